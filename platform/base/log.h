@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The SDK vendor's base library, as the SDK libraries use it: one process-wide logger
+// that accepts lines from any thread at any time (also before it is configured and
+// while the process exits), and the calling thread's id.
+namespace base {
+
+#define BASE_API __attribute__((visibility("default")))
+
+// The calling thread's id: the same for every call on one thread, different between
+// threads that run at the same time.
+BASE_API int32_t GetTid();
+
+class BASE_API IBaseLogInterface {
+public:
+    // Lines below this level are not written. Levels used: 0 trace, 20 information,
+    // 40 warning, 60 error, 80 severe.
+    virtual void SetLogLevel(int level) = 0;
+    virtual void SetLogDir(const std::string& folder) = 0;
+    virtual void SetLogFileName(const std::string& name) = 0;
+    // Size of one file in KiB before it is rotated.
+    virtual void SetLogFileSize(int kib) = 0;
+    // Non-zero also echoes every line to standard error.
+    virtual void SetLogFlag(int flag) = 0;
+    // How many files are kept: the current one and count-1 rotated ones.
+    virtual void SetLogFileCount(int count) = 0;
+    // Opens the file with the settings made so far. Lines written before are kept in
+    // memory (a bounded number) and flushed then.
+    virtual int Start() = 0;
+
+    virtual void Write(int& level, int& tid, const char* format, ...)
+        __attribute__((format(printf, 4, 5))) = 0;
+
+    // A test hook: every line that passes the level is also handed to the sink
+    // (level, thread id, text). An empty function removes it.
+    using Sink = std::function<void(int level, int tid, const std::string& text)>;
+    virtual void SetSink(Sink sink) = 0;
+
+    static std::shared_ptr<IBaseLogInterface> GetLogInstance();
+
+    virtual ~IBaseLogInterface() = default;
+};
+
+}  // namespace base

@@ -1,0 +1,101 @@
+#include "base/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void Log(int level, const char* text) {
+    int tid = base::GetTid();
+    base::IBaseLogInterface::GetLogInstance()->Write(level, tid, "[TEST]%s", text);
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("base_log_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        auto log = base::IBaseLogInterface::GetLogInstance();
+        log->SetLogLevel(20);
+        log->SetLogDir(dir_.string());
+        log->SetLogFileName("T");
+        log->SetLogFileSize(1);
+        log->SetLogFileCount(3);
+        log->SetLogFlag(0);
+    }
+    void TearDown() override {
+        base::IBaseLogInterface::GetLogInstance()->SetSink({});
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(LogTest, LevelFiltersAndSinkSeesTagLevelAndThread) {
+    std::vector<std::tuple<int, int, std::string>> seen;
+    base::IBaseLogInterface::GetLogInstance()->SetSink(
+        [&](int level, int tid, const std::string& text) { seen.emplace_back(level, tid, text); });
+    Log(0, "trace");
+    Log(20, "info");
+    Log(60, "error");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_tuple(20, base::GetTid(), std::string("[TEST]info")));
+    EXPECT_EQ(std::get<0>(seen[1]), 60);
+}
+
+TEST_F(LogTest, LinesBeforeStartAreFlushedAndFilesRotateWithinCount) {
+    Log(20, "early line");
+    ASSERT_EQ(base::IBaseLogInterface::GetLogInstance()->Start(), 0);
+    EXPECT_NE(ReadAll(dir_ / "T.log").find("[TEST]early line"), std::string::npos);
+
+    std::string big(300, 'x');
+    for (int i = 0; i < 40; ++i) Log(20, big.c_str());
+    EXPECT_TRUE(fs::exists(dir_ / "T.1.log"));
+    EXPECT_TRUE(fs::exists(dir_ / "T.2.log"));
+    EXPECT_FALSE(fs::exists(dir_ / "T.3.log"));
+    EXPECT_LE(fs::file_size(dir_ / "T.1.log"), 1024u);
+}
+
+TEST_F(LogTest, ThreadIdsDifferAndConcurrentWritesAreWhole) {
+    ASSERT_EQ(base::IBaseLogInterface::GetLogInstance()->Start(), 0);
+    base::IBaseLogInterface::GetLogInstance()->SetLogFileSize(1024);
+    std::mutex mu;
+    std::set<int> tids;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            {
+                std::lock_guard l(mu);
+                tids.insert(base::GetTid());
+            }
+            for (int i = 0; i < 200; ++i) Log(20, "0123456789");
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(tids.size(), 4u);
+    std::istringstream in(ReadAll(dir_ / "T.log"));
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_NE(line.find("[TEST]0123456789"), std::string::npos) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 800);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, test and run.
+# Idempotent: when everything is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain and test tools
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev clang
+  # application and SDK libraries
+  libjsoncpp-dev libcurl4-openssl-dev libuv1-dev libssl-dev libsqlcipher-dev
+  libtinyxml2-dev libflatbuffers-dev flatbuffers-compiler libyuv-dev
+  libqrencode-dev zlib1g-dev libminizip-dev
+  # under the platform layers
+  libboost-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
+  libavcodec-dev libavutil-dev libswscale-dev libavformat-dev aapt
+  # tests and the local service stand-in
+  libcpp-httplib-dev python3-websockets xvfb xdotool android-framework-res
+  openssl ca-certificates
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -65,19 +65,14 @@ bool LoadOrCreateKey(Key* key) {
 
   Key fresh{};
   if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) return false;
-  std::string temp = (folder / ".user.key.XXXXXX").string();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = ::fchmod(fd, 0600) == 0 &&
-                 ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                 ::fsync(fd) == 0;
-  ::close(fd);
-  bool linked = written && ::link(temp.c_str(), file.c_str()) == 0;
-  ::unlink(temp.c_str());
-  if (linked) {
+  bool created = CreateFileExclusively(
+      file, std::string_view(reinterpret_cast<const char*>(fresh.data()), fresh.size()), 0600);
+  if (created) {
     *key = fresh;
+    OPENSSL_cleanse(fresh.data(), fresh.size());
     return true;
   }
+  OPENSSL_cleanse(fresh.data(), fresh.size());
   return ReadKey(file, key);
 }
 

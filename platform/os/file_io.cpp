@@ -64,4 +64,17 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
   return false;
 }
 
+bool CreateFileExclusively(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+  if (path.empty() || !path.has_filename()) return false;
+  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  // link() never replaces an existing file, unlike rename().
+  ok = ok && ::link(temp.c_str(), path.c_str()) == 0;
+  ::unlink(temp.c_str());
+  return ok;
+}
+
 }  // namespace os

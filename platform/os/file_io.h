@@ -23,4 +23,9 @@ ReadStatus ReadWholeFile(const std::filesystem::path& path, std::string* content
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                          mode_t mode = 0644);
 
+// Creates the file with `content` only when no file exists at the path; the file appears
+// complete or not at all. False when one exists already or on any error (tell the two
+// apart by reading the path afterwards).
+bool CreateFileExclusively(const std::filesystem::path& path, std::string_view content, mode_t mode = 0600);
+
 }  // namespace os

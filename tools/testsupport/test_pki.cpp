@@ -87,7 +87,7 @@ TestPki Make() {
     KeyPtr ca_key = NewKey();
     CertPtr ca = MakeCert(ca_key.get(), "skylet test CA", nullptr, nullptr, true, 1);
     KeyPtr other_key = NewKey();
-    CertPtr other = MakeCert(other_key.get(), "skylet test CA", nullptr, nullptr, true, 2);
+    CertPtr other = MakeCert(other_key.get(), "skylet other test CA", nullptr, nullptr, true, 2);
     KeyPtr server_key = NewKey();
     CertPtr server = MakeCert(server_key.get(), "localhost", ca.get(), ca_key.get(), false, 3);
 

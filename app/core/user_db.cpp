@@ -6,6 +6,7 @@
 
 #include "core/config_manager.h"
 #include "core/process_singleton.h"
+#include "core/util_time.h"
 #include "os/data_protection.h"
 
 namespace fs = std::filesystem;
@@ -132,8 +133,8 @@ bool UserDB::GetRecentUsers(std::vector<UserRecord>& users) {
   const std::time_t now = now_();
   while (select.Step() == SQLITE_ROW) {
     UserRecord user = ReadRow(select);
-    auto signedIn = ParseLoginDate(user.loginDate);
-    if (!signedIn || static_cast<std::int64_t>(now - *signedIn) > kPasswordLifetime) user.password.clear();
+    auto signedIn = ParseDateTime(user.loginDate);
+    if (!signedIn || static_cast<std::int64_t>(now) - *signedIn > kPasswordLifetime) user.password.clear();
     users.push_back(std::move(user));
   }
   return select.IsDone();

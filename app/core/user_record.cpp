@@ -73,19 +73,3 @@ std::string FormatLoginDate(std::time_t when) {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
-
-std::optional<std::time_t> ParseLoginDate(std::string_view text) {
-  std::string copy(text);
-  std::tm local{};
-  if (std::sscanf(copy.c_str(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon, &local.tm_mday, &local.tm_hour,
-                  &local.tm_min, &local.tm_sec) != 6) {
-    return std::nullopt;
-  }
-  if (local.tm_year < 0 || local.tm_year > 99999) return std::nullopt;
-  local.tm_year -= 1900;
-  local.tm_mon -= 1;
-  local.tm_isdst = -1;  // let the zone's rules say whether daylight saving applied then
-  std::time_t when = std::mktime(&local);
-  if (when == static_cast<std::time_t>(-1)) return std::nullopt;
-  return when;
-}

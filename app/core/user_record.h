@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,3 @@ void ParseLoginData(UserRecord& record, const Json::Value& root);
 // A moment as the login-date text, in local time; "0000-00-00 00:00:00" when the moment
 // cannot be converted.
 std::string FormatLoginDate(std::time_t when);
-
-// The moment a login-date text names, read as local time; nothing when the text does
-// not hold six numbers in the "%d-%d-%d %d:%d:%d" form.
-std::optional<std::time_t> ParseLoginDate(std::string_view text);

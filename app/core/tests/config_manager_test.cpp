@@ -215,7 +215,7 @@ TEST_F(ConfigTest, DatabaseKeyIsASettingOrAPrivatePerUserKey) {
   std::string generated = config.GetDatabaseKey();
   ASSERT_EQ(generated.size(), 32u);
   EXPECT_EQ(generated.find_first_not_of("0123456789abcdef"), std::string::npos);
-  std::string stored = core_test::ReadFile(config.GetDataDir() / "app.key");
+  std::string stored = core_test::ReadAll(config.GetDataDir() / "app.key");
   EXPECT_EQ(stored.find(generated), std::string::npos) << "kept protected";
   ConfigManager::ResetInstanceForTesting();
   EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), generated) << "the same key every time";
@@ -229,7 +229,7 @@ TEST_F(ConfigTest, DatabaseKeyIsASettingOrAPrivatePerUserKey) {
   core_test::WriteFile(dataRoot() / "Skylet" / "app.key", "garbage");
   ConfigManager::ResetInstanceForTesting();
   EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), "");
-  EXPECT_EQ(core_test::ReadFile(dataRoot() / "Skylet" / "app.key"), "garbage");
+  EXPECT_EQ(core_test::ReadAll(dataRoot() / "Skylet" / "app.key"), "garbage");
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ TEST_F(ConfigTest, SetCurrentUserEndToEnd) {
   config.SetCurrentUser(user);
 
   fs::path file = config.GetConfigDir() / "user_13800138000.xml";
-  std::string text = core_test::ReadFile(file);
+  std::string text = core_test::ReadAll(file);
   EXPECT_EQ(text.find("secret-token-value"), std::string::npos);
   size_t phone = text.find("<phone_number>13800138000</phone_number>");
   size_t id = text.find("<id>7</id>");

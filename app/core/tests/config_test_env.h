@@ -1,11 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/config_manager.h"
@@ -14,34 +12,11 @@
 #include "core/user_db.h"
 #include "core/user_settings.h"
 #include "os/known_folders.h"
+#include "scratch_dir.h"
 
 namespace core_test {
 
-// A fresh temporary folder, removed with its content.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "skylet-core-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using ::ReadAll;
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -68,7 +43,7 @@ class ConfigTest : public ::testing::Test {
   std::filesystem::path dataRoot() const { return temp_.path() / "data"; }
   void WriteConfigIni(const std::string& text) { WriteFile(programDir() / "config.ini", text); }
 
-  TempFolder temp_;
+  ScratchDir temp_;
   os::ScopedKnownFolderOverride program_{os::KnownFolder::kProgram, temp_.path() / "bin"};
   os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, temp_.path() / "data"};
   os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path() / "run"};

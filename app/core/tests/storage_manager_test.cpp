@@ -10,7 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using core_test::ReadFile;
+using core_test::ReadAll;
 using core_test::WriteFile;
 
 class StorageTest : public core_test::ConfigTest {
@@ -21,7 +21,7 @@ class StorageTest : public core_test::ConfigTest {
 
 TEST_F(StorageTest, NewFileHoldsAnEmptyRootThenKeysInWriteOrder) {
   store().SetFilePath(file_);
-  EXPECT_EQ(ReadFile(file_), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot/>\n");
+  EXPECT_EQ(ReadAll(file_), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot/>\n");
   struct stat info {};
   ASSERT_EQ(stat(file_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -31,7 +31,7 @@ TEST_F(StorageTest, NewFileHoldsAnEmptyRootThenKeysInWriteOrder) {
   store().SetBool("check_auto", true);
   store().SetDouble("ratio", 0.5);
   store().SetString("phone_number", "13900139000");  // replaced in place
-  EXPECT_EQ(ReadFile(file_),
+  EXPECT_EQ(ReadAll(file_),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<userDefaultRoot>\n"
             "    <phone_number>13900139000</phone_number>\n"
@@ -78,7 +78,7 @@ TEST_F(StorageTest, ValueFormsAsStored) {
   EXPECT_EQ(store().GetString("dup", ""), "first");
   // A root of another name is used as it is.
   store().SetInt("added", 1);
-  std::string text = ReadFile(file_);
+  std::string text = ReadAll(file_);
   EXPECT_NE(text.find("<otherRoot>"), std::string::npos);
   EXPECT_NE(text.find("<added>1</added>\n</otherRoot>"), std::string::npos) << text;
 }
@@ -87,10 +87,10 @@ TEST_F(StorageTest, RemoveDeletesOnlyWhatExists) {
   store().SetFilePath(file_);
   store().SetInt("a", 1);
   store().SetInt("b", 2);
-  std::string before = ReadFile(file_);
+  std::string before = ReadAll(file_);
   fs::file_time_type stamp = fs::last_write_time(file_);
   store().Remove("missing");
-  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_EQ(ReadAll(file_), before);
   EXPECT_EQ(fs::last_write_time(file_), stamp);
   store().Remove("a");
   EXPECT_EQ(store().GetInt("a", -1), -1);
@@ -108,12 +108,12 @@ TEST_F(StorageTest, NoFileSelectedMeansDefaultsAndNoWrites) {
 
 TEST_F(StorageTest, KeysThatAreNoElementNamesAreRefused) {
   store().SetFilePath(file_);
-  std::string before = ReadFile(file_);
+  std::string before = ReadAll(file_);
   for (const char* key : {"", "1abc", "a b", "a<b", "quality_level_</x><y>", "-x", "a/b"}) {
     store().SetString(key, "v");
     EXPECT_EQ(store().GetString(key, "dflt"), "dflt") << key;
   }
-  EXPECT_EQ(ReadFile(file_), before);
+  EXPECT_EQ(ReadAll(file_), before);
   store().SetInt("quality_level_A1B2-c.3", 2);
   EXPECT_EQ(store().GetInt("quality_level_A1B2-c.3", 0), 2);
 }
@@ -121,17 +121,17 @@ TEST_F(StorageTest, KeysThatAreNoElementNamesAreRefused) {
 TEST_F(StorageTest, TokenIsStoredProtectedAndReadPlain) {
   store().SetFilePath(file_);
   store().SetString("token", "Bearer secret-token");
-  EXPECT_EQ(ReadFile(file_).find("secret-token"), std::string::npos);
+  EXPECT_EQ(ReadAll(file_).find("secret-token"), std::string::npos);
   EXPECT_EQ(store().GetString("token", ""), "Bearer secret-token");
   store().SetString("token", "");
-  EXPECT_NE(ReadFile(file_).find("<token></token>"), std::string::npos);
+  EXPECT_NE(ReadAll(file_).find("<token></token>"), std::string::npos);
   EXPECT_EQ(store().GetString("token", ""), "");
 
   // A plain token from before is used, and protected at its next write.
   WriteFile(file_, "<userDefaultRoot><token>plain-old</token></userDefaultRoot>");
   EXPECT_EQ(store().GetString("token", ""), "plain-old");
   store().SetString("token", "plain-old");
-  EXPECT_EQ(ReadFile(file_).find("plain-old"), std::string::npos);
+  EXPECT_EQ(ReadAll(file_).find("plain-old"), std::string::npos);
   EXPECT_EQ(store().GetString("token", ""), "plain-old");
 
   // One that no longer decrypts is of no use.
@@ -162,19 +162,19 @@ TEST_F(StorageTest, CorruptFileReadsAsDefaultsAndIsKeptAside) {
   WriteFile(file_, damaged);
   store().SetFilePath(file_);
   EXPECT_EQ(store().GetInt("window_width", 405), 405);
-  EXPECT_EQ(ReadFile(file_), damaged) << "reading changes nothing";
+  EXPECT_EQ(ReadAll(file_), damaged) << "reading changes nothing";
   store().SetInt("window_width", 500);
   EXPECT_EQ(store().GetInt("window_width", 405), 500);
   fs::path aside = file_;
   aside += ".corrupt";
-  EXPECT_EQ(ReadFile(aside), damaged);
+  EXPECT_EQ(ReadAll(aside), damaged);
 
   WriteFile(file_, "<<<");
   store().SetInt("x", 1);
   fs::path second = file_;
   second += ".corrupt.1";
-  EXPECT_EQ(ReadFile(second), "<<<");
-  EXPECT_EQ(ReadFile(aside), damaged);
+  EXPECT_EQ(ReadAll(second), "<<<");
+  EXPECT_EQ(ReadAll(aside), damaged);
 }
 
 TEST_F(StorageTest, UnreadableFileIsLeftAlone) {

@@ -96,7 +96,7 @@ TEST_F(UserDBTest, PasswordsAreNotStoredInTheClear) {
   db.reset();
   for (const std::string& stored : RawColumn("password")) EXPECT_EQ(stored.find("MyPassw0rd!"), std::string::npos);
   for (const std::string& stored : RawColumn("md5pwd")) EXPECT_EQ(stored.find("e10adc39"), std::string::npos);
-  std::string bytes = core_test::ReadFile(file_);
+  std::string bytes = core_test::ReadAll(file_);
   EXPECT_EQ(bytes.find("13800000001"), std::string::npos) << "the whole file is encrypted";
   EXPECT_EQ(bytes.find("SQLite format 3"), std::string::npos);
 
@@ -115,7 +115,7 @@ TEST_F(UserDBTest, PasswordsAreNotStoredInTheClear) {
 
 TEST_F(UserDBTest, WrongKeyFailsAndLosesNothing) {
   Save(*OpenDb(), 1, "13800000001", kNow);
-  std::string before = core_test::ReadFile(file_);
+  std::string before = core_test::ReadAll(file_);
 
   auto wrong = OpenDb("ffffffffffffffffffffffffffffffff");
   EXPECT_FALSE(wrong->IsOpen());
@@ -125,7 +125,7 @@ TEST_F(UserDBTest, WrongKeyFailsAndLosesNothing) {
   EXPECT_FALSE(Save(*wrong, 2, "13800000002", kNow));
   wrong.reset();
   EXPECT_FALSE(OpenDb("")->IsOpen()) << "never opened without encryption";
-  EXPECT_EQ(core_test::ReadFile(file_), before);
+  EXPECT_EQ(core_test::ReadAll(file_), before);
 
   auto right = OpenDb();
   ASSERT_TRUE(right->GetRecentUsers(users));

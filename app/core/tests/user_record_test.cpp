@@ -6,6 +6,8 @@
 
 #include <regex>
 
+#include "core/util_time.h"
+
 namespace {
 
 Json::Value Parse(const std::string& text) {
@@ -42,9 +44,7 @@ TEST(ParseLoginData, FillsTheRecordFromTheReply) {
   EXPECT_EQ(record.isFull, -3);
   EXPECT_EQ(record.channelCode, "sk");
   EXPECT_TRUE(std::regex_match(record.loginDate, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << record.loginDate;
-  auto when = ParseLoginDate(record.loginDate);
-  ASSERT_TRUE(when);
-  EXPECT_LE(std::llabs(static_cast<long long>(*when - std::time(nullptr))), 2);
+  EXPECT_LE(std::llabs(SecondsSince(record.loginDate)), 2);
 }
 
 TEST(ParseLoginData, OddRepliesGiveEmptyFields) {
@@ -71,14 +71,10 @@ TEST(ParseLoginData, OddRepliesGiveEmptyFields) {
   EXPECT_EQ(record.id, 42);
 }
 
-TEST(LoginDate, FormatsAndParsesLocalTime) {
+TEST(LoginDate, FormatsLocalTime) {
   std::time_t now = std::time(nullptr);
-  EXPECT_EQ(ParseLoginDate(FormatLoginDate(now)), now);
+  EXPECT_LE(std::llabs(SecondsSince(FormatLoginDate(now))), 1);
   EXPECT_EQ(FormatLoginDate(static_cast<std::time_t>(-1)), "0000-00-00 00:00:00");
-  for (const char* bad : {"", "yesterday", "2024-01-02", "2024-01-02 03:04", "99999999-1-1 0:0:0"}) {
-    EXPECT_FALSE(ParseLoginDate(bad)) << bad;
-  }
-  EXPECT_TRUE(ParseLoginDate("2024-1-2 3:4:5"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-using core_test::ReadFile;
+using core_test::ReadAll;
 
 class UserSettingsTest : public core_test::ConfigTest {
  protected:
@@ -59,7 +59,7 @@ TEST_F(UserSettingsTest, SaveThenLoadKeepsEveryMember) {
   settings() = changed;
   ConfigManager::GetInstance().SaveSettings();
 
-  std::string text = ReadFile(file());
+  std::string text = ReadAll(file());
   EXPECT_NE(text.find("<pad_percent_size>75.500000</pad_percent_size>"), std::string::npos);
   EXPECT_NE(text.find("<key_sync_switch>1619</key_sync_switch>"), std::string::npos);
   // Saved in the record's order, from the first key to the last.
@@ -86,7 +86,7 @@ TEST_F(UserSettingsTest, SaveClampsPlacesAndSizes) {
   EXPECT_EQ(settings().padY, 0);
   EXPECT_EQ(settings().windowWidth, 405);
   EXPECT_EQ(settings().windowHeight, 720);
-  std::string text = ReadFile(file());
+  std::string text = ReadAll(file());
   EXPECT_NE(text.find("<pad_x>0</pad_x>"), std::string::npos);
   EXPECT_NE(text.find("<window_width>405</window_width>"), std::string::npos);
   EXPECT_NE(text.find("<key_close_window>593</key_close_window>"), std::string::npos);

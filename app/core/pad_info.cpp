@@ -1,5 +1,7 @@
 #include "core/pad_info.h"
 
+#include "core/util_string.h"
+
 int SupplierKindOf(std::string_view channelCode) {
   if (channelCode == "intelligent") return kSupplierIntelligent;
   if (channelCode == "huoshan") return kSupplierHuoshan;
@@ -17,5 +19,7 @@ int DisplayStateOf(const PadInfo& pad) {
 
 void PadInfo::UpdateDerivedState() {
   supplierKind = SupplierKindOf(channelCode);
+  nameNumber = DigitsToUInt64(instanceName);
+  namePrefixNumber = ParseFirstInt(instanceName);
   displayState = DisplayStateOf(*this);
 }

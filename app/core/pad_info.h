@@ -76,7 +76,7 @@ struct PadInfo {
   int displayState = kDisplayExpiring;
   std::string strSort;
 
-  // Sets supplierKind and displayState from the service fields.
+  // Sets supplierKind, nameNumber, namePrefixNumber and displayState from the service fields.
   void UpdateDerivedState();
 };
 

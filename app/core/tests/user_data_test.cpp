@@ -106,7 +106,10 @@ TEST(PadInfo, SupplierKindAndDisplayState) {
     pad.expireSeconds = c.expireSeconds;
     pad.isAuthorized = c.isAuthorized;
     pad.channelCode = "intelligent";
+    pad.instanceName = "云机-12号(3)";
     pad.UpdateDerivedState();
+    EXPECT_EQ(pad.nameNumber, 123u);
+    EXPECT_EQ(pad.namePrefixNumber, -12);
     EXPECT_EQ(pad.displayState, c.expected) << c.maintenance << " " << c.expireSeconds << " " << c.isAuthorized;
     EXPECT_EQ(pad.supplierKind, kSupplierIntelligent);
   }

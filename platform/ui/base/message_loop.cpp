@@ -81,11 +81,10 @@ void MessageLoop::Run() {
 
 bool MessageLoop::RunUntilIdle() {
     bool ran = false;
-    const auto now = [] { return TaskClock::now(); };
     while (!quit_) {
         const Step step = RunNextTask();
         ran |= step.ran;
-        if (!step.ran && (!step.next_due || *step.next_due > now())) break;
+        if (!step.ran && (!step.next_due || *step.next_due > TaskClock::now())) break;
     }
     return ran;
 }

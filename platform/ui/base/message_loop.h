@@ -40,7 +40,6 @@ public:
     // Any thread: ends Run() once the tasks that are due at this moment have run. The
     // loop accepts no new tasks from then on; delayed tasks not yet due are dropped.
     void Quit() { runner_->PostQuit(); }
-    bool quit() const { return quit_; }
 
     using PumpFactory = std::function<std::unique_ptr<MessagePump>()>;
     static void SetUIPumpFactory(PumpFactory factory);

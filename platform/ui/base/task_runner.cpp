@@ -7,7 +7,9 @@
 namespace nbase {
 
 bool TaskRunner::Enqueue(BoundTask task, Delay delay, Delay period, int count) {
-    if (!task.run || delay < Delay{} || count == 0 || count < -1) return false;
+    if (!task.run || delay < Delay{} || delay > kMaxDelay || period > kMaxDelay || count == 0 ||
+        count < -1)
+        return false;
     Entry entry;
     entry.task = std::move(task);
     entry.period = period;
@@ -43,7 +45,7 @@ const TaskRunner::Entry* TaskRunner::FrontLocked() const {
 
 TaskRunner::Entry TaskRunner::PopFrontLocked() {
     Entry entry;
-    if (FrontLocked() == &immediate_.front()) {
+    if (!immediate_.empty() && FrontLocked() == &immediate_.front()) {
         entry = std::move(immediate_.front());
         immediate_.pop_front();
     } else {

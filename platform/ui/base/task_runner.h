@@ -50,16 +50,18 @@ struct BoundTask {
 // first in, first out, and after every delayed task that fell due before they were posted.
 class TaskRunner {
 public:
+    using Delay = TaskClock::duration;
+    // About a hundred years: far beyond any real use, far from overflowing the clock.
+    static constexpr Delay kMaxDelay = std::chrono::hours(24 * 365 * 100);
+
     // Posting refuses (returns false, and the closure is destroyed on the caller's thread)
     // once the loop has been told to quit or is gone, and for invalid arguments: an empty
-    // closure, a negative delay, a period that is not positive, a count that is 0 or
-    // below -1.
+    // closure, a negative delay, a period that is not positive, a delay or period beyond
+    // kMaxDelay, a count that is 0 or below -1.
     template <class F>
     bool PostTask(F&& f) {
         return Enqueue(BoundTask::From(std::forward<F>(f)), Delay{}, Delay{}, 1);
     }
-
-    using Delay = TaskClock::duration;
 
     template <class F>
     bool PostDelayedTask(F&& f, Delay delay) {

@@ -86,7 +86,8 @@ public:
     // due, and after each step waits until every attached thread has run what became
     // due (including what those tasks posted). So a countdown of sixty one-second ticks
     // runs sixty times, in order, in one call. False when the threads did not settle
-    // within `timeout` (real time) at some step.
+    // within `timeout` (real time) at some step. Every attached thread must be running
+    // its loop (a test's own loop is driven with TestClock::Advance and RunUntilIdle).
     static bool FastForwardBy(TestClock& clock, Delay step,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 };

@@ -107,6 +107,8 @@ TEST_F(OwnLoop, RefusedPostsSayNoAndDropTheClosureAtOnce) {
         {"unregistered id, repeated", TaskThreads::PostEvery(kId + 1, holder, 10, -1)},
         {"negative delay", TaskThreads::PostAfter(kId, holder, -1)},
         {"zero period", TaskThreads::PostEvery(kId, holder, 0, 3)},
+        {"delay beyond the limit", TaskThreads::PostAfter(kId, holder, INT64_MAX)},
+        {"period beyond the limit", TaskThreads::PostEvery(kId, holder, INT64_MAX / 2, 1)},
         {"zero count", TaskThreads::PostEvery(kId, holder, 10, 0)},
         {"count below -1", TaskThreads::PostEvery(kId, holder, 10, -2)},
         {"empty closure", TaskThreads::Post(kId, nbase::Closure())},

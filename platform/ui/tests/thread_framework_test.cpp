@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,6 +107,39 @@ TEST(FrameworkThread, RunsOnTheCallingThreadUntilItsLoopQuits) {
     EXPECT_EQ(ui.shutdown_thread, std::this_thread::get_id());
     EXPECT_EQ(ui.Events(), (std::vector<std::string>{"start-up", "posted in start-up", "shut-down"}));
     EXPECT_EQ(MessageLoop::Current(), nullptr);
+}
+
+// The window layer replaces the UI loop's pump; other loops keep the default one.
+TEST(FrameworkThread, TheUILoopUsesTheInstalledPump) {
+    class CountingPump : public nbase::MessagePump {
+    public:
+        explicit CountingPump(int* runs) : runs_(runs) {}
+        void Run(Delegate* delegate) override {
+            ++*runs_;
+            inner_.Run(delegate);
+        }
+        void Quit() override { inner_.Quit(); }
+        void ScheduleWork() override { inner_.ScheduleWork(); }
+
+    private:
+        int* runs_;
+        nbase::DefaultMessagePump inner_;
+    };
+    int runs = 0;
+    MessageLoop::SetUIPumpFactory([&runs] { return std::make_unique<CountingPump>(&runs); });
+
+    Recorder worker("worker");
+    worker.quit_in_startup = true;
+    ASSERT_TRUE(worker.Start());
+    worker.Stop();
+    EXPECT_EQ(runs, 0);
+
+    Recorder ui("MainThread");
+    ui.quit_in_startup = true;
+    ui.RunOnCurrentThreadWithLoop(MessageLoop::Type::kUI);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(ui.Events().back(), "shut-down");
+    MessageLoop::SetUIPumpFactory(nullptr);
 }
 
 TEST(FrameworkThread, StopFromItsOwnThreadOnlyQuits) {

@@ -14,8 +14,6 @@
 
 namespace nbase {
 
-class TestClock;
-
 // Threads that accept posted closures under a small integer id. A thread attaches its
 // message loop under an id, and any thread may then post to that id: now, after a delay,
 // or repeatedly. Closures posted to one id run in order on that thread (see TaskRunner

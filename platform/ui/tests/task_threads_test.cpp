@@ -217,7 +217,7 @@ TEST(TaskThreadsAcrossThreads, RealTimeDelaysWakeTheThread) {
     constexpr int kId = 42;
     Worker worker(kId, "delay worker");
     ASSERT_TRUE(worker.Start());
-    nbase::WaitableEvent ran;
+    nbase::WaitableEvent ran(nbase::WaitableEvent::Reset::kAutomatic);
     const auto posted = std::chrono::steady_clock::now();
     ASSERT_TRUE(TaskThreads::PostAfter(kId, [&] { ran.Signal(); }, 20'000));
     ASSERT_TRUE(ran.TimedWait(5s));

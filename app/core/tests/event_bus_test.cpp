@@ -143,11 +143,20 @@ TEST_F(EventBusTest, UnsubscribeWaitsForARunningHandlerOnAnotherThread) {
         bus_.Unsubscribe(AppEvent::UploadProgress, &window_a_);
         return handler_done;
     });
+    // A subscription made meanwhile waits too, and the running Notify does not reach it.
+    int late_calls = 0;
+    auto subscribed = std::async(std::launch::async, [&] {
+        bus_.Subscribe(AppEvent::UploadProgress, Sub(&window_b_, [&](void*) { ++late_calls; }));
+    });
     EXPECT_EQ(unsubscribed.wait_for(50ms), std::future_status::timeout) << "must wait for the handler";
+    EXPECT_EQ(subscribed.wait_for(0ms), std::future_status::timeout);
     release.set_value();
     EXPECT_TRUE(unsubscribed.get()) << "returned only after the handler finished";
+    subscribed.get();
     notifier.join();
+    EXPECT_EQ(late_calls, 0);
 
     bus_.Notify(AppEvent::UploadProgress, 0);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(late_calls, 1);
 }

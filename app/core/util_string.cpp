@@ -1,6 +1,6 @@
 #include "core/util_string.h"
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 
 #include <limits>
 #include <mutex>

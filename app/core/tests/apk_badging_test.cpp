@@ -1,9 +1,12 @@
 #include "core/apk_badging.h"
 
 #include "core/process_capture.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 using namespace std::chrono_literals;
 

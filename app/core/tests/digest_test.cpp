@@ -1,8 +1,11 @@
 #include "core/digest.h"
 
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 TEST(Digest, KnownValues) {
     EXPECT_EQ(Sha1Hex("abc"), "A9993E364706816ABA3E25717850C26C9CD0D89D");

@@ -1,6 +1,6 @@
 #include "core/image_png.h"
 
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 namespace {
 

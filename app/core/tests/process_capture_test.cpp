@@ -1,12 +1,15 @@
 #include "core/process_capture.h"
 
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 using namespace std::chrono_literals;
 

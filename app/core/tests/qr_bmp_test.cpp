@@ -1,12 +1,15 @@
 #include "core/qr_bmp.h"
 
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
 #include <qrencode.h>
 
 #include <cstdint>
 #include <memory>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include "core/util_file.h"
 
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
 
 TEST(FileCreationTime, NewFilesAndFoldersAreFromNow) {
     ScratchDir dir;

@@ -8,12 +8,14 @@
 
 #include <sys/stat.h>
 
+namespace testsupport {
+
 // A fresh folder under the system temp folder, removed with everything in it at the end
 // of the test.
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skylet-core-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "skylet-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDir() {
@@ -47,3 +49,5 @@ inline std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+}  // namespace testsupport

@@ -7,7 +7,7 @@
 
 #include "core/process_singleton.h"
 #include "core/storage_manager.h"
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "core/user_db.h"
 #include "core/user_settings.h"
 #include "os/data_protection.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/config_manager.h"
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "os/profile_file.h"
 
 namespace {

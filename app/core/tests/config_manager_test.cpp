@@ -8,7 +8,7 @@
 
 #include "config_test_env.h"
 #include "core/profile.h"
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "core/user_db.h"
 #include "core/user_settings.h"
 #include "os/known_folders.h"
-#include "scratch_dir.h"
+#include "testsupport/scratch_dir.h"
 
 namespace core_test {
 
-using ::ReadAll;
+using testsupport::ReadAll;
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
@@ -43,7 +43,7 @@ class ConfigTest : public ::testing::Test {
   std::filesystem::path dataRoot() const { return temp_.path() / "data"; }
   void WriteConfigIni(const std::string& text) { WriteFile(programDir() / "config.ini", text); }
 
-  ScratchDir temp_;
+  testsupport::ScratchDir temp_;
   os::ScopedKnownFolderOverride program_{os::KnownFolder::kProgram, temp_.path() / "bin"};
   os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, temp_.path() / "data"};
   os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path() / "run"};

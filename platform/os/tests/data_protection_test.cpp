@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "os/known_folders.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 class DataProtectionTest : public ::testing::Test {
  protected:
-  os_test::TempFolder temp_;
+  testsupport::ScratchDir temp_;
   os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, temp_.path()};
 };
 
@@ -55,7 +55,7 @@ TEST_F(DataProtectionTest, AlteredOrForeignValuesFail) {
   EXPECT_TRUE(back.empty());
 
   // Another user's (another folder's) key cannot read it.
-  os_test::TempFolder other;
+  testsupport::ScratchDir other;
   os::ScopedKnownFolderOverride elsewhere(os::KnownFolder::kLocalAppData, other.path());
   EXPECT_EQ(os::UnprotectText(stored, &back), os::UnprotectResult::kFailed);
 }

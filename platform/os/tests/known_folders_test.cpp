@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "temp_folder.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(KnownFolders, ProgramFolderHoldsThisExecutable) {
 }
 
 TEST(KnownFolders, OverridesWinAndAreRestored) {
-  os_test::TempFolder temp;
+  testsupport::ScratchDir temp;
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   fs::path before = os::GetKnownFolder(os::KnownFolder::kProgram);
   {

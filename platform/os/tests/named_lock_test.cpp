@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "os/known_folders.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr const char* kName = "E65D23B5-ECC0-962C-4808-AD89F7686414-13800138000"
 
 class NamedLockTest : public ::testing::Test {
  protected:
-  os_test::TempFolder temp_;
+  testsupport::ScratchDir temp_;
   os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path()};
 };
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "os/file_io.h"
-#include "temp_folder.h"
+#include "testsupport/scratch_dir.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class ProfileFileTest : public ::testing::Test {
     return text;
   }
 
-  os_test::TempFolder temp_;
+  testsupport::ScratchDir temp_;
   fs::path file_ = temp_.path() / "config.ini";
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "ui/base/waitable_event.h"
 
 // How a phone is served, from its supplier code ("channelCode").
 enum SupplierKind : int {
@@ -75,6 +78,9 @@ struct PadInfo {
   std::int32_t namePrefixNumber = 0;  // sort key: the first run of digits, signed
   int displayState = kDisplayExpiring;
   std::string strSort;
+  // Auto-reset event that exists while the phone's window is open (the window creates
+  // and drops it); the window counts as open while it exists and is not signalled.
+  std::shared_ptr<nbase::WaitableEvent> windowEvent;
 
   // Sets supplierKind, nameNumber, namePrefixNumber and displayState from the service fields.
   void UpdateDerivedState();

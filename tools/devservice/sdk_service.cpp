@@ -135,11 +135,14 @@ Json::Value StreamJson(const PhoneEndpoint& e) {
 SdkService::SdkService(SdkOptions options) : options_(std::move(options)), default_endpoint_(options_.phone) {}
 
 bool SdkService::Load(const Json::Value& section) {
-    if (!section.isObject()) return false;
-    const Json::Value& keys = section["accessKeys"];
-    const Json::Value& instances = section["instances"];
-    const Json::Value& statistics = section["statistics"];
-    const Json::Value& log = section["logReportConfig"];
+    // A data set without the section serves no keys: every signed request is refused.
+    static const Json::Value kEmpty(Json::objectValue);
+    const Json::Value& s = section.isNull() ? kEmpty : section;
+    if (!s.isObject()) return false;
+    const Json::Value& keys = s.get("accessKeys", Json::Value(Json::arrayValue));
+    const Json::Value& instances = s.get("instances", Json::Value(Json::arrayValue));
+    const Json::Value& statistics = s.get("statistics", Json::Value(Json::objectValue));
+    const Json::Value& log = s.get("logReportConfig", Json::Value(Json::objectValue));
     if (!keys.isArray() || !instances.isArray() || !statistics.isObject() || !log.isObject()) return false;
 
     std::vector<KeyPair> account_keys;
@@ -157,21 +160,22 @@ bool SdkService::Load(const Json::Value& section) {
         }
         known[inst.instance_no] = std::move(inst);
     }
-    if (!IsString(statistics, "accessKey") || !IsString(statistics, "accessSecretKey")) return false;
+    for (const char* key : {"accessKey", "accessSecretKey"})
+        if (statistics.isMember(key) && !statistics[key].isString()) return false;
     std::vector<int> strategies;
-    for (const auto& s : section["streamStrategyList"]) {
-        if (!s.isInt()) return false;
-        strategies.push_back(s.asInt());
+    for (const auto& strategy : s["streamStrategyList"]) {
+        if (!strategy.isInt()) return false;
+        strategies.push_back(strategy.asInt());
     }
 
     std::lock_guard l(mu_);
     account_keys_ = std::move(account_keys);
     instances_ = std::move(known);
-    statistics_ = {statistics["accessKey"].asString(), statistics["accessSecretKey"].asString()};
+    statistics_ = {statistics.get("accessKey", "").asString(), statistics.get("accessSecretKey", "").asString()};
     stream_strategies_ = std::move(strategies);
-    group_control_node_ = section.get("groupControlNode", "GC-DEV-01").asString();
-    session_sign_lifetime_ms_ = section.get("sessionSignLifetimeSeconds", 1800).asInt64() * 1000;
-    session_lifetime_ms_ = section.get("sessionLifetimeSeconds", 86400).asInt64() * 1000;
+    group_control_node_ = s.get("groupControlNode", "GC-DEV-01").asString();
+    session_sign_lifetime_ms_ = s.get("sessionSignLifetimeSeconds", 1800).asInt64() * 1000;
+    session_lifetime_ms_ = s.get("sessionLifetimeSeconds", 86400).asInt64() * 1000;
     log_config_id_ = log.get("logReportConfigId", "").asString();
     log_upload_method_ = log.get("method", "PUT").asString();
     log_upload_token_ = log.get("uploadToken", "").asString();
@@ -232,7 +236,9 @@ std::optional<SdkAnswer> SdkService::Authenticate(const httplib::Request& req, b
     {
         std::lock_guard l(mu_);
         if (statistics) {
-            if (key != statistics_.access_key) return Error(sdk_code::kUnknownAccessKey, "AccessKey不存在");
+            if (statistics_.access_key.empty() || key != statistics_.access_key) {
+                return Error(sdk_code::kUnknownAccessKey, "AccessKey不存在");
+            }
             secret = statistics_.secret;
         } else {
             auto it = std::find_if(account_keys_.begin(), account_keys_.end(),
@@ -274,6 +280,7 @@ SdkAnswer SdkService::SecurityToken(const httplib::Request& req) {
     // The secret goes out wrapped in 3 characters before and 5 after, which the client strips.
     Json::Value data(Json::objectValue);
     std::lock_guard l(mu_);
+    if (statistics_.access_key.empty()) return Error(sdk_code::kUnknownAccessKey, "统计服务未配置密钥");
     data["accessKey"] = statistics_.access_key;
     data["accessSecretKey"] = RandomHex(3) + statistics_.secret + RandomHex(5);
     return Ok(data);

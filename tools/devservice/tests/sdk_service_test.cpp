@@ -6,11 +6,15 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <thread>
+#include <tuple>
 
 #include "devservice/sdk_signature.h"
 #include "devservice/service.h"
+#include "testsupport/scratch_dir.h"
 #include "testsupport/test_pki.h"
 
 namespace devservice {
@@ -525,6 +529,29 @@ TEST_F(SdkServiceTest, AStalledAnswerEndsWhenTheServiceStops) {
     ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     pending.get();
+}
+
+TEST(SdkServiceData, ADataSetWithoutTheSectionServesNoKeys) {
+    testsupport::ScratchDir dir;
+    Options options;
+    options.data_file = dir.Write("data.json", R"({"version": {"versionCode": 1}})");
+    Service service(options);
+    ASSERT_TRUE(service.Start());
+    EXPECT_TRUE(service.sdk().account_keys().empty());
+    httplib::Client client("127.0.0.1", service.port());
+    const int64_t ts = NowMs();
+    const Call call{kPhoneConnect, ConnectBody("CPH-DEV-0001", ts).toStyledString(), {"AK-DEV-7Q2M9X4C", "x"}, ts, {}};
+    for (const auto& [path, headers, body] : {std::tuple{kPhoneConnect, call.Headers(), call.body},
+                                              std::tuple{kCollect, call.Headers(), call.body},
+                                              std::tuple{kSecurityToken, httplib::Headers{}, std::string()}}) {
+        auto res = client.Post(path, headers, body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(Parse(res->body)["code"].asInt(), sdk_code::kUnknownAccessKey) << path;
+    }
+
+    // A section that is there but malformed stops the service from starting.
+    options.data_file = dir.Write("bad.json", R"({"sdk": {"accessKeys": [{"accessKey": 7}]}})");
+    EXPECT_FALSE(Service(options).Start());
 }
 
 TEST_F(SdkServiceTest, ServesOverHttpsWithAVerifiedCertificate) {

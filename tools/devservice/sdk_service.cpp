@@ -198,8 +198,8 @@ SdkAnswer SdkService::Handle(const httplib::Request& req) {
     if (path.starts_with(kLogUploads)) return LogUpload(req, path.substr(sizeof(kLogUploads) - 1));
 
     const bool statistics = path.starts_with("/stat/");
-    static const std::string kSigned[] = {kPhoneConnect, kRefreshSession, kGroupControlConnect, kScreenshot,
-                                          kCollect,      kLogReportConfig};
+    static const std::string kSigned[] = {kPhoneConnect, kRefreshSession, kGroupControlConnect,
+                                          kScreenshot,   kCollect,        kLogReportConfig};
     const bool is_signed = std::find(std::begin(kSigned), std::end(kSigned), path) != std::end(kSigned);
     if (!is_signed && path != kSecurityToken) return Error(404, "接口不存在", 404);
     if (req.method != "POST") return Error(405, "请求方法不支持", 405);

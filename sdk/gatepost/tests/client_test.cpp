@@ -223,16 +223,19 @@ protected:
                            signature == ServiceSignature(secret, seen.timestamp, req.body);
         std::function<void()> hook;
         int forced_status = 0;
+        std::string forced_body;
         {
             std::lock_guard lock(mu_);
             seen_.push_back(seen);
             hook = hook_;
             if (auto it = forced_status_.find(req.path); it != forced_status_.end()) forced_status = it->second;
+            if (auto it = forced_body_.find(req.path); it != forced_body_.end()) forced_body = it->second;
         }
         if (hook) hook();
-        if (forced_status) {
-            res.status = forced_status;
-            res.set_content(R"({"code":0,"msg":"","data":{}})", "application/json");
+        if (forced_status || !forced_body.empty()) {
+            res.status = forced_status ? forced_status : 200;
+            res.set_content(forced_body.empty() ? R"({"code":0,"msg":"","data":{}})" : forced_body,
+                            "application/json");
             return;
         }
         res.status = 200;
@@ -271,7 +274,8 @@ protected:
     std::mutex mu_;
     std::vector<Seen> seen_;
     std::function<void()> hook_;
-    std::map<std::string, int> forced_status_;  // path -> HTTP status to answer with
+    std::map<std::string, int> forced_status_;       // path -> HTTP status to answer with
+    std::map<std::string, std::string> forced_body_;  // path -> answer body
     std::string uploaded_;
     std::string upload_header_;
 };
@@ -428,6 +432,7 @@ TEST_F(GatepostClient, StatisticsBeforeTheKeyPairAskForItOnce) {
 
 TEST_F(GatepostClient, FailuresStillAnswerWithADefaultRecord) {
     ASSERT_EQ(InitClient(), 0);
+    LogCapture log;
     // An HTTP error status: result 0, the status, code -1, the path set.
     {
         std::lock_guard lock(mu_);
@@ -440,6 +445,42 @@ TEST_F(GatepostClient, FailuresStillAnswerWithADefaultRecord) {
     EXPECT_EQ(got[0].httpCode, 404);
     EXPECT_EQ(got[0].code, -1);
     EXPECT_EQ(got[0].requestPath, "/sdk/instance/refresh-session");
+    EXPECT_TRUE(log.Contains("/apibase/sdk/instance/refresh-session] get rescode[404]"));
+
+    // An unreadable answer: the record keeps its defaults, and the line that reports
+    // it quotes the answer, except for the key-pair answer, which holds a secret.
+    {
+        std::lock_guard lock(mu_);
+        forced_body_["/apibase/sdk/instance/phone-connect"] = "<html>busy</html>";
+        forced_body_["/statbase/stat/message/security-token"] = R"({"data":{"accessSecretKey":"padLEAKEDSECRETtail5"})";
+    }
+    ASSERT_EQ(client_->GetPhoneConnect("ins-001", "", nullptr, nullptr), 0);
+    ASSERT_EQ(recorder_->Wait(2).size(), 2u);
+    ASSERT_EQ(client_->GetStatMessageSecurityToken(nullptr, nullptr), 0);
+    got = recorder_->Wait(3);
+    ASSERT_EQ(got.size(), 3u);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(got[i].result, 0);
+        EXPECT_EQ(got[i].httpCode, 200);
+        EXPECT_EQ(got[i].code, -1);
+    }
+    EXPECT_TRUE(log.Contains("/sdk/instance/phone-connect] Parse PhoneConnectRsp[<html>busy</html>] failed"));
+    EXPECT_TRUE(log.Contains("/stat/message/security-token] Parse SecurityTokenRsp[] failed"));
+    EXPECT_FALSE(log.Contains("LEAKEDSECRET"));
+    EXPECT_FALSE(StatKeys().Complete());
+}
+
+TEST_F(GatepostClient, AnUploadUsesItsOwnTimeOut) {
+    testsupport::StallServer stall;
+    ASSERT_EQ(InitClient(), 0);  // 3000 ms for every other transfer
+    recorder_->SetUpload("x");
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(client_->UploadFile(stall.Url("/up").c_str(), 200, {}, 1, nullptr, nullptr), 0);
+    auto got = recorder_->Wait(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].what, "upload");
+    EXPECT_EQ(got[0].result, -2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST_F(GatepostClient, TransferFailuresAndUntrustedServers) {

@@ -1,6 +1,7 @@
 #include "pass_control.h"
 
 #include <array>
+#include <cstdint>
 
 #include "bodies.h"
 #include "gp_log.h"
@@ -26,9 +27,9 @@ constexpr std::array<const char*, 9> kPaths = {
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
-// Builds a body signed with the account key pair; the phone-connect and
-// group-control bodies also carry a client ticket made with the same timestamp.
-bool AccountSigned(const std::string& accessKey, const std::string& secret, int64_t timestamp, std::string body,
+// Signs a built body with a key pair and hands out both; the caller's timestamp is
+// the one its client ticket (if any) already carries.
+bool SignBody(const std::string& accessKey, const std::string& secret, int64_t timestamp, std::string body,
                    std::list<std::string>& headers, std::string& out_body) {
     std::vector<std::string> lines;
     if (!SignedHeaders(accessKey, secret, timestamp, body, lines)) {
@@ -141,7 +142,7 @@ int CPassControl::GetPhoneConnect(const char* instanceNo, const char* sdkStreamL
             int64_t ts = NowMs();
             std::string ticket = ClientTicket(p.userId, p.sdkVersion, ts);
             if (ticket.empty()) return false;
-            return AccountSigned(p.accessKey, p.accessSecretKey, ts,
+            return SignBody(p.accessKey, p.accessSecretKey, ts,
                                  BuildPhoneConnectBody({p.userId, instance, ticket, level}), headers, body);
         },
         extra, user);
@@ -158,7 +159,7 @@ int CPassControl::RefreshSession(const char* sessionId, const char* extra, void*
     return SendHttpReq(
         base, REQ_REFRESH_SESSION,
         [&](const Params& p, std::list<std::string>& headers, std::string& body) {
-            return AccountSigned(p.accessKey, p.accessSecretKey, NowMs(), BuildRefreshSessionBody(session), headers,
+            return SignBody(p.accessKey, p.accessSecretKey, NowMs(), BuildRefreshSessionBody(session), headers,
                                  body);
         },
         extra, user);
@@ -177,7 +178,7 @@ int CPassControl::PhoneGroupControlConnect(const char* const* instanceNos, unsig
             int64_t ts = NowMs();
             std::string ticket = ClientTicket(p.userId, p.sdkVersion, ts);
             if (ticket.empty()) return false;
-            return AccountSigned(p.accessKey, p.accessSecretKey, ts,
+            return SignBody(p.accessKey, p.accessSecretKey, ts,
                                  BuildPhoneGroupControlConnectBody(p.userId, ticket, instanceNos, count), headers,
                                  body);
         },
@@ -194,7 +195,7 @@ int CPassControl::Screenshot(const ScreenshotReq& request, const std::vector<std
     return SendHttpReq(
         base, REQ_SCREENSHOT,
         [&](const Params& p, std::list<std::string>& headers, std::string& body) {
-            return AccountSigned(p.accessKey, p.accessSecretKey, NowMs(), BuildScreenshotBody(request, instanceNos),
+            return SignBody(p.accessKey, p.accessSecretKey, NowMs(), BuildScreenshotBody(request, instanceNos),
                                  headers, body);
         },
         extra, user);
@@ -243,7 +244,7 @@ int CPassControl::SendStatHttpReq(int reqType, std::string body, const char* ext
     return SendHttpReq(
         base, reqType,
         [&](const Params&, std::list<std::string>& headers, std::string& out_body) {
-            return AccountSigned(keys.accessKey, keys.secret, NowMs(), std::move(body), headers, out_body);
+            return SignBody(keys.accessKey, keys.secret, NowMs(), std::move(body), headers, out_body);
         },
         extra, user);
 }

@@ -5,7 +5,8 @@
 namespace testsupport {
 
 // Certificates made at test time, once per process, in a private temporary folder:
-// a CA, a server certificate it signed for "localhost" and 127.0.0.1, and an unrelated CA
+// a CA, a server certificate it signed for "localhost", 127.0.0.1 and the local object
+// store's bucket hosts (*.oss.devservice.local), and an unrelated CA
 // under which verification of that server must fail.
 struct TestPki {
     std::filesystem::path dir;

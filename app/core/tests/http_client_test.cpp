@@ -482,41 +482,65 @@ TEST_F(ObjectStorageTest, UploadAndDownloadReportRisingProgressAndTheirResult) {
     EXPECT_EQ(files, 3u) << "no temporary download file is left behind";
 }
 
-TEST_F(ObjectStorageTest, CancelStopsARunningUploadAndTheNextOneRuns) {
+TEST_F(ObjectStorageTest, CancelStopsRunningTransfersAndTheNextOnesRun) {
     FetchCredentials();
-    const auto source = temp_.Write("big.bin", Payload(8 << 20));
-    std::promise<void> started;
-    std::promise<void> cancelled;
-    std::shared_future<void> cancelledFuture = cancelled.get_future().share();
-    bool first = true;
-    TransferResult out;
-    std::promise<void> done;
-    client_->UploadFile(
-        "files/big.bin", source,
-        [&](bool success, const std::string& result) {
+    const std::string big = Payload(8 << 20);
+    service_->PutObject("files/stored.bin", big);
+    const auto source = temp_.Write("big.bin", big);
+    const auto target = temp_.Write("target.bin", "old content");
+
+    // Holds the transfer at its first progress report until the test has cancelled it.
+    auto runCancelled = [&](bool upload, const std::string& key, const std::filesystem::path& file) {
+        std::promise<void> started;
+        std::promise<void> cancelled;
+        std::shared_future<void> cancelledFuture = cancelled.get_future().share();
+        bool first = true;
+        TransferResult out;
+        std::promise<void> done;
+        auto complete = [&](bool success, const std::string& result) {
             out.success = success;
             out.result = result;
             done.set_value();
-        },
-        [&](int percent) {
+        };
+        auto progress = [&](int percent) {
             out.progress.push_back(percent);
             if (std::exchange(first, false)) {
                 started.set_value();
-                // Hold the upload mid-way until the cancel has been made.
                 EXPECT_EQ(cancelledFuture.wait_for(kWait), std::future_status::ready);
             }
-        });
-    ASSERT_EQ(started.get_future().wait_for(kWait), std::future_status::ready);
-    client_->CancelTransfers();
-    cancelled.set_value();
-    ASSERT_EQ(done.get_future().wait_for(kWait), std::future_status::ready);
-    EXPECT_FALSE(out.success);
-    EXPECT_LT(out.progress.back(), 100);
+        };
+        if (upload) {
+            client_->UploadFile(key, file, complete, progress);
+        } else {
+            client_->DownloadFile(key, file, complete, progress);
+        }
+        EXPECT_EQ(started.get_future().wait_for(kWait), std::future_status::ready);
+        client_->CancelTransfers();
+        cancelled.set_value();
+        EXPECT_EQ(done.get_future().wait_for(kWait), std::future_status::ready);
+        return out;
+    };
+
+    const TransferResult up = runCancelled(true, "files/big.bin", source);
+    EXPECT_FALSE(up.success);
+    ASSERT_FALSE(up.progress.empty());
+    EXPECT_LT(up.progress.back(), 100);
     EXPECT_FALSE(service_->GetObject("files/big.bin").has_value());
+
+    // A download broken off half-way leaves the old file whole and no partial file.
+    const TransferResult down = runCancelled(false, "files/stored.bin", target);
+    EXPECT_FALSE(down.success);
+    EXPECT_EQ(down.result, target.string());
+    EXPECT_EQ(testsupport::ReadAll(target), "old content");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);
 
     const TransferResult again = Upload("files/small.bin", temp_.Write("small.bin", "small"));
     EXPECT_TRUE(again.success);
     EXPECT_EQ(service_->GetObject("files/small.bin"), "small");
+    EXPECT_TRUE(Download("files/small.bin", target).success);
+    EXPECT_EQ(testsupport::ReadAll(target), "small");
 }
 
 TEST_F(ObjectStorageTest, RefusedCredentialsFailEveryTransfer) {

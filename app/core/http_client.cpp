@@ -23,6 +23,14 @@ std::string PathToUtf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// The service takes a body only as post data: a call named "GET" (or any method text
+// that is not "POST", "PUT" or "DELETE") that carries a body goes out as a POST with it,
+// which callers rely on; without a body it is a plain GET.
+std::string_view WireMethod(const ApiRequest& request) {
+    if (!request.body.empty() && request.method != "PUT" && request.method != "DELETE") return "POST";
+    return request.method;
+}
+
 }  // namespace
 
 HttpClient& HttpClient::GetInstance() {
@@ -51,7 +59,7 @@ void HttpClient::Execute(const ApiRequest& request) {
         [this, &request](std::unique_ptr<CurlRequest> done) {
             OnResponse(request, done->responseStatus(), done->GetBody());
         },
-        request.url, request.method);
+        request.url, WireMethod(request));
 
     ConfigManager& config = ConfigManager::GetInstance();
     const UserRecord user = config.GetUserRecord();

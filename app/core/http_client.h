@@ -81,7 +81,8 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Sends `method` ("GET", "POST", "PUT", "DELETE") to `url` with `body` (compact JSON,
-    // empty for none) on thread `threadId`. Copies its arguments and returns at once;
+    // empty for none) on thread `threadId`; a "GET" with a body goes out as a POST with
+    // it. Copies its arguments and returns at once;
     // when no thread is registered under `threadId` the call is dropped and no callback
     // ever runs. `mobileNumber` is what the sign-in window shows when this call finds the
     // sign-in expired (empty for every caller but the account switch).

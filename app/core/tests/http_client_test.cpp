@@ -222,6 +222,14 @@ TEST_F(HttpClientTest, CommonHeadersGoOutInOrderWithTheBody) {
     for (const std::string& line : RawCaptureServer::HeaderLines(*rawGet)) {
         EXPECT_FALSE(line.starts_with("Content-Length")) << line;
     }
+
+    // A "GET" that carries a body travels as a POST with that body.
+    RawCaptureServer getWithBody;
+    EXPECT_TRUE(Call(getWithBody.Url("/api/app/upload/getFileMd5"), "GET", R"({"fileMd5":"ab"})").success);
+    const auto rawGetWithBody = getWithBody.WaitForRequest(kWait);
+    ASSERT_TRUE(rawGetWithBody.has_value());
+    EXPECT_TRUE(rawGetWithBody->starts_with("POST /api/app/upload/getFileMd5 HTTP/1.1\r\n"));
+    EXPECT_EQ(RawCaptureServer::Body(*rawGetWithBody), R"({"fileMd5":"ab"})");
 }
 
 TEST_F(HttpClientTest, HeaderValueWithLineBreakIsNeverSent) {

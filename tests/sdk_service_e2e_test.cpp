@@ -34,6 +34,19 @@ public:
         Add([&] { collect.push_back({result, http, rsp}); });
     }
 
+    void OnPhoneGroupControlConnectRsp(int result, int http, std::shared_ptr<gatepost::PhoneGroupControlConnectRsp> rsp,
+                                       const char*, void*) override {
+        Add([&] { group.push_back({result, http, rsp}); });
+    }
+    void OnScreenshotRsp(int result, int http, std::shared_ptr<gatepost::ScreenshotRsp> rsp, const char*,
+                         void*) override {
+        Add([&] { screenshot.push_back({result, http, rsp}); });
+    }
+    void OnLogReportConfigRsp(int result, int http, std::shared_ptr<gatepost::LogReportConfigRsp> rsp, const char*,
+                              void*) override {
+        Add([&] { log_config.push_back({result, http, rsp}); });
+    }
+
     template <class T>
     struct Answer {
         int result;
@@ -44,6 +57,9 @@ public:
     std::vector<Answer<gatepost::RefreshSessionRsp>> refresh;
     std::vector<Answer<gatepost::SecurityTokenRsp>> token;
     std::vector<Answer<gatepost::MessageCollectRsp>> collect;
+    std::vector<Answer<gatepost::PhoneGroupControlConnectRsp>> group;
+    std::vector<Answer<gatepost::ScreenshotRsp>> screenshot;
+    std::vector<Answer<gatepost::LogReportConfigRsp>> log_config;
 
     bool WaitFor(int total) {
         std::unique_lock l(mu_);
@@ -111,6 +127,37 @@ TEST_F(SdkServiceE2E, ConnectThenRefreshAreSignedAndAccepted) {
     EXPECT_EQ(r.rsp->code, 0) << r.rsp->msg;
     EXPECT_FALSE(r.rsp->sessionId.empty());
     EXPECT_NE(r.rsp->sessionId, c.rsp->sessionId);
+}
+
+TEST_F(SdkServiceE2E, GroupControlScreenshotAndLogConfigAreSignedAndAccepted) {
+    ASSERT_EQ(Init(kSecret), 0);
+    const char* phones[] = {"CPH-DEV-0001", "CPH-DEV-0002"};
+    ASSERT_EQ(client_->PhoneGroupControlConnect(phones, 2, "", nullptr), 0);
+    ASSERT_TRUE(answers_->WaitFor(1));
+    ASSERT_EQ(client_->Screenshot(gatepost::ScreenshotReq{}, {"CPH-DEV-0001"}, "", nullptr), 0);
+    ASSERT_TRUE(answers_->WaitFor(2));
+    // The log-report configuration comes from the statistics service, signed with its key pair.
+    ASSERT_EQ(client_->GetStatMessageSecurityToken("", nullptr), 0);
+    ASSERT_TRUE(answers_->WaitFor(3));
+    const auto& t = answers_->token.at(0);
+    ASSERT_TRUE(t.rsp);
+    gatepost::IGatepost::SetStatMessageSecurityToken(t.rsp->accessKey.c_str(), t.rsp->accessSecretKey.c_str());
+    ASSERT_EQ(client_->GetLogReportConfig("CPH-DEV-0001", "", nullptr), 0);
+    ASSERT_TRUE(answers_->WaitFor(4));
+
+    const auto& g = answers_->group.at(0);
+    ASSERT_TRUE(g.rsp);
+    EXPECT_EQ(g.rsp->code, 0) << g.rsp->msg;
+    EXPECT_EQ(g.rsp->successList.size(), 2u);
+    const auto& s = answers_->screenshot.at(0);
+    ASSERT_TRUE(s.rsp);
+    EXPECT_EQ(s.rsp->code, 0) << s.rsp->msg;
+    ASSERT_EQ(s.rsp->data.size(), 1u);
+    EXPECT_STREQ(s.rsp->data[0].instanceNo, "CPH-DEV-0001");
+    const auto& l = answers_->log_config.at(0);
+    ASSERT_TRUE(l.rsp);
+    EXPECT_EQ(l.rsp->code, 0) << l.rsp->msg;
+    EXPECT_FALSE(l.rsp->logReportConfigId.empty());
 }
 
 TEST_F(SdkServiceE2E, AWrongSecretIsRefusedByTheService) {

@@ -25,7 +25,13 @@ Combo::Combo() : list_(std::make_unique<ListBox>()) {}
 
 Combo::~Combo() = default;
 
-bool Combo::AddAt(Control* control, size_t index) { return list_->AddAt(control, index); }
+bool Combo::AddAt(Control* control, size_t index) {
+    if (!list_->AddAt(control, index)) return false;
+    const int row = static_cast<int>(index);
+    if (cur_sel_ >= row) ++cur_sel_;
+    if (cur_sel_ < 0 && row == initial_sel_) SelectItem(row, false);
+    return true;
+}
 
 bool Combo::RemoveAt(size_t index) {
     if (!list_->RemoveAt(index)) return false;
@@ -71,7 +77,10 @@ void Combo::SetAttribute(const std::wstring& name, const std::wstring& value) {
     } else if (name == L"dropboxattr" || name == L"listattr") {
         list_->ApplyAttributeList(value);
     } else if (name == L"cursel" || name == L"selectedid") {
-        if (auto v = ParseInt(value)) SelectItem(*v, false);
+        if (auto v = ParseInt(value)) {
+            initial_sel_ = *v;
+            SelectItem(*v, false);
+        }
     } else {
         LabelTemplate<Box>::SetAttribute(name, value);
     }

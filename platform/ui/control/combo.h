@@ -15,6 +15,7 @@ public:
 
     ListBox* GetListBox() const { return list_.get(); }
     // Rows go into the list.
+    bool Add(Control* control) override { return AddAt(control, list_->GetCount()); }
     bool AddAt(Control* control, size_t index) override;
     bool RemoveAt(size_t index) override;
     void RemoveAll() override;
@@ -34,6 +35,7 @@ public:
 private:
     std::unique_ptr<ListBox> list_;
     int cur_sel_ = -1;
+    int initial_sel_ = -1;  // "cursel" read before the rows: selected once that row is added
     UiSize drop_box_size_{0, 150};
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "ui/core/attribute_parse.h"
 #include "ui/core/box.h"
 #include "ui/resource/global_manager.h"

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "ui/base/task_threads.h"
+
 namespace ui {
 
 namespace {
@@ -11,7 +13,6 @@ namespace {
 struct UiThreadState {
     std::mutex mutex;
     std::thread::id ui_thread = std::this_thread::get_id();
-    UiPoster poster;
     std::deque<UiTask> pending;
 };
 
@@ -28,26 +29,16 @@ void BindUiThread() {
 }
 
 bool IsUiThread() {
+    if (nbase::TaskThreads::GetRegistry().Find(kUiThreadId)) return nbase::TaskThreads::IsOnThread(kUiThreadId);
     std::lock_guard lock(State().mutex);
     return State().ui_thread == std::this_thread::get_id();
 }
 
-void SetUiPoster(UiPoster poster) {
-    std::lock_guard lock(State().mutex);
-    State().poster = std::move(poster);
-}
-
 void PostToUiThread(UiTask task) {
-    UiPoster poster;
-    {
-        std::lock_guard lock(State().mutex);
-        if (!State().poster) {
-            State().pending.push_back(std::move(task));
-            return;
-        }
-        poster = State().poster;
-    }
-    poster(std::move(task));
+    // A failed post destroys what it was given, so the thread gets a copy.
+    if (nbase::TaskThreads::Post(kUiThreadId, UiTask(task))) return;
+    std::lock_guard lock(State().mutex);
+    State().pending.push_back(std::move(task));
 }
 
 int RunPendingUiTasks() {

@@ -2,7 +2,7 @@
 
 #include <tinyxml2.h>
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "ui/core/box.h"
 #include "ui/core/ui_log.h"
 #include "ui/core/window.h"

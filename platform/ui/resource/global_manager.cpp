@@ -3,7 +3,7 @@
 #include <tinyxml2.h>
 
 #include "ui/core/ui_log.h"
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "ui/core/attribute_parse.h"
 #include "ui/core/window_builder.h"
 #include "ui/resource/image_info.h"

@@ -1,6 +1,6 @@
 #include "ui/resource/language.h"
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "ui/core/attribute_parse.h"
 #include "ui/resource/global_manager.h"
 

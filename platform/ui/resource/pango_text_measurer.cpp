@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 #include "ui/resource/global_manager.h"
 
 namespace ui {

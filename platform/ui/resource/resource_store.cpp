@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/text_convert.h"
+#include "base/text_convert.h"
 
 namespace ui {
 

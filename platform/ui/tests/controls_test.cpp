@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+
+#include "ui/base/framework_thread.h"
+#include "ui/base/task_threads.h"
 
 #include "ui_test_env.h"
 
@@ -396,6 +400,48 @@ TEST_F(ControlsTest, InvalidateFromAnotherThreadIsPostedAndDroppedOnceTheControl
     EXPECT_EQ(ui::RunPendingUiTasks(), 3);  // two repaints and the (already done) layout
     std::vector<UiRect> expected{UiRect(0, 0, 100, 50)};
     EXPECT_EQ(repaints, expected);
+}
+
+// The UI thread as the program runs it: a task thread registered as thread 0.
+class UiTaskThread : public nbase::FrameworkThread {
+public:
+    UiTaskThread() : FrameworkThread("ui thread") {}
+    ~UiTaskThread() override { Stop(); }
+
+protected:
+    void StartUp() override { nbase::TaskThreads::Attach(ui::kUiThreadId); }
+    void ShutDown() override { nbase::TaskThreads::Detach(); }
+};
+
+TEST_F(ControlsTest, InvalidateFromAWorkerRunsOnTheRegisteredUiThread) {
+    UiTaskThread thread;
+    ASSERT_TRUE(thread.Start());
+    auto& registry = nbase::TaskThreads::GetRegistry();
+    std::unique_ptr<ui::Window> w;
+    ui::Control* view = nullptr;
+    std::vector<std::pair<UiRect, bool>> repaints;  // area, painted on the UI thread
+    ASSERT_TRUE(nbase::TaskThreads::Post(ui::kUiThreadId, [&] {
+        w = std::make_unique<ui::Window>();
+        auto* root = new ui::VBox;
+        w->AttachBox(root);
+        view = new ui::Control;
+        view->SetFixedHeight(40);
+        root->Add(view);
+        w->Resize(100, 100);
+        w->LayoutIfNeeded();
+        w->SetInvalidateHandler([&repaints](const UiRect& rc) { repaints.emplace_back(rc, ui::IsUiThread()); });
+    }));
+    ASSERT_TRUE(registry.WaitForIdle(std::chrono::seconds(2)));
+    EXPECT_FALSE(ui::IsUiThread());
+    view->Invalidate();
+    ASSERT_TRUE(registry.WaitForIdle(std::chrono::seconds(2)));
+    ASSERT_EQ(repaints.size(), 1u);
+    EXPECT_EQ(repaints[0].first, UiRect(0, 0, 100, 40));
+    EXPECT_TRUE(repaints[0].second);
+    ASSERT_TRUE(nbase::TaskThreads::Post(ui::kUiThreadId, [&] { w.reset(); }));
+    ASSERT_TRUE(registry.WaitForIdle(std::chrono::seconds(2)));
+    thread.Stop();
+    EXPECT_EQ(ui::RunPendingUiTasks(), 0);  // nothing went to the fallback queue
 }
 
 }  // namespace

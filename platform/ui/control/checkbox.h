@@ -20,7 +20,7 @@ public:
     const ImageAttribute& GetSelectedStateImage(ControlStateType state) const { return selected_images_[state]; }
     const std::wstring& GetSelectedTextColor() const { return selected_text_color_; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override {
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"selected") {
             if (auto b = ParseBool(value)) this->Selected(*b, false);
         } else if (name == L"selectednormalimage") {
@@ -34,7 +34,7 @@ public:
         } else if (name == L"selectedtextcolor" || name == L"selectednormaltextcolor") {
             selected_text_color_ = value;
         } else {
-            ButtonTemplate<InheritType>::SetAttribute(name, value);
+            ButtonTemplate<InheritType>::ApplyAttribute(name, value);
         }
     }
 

@@ -68,7 +68,7 @@ void Combo::SetWindow(Window* window, Box* parent, bool init) {
     list_->SetWindow(window, this, init);
 }
 
-void Combo::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void Combo::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"dropboxsize") {
         if (auto s = ParseSize(value)) {
             auto& g = GlobalManager::Instance();
@@ -82,7 +82,7 @@ void Combo::SetAttribute(const std::wstring& name, const std::wstring& value) {
             SelectItem(*v, false);
         }
     } else {
-        LabelTemplate<Box>::SetAttribute(name, value);
+        LabelTemplate<Box>::ApplyAttribute(name, value);
     }
 }
 

@@ -30,7 +30,7 @@ public:
     UiSize GetDropBoxSize() const { return drop_box_size_; }
 
     void SetWindow(Window* window, Box* parent, bool init = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     std::unique_ptr<ListBox> list_;

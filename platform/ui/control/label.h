@@ -114,7 +114,7 @@ public:
     }
     int GetLineLimit() const { return line_limit_; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override {
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"align") {
             ApplyAlign(value);
         } else if (name == L"endellipsis") {
@@ -145,7 +145,7 @@ public:
         } else if (name == L"textpadding") {
             if (auto r = ParseRect(value)) SetTextPadding(*r);
         } else {
-            InheritType::SetAttribute(name, value);
+            InheritType::ApplyAttribute(name, value);
         }
     }
 

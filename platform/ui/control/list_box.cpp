@@ -51,11 +51,11 @@ bool ListContainerElement::Activate() {
     return true;
 }
 
-void ListContainerElement::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void ListContainerElement::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"group") SetGroup(value);
     else if (name == L"selected") {
         if (auto b = ParseBool(value)) Selected(*b, false);
-    } else ButtonBox::SetAttribute(name, value);
+    } else ButtonBox::ApplyAttribute(name, value);
 }
 
 ListBox::ListBox(std::unique_ptr<Layout> layout) : ScrollableBox(std::move(layout)) {}
@@ -229,7 +229,7 @@ void ListBox::RemoveAll() {
     ScrollableBox::RemoveAll();
 }
 
-void ListBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void ListBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"singleselect") {
         SetSingleSelect(value == L"true");
     } else if (name == L"scrollselect") {
@@ -245,7 +245,7 @@ void ListBox::SetAttribute(const std::wstring& name, const std::wstring& value) 
     } else if (name == L"selectnextwhenactiveremoved") {
         if (auto b = ParseBool(value)) select_next_on_remove_ = *b;
     } else {
-        ScrollableBox::SetAttribute(name, value);
+        ScrollableBox::ApplyAttribute(name, value);
     }
 }
 

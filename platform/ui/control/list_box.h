@@ -45,7 +45,7 @@ public:
     void SetVisible(bool visible) override;
     bool Activate() override;
     void SetWindow(Window* window, Box* parent, bool init = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     ~ListContainerElement() override;
 
 private:
@@ -95,7 +95,7 @@ public:
     bool AddAt(Control* control, size_t index) override;
     bool RemoveAt(size_t index) override;
     void RemoveAll() override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     bool IsSelectable(int index) const;

@@ -44,9 +44,9 @@ public:
         return ButtonTemplate<InheritType>::Activate();
     }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override {
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"group") SetGroup(value);
-        else CheckBoxTemplate<InheritType>::SetAttribute(name, value);
+        else CheckBoxTemplate<InheritType>::ApplyAttribute(name, value);
     }
 
 private:

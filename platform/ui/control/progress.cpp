@@ -55,7 +55,7 @@ UiRect Progress::GetProgressPos() const {
     return r;
 }
 
-void Progress::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void Progress::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"horizontal" || name == L"hor") {
         if (auto b = ParseBool(value)) SetHorizontal(*b);
     } else if (name == L"min") {
@@ -71,7 +71,7 @@ void Progress::SetAttribute(const std::wstring& name, const std::wstring& value)
     } else if (name == L"progresscolor") {
         progress_color_ = value;
     } else {
-        LabelTemplate<Control>::SetAttribute(name, value);
+        LabelTemplate<Control>::ApplyAttribute(name, value);
     }
 }
 
@@ -108,7 +108,7 @@ double Slider::ValueAtPoint(UiPoint pt) const {
     return std::clamp(v, min_, max_);
 }
 
-void Slider::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void Slider::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"thumbsize") {
         if (auto s = ParseSize(value)) {
             auto& g = GlobalManager::Instance();
@@ -127,7 +127,7 @@ void Slider::SetAttribute(const std::wstring& name, const std::wstring& value) {
     } else if (name == L"thumbdisabledimage") {
         thumb_images_[kControlStateDisabled] = ImageAttribute::Parse(value);
     } else {
-        Progress::SetAttribute(name, value);
+        Progress::ApplyAttribute(name, value);
     }
 }
 

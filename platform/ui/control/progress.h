@@ -25,7 +25,7 @@ public:
     const ImageAttribute& GetProgressImage() const { return progress_image_; }
     const std::wstring& GetProgressColor() const { return progress_color_; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     double Fraction() const;
@@ -55,7 +55,7 @@ public:
     const UiRect& GetProgressBarPadding() const { return bar_padding_; }
     const ImageAttribute& GetThumbImage(ControlStateType state) const { return thumb_images_[state]; }
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     UiRect TrackRect() const override;

@@ -100,7 +100,7 @@ void RichEdit::PressReturn() {
     SendEvent(kEventReturn);
 }
 
-void RichEdit::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"text") {
         SetText(value);
     } else if (name == L"multiline") {
@@ -128,7 +128,7 @@ void RichEdit::SetAttribute(const std::wstring& name, const std::wstring& value)
     } else if (name == L"promptcolor") {
         prompt_color_ = value;
     } else {
-        LabelTemplate<Control>::SetAttribute(name, value);
+        LabelTemplate<Control>::ApplyAttribute(name, value);
     }
 }
 

@@ -56,7 +56,7 @@ public:
     // Enter on the field: a new line where the field takes it, otherwise "return".
     void PressReturn();
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     UiSize EstimateContent(UiSize available) override;
 
 private:

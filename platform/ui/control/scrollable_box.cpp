@@ -37,7 +37,7 @@ void ScrollableBox::SetWindow(Window* window, Box* parent, bool init) {
     if (hbar_) hbar_->SetWindow(window, this, init);
 }
 
-void ScrollableBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void ScrollableBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"vscrollbar") {
         if (auto b = ParseBool(value)) EnableScrollBar(*b, hbar_ != nullptr);
     } else if (name == L"hscrollbar") {
@@ -54,7 +54,7 @@ void ScrollableBox::SetAttribute(const std::wstring& name, const std::wstring& v
         if (!vertical && !hbar_) EnableScrollBar(vbar_ != nullptr, true);
         (vertical ? vbar_ : hbar_)->ApplyAttributeList(value);
     } else {
-        Box::SetAttribute(name, value);
+        Box::ApplyAttribute(name, value);
     }
 }
 
@@ -87,14 +87,14 @@ UiSize ScrollableBox::ArrangeItems(UiRect rc) {
         vbar_->SetScrollRange(static_cast<int64_t>(scroll_range_.cy));
         vbar_->SetScrollPos(static_cast<int64_t>(scroll_pos_.cy));
         double t = vbar_->GetThickness();
-        vbar_->SetPos(vshow ? UiRect(rc.right - t, rc.top, rc.right, hshow ? rc.bottom - hbar_->GetThickness() : rc.bottom) : UiRect());
+        vbar_->SetPlacement(vshow ? UiRect(rc.right - t, rc.top, rc.right, hshow ? rc.bottom - hbar_->GetThickness() : rc.bottom) : UiRect());
     }
     if (hbar_) {
         hbar_->SetVisible(hshow);
         hbar_->SetScrollRange(static_cast<int64_t>(scroll_range_.cx));
         hbar_->SetScrollPos(static_cast<int64_t>(scroll_pos_.cx));
         double t = hbar_->GetThickness();
-        hbar_->SetPos(hshow ? UiRect(rc.left, rc.bottom - t, vshow ? rc.right - vbar_->GetThickness() : rc.right, rc.bottom) : UiRect());
+        hbar_->SetPlacement(hshow ? UiRect(rc.left, rc.bottom - t, vshow ? rc.right - vbar_->GetThickness() : rc.right, rc.bottom) : UiRect());
     }
     return need;
 }

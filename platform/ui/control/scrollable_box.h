@@ -44,7 +44,7 @@ public:
     UiRect GetViewRect() const { return view_rect_; }
 
     void SetWindow(Window* window, Box* parent, bool init = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     Control* FindControlAt(UiPoint pt) override;
 
 protected:

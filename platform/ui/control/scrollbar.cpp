@@ -39,8 +39,8 @@ void ScrollBar::SetScrollPos(int64_t pos) {
     Invalidate();
 }
 
-void ScrollBar::SetPos(UiRect rc) {
-    Control::SetPos(rc);
+void ScrollBar::SetPlacement(UiRect rc) {
+    Control::SetPlacement(rc);
     UpdateParts();
 }
 
@@ -75,7 +75,7 @@ int64_t ScrollBar::PositionForThumbAt(double edge) const {
     return static_cast<int64_t>(std::llround(fraction * static_cast<double>(range_)));
 }
 
-void ScrollBar::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void ScrollBar::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"horizontal") {
         if (auto b = ParseBool(value)) SetHorizontal(*b);
     } else if (name == L"range") {
@@ -91,7 +91,7 @@ void ScrollBar::SetAttribute(const std::wstring& name, const std::wstring& value
     } else if (name == L"showbutton2") {
         if (auto b = ParseBool(value)) show_button2_ = *b;
     } else {
-        Control::SetAttribute(name, value);
+        Control::ApplyAttribute(name, value);
     }
 }
 

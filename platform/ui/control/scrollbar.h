@@ -34,14 +34,14 @@ public:
     // The position the thumb stands for when its leading edge is dragged to `edge`.
     int64_t PositionForThumbAt(double edge) const;
 
-    void SetPos(UiRect rc) override;
+    void SetPlacement(UiRect rc) override;
     // A bar belongs to its scrolling box, which places it; showing or hiding it only
     // needs a repaint.
     void Arrange() override {
         if (owner_) Invalidate();
         else Control::Arrange();
     }
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     void UpdateParts();

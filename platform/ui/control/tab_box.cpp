@@ -54,7 +54,7 @@ bool TabBox::SelectItem(const std::wstring& page_name) {
     return false;
 }
 
-void TabBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void TabBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"selectedid") {
         if (auto v = ParseInt(value); v && *v >= 0) {
             initial_sel_ = *v;
@@ -63,13 +63,13 @@ void TabBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
     } else if (name == L"fadeswitch") {
         // Page switches are immediate here; the attribute is accepted for existing skins.
     } else {
-        Box::SetAttribute(name, value);
+        Box::ApplyAttribute(name, value);
     }
 }
 
-void ChildBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void ChildBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"xmlfile") SetChildLayoutXML(value);
-    else Box::SetAttribute(name, value);
+    else Box::ApplyAttribute(name, value);
 }
 
 void ChildBox::DoInit() {

@@ -20,7 +20,7 @@ public:
     bool AddAt(Control* control, size_t index) override;
     bool RemoveAt(size_t index) override;
     void RemoveAll() override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     int cur_sel_ = -1;
@@ -34,7 +34,7 @@ public:
     std::wstring GetType() const override { return L"ChildBox"; }
     const std::wstring& GetChildLayoutXML() const { return xml_file_; }
     void SetChildLayoutXML(const std::wstring& path) { xml_file_ = path; }
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     void DoInit() override;

@@ -99,11 +99,11 @@ bool TreeNode::AddAt(Control* control, size_t index) {
     return ListContainerElement::AddAt(control, index);
 }
 
-void TreeNode::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void TreeNode::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"expand") {
         if (auto b = ParseBool(value)) SetExpand(*b);
     } else {
-        ListContainerElement::SetAttribute(name, value);
+        ListContainerElement::ApplyAttribute(name, value);
     }
 }
 
@@ -163,11 +163,11 @@ void TreeView::RemoveAll() {
     ListBox::RemoveAll();
 }
 
-void TreeView::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void TreeView::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"indent") {
         if (auto v = ParseInt(value); v && *v >= 0) SetIndent(*v);
     } else {
-        ListBox::SetAttribute(name, value);
+        ListBox::ApplyAttribute(name, value);
     }
 }
 

@@ -38,7 +38,7 @@ public:
 
     // Child elements that are nodes become child nodes; others are the row's content.
     bool AddAt(Control* control, size_t index) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     friend class TreeView;
@@ -71,7 +71,7 @@ public:
     bool AddAt(Control* control, size_t index) override;
     bool Remove(Control* control) override;
     void RemoveAll() override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 private:
     friend class TreeNode;

@@ -68,16 +68,16 @@ void VirtualListBox::ArrangeContent(const UiRect& content) {
         items_[k]->SetSelectedFlag(static_cast<int>(index) == cur_sel_);
         double top = content.top + p.top + static_cast<double>(index) * element_height_;
         const UiRect& m = items_[k]->GetMargin();
-        items_[k]->SetPos(UiRect(content.left + p.left + m.left, top + m.top, content.right - p.right - m.right,
+        items_[k]->SetPlacement(UiRect(content.left + p.left + m.left, top + m.top, content.right - p.right - m.right,
                                  top + element_height_ - m.bottom));
     }
 }
 
-void VirtualListBox::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void VirtualListBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"elementheight") {
         if (auto v = ParseInt(value)) SetElementHeight(*v);
     } else {
-        ListBox::SetAttribute(name, value);
+        ListBox::ApplyAttribute(name, value);
     }
 }
 

@@ -35,7 +35,7 @@ public:
     // Scrolls so that the row is in view.
     void EnsureVisible(size_t index);
 
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     UiSize NeededContentSize(UiSize view) override;

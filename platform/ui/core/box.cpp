@@ -94,16 +94,16 @@ void Box::SetWindow(Window* window, Box* parent, bool init) {
     Control::SetWindow(window, parent, init);
 }
 
-void Box::SetAttribute(const std::wstring& name, const std::wstring& value) {
-    if (layout_->SetAttribute(name, value)) return;
+void Box::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
+    if (layout_->ApplyAttribute(name, value)) return;
     if (name == L"mousechild") {
         if (auto b = ParseBool(value)) SetMouseChildEnabled(*b);
         return;
     }
-    Control::SetAttribute(name, value);
+    Control::ApplyAttribute(name, value);
 }
 
-void Box::SetPos(UiRect rc) {
+void Box::SetPlacement(UiRect rc) {
     rect_ = rc;
     ArrangeItems(rc);
 }

@@ -43,8 +43,8 @@ public:
     void SetMouseChildEnabled(bool e) { mouse_child_ = e; }
 
     void SetWindow(Window* window, Box* parent, bool init = true) override;
-    void SetAttribute(const std::wstring& name, const std::wstring& value) override;
-    void SetPos(UiRect rc) override;
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    void SetPlacement(UiRect rc) override;
     UiSize EstimateContent(UiSize available) override;
     Control* FindControlAt(UiPoint pt) override;
     void Paint(IRenderContext& render, const UiRect& paint_rect) override;

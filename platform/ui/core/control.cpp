@@ -71,10 +71,10 @@ void Control::SetClass(const std::wstring& classes) {
 }
 
 void Control::ApplyAttributeList(const std::wstring& attribute_list) {
-    for (const auto& [name, value] : ParseAttributeList(attribute_list)) SetAttribute(name, value);
+    for (const auto& [name, value] : ParseAttributeList(attribute_list)) ApplyAttribute(name, value);
 }
 
-void Control::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void Control::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"class") {
         SetClass(value);
     } else if (name == L"name") {
@@ -332,7 +332,7 @@ UiSize Control::EstimateContent(UiSize) {
     return UiSize{g.ScaleLength(size->cx), g.ScaleLength(size->cy)};
 }
 
-void Control::SetPos(UiRect rc) { rect_ = rc; }
+void Control::SetPlacement(UiRect rc) { rect_ = rc; }
 
 void Control::Arrange() {
     if (window_) window_->NeedUpdate();
@@ -448,7 +448,7 @@ void Control::SendEvent(EventArgs& event) {
 
 bool Control::Activate() { return visible_ && enabled_; }
 
-void Control::Paint(IRenderContext&, const UiRect&) {}
+void Control::Paint(IRenderContext& render, const UiRect& paint_rect) { PaintContent(render, paint_rect); }
 
 void Control::Invalidate() {
     if (!IsUiThread()) {

@@ -73,7 +73,7 @@ public:
     virtual Control* FindSubControl(const std::wstring&) { return nullptr; }
 
     // Attributes.
-    virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
+    virtual void ApplyAttribute(const std::wstring& name, const std::wstring& value);
     // Applies a class ("class" attribute): one or more class names separated by blanks.
     void SetClass(const std::wstring& classes);
     void ApplyAttributeList(const std::wstring& attribute_list);
@@ -137,7 +137,7 @@ public:
     // width is not auto (text wraps at it).
     virtual UiSize EstimateContent(UiSize available);
     const UiRect& GetPos() const { return rect_; }
-    virtual void SetPos(UiRect rc);
+    virtual void SetPlacement(UiRect rc);
     // Asks for a new layout (size, visibility or children changed).
     virtual void Arrange();
     // Hit test: the innermost control at the point that takes mouse input.
@@ -202,8 +202,11 @@ public:
     // A click or Enter on the control: a button raises its click.
     virtual bool Activate();
 
-    // Painting hook for the rendering layer; the toolkit core draws nothing itself.
+    // Painting, for the rendering layer: Paint draws the control's own look
+    // (PaintContent: background, pictures, text, border) and, in a box, its children
+    // after it. The toolkit core itself draws nothing.
     virtual void Paint(IRenderContext& render, const UiRect& paint_rect);
+    virtual void PaintContent(IRenderContext&, const UiRect&) {}
     // Asks for a repaint of the control's area. Safe on any thread: off the UI thread
     // it is posted there and dropped when the control is gone by then.
     void Invalidate();

@@ -69,7 +69,7 @@ std::vector<double> ShareStretch(const std::vector<std::pair<double, double>>& b
 
 }  // namespace
 
-bool Layout::SetAttribute(const std::wstring& name, const std::wstring& value) {
+bool Layout::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"padding") {
         if (auto r = ParseRect(value)) SetPadding(*r);
         return true;
@@ -128,7 +128,7 @@ void Layout::SetFloatPos(Control* c, const UiRect& container) {
         double y = container.top + m.top + AlignOffset(ch - m.top - m.bottom, size.cy, VerIndex(c->GetVerAlignType()));
         rc = UiRect(x, y, x + size.cx, y + size.cy);
     }
-    c->SetPos(rc);
+    c->SetPlacement(rc);
 }
 
 UiSize Layout::ArrangeChild(const std::vector<Control*>& items, UiRect rc) {
@@ -142,7 +142,7 @@ UiSize Layout::ArrangeChild(const std::vector<Control*>& items, UiRect rc) {
         UiSize size = c->EstimateSize(UiSize{aw, ah});
         double x = inner.left + m.left + AlignOffset(aw, size.cx, HorIndex(c->GetHorAlignType()));
         double y = inner.top + m.top + AlignOffset(ah, size.cy, VerIndex(c->GetVerAlignType()));
-        c->SetPos(UiRect(x, y, x + size.cx, y + size.cy));
+        c->SetPlacement(UiRect(x, y, x + size.cx, y + size.cy));
         needed.cx = std::max(needed.cx, size.cx + m.left + m.right);
         needed.cy = std::max(needed.cy, size.cy + m.top + m.bottom);
     }
@@ -222,8 +222,8 @@ UiSize StackArrange(const Axis& ax, const std::vector<Control*>& items, const Ui
         double cross = ax.Cross(sizes[i]);
         pos += ax.MainLead(m);
         double cross_pos = (ax.vertical ? inner.left : inner.top) + ax.CrossLead(m) + AlignOffset(cross_avail, cross, ax.CrossAlign(c));
-        if (ax.vertical) c->SetPos(UiRect(cross_pos, pos, cross_pos + cross, pos + main));
-        else c->SetPos(UiRect(pos, cross_pos, pos + main, cross_pos + cross));
+        if (ax.vertical) c->SetPlacement(UiRect(cross_pos, pos, cross_pos + cross, pos + main));
+        else c->SetPlacement(UiRect(pos, cross_pos, pos + main, cross_pos + cross));
         pos += main + ax.MainTrail(m) + child_margin;
         cross_needed = std::max(cross_needed, cross + ax.CrossLead(m) + ax.CrossTrail(m));
     }
@@ -268,7 +268,7 @@ UiSize HLayout::EstimateSizeByChild(const std::vector<Control*>& items, UiSize a
     return StackEstimate(Axis{false}, items, available, padding_, child_margin_);
 }
 
-bool TileLayout::SetAttribute(const std::wstring& name, const std::wstring& value) {
+bool TileLayout::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"itemsize") {
         if (auto s = ParseSize(value)) SetItemSize(*s);
         return true;
@@ -285,7 +285,7 @@ bool TileLayout::SetAttribute(const std::wstring& name, const std::wstring& valu
         }
         return true;
     }
-    return Layout::SetAttribute(name, value);
+    return Layout::ApplyAttribute(name, value);
 }
 
 void TileLayout::SetItemSize(UiSize size, bool need_dpi_scale) {
@@ -344,7 +344,7 @@ UiSize TileLayout::ArrangeChild(const std::vector<Control*>& items, UiRect rc) {
             UiSize s = c->EstimateSize(UiSize{aw, ah});
             double left = x + m.left + AlignOffset(aw, s.cx, HorIndex(c->GetHorAlignType()));
             double top = y + m.top + AlignOffset(ah, s.cy, VerIndex(c->GetVerAlignType()));
-            c->SetPos(UiRect(left, top, left + s.cx, top + s.cy));
+            c->SetPlacement(UiRect(left, top, left + s.cx, top + s.cy));
             right = std::max(right, x + cell.cx);
         }
         y += cell.cy + my;

@@ -18,7 +18,7 @@ public:
     virtual ~Layout() = default;
     void SetOwner(Box* owner) { owner_ = owner; }
     // True when the attribute is the layout's ("padding", "childmargin", ...).
-    virtual bool SetAttribute(const std::wstring& name, const std::wstring& value);
+    virtual bool ApplyAttribute(const std::wstring& name, const std::wstring& value);
 
     // Places the children inside rc (the box's rectangle; padding is taken off here).
     // Returns the size the content needed, padding included, for scrolling boxes.
@@ -64,7 +64,7 @@ public:
 // "childmarginx"/"childmarginy" apart. Visible children fill the cells in order.
 class TileLayout : public Layout {
 public:
-    bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
+    bool ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     UiSize ArrangeChild(const std::vector<Control*>& items, UiRect rc) override;
     UiSize EstimateSizeByChild(const std::vector<Control*>& items, UiSize available) override;
 

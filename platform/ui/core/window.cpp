@@ -21,7 +21,7 @@ bool Window::BuildFromLayout(const std::wstring& xml_path, CreateControlCallback
     skin_folder_ = slash == std::wstring::npos ? L"" : xml_path.substr(0, slash);
     WindowBuilder builder;
     Control* root = builder.Create(xml_path, std::move(callback), this);
-    for (const auto& [name, value] : builder.GetWindowAttributes()) SetAttribute(name, value);
+    for (const auto& [name, value] : builder.GetWindowAttributes()) ApplyAttribute(name, value);
     Box* box = dynamic_cast<Box*>(root);
     if (!box) {
         delete root;
@@ -48,7 +48,7 @@ void Window::ReapObjects(Control* control) {
     }
 }
 
-void Window::SetAttribute(const std::wstring& name, const std::wstring& value) {
+void Window::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     attributes_[name] = value;
     auto& g = GlobalManager::Instance();
     if (name == L"size") {
@@ -105,7 +105,7 @@ void Window::LayoutIfNeeded() {
     if (!layout_pending_) return;
     layout_pending_ = false;
     if (!root_) return;
-    root_->SetPos(GetClientRect());
+    root_->SetPlacement(GetClientRect());
     // Laying out may ask for another layout (a control resizing itself); that one
     // waits for the next pass instead of recursing.
     Invalidate(GetClientRect());

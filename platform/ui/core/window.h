@@ -41,7 +41,7 @@ public:
     void SetSkinFolder(const std::wstring& folder) { skin_folder_ = folder; }
 
     // Attributes of the layout's Window element ("size", "caption", "shadowattached", ...).
-    virtual void SetAttribute(const std::wstring& name, const std::wstring& value);
+    virtual void ApplyAttribute(const std::wstring& name, const std::wstring& value);
     std::wstring GetAttribute(const std::wstring& name) const;
     UiSize GetInitSize() const { return init_size_; }
     const UiRect& GetCaptionRect() const { return caption_; }

@@ -168,7 +168,7 @@ void WindowBuilder::ApplyAttributes(Control* control, const LayoutNode& node, bo
     auto& g = GlobalManager::Instance();
     if (with_defaults) {
         if (const auto* defaults = g.GetDefaultAttributes(node.name)) {
-            for (const auto& [name, value] : *defaults) control->SetAttribute(name, value);
+            for (const auto& [name, value] : *defaults) control->ApplyAttribute(name, value);
         }
     }
     // Classes first, so that what the element says itself wins over them.
@@ -176,7 +176,7 @@ void WindowBuilder::ApplyAttributes(Control* control, const LayoutNode& node, bo
         if (name == L"class") control->SetClass(value);
     }
     for (const auto& [name, value] : node.attributes) {
-        if (name != L"class") control->SetAttribute(name, value);
+        if (name != L"class") control->ApplyAttribute(name, value);
     }
 }
 

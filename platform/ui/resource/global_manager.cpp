@@ -70,12 +70,17 @@ bool GlobalManager::Startup(const std::wstring& resource_root, CreateControlCall
                             const std::wstring& language) {
     Shutdown();
     if (zip_) {
+        auto prefix = ResourceStore::NormalisePath(resource_root);
+        if (!prefix) {
+            UiLogError("resource root %s leaves the archive", WideToUtf8(resource_root).c_str());
+            return false;
+        }
+        root_ = Utf8ToWide(*prefix);
         store_ = zip_.get();
-        root_ = ResourceStore::NormalisePath(resource_root).has_value() ? Utf8ToWide(*ResourceStore::NormalisePath(resource_root)) : L"";
     } else {
         folder_ = ResourceStore::OpenFolder(std::filesystem::path(WideToUtf8(resource_root)));
         if (!folder_) {
-            UiLogError("ui: resource folder %s cannot be opened", WideToUtf8(resource_root).c_str());
+            UiLogError("resource folder %s cannot be opened", WideToUtf8(resource_root).c_str());
             return false;
         }
         store_ = folder_.get();
@@ -84,9 +89,9 @@ bool GlobalManager::Startup(const std::wstring& resource_root, CreateControlCall
     auto normal_theme = ResourceStore::NormalisePath(theme);
     theme_ = normal_theme ? Utf8ToWide(*normal_theme) : L"";
     factory_ = std::move(factory);
-    auto global = store_->ReadFile(JoinPath(root_, JoinPath(theme_, L"global.xml")));
+    auto global = normal_theme ? store_->ReadFile(JoinPath(root_, JoinPath(theme_, L"global.xml"))) : std::nullopt;
     if (!global || !LoadGlobalXml(*global)) {
-        UiLogError("ui: global.xml of theme %s cannot be read", WideToUtf8(theme_).c_str());
+        UiLogError("global.xml of theme %s cannot be read", WideToUtf8(theme_).c_str());
         store_ = nullptr;
         folder_.reset();
         return false;
@@ -110,7 +115,7 @@ bool GlobalManager::SwitchLanguage(const std::wstring& language) {
     auto bytes = store_->ReadFile(JoinPath(root_, JoinPath(language, L"gdstrings.ini")));
     language_.Clear();
     if (!bytes) {
-        UiLogWarning("ui: language file of %s missing", WideToUtf8(language).c_str());
+        UiLogWarning("language file of %s missing", WideToUtf8(language).c_str());
         return false;
     }
     language_.Load(*bytes);
@@ -228,7 +233,11 @@ ITextMeasurer& GlobalManager::GetTextMeasurer() {
     return *measurer_;
 }
 
-std::shared_ptr<const LayoutNode> GlobalManager::GetLayoutFile(const std::wstring& path) {
+std::shared_ptr<const LayoutNode> GlobalManager::GetLayoutFile(const std::wstring& file) {
+    // One entry per file however its path is spelled ("a\\b.xml", "a/./b.xml").
+    auto normal = ResourceStore::NormalisePath(file);
+    if (!normal) return nullptr;
+    const std::wstring path = Utf8ToWide(*normal);
     {
         std::lock_guard lock(cache_mutex_);
         auto it = layouts_.find(path);
@@ -236,12 +245,12 @@ std::shared_ptr<const LayoutNode> GlobalManager::GetLayoutFile(const std::wstrin
     }
     auto bytes = ReadThemeFile(path);
     if (!bytes) {
-        UiLogError("ui: layout file %s missing", WideToUtf8(path).c_str());
+        UiLogError("layout file %s missing", WideToUtf8(path).c_str());
         return nullptr;
     }
     std::shared_ptr<const LayoutNode> node = ParseLayoutXml(*bytes);
     if (!node) {
-        UiLogError("ui: layout file %s is not valid XML", WideToUtf8(path).c_str());
+        UiLogError("layout file %s is not valid XML", WideToUtf8(path).c_str());
         return nullptr;
     }
     std::lock_guard lock(cache_mutex_);

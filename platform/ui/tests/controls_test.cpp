@@ -137,8 +137,8 @@ TEST_F(ControlsTest, TabBoxShowsOnlyTheSelectedPage) {
 
 TEST_F(ControlsTest, RichEditInputRules) {
     ui::RichEdit edit;
-    edit.SetAttribute(L"number", L"true");
-    edit.SetAttribute(L"limittext", L"11");
+    edit.ApplyAttribute(L"number", L"true");
+    edit.ApplyAttribute(L"limittext", L"11");
     Recorder changes;
     changes.Watch(&edit, ui::kEventTextChange);
     EXPECT_EQ(edit.ReplaceSel(L"138a-0013 80001234"), 11);
@@ -156,11 +156,11 @@ TEST_F(ControlsTest, RichEditInputRules) {
     EXPECT_EQ(edit.GetText(), L"123456");
 
     ui::RichEdit password;
-    password.SetAttribute(L"password", L"true");
+    password.ApplyAttribute(L"password", L"true");
     password.SetText(L"secret");
     EXPECT_EQ(password.GetDisplayText(), L"******");
     EXPECT_EQ(password.GetText(), L"secret");
-    password.SetAttribute(L"readonly", L"true");
+    password.ApplyAttribute(L"readonly", L"true");
     EXPECT_EQ(password.ReplaceSel(L"x"), 0);
     EXPECT_FALSE(password.Backspace());
 
@@ -173,16 +173,16 @@ TEST_F(ControlsTest, RichEditInputRules) {
     single.PressReturn();
     EXPECT_EQ(returns.seen.size(), 1u);
     ui::RichEdit multi;
-    multi.SetAttribute(L"multiline", L"true");
-    multi.SetAttribute(L"wantreturn", L"true");
+    multi.ApplyAttribute(L"multiline", L"true");
+    multi.ApplyAttribute(L"wantreturn", L"true");
     multi.ReplaceSel(L"a");
     multi.PressReturn();
     EXPECT_EQ(multi.GetText(), L"a\n");
 
     ui::RichEdit prompt;
-    prompt.SetAttribute(L"prompttextid", L"STRING_OK");
+    prompt.ApplyAttribute(L"prompttextid", L"STRING_OK");
     EXPECT_EQ(prompt.GetPromptText(), L"确定");
-    prompt.SetAttribute(L"prompttext", L"请输入手机号");
+    prompt.ApplyAttribute(L"prompttext", L"请输入手机号");
     EXPECT_EQ(prompt.GetPromptText(), L"请输入手机号");
 }
 
@@ -211,20 +211,20 @@ TEST_F(ControlsTest, ComboRowsAndSelection) {
 
 TEST_F(ControlsTest, ProgressAndSliderGeometry) {
     ui::Progress progress;
-    progress.SetAttribute(L"max", L"200");
-    progress.SetAttribute(L"value", L"50");
-    progress.SetPos(UiRect(10, 0, 210, 20));
+    progress.ApplyAttribute(L"max", L"200");
+    progress.ApplyAttribute(L"value", L"50");
+    progress.SetPlacement(UiRect(10, 0, 210, 20));
     EXPECT_EQ(progress.GetProgressPos(), UiRect(10, 0, 60, 20));
     progress.SetValue(500);
     EXPECT_EQ(progress.GetValue(), 200);
-    progress.SetAttribute(L"horizontal", L"false");
+    progress.ApplyAttribute(L"horizontal", L"false");
     progress.SetValue(100);
     EXPECT_EQ(progress.GetProgressPos(), UiRect(10, 10, 210, 20));
 
     ui::Slider slider;
-    slider.SetAttribute(L"thumbsize", L"10,16");
-    slider.SetAttribute(L"step", L"5");
-    slider.SetPos(UiRect(0, 0, 100, 20));
+    slider.ApplyAttribute(L"thumbsize", L"10,16");
+    slider.ApplyAttribute(L"step", L"5");
+    slider.SetPlacement(UiRect(0, 0, 100, 20));
     slider.SetValue(25);
     EXPECT_EQ(slider.GetThumbRect(), UiRect(20, 2, 30, 18));
     EXPECT_EQ(slider.ValueAtPoint({62, 5}), 60);
@@ -286,7 +286,7 @@ TEST_F(ControlsTest, ListSelectionAndItemBookkeeping) {
     EXPECT_TRUE(list->GetSelectedIndexes().empty());
     EXPECT_EQ(list->GetCurSel(), -1);
 
-    list->SetAttribute(L"boxselectbordercolor", L"-13395457");
+    list->ApplyAttribute(L"boxselectbordercolor", L"-13395457");
     EXPECT_EQ(list->GetBoxSelectBorderColor(), 0xFF3399FFu);
 }
 

@@ -39,7 +39,7 @@ TEST_F(LayoutTest, VerticalFixedAutoStretchWithMarginsPaddingAndBounds) {
     ui::Control* c3 = Fixed(&box, ui::kLengthStretch, ui::kLengthStretch);
     c3->SetMaxHeight(100);
     ui::Control* c4 = Fixed(&box, ui::kLengthStretch, ui::kLengthStretch);
-    box.SetPos(UiRect(0, 0, 200, 400));
+    box.SetPlacement(UiRect(0, 0, 200, 400));
 
     EXPECT_EQ(c1->GetPos(), UiRect(50, 10, 150, 60));
     EXPECT_EQ(c2->GetPos(), UiRect(162, 67, 186, 79));
@@ -50,7 +50,7 @@ TEST_F(LayoutTest, VerticalFixedAutoStretchWithMarginsPaddingAndBounds) {
 
     // A hidden child takes no room.
     c3->SetVisible(false);
-    box.SetPos(UiRect(0, 0, 200, 400));
+    box.SetPlacement(UiRect(0, 0, 200, 400));
     EXPECT_EQ(c4->GetPos(), UiRect(10, 84, 190, 390));
 }
 
@@ -62,14 +62,14 @@ TEST_F(LayoutTest, HorizontalSharingHonoursMinimaAndMaxima) {
     b->SetVerAlignType(ui::VerAlignType::kCenter);
     ui::Control* c = Fixed(&box, ui::kLengthStretch, 20);
     c->SetVerAlignType(ui::VerAlignType::kBottom);
-    box.SetPos(UiRect(0, 0, 300, 100));
+    box.SetPlacement(UiRect(0, 0, 300, 100));
     EXPECT_EQ(a->GetPos(), UiRect(0, 0, 50, 100));
     EXPECT_EQ(b->GetPos(), UiRect(50, 40, 250, 60));
     EXPECT_EQ(c->GetPos(), UiRect(250, 80, 300, 100));
 
     // Stretched lengths are shared exactly, fractions included.
     b->SetMinWidth(0);
-    box.SetPos(UiRect(0, 0, 100, 100));
+    box.SetPlacement(UiRect(0, 0, 100, 100));
     EXPECT_DOUBLE_EQ(a->GetPos().GetWidth(), 100.0 / 3);
     EXPECT_DOUBLE_EQ(c->GetPos().left, 200.0 / 3);
 
@@ -78,7 +78,7 @@ TEST_F(LayoutTest, HorizontalSharingHonoursMinimaAndMaxima) {
     ui::Control* big = Fixed(&tight, 500, 10);
     big->SetMaxWidth(120);
     ui::Control* rest = Fixed(&tight, ui::kLengthStretch, 10);
-    tight.SetPos(UiRect(0, 0, 100, 10));
+    tight.SetPlacement(UiRect(0, 0, 100, 10));
     EXPECT_EQ(big->GetPos(), UiRect(0, 0, 120, 10));
     EXPECT_EQ(rest->GetPos().GetWidth(), 0);
 }
@@ -95,7 +95,7 @@ TEST_F(LayoutTest, PlainLayoutAlignsEachChildOverTheWholeBox) {
     ui::Control* middle = Fixed(&box, 10, 10);
     middle->SetHorAlignType(ui::HorAlignType::kCenter);
     middle->SetVerAlignType(ui::VerAlignType::kCenter);
-    box.SetPos(UiRect(100, 100, 200, 200));
+    box.SetPlacement(UiRect(100, 100, 200, 200));
     EXPECT_EQ(corner->GetPos(), UiRect(170, 170, 190, 190));
     EXPECT_EQ(fill->GetPos(), UiRect(106, 107, 192, 191));
     EXPECT_EQ(middle->GetPos(), UiRect(145, 145, 155, 155));
@@ -116,7 +116,7 @@ TEST_F(LayoutTest, FloatingControlsByMarginsOrByCentreFractions) {
     centred->SetFloat(true);
     centred->SetFloatCenter(0.25f, 0.5f);
     centred->SetMargin(UiRect(3, 3, 0, 0));  // not used while both fractions are set
-    box.SetPos(UiRect(100, 50, 500, 350));
+    box.SetPlacement(UiRect(100, 50, 500, 350));
 
     EXPECT_EQ(flow->GetPos(), UiRect(107, 57, 493, 87));  // floats take no room in the flow
     EXPECT_EQ(pinned->GetPos(), UiRect(115, 70, 155, 90));
@@ -125,42 +125,42 @@ TEST_F(LayoutTest, FloatingControlsByMarginsOrByCentreFractions) {
 
     // With one fraction zero the control goes back to its alignment and margins.
     centred->SetFloatCenter(0.0f, 0.5f);
-    box.SetPos(UiRect(100, 50, 500, 350));
+    box.SetPlacement(UiRect(100, 50, 500, 350));
     EXPECT_EQ(centred->GetPos(), UiRect(103, 53, 143, 73));
     // A fixed size beyond the maximum is clamped before the centre is placed.
     centred->SetFloatCenter(0.5f, 0.5f);
     centred->SetMaxWidth(20);
-    box.SetPos(UiRect(100, 50, 500, 350));
+    box.SetPlacement(UiRect(100, 50, 500, 350));
     EXPECT_EQ(centred->GetPos(), UiRect(290, 190, 310, 210));
 }
 
 TEST_F(LayoutTest, TileRowsColumnsAndRunTimeAttributes) {
     ui::TileBox tiles;
-    tiles.SetAttribute(L"itemsize", L"100,80");
-    tiles.SetAttribute(L"columns", L"3");
-    tiles.SetAttribute(L"childmargin", L"10");
+    tiles.ApplyAttribute(L"itemsize", L"100,80");
+    tiles.ApplyAttribute(L"columns", L"3");
+    tiles.ApplyAttribute(L"childmargin", L"10");
     std::vector<ui::Control*> items;
     for (int i = 0; i < 7; ++i) items.push_back(Fixed(&tiles, ui::kLengthStretch, ui::kLengthStretch));
     items[2]->SetVisible(false);
-    tiles.SetPos(UiRect(0, 0, 500, 400));
+    tiles.SetPlacement(UiRect(0, 0, 500, 400));
     EXPECT_EQ(items[0]->GetPos(), UiRect(0, 0, 100, 80));
     EXPECT_EQ(items[3]->GetPos(), UiRect(220, 0, 320, 80));   // the hidden tile leaves no hole
     EXPECT_EQ(items[6]->GetPos(), UiRect(220, 90, 320, 170));
 
     // Columns from the width when "columns" is 0: floor((500 + 10) / 110) = 4.
-    tiles.SetAttribute(L"columns", L"0");
-    tiles.SetPos(UiRect(0, 0, 500, 400));
+    tiles.ApplyAttribute(L"columns", L"0");
+    tiles.SetPlacement(UiRect(0, 0, 500, 400));
     EXPECT_EQ(items[4]->GetPos(), UiRect(330, 0, 430, 80));
     EXPECT_EQ(items[5]->GetPos(), UiRect(0, 90, 100, 170));
 
     // Without an item width the columns share the width; rows are as high as their tiles.
     ui::TileBox shares;
-    shares.SetAttribute(L"columns", L"2");
-    shares.SetAttribute(L"childmargin", L"10");
+    shares.ApplyAttribute(L"columns", L"2");
+    shares.ApplyAttribute(L"childmargin", L"10");
     ui::Control* t0 = Fixed(&shares, ui::kLengthStretch, 30);
     ui::Control* t1 = Fixed(&shares, 50, 30);
     ui::Control* t2 = Fixed(&shares, ui::kLengthStretch, 30);
-    shares.SetPos(UiRect(0, 0, 210, 100));
+    shares.SetPlacement(UiRect(0, 0, 210, 100));
     EXPECT_EQ(t0->GetPos(), UiRect(0, 0, 100, 30));
     EXPECT_EQ(t1->GetPos(), UiRect(110, 0, 160, 30));
     EXPECT_EQ(t2->GetPos(), UiRect(0, 40, 100, 70));
@@ -169,12 +169,12 @@ TEST_F(LayoutTest, TileRowsColumnsAndRunTimeAttributes) {
     ui::VBox outer;
     auto* auto_tiles = new ui::TileBox;
     auto_tiles->SetFixedHeight(ui::kLengthAuto);
-    auto_tiles->SetAttribute(L"itemsize", L"200,388");
-    auto_tiles->SetAttribute(L"columns", L"4");
-    auto_tiles->SetAttribute(L"childmargin", L"45");
+    auto_tiles->ApplyAttribute(L"itemsize", L"200,388");
+    auto_tiles->ApplyAttribute(L"columns", L"4");
+    auto_tiles->ApplyAttribute(L"childmargin", L"45");
     outer.Add(auto_tiles);
     for (int i = 0; i < 5; ++i) Fixed(auto_tiles, 200, 388);
-    outer.SetPos(UiRect(0, 0, 1000, 2000));
+    outer.SetPlacement(UiRect(0, 0, 1000, 2000));
     EXPECT_EQ(auto_tiles->GetPos(), UiRect(0, 0, 1000, 388 * 2 + 45));
     EXPECT_EQ(auto_tiles->GetItemAt(4)->GetPos(), UiRect(0, 433, 200, 821));
 }
@@ -191,7 +191,7 @@ TEST_F(LayoutTest, AutoSizeFromContentWithinMinAndMax) {
     label->SetMargin(UiRect(2, 2, 2, 2));
     Fixed(box, 30, 10);
     Fixed(box, ui::kLengthStretch, ui::kLengthStretch);  // counts as its minimum, 0
-    outer.SetPos(UiRect(0, 0, 500, 500));
+    outer.SetPlacement(UiRect(0, 0, 500, 500));
     // width: max(24 + 4, 30) + 1 + 3; height: 16 + 10 + 0 + 2 margins of 6 + 2 + 4.
     EXPECT_EQ(box->GetPos(), UiRect(0, 0, 34, 44));
 
@@ -199,7 +199,7 @@ TEST_F(LayoutTest, AutoSizeFromContentWithinMinAndMax) {
     label->SetMaxWidth(30);
     auto* short_label = Text(&outer, L"ab");
     short_label->SetMinWidth(50);
-    outer.SetPos(UiRect(0, 0, 500, 500));
+    outer.SetPlacement(UiRect(0, 0, 500, 500));
     EXPECT_EQ(label->GetPos().GetWidth(), 30);
     EXPECT_EQ(short_label->GetPos(), UiRect(0, 0, 50, 12));
 
@@ -244,7 +244,7 @@ TEST_F(LayoutTest, DpiScaleAppliesToSkinLengths) {
     ui::Control* c = root->FindSubControl(L"c");
     EXPECT_EQ(c->GetFixedWidth(), 150);
     EXPECT_EQ(c->GetMargin(), UiRect(6, 0, 0, 0));
-    root->SetPos(UiRect(0, 0, 400, 100));
+    root->SetPlacement(UiRect(0, 0, 400, 100));
     EXPECT_EQ(c->GetPos(), UiRect(9, 3, 159, 33));
     // Lengths set from code in screen pixels are taken as they are.
     c->SetFixedWidth(100, true, false);
@@ -255,7 +255,7 @@ TEST_F(LayoutTest, ScrollingShiftsContentAndBars) {
     ui::VScrollableBox box;
     std::vector<ui::Control*> rows;
     for (int i = 0; i < 5; ++i) rows.push_back(Fixed(&box, ui::kLengthStretch, 40));
-    box.SetPos(UiRect(0, 0, 100, 100));
+    box.SetPlacement(UiRect(0, 0, 100, 100));
     EXPECT_EQ(box.GetScrollRange(), (ui::UiSize{0, 100}));
     EXPECT_EQ(rows[1]->GetPos(), UiRect(0, 40, 100, 80));
     box.SetScrollPosY(30);
@@ -270,8 +270,8 @@ TEST_F(LayoutTest, ScrollingShiftsContentAndBars) {
     EXPECT_EQ(box.GetScrollPos().cy, 0);
 
     // A shown bar takes its thickness from the content and reports the same range.
-    box.SetAttribute(L"vscrollbar", L"true");
-    box.SetPos(UiRect(0, 0, 100, 100));
+    box.ApplyAttribute(L"vscrollbar", L"true");
+    box.SetPlacement(UiRect(0, 0, 100, 100));
     ui::ScrollBar* bar = box.GetVScrollBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->IsVisible());
@@ -286,7 +286,7 @@ TEST_F(LayoutTest, ScrollingShiftsContentAndBars) {
 
     // Content that fits hides the bar and gives the width back.
     for (int i = 0; i < 3; ++i) rows[i]->SetVisible(false);
-    box.SetPos(UiRect(0, 0, 100, 100));
+    box.SetPlacement(UiRect(0, 0, 100, 100));
     EXPECT_FALSE(bar->IsVisible());
     EXPECT_EQ(rows[3]->GetPos(), UiRect(0, 0, 100, 40));
     EXPECT_EQ(box.GetScrollPos().cy, 0);
@@ -298,7 +298,7 @@ TEST_F(LayoutTest, HitTestingFollowsMouseFlags) {
     root.Add(panel);
     ui::Control* a = Fixed(panel, ui::kLengthStretch, 50);
     ui::Control* b = Fixed(panel, ui::kLengthStretch, 50);
-    root.SetPos(UiRect(0, 0, 100, 100));
+    root.SetPlacement(UiRect(0, 0, 100, 100));
     EXPECT_EQ(root.FindControlAt({10, 10}), a);
     EXPECT_EQ(root.FindControlAt({10, 50}), b);  // edges belong to the next control
     b->SetMouseEnabled(false);                     // its events go to its parent

@@ -115,6 +115,7 @@ TEST_F(ResourceTest, StartupFailsWithoutAThemeOrRoot) {
     auto& g = ui::GlobalManager::Instance();
     EXPECT_FALSE(g.Startup((SkinRoot() / "missing").wstring(), {}));
     EXPECT_FALSE(g.Startup(SkinRoot().wstring(), {}, L"themes/none"));
+    EXPECT_FALSE(g.Startup((SkinRoot() / "themes/default").wstring(), {}, L".."));
     EXPECT_FALSE(g.IsStarted());
     // A language that is missing leaves the table empty but the toolkit running.
     EXPECT_TRUE(g.Startup(SkinRoot().wstring(), {}, L"themes/default", L"lang/xx"));

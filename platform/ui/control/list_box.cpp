@@ -1,5 +1,6 @@
 #include "ui/control/list_box.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/core/window.h"
@@ -172,6 +173,18 @@ bool ListBox::ScrollToItemNamed(const std::wstring& name) {
         return true;
     }
     return false;
+}
+
+void ListBox::SortByCompare(CompareFunc compare, void* user_data) {
+    if (!compare || items_.size() < 2) return;
+    std::stable_sort(items_.begin(), items_.end(),
+                     [compare, user_data](Control* a, Control* b) { return compare(a, b, user_data) < 0; });
+    RenumberFrom(0);
+    for (Control* c : items_) c->SetSelectedFlag(false);
+    SelectOne(-1, false, true);
+    Arrange();
+    if (!GetPos().IsEmpty()) ArrangeItems(GetPos());
+    Invalidate();
 }
 
 Control* ListBox::TopItemInView() const {

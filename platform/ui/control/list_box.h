@@ -79,6 +79,12 @@ public:
     // coordinates: pointer plus scroll offset); -1 when none.
     int HitTestItem(UiPoint content_point, UiRect* item_rect = nullptr) const;
     bool ScrollToItemNamed(const std::wstring& name);
+    // Sorts the items: compare returns < 0, 0 or > 0 for (a, b) like qsort's. Every
+    // element is renumbered and unselected without events, the current selection is
+    // dropped (raising the list's events) and the list is laid out again. Lists of
+    // fewer than two items stay as they are.
+    using CompareFunc = int (*)(Control* a, Control* b, void* user_data);
+    void SortByCompare(CompareFunc compare, void* user_data);
     Control* TopItemInView() const;
 
     bool IsSingleSelect() const { return single_select_; }

@@ -199,4 +199,46 @@ TEST_F(BuilderTest, FillBoxBuildsTheLoadingOverlayIntoAGivenBox) {
     EXPECT_EQ(w.FindControlAt({400, 150}), nullptr);  // right edge is outside
 }
 
+TEST_F(BuilderTest, TilesBuiltFromOneLayoutFileIntoATileBox) {
+    StartFromZip();
+    ui::Window w;
+    auto* grid = new ui::TileBox;
+    w.AttachBox(grid);
+    w.Resize(900, 900);
+    grid->ApplyAttribute(L"itemsize", L"200,388");
+    grid->ApplyAttribute(L"columns", L"4");
+    grid->ApplyAttribute(L"childmargin", L"45");
+    for (int i = 0; i < 5; ++i) {
+        // The given box keeps its own layout kind (a program's tile class decides it);
+        // the file's top element only gives it attributes and children.
+        auto* tile = new ui::VBox;
+        ASSERT_TRUE(ui::GlobalManager::Instance().FillBox(tile, L"formDeck\\tile_item.xml"));
+        tile->SetName(L"tile" + std::to_wstring(i));
+        grid->Add(tile);
+    }
+    w.LayoutIfNeeded();
+    ui::Control* last = w.FindControl(L"tile4");
+    EXPECT_EQ(last->GetPos(), UiRect(0, 433, 200, 821));
+    EXPECT_EQ(last->GetBkColor(), L"white");
+    // Each tile has its own controls; a lookup inside a tile finds that tile's.
+    ui::Control* title = w.FindSubControlByName(last, L"label_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title, w.FindControl(L"label_title"));
+    EXPECT_EQ(title->GetPos(), UiRect(2, 435, 198, 447));
+    EXPECT_EQ(w.FindSubControlByName(last, L"video_view")->GetPos(), UiRect(2, 447, 198, 819));
+}
+
+TEST_F(BuilderTest, ClassesDeclaredInALayoutFile) {
+    StartFromFolder();
+    auto node = ui::ParseLayoutXml(
+        "<Window><Class name='local_class' value='width=\"33\" height=\"12\"'/><HBox><Control name='c' class='local_class caption'/></HBox></Window>");
+    ASSERT_NE(node, nullptr);
+    ui::WindowBuilder builder;
+    std::unique_ptr<ui::Control> root(builder.CreateFromNode(*node));
+    ui::Control* c = root->FindSubControl(L"c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetFixedWidth(), 33);
+    EXPECT_EQ(c->GetFixedHeight(), 34);  // the later class wins
+}
+
 }  // namespace

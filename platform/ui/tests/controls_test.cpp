@@ -286,6 +286,15 @@ TEST_F(ControlsTest, ListSelectionAndItemBookkeeping) {
     EXPECT_TRUE(list->GetSelectedIndexes().empty());
     EXPECT_EQ(list->GetCurSel(), -1);
 
+    // Sorting renumbers the rows and drops the selection.
+    list->SetSingleSelect(true);
+    list->SelectItem(1);
+    list->SortByCompare([](ui::Control* a, ui::Control* b, void*) { return b->GetName().compare(a->GetName()); }, nullptr);
+    EXPECT_EQ(list->GetItemAt(0)->GetName(), L"r4");
+    EXPECT_EQ(dynamic_cast<ui::ListContainerElement*>(list->GetItemAt(0))->GetListIndex(), 0);
+    EXPECT_EQ(list->GetCurSel(), -1);
+    EXPECT_TRUE(list->GetSelectedIndexes().empty());
+
     list->ApplyAttribute(L"boxselectbordercolor", L"-13395457");
     EXPECT_EQ(list->GetBoxSelectBorderColor(), 0xFF3399FFu);
 }

@@ -6,16 +6,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "skin_zip.h"
 #include "ui/ui.h"
-
-namespace ui {
-inline void PrintTo(const UiRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")"; }
-inline void PrintTo(const UiSize& s, std::ostream* os) { *os << "(" << s.cx << "x" << s.cy << ")"; }
-}  // namespace ui
 
 namespace ui_test {
 

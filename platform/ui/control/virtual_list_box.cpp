@@ -65,12 +65,39 @@ void VirtualListBox::ArrangeContent(const UiRect& content) {
         size_t index = top_index_ + k;
         data_index_[k] = static_cast<int>(index);
         provider_->FillElement(items_[k], index);
-        items_[k]->SetSelectedFlag(static_cast<int>(index) == cur_sel_);
+        if (auto* e = dynamic_cast<ListContainerElement*>(items_[k])) e->SetListIndex(static_cast<int>(index));
         double top = content.top + p.top + static_cast<double>(index) * element_height_;
         const UiRect& m = items_[k]->GetMargin();
         items_[k]->SetPlacement(UiRect(content.left + p.left + m.left, top + m.top, content.right - p.right - m.right,
                                  top + element_height_ - m.bottom));
     }
+    MarkSelectedRow();
+}
+
+void VirtualListBox::MarkSelectedRow() {
+    for (size_t k = 0; k < items_.size() && k < data_index_.size(); ++k) items_[k]->SetSelectedFlag(data_index_[k] == cur_sel_);
+}
+
+bool VirtualListBox::SelectOne(int index, bool, bool raise_event) {
+    const int old = cur_sel_;
+    if (index < 0 || static_cast<size_t>(index) >= count_) {
+        cur_sel_ = -1;
+        MarkSelectedRow();
+        return false;
+    }
+    cur_sel_ = index;
+    EnsureVisible(static_cast<size_t>(index));
+    MarkSelectedRow();
+    if (raise_event && old != index) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
+    return true;
+}
+
+bool VirtualListBox::Unselect(int index, bool raise_event, bool) {
+    if (index < 0 || index != cur_sel_) return index >= 0 && static_cast<size_t>(index) < count_;
+    cur_sel_ = -1;
+    MarkSelectedRow();
+    if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(-1), index);
+    return true;
 }
 
 void VirtualListBox::ApplyAttribute(const std::wstring& name, const std::wstring& value) {

@@ -35,6 +35,14 @@ public:
     // Scrolls so that the row is in view.
     void EnsureVisible(size_t index);
 
+    // Selection goes by data index (one row at a time); the row control that shows the
+    // selected index carries the selected flag, whichever control that is after scrolling.
+    bool SelectOne(int index, bool take_focus, bool raise_event) override;
+    bool SelectMulti(int index, bool take_focus, bool raise_event, bool, bool) override {
+        return SelectOne(index, take_focus, raise_event);
+    }
+    bool Unselect(int index, bool raise_event, bool mark_only) override;
+
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
@@ -42,6 +50,8 @@ protected:
     void ArrangeContent(const UiRect& content) override;
 
 private:
+    void MarkSelectedRow();
+
     std::shared_ptr<VirtualListDataProvider> provider_;
     int element_height_ = 30;
     size_t count_ = 0;

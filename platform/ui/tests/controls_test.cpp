@@ -388,6 +388,31 @@ TEST_F(ControlsTest, VirtualListKeepsControlsOnlyForRowsInView) {
     EXPECT_EQ(list->GetScrollPos().cy, 19900);
     EXPECT_EQ(dynamic_cast<ui::ListContainerElement*>(list->GetItemAt(list->GetCount() - 1))->GetText(), L"999");
     EXPECT_EQ(rows->created, 6);  // scrolling reuses the same controls
+
+    // Selection follows the data, not the row control.
+    Recorder sel;
+    sel.Watch(list, ui::kEventSelect);
+    EXPECT_TRUE(list->SelectItem(500));
+    EXPECT_EQ(sel.seen, (std::vector<std::pair<intptr_t, intptr_t>>{{500, -1}}));
+    auto selected_rows = [list] {
+        std::vector<int> shown;
+        for (size_t k = 0; k < list->GetCount(); ++k) {
+            if (list->GetItemAt(k)->IsSelected()) shown.push_back(list->GetElementDataIndex(list->GetItemAt(k)));
+        }
+        return shown;
+    };
+    EXPECT_EQ(selected_rows(), std::vector<int>{500});
+    list->HomeUp();
+    EXPECT_TRUE(selected_rows().empty());
+    list->EnsureVisible(500);
+    EXPECT_EQ(selected_rows(), std::vector<int>{500});
+    // A row control activated by the user selects the index it shows.
+    auto* row = list->GetItemAt(1);
+    int shown = list->GetElementDataIndex(row);
+    row->Activate();
+    EXPECT_EQ(list->GetCurSel(), shown);
+    EXPECT_FALSE(list->SelectItem(1000));
+    EXPECT_EQ(list->GetCurSel(), -1);
 }
 
 TEST_F(ControlsTest, InvalidateFromAnotherThreadIsPostedAndDroppedOnceTheControlIsGone) {

@@ -41,12 +41,17 @@ inline int RunProgram(const std::vector<std::string>& argv, const std::vector<st
 class TestDisplay {
 public:
     // The display to use ("" when none could be had).
-    static const std::string& Name() {
-        static TestDisplay display;
-        return display.name_;
-    }
+    static const std::string& Name() { return Get().name_; }
+    // True when the display is the tests' own Xvfb, where they may type keys and change
+    // keyboard settings without disturbing anybody.
+    static bool IsPrivate() { return Get().pid_ > 0; }
 
 private:
+    static TestDisplay& Get() {
+        static TestDisplay display;
+        return display;
+    }
+
     TestDisplay() {
         if (const char* env = std::getenv("DISPLAY"); env != nullptr && *env != '\0') {
             name_ = env;

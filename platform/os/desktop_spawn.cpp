@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
 
 namespace os::spawn {
 
-pid_t Start(const std::vector<std::string>& argv, int stdout_fd) {
+pid_t Start(const std::vector<std::string>& argv, int stdout_fd, const std::vector<std::string>& env) {
     if (argv.empty() || !IsExecutable(argv[0])) {
         errno = ENOENT;
         return -1;
@@ -21,6 +22,17 @@ pid_t Start(const std::vector<std::string>& argv, int stdout_fd) {
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& o : env) replaced = replaced || std::string_view(o).substr(0, o.find('=') + 1) == name;
+        if (!replaced) envp.push_back(*e);
+    }
+    for (const auto& o : env) envp.push_back(const_cast<char*>(o.c_str()));
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -36,7 +48,7 @@ pid_t Start(const std::vector<std::string>& argv, int stdout_fd) {
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    const int rc = posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

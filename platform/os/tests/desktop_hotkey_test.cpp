@@ -11,6 +11,8 @@
 
 #include <X11/XKBlib.h>
 
+#include "desktop_fake_keyboard.h"
+
 namespace {
 
 using os::DesktopError;
@@ -180,16 +182,21 @@ TEST(DesktopHotKey, PressingTheKeysFiresOnceEvenWhenHeldAndWithNumLockOn) {
     ASSERT_TRUE(keys->Register(9, 1000, kCtrl, kQ));
     ASSERT_TRUE(keys->Register(9, 1001, kModAlt | kModNoRepeat, os::vk::kF1 + 4));
 
-    auto xdotool = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), "/usr/bin/xdotool");
-        return desktop_test::RunProgram(args, {"DISPLAY=" + display});
-    };
     ASSERT_TRUE(SetFastAutoRepeat(display));
-    ASSERT_EQ(xdotool({"key", "ctrl+q"}), 0);
+    desktop_test::FakeKeyboard keyboard(display);
+    keyboard.Down(XK_Control_L);
+    keyboard.Tap(XK_q);
     EXPECT_EQ(presses.WaitFor(1), 1u);
-    // Held long enough to auto-repeat many times: still one firing.
-    ASSERT_EQ(xdotool({"keydown", "ctrl", "keydown", "q", "sleep", "0.2", "keyup", "q", "keyup", "ctrl"}), 0);
-    ASSERT_EQ(xdotool({"key", "Num_Lock", "key", "alt+F5", "key", "Num_Lock"}), 0);
+    // Held long enough to auto-repeat several times: still one firing.
+    keyboard.Down(XK_q);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    keyboard.Up(XK_q);
+    keyboard.Up(XK_Control_L);
+    keyboard.Tap(XK_Num_Lock);
+    keyboard.Down(XK_Alt_L);
+    keyboard.Tap(XK_F5);
+    keyboard.Up(XK_Alt_L);
+    keyboard.Tap(XK_Num_Lock);
     presses.WaitFor(3);
     std::lock_guard lock(presses.mutex);
     EXPECT_EQ(presses.seen, (std::vector<std::pair<os::WindowId, int>>{{9, 1000}, {9, 1000}, {9, 1001}}));

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,28 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace desktop_test {
-
-// Runs `argv` (argv[0] an absolute path) with `extra_env` added to the environment, waits
-// for it and returns its exit status (-1 when it could not be started).
-inline int RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
-    for (const auto& e : extra_env) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class TestDisplay {
 public:

@@ -72,7 +72,7 @@ std::string RecordedRequest::Header(const std::string& name) const {
     return {};
 }
 
-Service::Service(Options options) : options_(std::move(options)) {}
+Service::Service(Options options) : options_(std::move(options)), sdk_(options_.sdk) {}
 
 Service::~Service() { Stop(); }
 
@@ -84,6 +84,7 @@ bool Service::LoadData() {
     std::string errors;
     Json::Value root;
     if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return false;
+    if (!sdk_.Load(root["sdk"])) return false;
     std::lock_guard l(mu_);
     data_ = root;
     return true;
@@ -110,6 +111,11 @@ bool Service::Start() {
         port_ = server_->bind_to_port(options_.bind_address, options_.port) ? options_.port : -1;
     }
     if (port_ <= 0) return false;
+    sdk_.set_base_url(base_url());
+    {
+        std::lock_guard l(mu_);
+        stopping_ = false;
+    }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
@@ -117,6 +123,11 @@ bool Service::Start() {
 
 void Service::Stop() {
     if (thread_.joinable()) {
+        {
+            std::lock_guard l(mu_);
+            stopping_ = true;
+        }
+        stop_cv_.notify_all();
         server_->stop();
         thread_.join();
     }
@@ -232,28 +243,49 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         HandleApi(req.path.substr(4), req, res);
         return;
     }
+    if (SdkService::Serves(req.path)) {
+        if (PlayFailure(req.path, res)) return;
+        SdkAnswer answer = sdk_.Handle(req);
+        res.status = answer.status;
+        if (answer.raw) {
+            res.set_content(*answer.raw, answer.content_type);
+        } else {
+            SendEnvelope(res, answer.code, answer.msg, answer.data);
+        }
+        return;
+    }
     res.status = 404;
 }
 
-void Service::HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res) {
-    if (auto failure = TakeFailure(api_path)) {
-        switch (failure->kind) {
-            case Failure::Kind::kHttpStatus:
-                res.status = failure->status;
-                SendEnvelope(res, failure->code ? failure->code : failure->status,
-                             failure->msg.empty() ? "服务器错误" : failure->msg);
-                return;
-            case Failure::Kind::kServiceCode:
-                SendEnvelope(res, failure->code, failure->msg);
-                return;
-            case Failure::Kind::kRawBody:
-                res.set_content(failure->body, "application/json");
-                return;
-            case Failure::Kind::kDelay:
-                std::this_thread::sleep_for(std::chrono::milliseconds(failure->delay_ms));
-                break;
+bool Service::PlayFailure(const std::string& api_path, httplib::Response& res) {
+    auto failure = TakeFailure(api_path);
+    if (!failure) return false;
+    switch (failure->kind) {
+        case Failure::Kind::kHttpStatus:
+            res.status = failure->status;
+            SendEnvelope(res, failure->code ? failure->code : failure->status,
+                         failure->msg.empty() ? "服务器错误" : failure->msg);
+            return true;
+        case Failure::Kind::kServiceCode:
+            SendEnvelope(res, failure->code, failure->msg);
+            return true;
+        case Failure::Kind::kRawBody:
+            res.set_content(failure->body, "application/json");
+            return true;
+        case Failure::Kind::kDelay: {
+            std::unique_lock l(mu_);
+            if (stop_cv_.wait_for(l, std::chrono::milliseconds(failure->delay_ms), [this] { return stopping_; })) {
+                res.status = 503;
+                return true;
+            }
+            return false;
         }
     }
+    return false;
+}
+
+void Service::HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res) {
+    if (PlayFailure(api_path, res)) return;
 
     // Every client request carries the common headers; a request without them is refused
     // the way the service refuses any malformed request.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <json/json.h>
+
+#include "devservice/sdk_service.h"
 
 namespace httplib {
 class Server;
@@ -29,6 +32,8 @@ struct Options {
     std::filesystem::path key_file;
     // The demo data set; empty means the one that ships beside the sources.
     std::filesystem::path data_file;
+    // The SDK service's phone address and request window.
+    SdkOptions sdk;
 };
 
 // One request as the service received it, for tests to read.
@@ -43,13 +48,14 @@ struct RecordedRequest {
 };
 
 // A failure the service plays on demand for requests to one API path (e.g.
-// "/app/version/check", without the "/api" prefix) or to every API path ("*").
+// "/app/version/check", without the "/api" prefix; SDK and statistics paths in full, e.g.
+// "/sdk/instance/phone-connect") or to every one of them ("*").
 struct Failure {
     enum class Kind {
         kHttpStatus,   // answer with `status` and a valid envelope in the body
         kServiceCode,  // HTTP 200 with {"code": code, "msg": msg}
         kRawBody,      // HTTP 200 with `body` exactly as given (junk, "[]", "null", ...)
-        kDelay,        // wait `delay_ms`, then answer normally
+        kDelay,        // wait `delay_ms` (cut short by Stop), then answer normally
     };
     Kind kind = Kind::kHttpStatus;
     int status = 500;
@@ -120,10 +126,15 @@ public:
     // A set of credentials as getSts would hand out, for tests that do not go through the API.
     StorageCredentials IssueCredentials();
 
+    // The SDK service ("/sdk/...") and the statistics service ("/stat/...") at base_url().
+    SdkService& sdk() { return sdk_; }
+
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
     void Record(const httplib::Request& req);
     std::optional<Failure> TakeFailure(const std::string& api_path);
+    // Plays the failure queued for this path, if any; true when it answered the request.
+    bool PlayFailure(const std::string& api_path, httplib::Response& res);
     void HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res);
     void HandleStorage(const httplib::Request& req, httplib::Response& res);
     bool LoadData();
@@ -139,6 +150,10 @@ private:
     Json::Value data_;
     std::map<std::string, StorageCredentials> credentials_;  // by security token
     std::map<std::string, std::string> objects_;
+    bool stopping_ = false;
+    std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
+
+    SdkService sdk_;
 };
 
 }  // namespace devservice

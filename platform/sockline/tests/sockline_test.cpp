@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "peer_process.h"
+#include "sockline/sockline.h"
+#include "sockline/url.h"
+#include "test_certs.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using sockline::IWebsocketHandleInterface;
+using sockline::ISockline;
+using sockline::ITimerHandleInterface;
+using sockline_test::PyPeer;
+using HandlePtr = std::shared_ptr<IWebsocketHandleInterface>;
+
+struct Message {
+    std::string data;
+    int type;
+};
+
+// Records what the service reports and checks that callbacks never overlap and never
+// run on the thread that made the calls.
+class Recorder : public sockline::IWebsocketHandleNotic {
+public:
+    std::function<void(const HandlePtr&, const Message&)> onRecv;
+    std::function<void(const HandlePtr&, int event, int value)> onStatus;
+
+    void OnWSRecv(const HandlePtr& h, const char* data, size_t n, int type) override {
+        Enter();
+        Message m{std::string(data, n), type};
+        {
+            std::lock_guard l(mu_);
+            messages_.push_back(m);
+        }
+        cv_.notify_all();
+        if (onRecv) onRecv(h, m);
+        Leave();
+    }
+    void OnWSStatus(const HandlePtr& h, int event, int value) override {
+        Enter();
+        {
+            std::lock_guard l(mu_);
+            events_.push_back({event, value});
+        }
+        cv_.notify_all();
+        if (onStatus) onStatus(h, event, value);
+        Leave();
+    }
+
+    bool WaitEvents(size_t n, std::chrono::milliseconds t = 4000ms) {
+        std::unique_lock l(mu_);
+        return cv_.wait_for(l, t, [&] { return events_.size() >= n; });
+    }
+    bool WaitMessages(size_t n, std::chrono::milliseconds t = 4000ms) {
+        std::unique_lock l(mu_);
+        return cv_.wait_for(l, t, [&] { return messages_.size() >= n; });
+    }
+    std::vector<std::pair<int, int>> events() {
+        std::lock_guard l(mu_);
+        return events_;
+    }
+    std::vector<Message> messages() {
+        std::lock_guard l(mu_);
+        return messages_;
+    }
+    std::atomic<bool> overlapped{false};
+    std::atomic<bool> onCallerThread{false};
+    std::thread::id caller = std::this_thread::get_id();
+
+private:
+    void Enter() {
+        if (inside_.fetch_add(1) != 0) overlapped = true;
+        if (std::this_thread::get_id() == caller) onCallerThread = true;
+    }
+    void Leave() { inside_.fetch_sub(1); }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<std::pair<int, int>> events_;
+    std::vector<Message> messages_;
+    std::atomic<int> inside_{0};
+};
+
+std::shared_ptr<std::vector<char>> Buffer(const std::string& s) {
+    uint32_t head = IWebsocketHandleInterface::GetSendDataBuffHeadLen();
+    auto b = std::make_shared<std::vector<char>>(head, '\x7F');  // reserved bytes are not sent
+    b->insert(b->end(), s.begin(), s.end());
+    return b;
+}
+
+class SocklineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rec = std::make_shared<Recorder>();
+        StartService({});
+    }
+    void TearDown() override {
+        if (svc) svc->Stop();
+        EXPECT_FALSE(rec->overlapped);
+        EXPECT_FALSE(rec->onCallerThread);
+    }
+    void StartService(sockline::ServiceOptions options, unsigned maxConnections = 10) {
+        svc = ISockline::Create(maxConnections, std::move(options));
+        ASSERT_EQ(svc->Start(), 0);
+    }
+    HandlePtr Connect(const std::string& url, int timeoutMs = 3000) {
+        auto h = IWebsocketHandleInterface::Create();
+        EXPECT_EQ(h->Init(url.c_str(), rec, timeoutMs, 0), 0);
+        EXPECT_EQ(svc->AddWebsocket(h), 0);
+        return h;
+    }
+
+    std::shared_ptr<ISockline> svc;
+    std::shared_ptr<Recorder> rec;
+};
+
+TEST(SocklineUrl, ParsesWebsocketUrls) {
+    struct Case {
+        const char* url;
+        bool ok;
+        bool secure = false;
+        const char* host = "";
+        const char* port = "";
+        const char* target = "";
+    };
+    const Case cases[] = {
+        {"ws://127.0.0.1:8080/a/b?x=1", true, false, "127.0.0.1", "8080", "/a/b?x=1"},
+        {"WSS://example.org", true, true, "example.org", "443", "/"},
+        {"ws://[::1]:9/p", true, false, "::1", "9", "/p"},
+        {"ws://host?q", true, false, "host", "80", "/?q"},
+        {"http://host/", false},
+        {"ws://:80/", false},
+        {"ws://host:0/", false},
+        {"ws://host:99999/", false},
+        {"ws://host:8a/", false},
+        {"ws://user:pw@host/", false},
+        {"ws://[::1/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto u = sockline::ParseWsUrl(c.url);
+        ASSERT_EQ(u.has_value(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(u->secure, c.secure);
+        EXPECT_EQ(u->host, c.host);
+        EXPECT_EQ(u->port, c.port);
+        EXPECT_EQ(u->target, c.target);
+    }
+}
+
+TEST_F(SocklineTest, EchoesBinaryAndTextWithoutTheReservedHead) {
+    PyPeer peer;
+    auto h = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(h->Init(peer.Url("ws", "/echo").c_str(), rec, 3000, 0), 0);
+    EXPECT_EQ(h->Send(Buffer("early"), sockline::kFrameBinary, true), -1);  // not open yet
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    EXPECT_EQ(svc->AddWebsocket(h), -1);  // already added
+    ASSERT_TRUE(rec->WaitEvents(1));
+    EXPECT_EQ(rec->events()[0].first, sockline::kEventOpen);
+
+    std::string binary("\x00\x01\x02\xFF", 4);
+    EXPECT_EQ(h->Send(Buffer(binary), sockline::kFrameBinary, true), 0);
+    EXPECT_EQ(h->Send(std::make_shared<std::vector<char>>(3, 'x'), sockline::kFrameText, false), 0);
+    EXPECT_EQ(h->Send(Buffer("bad"), 7, true), -1);
+    ASSERT_TRUE(rec->WaitMessages(2));
+    auto m = rec->messages();
+    EXPECT_EQ(m[0].data, binary);
+    EXPECT_EQ(m[0].type, sockline::kFrameBinary);
+    EXPECT_EQ(m[1].data, "xxx");
+    EXPECT_EQ(m[1].type, sockline::kFrameText);
+
+    // Many sends from several threads all arrive, whole and each once.
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                h->Send(Buffer(std::string(1000 + i, static_cast<char>('a' + t))), sockline::kFrameBinary, true);
+        });
+    }
+    for (auto& s : senders) s.join();
+    ASSERT_TRUE(rec->WaitMessages(102));
+    for (size_t i = 2; i < 102; ++i) EXPECT_GE(rec->messages()[i].data.size(), 1000u);
+
+    ASSERT_EQ(svc->DelWebsocket(h), 0);
+    ASSERT_TRUE(rec->WaitEvents(2));
+    EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+    EXPECT_EQ(svc->DelWebsocket(h), -1);
+}
+
+TEST_F(SocklineTest, ReassemblesFragmentsAndAnswersPings) {
+    PyPeer peer;
+    auto fragmented = Connect(peer.Url("ws", "/fragments"));
+    auto pinged = Connect(peer.Url("ws", "/ping"));
+    ASSERT_TRUE(rec->WaitMessages(2));
+    std::vector<std::string> got;
+    for (auto& m : rec->messages()) got.push_back(m.data);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"fragmented", "pong"}));
+}
+
+TEST_F(SocklineTest, ReportsThePeersCloseCode) {
+    PyPeer peer;
+    auto h = Connect(peer.Url("ws", "/close/4001"));
+    ASSERT_TRUE(rec->WaitEvents(2));
+    EXPECT_EQ(rec->events()[0].first, sockline::kEventOpen);
+    EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 4001));
+}
+
+TEST_F(SocklineTest, OversizeMessageClosesTheConnection) {
+    sockline::ServiceOptions small;
+    small.maxMessageBytes = 4096;
+    StartService(small);
+    PyPeer peer;
+    auto fits = Connect(peer.Url("ws", "/big/4096"));
+    ASSERT_TRUE(rec->WaitMessages(1));
+    EXPECT_EQ(rec->messages()[0].data.size(), 4096u);
+
+    auto other = std::make_shared<Recorder>();
+    auto h = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(h->Init(peer.Url("ws", "/big/4097").c_str(), other, 3000, 0), 0);
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    ASSERT_TRUE(other->WaitEvents(2));
+    EXPECT_EQ(other->events()[1], std::make_pair(sockline::kEventClosed, 1009));
+    EXPECT_TRUE(other->messages().empty());
+}
+
+TEST_F(SocklineTest, TlsVerifiesThePeerAgainstTheConfiguredCa) {
+    sockline_test::TestPki pki;
+    PyPeer peer({"--cert", pki.serverCert.string(), "--key", pki.serverKey.string()});
+
+    sockline::ServiceOptions trusted;
+    trusted.caFile = pki.caCert.string();
+    StartService(trusted);
+    auto h = Connect(peer.Url("wss", "/echo"));
+    ASSERT_TRUE(rec->WaitEvents(1));
+    ASSERT_EQ(rec->events()[0].first, sockline::kEventOpen);
+    ASSERT_EQ(h->Send(Buffer("secret"), sockline::kFrameBinary, true), 0);
+    ASSERT_TRUE(rec->WaitMessages(1));
+    EXPECT_EQ(rec->messages()[0].data, "secret");
+
+    // Signed by a CA we do not trust: never opens.
+    svc->Stop();
+    auto wrong = std::make_shared<Recorder>();
+    sockline::ServiceOptions untrusted;
+    untrusted.caFile = pki.otherCaCert.string();
+    svc = ISockline::Create(10, untrusted);
+    ASSERT_EQ(svc->Start(), 0);
+    auto h2 = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(h2->Init(peer.Url("wss", "/echo").c_str(), wrong, 3000, 0), 0);
+    ASSERT_EQ(svc->AddWebsocket(h2), 0);
+    ASSERT_TRUE(wrong->WaitEvents(1));
+    EXPECT_EQ(wrong->events()[0], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
+
+    // The right CA but a name the certificate does not carry.
+    auto misnamed = std::make_shared<Recorder>();
+    svc->Stop();
+    svc = ISockline::Create(10, trusted);
+    ASSERT_EQ(svc->Start(), 0);
+    auto h3 = IWebsocketHandleInterface::Create();
+    std::string url = "wss://127.0.0.2:" + std::to_string(peer.port()) + "/echo";
+    ASSERT_EQ(h3->Init(url.c_str(), misnamed, 3000, 0), 0);
+    ASSERT_EQ(svc->AddWebsocket(h3), 0);
+    ASSERT_TRUE(misnamed->WaitEvents(1));
+    EXPECT_EQ(misnamed->events()[0].first, sockline::kEventClosed);
+}
+
+TEST_F(SocklineTest, ReconnectsAfterADropFromTheClosedCallback) {
+    PyPeer peer;
+    auto h = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(h->Init(peer.Url("ws", "/drop").c_str(), rec, 3000, 0), 0);
+    std::atomic<int> closes{0};
+    rec->onStatus = [&](const HandlePtr& handle, int event, int) {
+        if (event == sockline::kEventOpen) {
+            handle->Send(Buffer("x"), sockline::kFrameBinary, true);
+        } else if (++closes == 1) {
+            // Re-initialised at a new path and added again from inside the callback.
+            EXPECT_EQ(handle->Init(peer.Url("ws", "/count").c_str(), rec, 3000, 0), 0);
+            EXPECT_EQ(svc->AddWebsocket(handle), 0);
+        }
+    };
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    ASSERT_TRUE(rec->WaitEvents(3));
+    auto e = rec->events();
+    EXPECT_EQ(e[0].first, sockline::kEventOpen);
+    EXPECT_EQ(e[1], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
+    EXPECT_EQ(e[2].first, sockline::kEventOpen);
+    ASSERT_TRUE(rec->WaitMessages(1));
+    EXPECT_EQ(rec->messages()[0].data, "1");
+}
+
+TEST_F(SocklineTest, DeletingOrStoppingFromInsideACallbackNeverWaits) {
+    PyPeer peer;
+    rec->onRecv = [&](const HandlePtr& handle, const Message&) {
+        EXPECT_EQ(svc->DelWebsocket(handle), 0);
+    };
+    auto h = Connect(peer.Url("ws", "/count"));
+    ASSERT_TRUE(rec->WaitEvents(2));
+    EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+
+    // Stop from the callback thread; then Start the same service again.
+    rec->onRecv = [&](const HandlePtr&, const Message&) { svc->Stop(); };
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    ASSERT_TRUE(rec->WaitEvents(4));
+    EXPECT_EQ(rec->events()[3].first, sockline::kEventClosed);
+    rec->onRecv = nullptr;
+    ASSERT_EQ(svc->Start(), 0);
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    ASSERT_TRUE(rec->WaitEvents(5));
+    EXPECT_EQ(rec->events()[4].first, sockline::kEventOpen);
+
+    // Stop from another thread reports the close before it returns.
+    svc->Stop();
+    EXPECT_EQ(rec->events().size(), 6u);
+    EXPECT_EQ(svc->AddWebsocket(h), -1);
+}
+
+TEST_F(SocklineTest, ConnectTimeoutClosesAHandshakeThatNeverCompletes) {
+    // A listener that accepts TCP but never speaks.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    socklen_t len = sizeof(addr);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    auto start = std::chrono::steady_clock::now();
+    auto h = Connect("ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/", 200);
+    ASSERT_TRUE(rec->WaitEvents(1));
+    EXPECT_EQ(rec->events()[0], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
+    close(fd);
+}
+
+TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {
+    StartService({}, 1);
+    PyPeer peer;
+    auto a = Connect(peer.Url("ws", "/echo"));
+    auto b = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(b->Init(peer.Url("ws", "/echo").c_str(), rec, 3000, 0), 0);
+    EXPECT_EQ(svc->AddWebsocket(b), -1);
+    EXPECT_EQ(svc->AddWebsocket(IWebsocketHandleInterface::Create()), -1);  // not initialised
+    EXPECT_EQ(b->Init("http://127.0.0.1/", rec, 3000, 0), -1);
+    EXPECT_EQ(b->Init(peer.Url("ws", "/").c_str(), rec, 0, 0), -1);
+    EXPECT_EQ(a->Init(peer.Url("ws", "/").c_str(), rec, 3000, 0), -1);  // added
+}
+
+class TimerRecorder : public sockline::ITimerHandleNotic {
+public:
+    void OnTimer(const std::shared_ptr<ITimerHandleInterface>& t) override {
+        {
+            std::lock_guard l(mu);
+            ++fired;
+        }
+        cv.notify_all();
+        if (onFire) onFire(t);
+    }
+    bool WaitFired(int n, std::chrono::milliseconds t = 2000ms) {
+        std::unique_lock l(mu);
+        return cv.wait_for(l, t, [&] { return fired >= n; });
+    }
+    int count() {
+        std::lock_guard l(mu);
+        return fired;
+    }
+    std::function<void(const std::shared_ptr<ITimerHandleInterface>&)> onFire;
+    std::mutex mu;
+    std::condition_variable cv;
+    int fired = 0;
+};
+
+TEST_F(SocklineTest, TimersFireOnceRepeatAndStopWhenDeleted) {
+    auto once = std::make_shared<TimerRecorder>();
+    auto oneShot = ITimerHandleInterface::Create(once, 20, 0, nullptr);
+    EXPECT_EQ(oneShot->Again(), -1);  // not added yet
+    ASSERT_EQ(svc->AddTimer(oneShot), 0);
+    EXPECT_EQ(svc->AddTimer(oneShot), -1);
+    ASSERT_TRUE(once->WaitFired(1));
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(once->count(), 1);
+    ASSERT_EQ(oneShot->Again(), 0);
+    ASSERT_TRUE(once->WaitFired(2));
+
+    auto rep = std::make_shared<TimerRecorder>();
+    auto repeating = ITimerHandleInterface::Create(rep, 5, 10, nullptr);
+    // Deleting itself from inside its own callback.
+    rep->onFire = [&](const std::shared_ptr<ITimerHandleInterface>& t) {
+        if (rep->count() == 3) {
+            EXPECT_EQ(svc->DelTimer(t), 0);
+        }
+    };
+    ASSERT_EQ(svc->AddTimer(repeating), 0);
+    ASSERT_TRUE(rep->WaitFired(3));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(rep->count(), 3);
+    EXPECT_EQ(svc->DelTimer(repeating), -1);
+    EXPECT_EQ(ITimerHandleInterface::Create(nullptr, 1, 0, nullptr), nullptr);
+}
+
+}  // namespace

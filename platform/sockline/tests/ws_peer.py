@@ -1,0 +1,74 @@
+"""An independent websocket server for the sockline tests (Debian's python3-websockets).
+
+Listens on 127.0.0.1 on a free port and prints that port on its first line. What it
+does with a connection is chosen by the request path:
+  /echo           echoes every message with its type
+  /fragments      sends one text message in three fragments, then echoes
+  /ping           pings the client and reports "pong" once the answer came
+  /close/<code>   closes with that code
+  /big/<n>        sends one binary message of n bytes, then echoes
+  /drop           drops the TCP connection (no close frame) after the first message
+  /count          sends how many /count connections it has accepted so far
+It exits when its parent process goes away.
+"""
+import argparse
+import asyncio
+import logging
+import os
+import ssl
+import sys
+
+import websockets
+
+count = 0
+# Dropped connections are part of the tests, not errors worth a traceback.
+logging.getLogger("websockets").setLevel(logging.CRITICAL)
+
+
+async def handler(ws, path):
+    global count
+    if path.startswith("/close/"):
+        await ws.close(code=int(path[len("/close/"):]), reason="bye")
+        return
+    if path == "/fragments":
+        await ws.send(["frag", "ment", "ed"])
+    elif path == "/ping":
+        waiter = await ws.ping()
+        await asyncio.wait_for(waiter, 2)
+        await ws.send("pong")
+    elif path.startswith("/big/"):
+        await ws.send(b"\xab" * int(path[len("/big/"):]))
+    elif path == "/count":
+        count += 1
+        await ws.send(str(count))
+    elif path == "/drop":
+        await ws.recv()
+        ws.transport.abort()
+        return
+    async for message in ws:
+        await ws.send(message)
+
+
+async def watch_parent(parent):
+    while os.getppid() == parent:
+        await asyncio.sleep(0.2)
+    os._exit(0)
+
+
+async def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    args = ap.parse_args()
+    ctx = None
+    if args.cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(args.cert, args.key)
+    async with websockets.serve(handler, "127.0.0.1", 0, ssl=ctx, max_size=None,
+                                ping_interval=None) as server:
+        port = server.sockets[0].getsockname()[1]
+        print(port, flush=True)
+        await watch_parent(os.getppid())
+
+
+asyncio.run(main())

@@ -191,6 +191,9 @@ private:
             case PropertyNotify:
                 if (event.xproperty.state == PropertyDelete) ContinueOutgoing(d, event.xproperty);
                 return;
+            case DestroyNotify:  // a requestor gone in the middle of a transfer
+                std::erase_if(outgoing_, [&](const Outgoing& o) { return o.requestor == event.xdestroywindow.window; });
+                return;
             default: break;
         }
         if (fixes_event_base_ >= 0 && event.type == fixes_event_base_ + XFixesSelectionNotify) {
@@ -202,6 +205,13 @@ private:
                 NotifyChanged();
             }
         }
+    }
+
+    static bool IsAscii(const std::string& text) {
+        for (unsigned char c : text) {
+            if (c >= 0x80) return false;
+        }
+        return true;
     }
 
     void Serve(Display* d, const XSelectionRequestEvent& request) {
@@ -217,10 +227,12 @@ private:
         if (!owned_ || request.selection != clipboard_) {
             property = None;
         } else if (request.target == targets_) {
-            const Atom offered[] = {targets_, utf8_, text_plain_};
+            // Latin-1 STRING only for plain ASCII, where it cannot garble anything.
+            const Atom offered[] = {targets_, utf8_, text_plain_, XA_STRING};
             XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered), 3);
-        } else if (request.target == utf8_ || request.target == text_plain_) {
+                            reinterpret_cast<const unsigned char*>(offered), IsAscii(owned_text_) ? 4 : 3);
+        } else if (request.target == utf8_ || request.target == text_plain_ ||
+                   (request.target == XA_STRING && IsAscii(owned_text_))) {
             if (owned_text_.size() <= kChunkBytes) {
                 XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(owned_text_.data()),
@@ -228,7 +240,7 @@ private:
             } else {
                 // Announced with the total size; each deletion of the property by the
                 // requestor asks for the next piece.
-                XSelectInput(d, request.requestor, PropertyChangeMask);
+                XSelectInput(d, request.requestor, PropertyChangeMask | StructureNotifyMask);
                 const long size = static_cast<long>(owned_text_.size());
                 XChangeProperty(d, request.requestor, property, incr_, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&size), 1);

@@ -1,5 +1,7 @@
 #include "os/url_opener.h"
 
+#include <cstdlib>
+
 #include "os/desktop_spawn.h"
 
 namespace os {
@@ -32,25 +34,32 @@ namespace {
 
 class LauncherUrlOpener : public UrlOpener {
 public:
-    explicit LauncherUrlOpener(std::string launcher) : launcher_(std::move(launcher)) {}
+    LauncherUrlOpener(std::string display, std::string launcher)
+        : display_(std::move(display)), launcher_(std::move(launcher)) {
+        if (display_.empty()) {
+            if (const char* env = std::getenv("DISPLAY")) display_ = env;
+        }
+    }
 
     DesktopError Open(const std::string& url) override {
         if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
-        if (!spawn::IsExecutable(launcher_)) return DesktopError::kUnavailable;
-        const pid_t pid = spawn::Start({launcher_, url});
+        // Without a desktop the launcher would fall back to a text browser on our terminal.
+        if (display_.empty() || !spawn::IsExecutable(launcher_)) return DesktopError::kUnavailable;
+        const pid_t pid = spawn::Start({launcher_, url}, -1, {"DISPLAY=" + display_});
         if (pid < 0) return DesktopError::kFailed;
         spawn::ReapInBackground(pid);
         return DesktopError::kNone;
     }
 
 private:
+    std::string display_;
     std::string launcher_;
 };
 
 }  // namespace
 
-std::unique_ptr<UrlOpener> CreateDesktopUrlOpener(const std::string& launcher) {
-    return std::make_unique<LauncherUrlOpener>(launcher);
+std::unique_ptr<UrlOpener> CreateDesktopUrlOpener(const std::string& display, const std::string& launcher) {
+    return std::make_unique<LauncherUrlOpener>(display, launcher);
 }
 
 DesktopError RecordingUrlOpener::Open(const std::string& url) {

@@ -25,8 +25,10 @@ public:
 };
 
 // Hands the address, as one argument, to `launcher` (xdg-open by default), started by its
-// absolute path without a shell.
-std::unique_ptr<UrlOpener> CreateDesktopUrlOpener(const std::string& launcher = "/usr/bin/xdg-open");
+// absolute path without a shell, on the X display `display` ("" for $DISPLAY). Without a
+// display or a launcher the answer is kUnavailable.
+std::unique_ptr<UrlOpener> CreateDesktopUrlOpener(const std::string& display = "",
+                                                  const std::string& launcher = "/usr/bin/xdg-open");
 
 // Records the addresses it is asked to open.
 class RecordingUrlOpener : public UrlOpener {

@@ -7,6 +7,10 @@
 #include "desktop_xvfb.h"
 #include "os/clipboard.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
 namespace {
 
 using os::DesktopError;
@@ -111,6 +115,63 @@ TEST(DesktopClipboard, TextCopiedByOneProgramIsReadByAnotherAndChangesAreSeen) {
     EXPECT_TRUE(seen_by_second.WaitFor(2));  // its own change is a change too
     EXPECT_EQ(first->GetText(&read), DesktopError::kNone);
     EXPECT_EQ(read, "second");
+}
+
+// Asks the clipboard owner for `target` as a plain X client would; the answer's type and bytes.
+std::pair<Atom, std::string> ConvertAsAnotherClient(const std::string& display, const char* target) {
+    Display* d = XOpenDisplay(display.c_str());
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "TEST_CLIP", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), property, window,
+                      CurrentTime);
+    XFlush(d);
+    std::pair<Atom, std::string> result{None, ""};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (XPending(d) == 0) {
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            poll(&fd, 1, 50);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != SelectionNotify) continue;
+        if (event.xselection.property != None) {
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, window, property, 0, 1 << 20, True, AnyPropertyType, &result.first, &format,
+                               &items, &after, &data);
+            if (format == 32) {
+                for (unsigned long i = 0; i < items; ++i) {
+                    char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+                    result.second += std::string(name) + " ";
+                    XFree(name);
+                }
+            } else if (data != nullptr) {
+                result.second.assign(reinterpret_cast<char*>(data), items);
+            }
+            if (data != nullptr) XFree(data);
+        }
+        break;
+    }
+    XCloseDisplay(d);
+    return result;
+}
+
+TEST(DesktopClipboard, OtherProgramsGetTheTargetsTheyAskFor) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto clipboard = os::CreateDesktopClipboard(display);
+    ASSERT_EQ(clipboard->SetText("VM0001"), DesktopError::kNone);
+    EXPECT_EQ(ConvertAsAnotherClient(display, "TARGETS").second, "TARGETS UTF8_STRING text/plain;charset=utf-8 STRING ");
+    EXPECT_EQ(ConvertAsAnotherClient(display, "STRING"), std::make_pair(Atom(XA_STRING), std::string("VM0001")));
+
+    // Latin-1 cannot carry this text: only the Unicode targets are offered.
+    ASSERT_EQ(clipboard->SetText("云手机"), DesktopError::kNone);
+    EXPECT_EQ(ConvertAsAnotherClient(display, "TARGETS").second, "TARGETS UTF8_STRING text/plain;charset=utf-8 ");
+    EXPECT_EQ(ConvertAsAnotherClient(display, "STRING").first, Atom(None));
+    EXPECT_EQ(ConvertAsAnotherClient(display, "text/plain;charset=utf-8").second, "云手机");
 }
 
 TEST(DesktopClipboard, LargeTextCrossesInPiecesWhole) {

@@ -46,7 +46,7 @@ TEST(DesktopUrlOpener, TheAddressReachesTheLauncherAsOneUntouchedArgument) {
     const std::string marker = (launcher.dir() / "pwned").string();
     const std::string url = "https://example.com/a?q=\"x\"&y='z' $(touch " + marker + ") `touch " + marker +
                             "`;touch " + marker + " | *";
-    auto opener = os::CreateDesktopUrlOpener(launcher.path());
+    auto opener = os::CreateDesktopUrlOpener(":7", launcher.path());
     ASSERT_EQ(opener->Open(url), DesktopError::kNone);
     const auto args = launcher.WaitForArgs();
     ASSERT_TRUE(args.has_value());
@@ -56,15 +56,20 @@ TEST(DesktopUrlOpener, TheAddressReachesTheLauncherAsOneUntouchedArgument) {
 
 TEST(DesktopUrlOpener, RefusedAddressesStartNothingAndAMissingLauncherIsUnavailable) {
     desktop_test::FakeProgram launcher("xdg-open");
-    auto opener = os::CreateDesktopUrlOpener(launcher.path());
+    auto opener = os::CreateDesktopUrlOpener(":7", launcher.path());
     EXPECT_EQ(opener->Open("file:///etc/passwd"), DesktopError::kInvalidArgument);
     EXPECT_EQ(opener->Open("-e /bin/sh"), DesktopError::kInvalidArgument);
     EXPECT_FALSE(launcher.Ran());
 
-    EXPECT_EQ(os::CreateDesktopUrlOpener(launcher.path() + ".missing")->Open("https://example.com"),
+    EXPECT_EQ(os::CreateDesktopUrlOpener(":7", launcher.path() + ".missing")->Open("https://example.com"),
               DesktopError::kUnavailable);
     // Only an absolute path is taken: no search of PATH.
-    EXPECT_EQ(os::CreateDesktopUrlOpener("xdg-open")->Open("https://example.com"), DesktopError::kUnavailable);
+    EXPECT_EQ(os::CreateDesktopUrlOpener(":7", "xdg-open")->Open("https://example.com"), DesktopError::kUnavailable);
+    if (std::getenv("DISPLAY") == nullptr) {  // no display given and none in the environment
+        EXPECT_EQ(os::CreateDesktopUrlOpener("", launcher.path())->Open("https://example.com"),
+                  DesktopError::kUnavailable);
+        EXPECT_FALSE(launcher.Ran());
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace os::x11 {
 
@@ -18,7 +19,10 @@ namespace {
 // swallowed instead of reaching Xlib's default handler (which ends the process).
 std::mutex g_displays_mutex;
 std::set<Display*> g_displays;
+// Kept, never freed (see Connection::Close); not destroyed at exit either.
+auto* const g_broken_displays = new std::vector<Display*>();
 XErrorHandler g_previous_handler = nullptr;
+XIOErrorHandler g_previous_io_handler = nullptr;
 std::once_flag g_handler_once;
 thread_local ErrorTrap* t_trap = nullptr;
 
@@ -39,7 +43,19 @@ int HandleError(Display* display, XErrorEvent* event) {
 }
 
 namespace {
+
 int HandleErrorThunk(Display* display, XErrorEvent* event) { return HandleError(display, event); }
+
+// A connection of ours that breaks just goes dead (see OnIoErrorExit); any other keeps
+// whatever handling was there before.
+int HandleIoError(Display* display) {
+    {
+        std::lock_guard lock(g_displays_mutex);
+        if (g_displays.count(display) != 0) return 0;
+    }
+    return g_previous_io_handler != nullptr ? g_previous_io_handler(display) : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<Connection> Connection::Open(EventHandler handler, const char* display_name) {
@@ -47,7 +63,10 @@ std::unique_ptr<Connection> Connection::Open(EventHandler handler, const char* d
         const char* env = std::getenv("DISPLAY");
         if (env == nullptr || *env == '\0') return nullptr;
     }
-    std::call_once(g_handler_once, [] { g_previous_handler = XSetErrorHandler(HandleErrorThunk); });
+    std::call_once(g_handler_once, [] {
+        g_previous_handler = XSetErrorHandler(HandleErrorThunk);
+        g_previous_io_handler = XSetIOErrorHandler(HandleIoError);
+    });
     Display* display = XOpenDisplay(display_name);
     if (display == nullptr) return nullptr;
     return std::unique_ptr<Connection>(new Connection(display, std::move(handler)));
@@ -78,12 +97,23 @@ void Connection::Close() {
     }
     Wake();
     thread_.join();
-    XCloseDisplay(display_);
+    // A broken connection stays locked by Xlib for good: closing it would wait forever, so
+    // what it holds is left behind.
+    if (!broken_) {
+        XCloseDisplay(display_);
+    } else {
+        std::lock_guard lock(g_displays_mutex);
+        g_broken_displays->push_back(display_);
+    }
     std::lock_guard lock(g_displays_mutex);
     g_displays.erase(display_);
 }
 
-void Connection::OnIoErrorExit(Display*, void* self) { static_cast<Connection*>(self)->lost_ = true; }
+void Connection::OnIoErrorExit(Display*, void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->broken_ = true;
+    connection->lost_ = true;
+}
 
 void Connection::Wake() {
     const uint64_t one = 1;

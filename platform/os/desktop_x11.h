@@ -76,6 +76,7 @@ private:
     bool stopping_ = false;
     bool finished_ = false;
     std::atomic<bool> lost_{false};
+    std::atomic<bool> broken_{false};  // the server went away
     std::thread thread_;
 };
 

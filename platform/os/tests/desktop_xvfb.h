@@ -1,8 +1,8 @@
 #pragma once
 
-// A private X server for the tests that need a real display: $DISPLAY when the environment
-// has one, otherwise an Xvfb started once per test program on a free display number and
-// stopped when the program ends.
+// X servers for the tests that need a real display: $DISPLAY when the environment has one,
+// otherwise an Xvfb started once per test program on a free display number and stopped when
+// the program ends.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,39 +13,36 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace desktop_test {
 
-class TestDisplay {
+// An Xvfb of the test's own, on a free display number, stopped with the object (or with
+// the test program, however that ends).
+class Xvfb {
 public:
-    // The display to use ("" when none could be had).
-    static const std::string& Name() { return Get().name_; }
-    // True when the display is the tests' own Xvfb, where they may type keys and change
-    // keyboard settings without disturbing anybody.
-    static bool IsPrivate() { return Get().pid_ > 0; }
-
-private:
-    static TestDisplay& Get() {
-        static TestDisplay display;
-        return display;
-    }
-
-    TestDisplay() {
-        if (const char* env = std::getenv("DISPLAY"); env != nullptr && *env != '\0') {
-            name_ = env;
-            return;
-        }
-        const int first = 200 + static_cast<int>(getpid() % 500);
+    Xvfb() {
+        static int offset = 0;
+        const int first = 200 + static_cast<int>(getpid() % 500) + 20 * offset++;
         for (int n = first; n < first + 20 && name_.empty(); ++n) TryStart(n);
     }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
 
-    ~TestDisplay() {
+    // The display name, "" when no server could be started.
+    const std::string& name() const { return name_; }
+    // Ends the server at once, as a crash or a logout would.
+    void Stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
+
+private:
 
     void TryStart(int number) {
         int fds[2];
@@ -99,6 +96,34 @@ private:
 
     std::string name_;
     pid_t pid_ = -1;
+};
+
+class TestDisplay {
+public:
+    // The display to use ("" when none could be had).
+    static const std::string& Name() { return Get().name_; }
+    // True when the display is the tests' own Xvfb, where they may type keys and change
+    // keyboard settings without disturbing anybody.
+    static bool IsPrivate() { return Get().own_ != nullptr; }
+
+private:
+    static TestDisplay& Get() {
+        static TestDisplay display;
+        return display;
+    }
+
+    TestDisplay() {
+        if (const char* env = std::getenv("DISPLAY"); env != nullptr && *env != '\0') {
+            name_ = env;
+            return;
+        }
+        own_ = std::make_unique<Xvfb>();
+        name_ = own_->name();
+        if (name_.empty()) own_.reset();
+    }
+
+    std::string name_;
+    std::unique_ptr<Xvfb> own_;
 };
 
 }  // namespace desktop_test

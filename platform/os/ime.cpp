@@ -27,8 +27,11 @@ bool InputMethod::IsEnabled(WindowId window) {
 }
 
 void InputMethod::ForgetWindow(WindowId window) {
-    std::lock_guard lock(mutex_);
-    contexts_.erase(window);
+    {
+        std::lock_guard lock(mutex_);
+        contexts_.erase(window);
+    }
+    Forgotten(window);
 }
 
 void DesktopInputMethod::SetSwitch(Switch apply) {
@@ -46,6 +49,11 @@ void DesktopInputMethod::Apply(WindowId window, bool enabled) {
     } else {
         states_[window] = enabled;
     }
+}
+
+void DesktopInputMethod::Forgotten(WindowId window) {
+    std::lock_guard lock(switch_mutex_);
+    states_.erase(window);  // nothing to apply to a window that is gone
 }
 
 std::vector<std::pair<WindowId, bool>> RecordingInputMethod::switches() const {

@@ -36,6 +36,8 @@ public:
 protected:
     // Switches composition on or off for the window on the desktop.
     virtual void Apply(WindowId window, bool enabled) = 0;
+    // The window is gone (after its entry was dropped).
+    virtual void Forgotten(WindowId) {}
 
 private:
     InputContext ContextLocked(WindowId window);
@@ -55,6 +57,7 @@ public:
 
 protected:
     void Apply(WindowId window, bool enabled) override;
+    void Forgotten(WindowId window) override;
 
 private:
     std::mutex switch_mutex_;

@@ -40,6 +40,8 @@ TEST(DesktopInputMethod, SwitchesMadeBeforeTheDisplayLayerIsReadyAreAppliedWhenI
     const os::InputContext kept = ime.Detach(7);
     ime.Detach(8);
     ime.Associate(8, kept);  // back on before anyone listened
+    ime.Detach(9);
+    ime.ForgetWindow(9);     // gone before anyone listened
     Switches seen;
     ime.SetSwitch([&](os::WindowId window, bool enabled) { seen.emplace_back(window, enabled); });
     EXPECT_EQ(seen, (Switches{{7, false}, {8, true}}));

@@ -99,7 +99,7 @@ private:
         if (d == nullptr) return;
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
-            if (event.xmapping.request == MappingModifier) masks_ = x11::ReadModifierMasks(d);
+            if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier) Regrab(d);
             return;
         }
         if (event.type == KeyRelease) {
@@ -121,6 +121,32 @@ private:
         const bool repeat = !held_.insert(key.keycode).second;
         if (it == grabs_.end()) return;
         Fire(it->second.first, it->second.second, repeat);
+    }
+
+    // The keyboard map changed: the same virtual keys may sit on other key codes and the
+    // modifiers on other bits now. Grabs that moved are made again; the others are left
+    // alone, so that the frequent notices that change nothing cost no key press.
+    void Regrab(Display* d) {
+        const x11::ModifierMasks old_masks = masks_;
+        const auto old_locks = LockVariants();
+        masks_ = x11::ReadModifierMasks(d);
+        std::map<std::pair<KeyCode, unsigned>, std::pair<unsigned, int>> grabs;
+        for (const auto& [key, value] : grabs_) {
+            const KeyCode code = XKeysymToKeycode(d, x11::VirtualKeyToKeysym(value.second));
+            const unsigned mask = XMask(value.first);
+            if (code == key.first && mask == key.second && masks_.num_lock == old_masks.num_lock) {
+                grabs[key] = value;
+                continue;
+            }
+            x11::ErrorTrap trap(d);
+            for (unsigned lock : old_locks) XUngrabKey(d, key.first, key.second | lock, conn_->root());
+            if (code == 0) continue;  // the new layout has no such key
+            for (unsigned lock : LockVariants()) {
+                XGrabKey(d, code, mask | lock, conn_->root(), False, GrabModeAsync, GrabModeAsync);
+            }
+            if (trap.Sync() == Success) grabs[{code, mask}] = value;
+        }
+        grabs_ = std::move(grabs);
     }
 
     x11::ModifierMasks masks_;

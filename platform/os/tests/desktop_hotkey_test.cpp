@@ -38,9 +38,9 @@ struct Presses {
             cv.notify_all();
         };
     }
-    size_t WaitFor(size_t count) {
+    size_t WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
         std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(3), [&] { return seen.size() >= count; });
+        cv.wait_for(lock, limit, [&] { return seen.size() >= count; });
         return seen.size();
     }
 };
@@ -200,6 +200,61 @@ TEST(DesktopHotKey, PressingTheKeysFiresOnceEvenWhenHeldAndWithNumLockOn) {
     presses.WaitFor(3);
     std::lock_guard lock(presses.mutex);
     EXPECT_EQ(presses.seen, (std::vector<std::pair<os::WindowId, int>>{{9, 1000}, {9, 1000}, {9, 1001}}));
+}
+
+// Puts the keysyms of one key code on another, as a layout switch does, and puts them back.
+class KeyMove {
+public:
+    KeyMove(const std::string& display, KeySym sym) : d_(XOpenDisplay(display.c_str())) {
+        from_ = XKeysymToKeycode(d_, sym);
+        int min = 0, max = 0;
+        XDisplayKeycodes(d_, &min, &max);
+        for (int code = max; code >= min && to_ == 0; --code) {
+            if (XkbKeycodeToKeysym(d_, static_cast<KeyCode>(code), 0, 0) == NoSymbol) to_ = static_cast<KeyCode>(code);
+        }
+        KeySym moved[] = {sym, NoSymbol};
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d_, to_, 2, moved, 1);
+        XChangeKeyboardMapping(d_, from_, 2, none, 1);
+        XSync(d_, False);
+        sym_ = sym;
+    }
+    ~KeyMove() {
+        KeySym back[] = {sym_, NoSymbol};
+        KeySym none[] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(d_, from_, 2, back, 1);
+        XChangeKeyboardMapping(d_, to_, 2, none, 1);
+        XCloseDisplay(d_);
+    }
+    KeyCode to() const { return to_; }
+
+private:
+    Display* d_;
+    KeySym sym_ = NoSymbol;
+    KeyCode from_ = 0, to_ = 0;
+};
+
+TEST(DesktopHotKey, AKeyThatMovesWithTheLayoutStaysRegistered) {
+    REQUIRE_TEST_DISPLAY();
+    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "changes the keyboard map: only on the tests' own Xvfb";
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto keys = os::CreateDesktopHotKeys(display);
+    Presses presses;
+    keys->SetPressedHandler(presses.Handler());
+    ASSERT_TRUE(keys->Register(4, 1002, kCtrl, 'J'));
+    KeyMove move(display, XK_j);
+    ASSERT_NE(move.to(), 0);
+    desktop_test::FakeKeyboard keyboard(display);
+    // The registry learns of the change on its own time: press until it answers, for a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    size_t fired = 0;
+    while (fired == 0 && std::chrono::steady_clock::now() < deadline) {
+        keyboard.Down(XK_Control_L);
+        keyboard.Tap(XK_j);  // on its new key code
+        keyboard.Up(XK_Control_L);
+        fired = presses.WaitFor(1, std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(fired, 1u);
 }
 
 }  // namespace

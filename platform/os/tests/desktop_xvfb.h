@@ -48,8 +48,10 @@ private:
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const std::string display = ":" + std::to_string(number);
+        // -noreset: between two tests the server may have no client at all, and the reset that
+        // would follow refuses the next test's connections while it runs.
         const char* argv[] = {"/usr/bin/Xvfb", display.c_str(), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-displayfd", "3", nullptr};
+                              "-nolisten", "tcp", "-noreset", "-displayfd", "3", nullptr};
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {

@@ -26,6 +26,8 @@ testsupport::HttpServer& Server() {
         s->server().set_keep_alive_max_count(1000000);
         // Without it the answer's second write waits for a delayed ACK (40 ms a request).
         s->server().set_tcp_nodelay(true);
+        // One server thread per kept-alive connection: both loops' connections stay open.
+        s->server().new_task_queue = [] { return new httplib::ThreadPool(32); };
         s->server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello", "text/plain");
         });
@@ -233,6 +235,39 @@ void BM_Reference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_Reference)->Arg(1)->Arg(8)->UseRealTime()->MinTime(2.0);
+
+// Both loops in alternating batches, so that a change in the machine's load hits both
+// alike; "ratio" is fetchline's throughput as a share of the reference's.
+void BM_Compare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int inflight = static_cast<int>(state.range(0));
+    auto frame = fetchline::IFetchline::Create();
+    frame->Init(std::make_shared<NoticStop>(), nullptr);
+    frame->Start(true);
+    auto pump = std::make_shared<Pump>(frame, Server().Url("/hello"));
+    pump->self_ = pump;
+    Reference ref(Server().Url("/hello"));
+    Clock::duration fetchlineTime{}, referenceTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        pump->Run(inflight, pump);
+        auto t1 = Clock::now();
+        ref.Run(inflight);
+        auto t2 = Clock::now();
+        fetchlineTime += t1 - t0;
+        referenceTime += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    frame->Stop(false);
+    if (pump->failed_ || ref.failed_) state.SkipWithError("a transfer failed");
+    const double requests = static_cast<double>(state.iterations()) * kBatch;
+    const double f = requests / std::chrono::duration<double>(fetchlineTime).count();
+    const double r = requests / std::chrono::duration<double>(referenceTime).count();
+    state.counters["fetchline_rps"] = f;
+    state.counters["reference_rps"] = r;
+    state.counters["ratio"] = f / r;
+}
+BENCHMARK(BM_Compare)->Arg(1)->Arg(8)->UseManualTime()->MinTime(4.0);
 
 // ---- Stop with stalled transfers ------------------------------------------------------
 

@@ -303,7 +303,6 @@ void CHttpFrame::RunQueued() {
 }
 
 void CHttpFrame::OnStop(uv_async_t* async) {
-    FL_LOG(kLogTrace, "%s", "fetchline::CHttpFrame::OnStop");
     auto* frame = async ? static_cast<CHttpFrame*>(async->data) : nullptr;
     if (!frame) {
         FL_LOG(kLogError, "OnStop Get NULL rAsync or data");
@@ -313,6 +312,7 @@ void CHttpFrame::OnStop(uv_async_t* async) {
 }
 
 void CHttpFrame::StopNow() {
+    FL_LOG(kLogTrace, "%s", "fetchline::CHttpFrame::OnStop");
     if (m_closing) return;
     {
         std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #include "http_handle_impl.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "fetchline_log.h"
@@ -164,7 +165,12 @@ int CHttpHandle::SetSslVerify(const char* caPath) {
     FL_SETOPT(return -1, CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER[%d]", 1);
     FL_SETOPT(return -1, CURLOPT_SSL_VERIFYHOST, 2L, "CURLOPT_SSL_VERIFYHOST[%d]", 2);
     if (caPath) {
-        FL_SETOPT(return -1, CURLOPT_CAINFO, caPath, "CURLOPT_CAINFO[%s]", caPath);
+        // The path serves as CA file and as CA directory; a directory given as CA file
+        // would fail every transfer, so a directory is used as directory only.
+        std::error_code ec;
+        const bool directory = std::filesystem::is_directory(caPath, ec);
+        const char* caFile = directory ? nullptr : caPath;
+        FL_SETOPT(return -1, CURLOPT_CAINFO, caFile, "CURLOPT_CAINFO[%s]", caPath);
         FL_SETOPT(return -1, CURLOPT_CAPATH, caPath, "CURLOPT_CAPATH[%s]", caPath);
         m_customCa = true;
     } else if (m_customCa) {

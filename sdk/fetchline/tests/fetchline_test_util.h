@@ -21,10 +21,10 @@ using namespace std::chrono_literals;
 class Counter {
 public:
     void Add(int n = 1) {
-        {
-            std::lock_guard lock(m_);
-            count_ += n;
-        }
+        // Notified under the lock: a waiter that sees the count may destroy the counter
+        // as soon as it has the lock back.
+        std::lock_guard lock(m_);
+        count_ += n;
         cv_.notify_all();
     }
     int count() const {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,6 +58,20 @@ public:
     void* lastUser = nullptr;
     int calls = 0;
 };
+
+// A CA directory as OpenSSL reads it: the certificate under its subject hash.
+std::string HashedCaDir(const std::filesystem::path& caFile, const std::string& prefix) {
+    const auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    FILE* f = fopen(caFile.c_str(), "re");
+    X509* cert = f ? PEM_read_X509(f, nullptr, nullptr, nullptr) : nullptr;
+    if (f) fclose(f);
+    char name[16] = "missing";
+    if (cert) snprintf(name, sizeof(name), "%08lx.0", X509_subject_name_hash(cert));
+    X509_free(cert);
+    std::filesystem::copy_file(caFile, dir / name, std::filesystem::copy_options::overwrite_existing);
+    return dir.string();
+}
 
 class HandleTest : public ::testing::Test {
 protected:
@@ -238,6 +254,8 @@ TEST_F(HandleTest, TlsIsVerifiedWhateverTheCaPath) {
     tls.Start();
     const auto& pki = testsupport::TestPki::Get();
     const std::string ca = pki.ca_file.string(), other = pki.other_ca_file.string();
+    const std::string caDir = HashedCaDir(pki.ca_file, "fetchline_cadir_");
+    const std::string otherDir = HashedCaDir(pki.other_ca_file, "fetchline_otherdir_");
     struct Case {
         const char* name;
         std::function<int(IHttpHandleInterface&)> setup;
@@ -245,6 +263,9 @@ TEST_F(HandleTest, TlsIsVerifiedWhateverTheCaPath) {
     } cases[] = {
         {"test CA", [&](IHttpHandleInterface& h) { return h.SetSslVerify(ca.c_str()); }, kHttpResultDone},
         {"unrelated CA", [&](IHttpHandleInterface& h) { return h.SetSslVerify(other.c_str()); }, kHttpResultFailed},
+        {"test CA directory", [&](IHttpHandleInterface& h) { return h.SetSslVerify(caDir.c_str()); }, kHttpResultDone},
+        {"unrelated CA directory", [&](IHttpHandleInterface& h) { return h.SetSslVerify(otherDir.c_str()); },
+         kHttpResultFailed},
         {"system store", [](IHttpHandleInterface& h) { return h.SetSslVerify(nullptr); }, kHttpResultFailed},
         {"libcurl default", [](IHttpHandleInterface&) { return 0; }, kHttpResultFailed},
         {"path, then system store",
@@ -266,6 +287,8 @@ TEST_F(HandleTest, TlsIsVerifiedWhateverTheCaPath) {
     }
     // The frame's kept-alive connection would hold the server's shutdown.
     EXPECT_EQ(run.frame->Stop(false), 0);
+    std::filesystem::remove_all(caDir);
+    std::filesystem::remove_all(otherDir);
 }
 
 TEST(HandleCalls, StateMethodAndArgumentChecks) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -244,6 +247,32 @@ TEST(TimerTest, StopSettlesQueuedAddsAndClosesRunningTimers) {
         if (init != 0) std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(init, 0);
+}
+
+size_t OpenFds() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Runs with a live timer, a stop from another thread, and an initialised frame that
+// never ran: each gives back its loop, its wake-ups and its descriptors.
+TEST(FrameRelease, EveryRunGivesBackWhatItOpened) {
+    auto runOnce = [] {
+        auto notic = std::make_shared<FrameNotic>();
+        auto frame = IFetchline::Create();
+        ASSERT_EQ(frame->Init(notic, nullptr), 0);
+        ASSERT_EQ(frame->Start(true), 0);
+        auto ticks = std::make_shared<TimerNotic>();
+        ASSERT_EQ(frame->AddTimer(ITimerHandleInterface::Create(ticks, 0, 1, nullptr), false, nullptr, nullptr), 0);
+        ASSERT_TRUE(ticks->fires.WaitFor(2));
+        ASSERT_EQ(frame->Stop(false), 0);
+        EXPECT_EQ(ticks->closes.count(), 1);
+        ASSERT_EQ(frame->Init(notic, nullptr), 0);  // dropped without running
+    };
+    runOnce();  // libuv keeps one process-wide pipe from its first loop on
+    const size_t before = OpenFds();
+    for (int i = 0; i < 3; ++i) runOnce();
+    EXPECT_EQ(OpenFds(), before);
 }
 
 }  // namespace

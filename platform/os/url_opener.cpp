@@ -1,5 +1,7 @@
 #include "os/url_opener.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 #include "os/desktop_spawn.h"
@@ -44,7 +46,9 @@ public:
     DesktopError Open(const std::string& url) override {
         if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
         // Without a desktop the launcher would fall back to a text browser on our terminal.
-        if (display_.empty() || !spawn::IsExecutable(launcher_)) return DesktopError::kUnavailable;
+        if (display_.empty() || !spawn::IsExecutable(launcher_) || !DisplayReachable()) {
+            return DesktopError::kUnavailable;
+        }
         const pid_t pid = spawn::Start({launcher_, url}, -1, {"DISPLAY=" + display_});
         if (pid < 0) return DesktopError::kFailed;
         spawn::ReapInBackground(pid);
@@ -52,6 +56,14 @@ public:
     }
 
 private:
+    // A display that is named but not there (the desktop session ended) is no desktop either.
+    bool DisplayReachable() const {
+        Display* d = XOpenDisplay(display_.c_str());
+        if (!d) return false;
+        XCloseDisplay(d);
+        return true;
+    }
+
     std::string display_;
     std::string launcher_;
 };

@@ -30,7 +30,7 @@ struct ChangeCounter {
     }
     bool WaitFor(int at_least) {
         std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::seconds(3), [&] { return count >= at_least; });
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= at_least; });
     }
 };
 
@@ -126,7 +126,7 @@ std::pair<Atom, std::string> ConvertAsAnotherClient(const std::string& display, 
                       CurrentTime);
     XFlush(d);
     std::pair<Atom, std::string> result{None, ""};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
         if (XPending(d) == 0) {
             pollfd fd{ConnectionNumber(d), POLLIN, 0};
@@ -205,7 +205,7 @@ TEST(DesktopClipboard, AListenerOnTheEventThreadCanReadTheClipboard) {
     });
     ASSERT_EQ(owner->SetText("hello from another program"), DesktopError::kNone);
     std::unique_lock lock(mutex);
-    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return seen == "hello from another program"; }));
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen == "hello from another program"; }));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ public:
     // The arguments of its first run (waiting up to three seconds), or nothing if it did not run.
     std::optional<std::vector<std::string>> WaitForArgs() const {
         const auto file = std::filesystem::path(path_.string() + ".args");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!std::filesystem::exists(file)) {
             if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

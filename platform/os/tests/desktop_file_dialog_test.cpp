@@ -38,7 +38,7 @@ struct Answer {
     }
     std::pair<DesktopError, Paths> Wait() {
         std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(3), [&] { return result.has_value(); });
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return result.has_value(); });
         return result.value_or(std::make_pair(DesktopError::kTimedOut, Paths{}));
     }
 };

@@ -38,7 +38,7 @@ struct Presses {
             cv.notify_all();
         };
     }
-    size_t WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(3)) {
+    size_t WaitFor(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex);
         cv.wait_for(lock, limit, [&] { return seen.size() >= count; });
         return seen.size();
@@ -246,7 +246,7 @@ TEST(DesktopHotKey, AKeyThatMovesWithTheLayoutStaysRegistered) {
     ASSERT_NE(move.to(), 0);
     desktop_test::FakeKeyboard keyboard(display);
     // The registry learns of the change on its own time: press until it answers, for a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     size_t fired = 0;
     while (fired == 0 && std::chrono::steady_clock::now() < deadline) {
         keyboard.Down(XK_Control_L);

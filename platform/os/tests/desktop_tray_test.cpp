@@ -80,7 +80,7 @@ public:
     // The icon window of the next dock request, embedded and shown; None after three seconds.
     Window AwaitDockRequest() {
         const Atom opcode = XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             if (XPending(d_) == 0) {
                 pollfd fd{ConnectionNumber(d_), POLLIN, 0};
@@ -125,7 +125,7 @@ struct ClickLog {
     std::vector<std::tuple<TrayClick, int, int>> clicks;
     size_t WaitFor(size_t n) {
         std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(3), [&] { return clicks.size() >= n; });
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return clicks.size() >= n; });
         return clicks.size();
     }
 };

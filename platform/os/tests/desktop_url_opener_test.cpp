@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "desktop_fake_program.h"
+#include "desktop_xvfb.h"
 #include "os/url_opener.h"
 
 namespace {
@@ -42,11 +43,12 @@ TEST(DesktopUrlOpenerDouble, RecordsAcceptedAddressesOnly) {
 }
 
 TEST(DesktopUrlOpener, TheAddressReachesTheLauncherAsOneUntouchedArgument) {
+    REQUIRE_TEST_DISPLAY();
     desktop_test::FakeProgram launcher("xdg-open");
     const std::string marker = (launcher.dir() / "pwned").string();
     const std::string url = "https://example.com/a?q=\"x\"&y='z' $(touch " + marker + ") `touch " + marker +
                             "`;touch " + marker + " | *";
-    auto opener = os::CreateDesktopUrlOpener(":7", launcher.path());
+    auto opener = os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), launcher.path());
     ASSERT_EQ(opener->Open(url), DesktopError::kNone);
     const auto args = launcher.WaitForArgs();
     ASSERT_TRUE(args.has_value());
@@ -65,6 +67,10 @@ TEST(DesktopUrlOpener, RefusedAddressesStartNothingAndAMissingLauncherIsUnavaila
               DesktopError::kUnavailable);
     // Only an absolute path is taken: no search of PATH.
     EXPECT_EQ(os::CreateDesktopUrlOpener(":7", "xdg-open")->Open("https://example.com"), DesktopError::kUnavailable);
+    // A display that is named but not there is no desktop.
+    EXPECT_EQ(os::CreateDesktopUrlOpener("unix:65000", launcher.path())->Open("https://example.com"),
+              DesktopError::kUnavailable);
+    EXPECT_FALSE(launcher.Ran());
     if (std::getenv("DISPLAY") == nullptr) {  // no display given and none in the environment
         EXPECT_EQ(os::CreateDesktopUrlOpener("", launcher.path())->Open("https://example.com"),
                   DesktopError::kUnavailable);

@@ -10,9 +10,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "wirelane/ws_manager.h"
@@ -123,23 +121,18 @@ public:
     void OnConnectStatus(int status, void*) override { Bump(status == 2 ? &playing_ : nullptr); }
     void OnCursor(bool, void*) override { Bump(&cursors_); }
     void OnVideoData(int64_t, int64_t, const char*, int, void*) override { Bump(&frames_); }
+    // Spins rather than sleeping so that the figures are the channel's, not the time the
+    // scheduler takes to wake this thread again.
     void WaitAtLeast(std::atomic<int64_t>& counter, int64_t n) {
-        std::unique_lock l(mu_);
-        cv_.wait(l, [&] { return counter.load() >= n; });
+        while (counter.load(std::memory_order_acquire) < n) {
+        }
     }
     std::atomic<int64_t> playing_{0}, cursors_{0}, frames_{0};
 
 private:
-    void Bump(std::atomic<int64_t>* c) {
-        if (!c) return;
-        {
-            std::lock_guard l(mu_);
-            ++*c;
-        }
-        cv_.notify_all();
+    static void Bump(std::atomic<int64_t>* c) {
+        if (c) c->fetch_add(1, std::memory_order_release);
     }
-    std::mutex mu_;
-    std::condition_variable cv_;
 };
 
 struct Channel {

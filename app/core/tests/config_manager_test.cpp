@@ -1,0 +1,294 @@
+#include "core/config_manager.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "config_test_env.h"
+#include "core/profile.h"
+#include "base/text_convert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core_test::ConfigTest;
+
+TEST_F(ConfigTest, ConfigIniTable) {
+  const std::string longChannel(300, 'c');
+  const std::wstring longWide(270, L'渠');
+  struct Case {
+    const char* what;
+    std::optional<std::string> ini;  // nothing: no file
+    std::string channel;
+    bool transparencyDisabled;
+  } cases[] = {
+      {"no file", std::nullopt, "sk", false},
+      {"empty file", "", "sk", false},
+      {"disabled", "[CONFIG]\nDisableTransparent=2\n", "sk", true},
+      {"zero", "[CONFIG]\nDisableTransparent=0\nCHANNEL=hw\n", "hw", false},
+      {"not a number", "[CONFIG]\nDisableTransparent=yes\n", "sk", false},
+      {"case and blanks", "[config]\n  channel =  xiaomi \ndisabletransparent=1\n", "xiaomi", true},
+      {"other section", "[OTHER]\nCHANNEL=no\nDisableTransparent=1\n", "sk", false},
+      {"long channel", "[CONFIG]\nCHANNEL=" + longChannel + "\n", std::string(259, 'c'), false},
+      {"long wide channel", "[CONFIG]\nCHANNEL=" + WideToUtf8(longWide) + "\n",
+       WideToUtf8(std::wstring(259, L'渠')), false},
+  };
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(programDir() / "config.ini", ec);
+    if (c.ini) WriteConfigIni(*c.ini);
+    ConfigManager::ResetInstanceForTesting();
+    ConfigManager& config = ConfigManager::GetInstance();
+    EXPECT_EQ(config.GetChannelCode(), c.channel) << c.what;
+    EXPECT_EQ(config.IsTransparencyDisabled(), c.transparencyDisabled) << c.what;
+  }
+}
+
+TEST_F(ConfigTest, AddressesAreSettingsWithLoopbackDefaults) {
+  ConfigManager& defaults = ConfigManager::GetInstance();
+  EXPECT_EQ(defaults.GetServiceBaseUrl(), "http://127.0.0.1:18080/api");
+  EXPECT_EQ(defaults.GetGroupBuyingInviteUrl(), L"http://127.0.0.1:18080/thousandGroupBuying?isInvite=1");
+  EXPECT_EQ(defaults.GetVersion(), "1.0.89");
+  EXPECT_EQ(defaults.GetExeName(), L"Skylet.exe");
+
+  WriteConfigIni("[CONFIG]\nSERVER_URL=https://api.example.test/\nWEB_URL=ftp://bad\n");
+  ConfigManager::ResetInstanceForTesting();
+  ConfigManager& configured = ConfigManager::GetInstance();
+  EXPECT_EQ(configured.GetServiceBaseUrl(), "https://api.example.test/api");
+  EXPECT_EQ(configured.GetWebSiteUrl(), "http://127.0.0.1:18080");
+}
+
+TEST_F(ConfigTest, FoldersHangOffTheTwoRoots) {
+  ConfigManager& config = ConfigManager::GetInstance();
+  EXPECT_TRUE(fs::is_directory(dataRoot())) << "the data root is created";
+  EXPECT_EQ(config.GetDataDir(), dataRoot() / "Skylet");
+  EXPECT_EQ(config.GetConfigDir(), dataRoot() / "Skylet" / "config");
+  EXPECT_EQ(config.GetCacheDir(), dataRoot() / "Skylet" / "cache");
+  EXPECT_EQ(config.GetHeadDir(), dataRoot() / "Skylet" / "head");
+  EXPECT_EQ(config.GetLogDir(), dataRoot() / "Skylet" / "log");
+  EXPECT_EQ(config.GetScreenshotDir(), programDir() / "Screenshot");
+  EXPECT_EQ(config.GetConfigIniPath(), programDir() / "config.ini");
+  EXPECT_EQ(CProfile::GetPath(), programDir() / "config.ini");
+  EXPECT_FALSE(fs::exists(config.GetConfigDir())) << "getters create nothing";
+
+  // A root that cannot be named leaves every folder built on it empty, never relative.
+  ConfigManager unnamed("", "relative/root");
+  EXPECT_TRUE(unnamed.GetDataDir().empty());
+  EXPECT_TRUE(unnamed.GetCacheDir().empty());
+  EXPECT_TRUE(unnamed.GetScreenshotDir().empty());
+  EXPECT_TRUE(unnamed.GetDatabaseKey().empty());
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST(ConfigManagerDeviceId, FromTheAdapterList) {
+  using os::NetAdapter;
+  EXPECT_EQ(ConfigManager::DeviceIdFromAdapters({}), "unknowuser00");
+  EXPECT_EQ(ConfigManager::DeviceIdFromAdapters({NetAdapter{"lo", true, true, {0, 0, 0, 0, 0, 1}}}), "unknowuser00");
+  EXPECT_EQ(ConfigManager::DeviceIdFromAdapters({NetAdapter{"eth0", true, false, {0, 0, 0, 0, 0, 0}},
+                                                 NetAdapter{"eth1", true, false, {0x0A, 0xBC, 0x00, 0xef, 0x12, 0x9F}}}),
+            "0a-bc-00-ef-12-9f");
+  std::string live = ConfigManager(fs::path(), fs::path()).GetDeviceId();
+  EXPECT_TRUE(live == "unknowuser00" || live.size() == 17) << live;
+}
+
+TEST_F(ConfigTest, ProfileReadsAndWritesConfigIni) {
+  WriteConfigIni("[KEYCROSS]\nX=0.25\nWIDTH=120\n[CONFIG]\nCHANNEL=" + std::string(300, 'x') + "\n");
+  EXPECT_EQ(CProfile::GetString(L"config", L"channel", L"sk"), std::wstring(259, L'x'));
+  EXPECT_EQ(CProfile::GetString(L"CONFIG", L"MISSING", std::wstring(300, L'd')), std::wstring(259, L'd'));
+  EXPECT_EQ(CProfile::GetInt(L"KEYCROSS", L"WIDTH", 0), 120);
+  EXPECT_DOUBLE_EQ(CProfile::GetDouble(L"KEYCROSS", L"X", 0), 0.25);
+  EXPECT_TRUE(CProfile::WriteDouble(L"KEYPRESS1", L"Y", 0.5));
+  EXPECT_EQ(CProfile::GetString(L"KEYPRESS1", L"Y", L""), L"0.500000");
+  EXPECT_DOUBLE_EQ(CProfile::GetDouble(L"KEYPRESS1", L"Y", 0), 0.5);
+  EXPECT_TRUE(CProfile::WriteString(L"CONFIG", L"SHOW_TOOLBAR", L"1"));
+  EXPECT_EQ(CProfile::GetInt(L"CONFIG", L"SHOW_TOOLBAR", 0), 1);
+  EXPECT_TRUE(CProfile::WriteString(L"KEYCROSS", L"X", L"abc"));
+  EXPECT_DOUBLE_EQ(CProfile::GetDouble(L"KEYCROSS", L"X", 0.75), 0.75);
+}
+
+// Runs `body` in a child process that holds what it took until it is killed.
+class ChildProcess {
+ public:
+  template <class Body>
+  explicit ChildProcess(Body body) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      char ok = body() ? 1 : 0;
+      (void)!write(ready[1], &ok, 1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char ok = 0;
+    result_ = read(ready[0], &ok, 1) == 1 && ok == 1;
+    close(ready[0]);
+  }
+  ~ChildProcess() { Kill(); }
+  bool result() const { return result_; }
+  void Kill() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool result_ = false;
+};
+
+TEST_F(ConfigTest, AccountLockAcrossProcesses) {
+  const std::wstring mobile = L"13800138000";
+  ConfigManager& config = ConfigManager::GetInstance();
+  EXPECT_TRUE(config.IsAccountFree(mobile));
+  EXPECT_FALSE(config.IsSignedIn());
+
+  // The child keeps its manager (and with it the lock) until it is killed.
+  ChildProcess other([&] { return (new ConfigManager(programDir(), dataRoot()))->LockAccount(mobile); });
+  ASSERT_TRUE(other.result());
+  EXPECT_FALSE(config.IsAccountFree(mobile));
+  EXPECT_TRUE(config.IsAccountFree(L"13900139000"));
+  EXPECT_FALSE(config.LockAccount(mobile));
+  EXPECT_TRUE(config.IsSignedIn()) << "the sign-in completes without the lock";
+
+  other.Kill();
+  EXPECT_TRUE(config.IsAccountFree(mobile));
+  EXPECT_TRUE(config.LockAccount(mobile));
+  {
+    // (A forked child shares the parent's lock until it ends, hence the scope.)
+    ChildProcess late([&] { return !ConfigManager(programDir(), dataRoot()).IsAccountFree(mobile); });
+    EXPECT_TRUE(late.result()) << "another process sees the account taken";
+  }
+
+  // Sign-out: the main window clears the flag and releases the lock.
+  config.SetSignedIn(false);
+  config.ReleaseAccount();
+  EXPECT_FALSE(config.IsSignedIn());
+  EXPECT_TRUE(config.IsAccountFree(mobile));
+}
+
+TEST_F(ConfigTest, OnlyDigitsNameALockOrAFile) {
+  ConfigManager& config = ConfigManager::GetInstance();
+  for (const wchar_t* bad : {L"", L"../1380", L"138 0013", L"１３８", L"13800138000a", L"123456789012345678901"}) {
+    EXPECT_FALSE(ConfigManager::IsValidMobileNumber(bad)) << WideToUtf8(bad);
+    EXPECT_FALSE(config.IsAccountFree(bad)) << WideToUtf8(bad);
+    EXPECT_FALSE(config.LockAccount(bad)) << WideToUtf8(bad);
+    config.LoadUserSettings(bad);
+    EXPECT_TRUE(StorageManager::GetInstance().GetFilePath().empty()) << WideToUtf8(bad);
+  }
+  EXPECT_FALSE(fs::exists(config.GetConfigDir()));
+  EXPECT_FALSE(fs::exists(temp_.path() / "run" / "skylet-locks" / "E65D23B5-ECC0-962C-4808-AD89F7686414-.lock"));
+}
+
+TEST_F(ConfigTest, UserRecordIsCopiedUnderTheLock) {
+  ConfigManager& config = ConfigManager::GetInstance();
+  EXPECT_EQ(config.GetUserRecord(), UserRecord{});
+
+  UserRecord a;
+  a.id = 1;
+  a.token = std::string(1000, 'a');
+  a.phoneNumber = "13800138000";
+  UserRecord b;
+  b.id = 2;
+  b.token = std::string(1000, 'b');
+  b.phoneNumber = "13900139000";
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 2000; ++i) config.SetUserRecord(i % 2 ? a : b);
+    stop = true;
+  });
+  while (!stop) {
+    UserRecord copy;
+    config.GetUserRecord(copy);
+    ASSERT_TRUE(copy == a || copy == b || copy == UserRecord{});
+  }
+  writer.join();
+}
+
+TEST_F(ConfigTest, DatabaseKeyIsASettingOrAPrivatePerUserKey) {
+  ConfigManager& config = ConfigManager::GetInstance();
+  std::string generated = config.GetDatabaseKey();
+  ASSERT_EQ(generated.size(), 32u);
+  EXPECT_EQ(generated.find_first_not_of("0123456789abcdef"), std::string::npos);
+  std::string stored = core_test::ReadAll(config.GetDataDir() / "app.key");
+  EXPECT_EQ(stored.find(generated), std::string::npos) << "kept protected";
+  ConfigManager::ResetInstanceForTesting();
+  EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), generated) << "the same key every time";
+
+  WriteConfigIni("[CONFIG]\nDB_KEY=00112233445566778899aabbccddeeff\n");
+  ConfigManager::ResetInstanceForTesting();
+  EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), "00112233445566778899aabbccddeeff");
+
+  // A damaged key file is never replaced: the database it opens would be lost.
+  WriteConfigIni("[CONFIG]\nDB_KEY=NOT-A-KEY\n");
+  core_test::WriteFile(dataRoot() / "Skylet" / "app.key", "garbage");
+  ConfigManager::ResetInstanceForTesting();
+  EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), "");
+  EXPECT_EQ(core_test::ReadAll(dataRoot() / "Skylet" / "app.key"), "garbage");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, SetCurrentUserEndToEnd) {
+  WriteConfigIni("[CONFIG]\nDB_KEY=0123456789abcdef0123456789abcdef\n");
+  ConfigManager& config = ConfigManager::GetInstance();
+  UserRecord user;
+  user.id = 0x100000007LL;  // the settings file keeps the low 32 bits
+  user.token = "secret-token-value";
+  user.uuid = "uuid-1";
+  user.phoneNumber = "13800138000";
+  user.nickName = "小明";
+  user.sex = 1;
+  user.loginDate = FormatLoginDate(std::time(nullptr));
+  user.password = "typed-password";
+  user.md5pwd = "e10adc3949ba59abbe56e057f20f883e";
+  UserSettings::GetInstance().windowWidth = 999;
+
+  config.SetCurrentUser(user);
+
+  fs::path file = config.GetConfigDir() / "user_13800138000.xml";
+  std::string text = core_test::ReadAll(file);
+  EXPECT_EQ(text.find("secret-token-value"), std::string::npos);
+  size_t phone = text.find("<phone_number>13800138000</phone_number>");
+  size_t id = text.find("<id>7</id>");
+  size_t uuid = text.find("<uuid>uuid-1</uuid>");
+  size_t token = text.find("<token>");
+  ASSERT_NE(phone, std::string::npos) << text;
+  EXPECT_LT(phone, id);
+  EXPECT_LT(id, uuid);
+  EXPECT_LT(uuid, token);
+  EXPECT_NE(token, std::string::npos);
+  EXPECT_EQ(StorageManager::GetInstance().GetString("token", ""), "secret-token-value");
+  EXPECT_EQ(UserSettings::GetInstance().windowWidth, 405) << "settings loaded from the account's file";
+
+  EXPECT_TRUE(config.IsSignedIn());
+  EXPECT_FALSE(config.IsAccountFree(L"13800138000"));
+  UserRecord row;
+  ASSERT_TRUE(UserDB::GetInstance().GetUser("13800138000", row));
+  EXPECT_EQ(row.id, user.id);
+  EXPECT_EQ(row.nickName, "小明");
+  EXPECT_EQ(row.password, "typed-password");
+  EXPECT_EQ(row.md5pwd, user.md5pwd);
+  EXPECT_EQ(config.GetUserRecord(), user);
+}
+
+TEST_F(ConfigTest, SetCurrentUserWithABadNumberWritesNoFile) {
+  UserRecord user;
+  user.id = 5;
+  user.phoneNumber = "../../evil";
+  user.token = "t";
+  ConfigManager& config = ConfigManager::GetInstance();
+  config.SetCurrentUser(user);
+  EXPECT_FALSE(fs::exists(config.GetConfigDir()));
+  EXPECT_EQ(config.GetUserRecord(), user);
+  EXPECT_EQ(UserSettings::GetInstance(), UserSettings{});
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/config_manager.h"
+#include "core/storage_manager.h"
+#include "core/user_data.h"
+#include "core/user_db.h"
+#include "core/user_settings.h"
+#include "os/known_folders.h"
+#include "testsupport/scratch_dir.h"
+
+namespace core_test {
+
+using testsupport::ReadAll;
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Points the program folder, the user's data folder and the lock folder at a temporary
+// folder and gives every process-wide service a fresh start, before and after the test.
+class ConfigTest : public ::testing::Test {
+ protected:
+  ConfigTest() { ResetServices(); }
+  ~ConfigTest() override { ResetServices(); }
+
+  static void ResetServices() {
+    UserDB::ResetInstanceForTesting();
+    StorageManager::ResetInstanceForTesting();
+    ConfigManager::ResetInstanceForTesting();
+    UserData::ResetInstanceForTesting();
+    UserSettings::GetInstance() = UserSettings{};
+    ApplyPreviewQuality(0);
+  }
+
+  std::filesystem::path programDir() const { return temp_.path() / "bin"; }
+  std::filesystem::path dataRoot() const { return temp_.path() / "data"; }
+  void WriteConfigIni(const std::string& text) { WriteFile(programDir() / "config.ini", text); }
+
+  testsupport::ScratchDir temp_;
+  os::ScopedKnownFolderOverride program_{os::KnownFolder::kProgram, temp_.path() / "bin"};
+  os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, temp_.path() / "data"};
+  os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path() / "run"};
+};
+
+}  // namespace core_test

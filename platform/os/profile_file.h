@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reading and writing "private profile" files (INI files): [section] headers and
+// key=value lines. Section and key names compare case-insensitively (ASCII), names and
+// values are trimmed, a value in matching double or single quotes loses the quotes,
+// lines starting with ';' are comments, and the first occurrence of a key wins. Texts
+// are UTF-8. Numbers never depend on the process locale.
+namespace os {
+
+// The value of the key, or nothing when the file, the section or the key is missing.
+std::optional<std::string> ReadProfileValue(const std::filesystem::path& file,
+                                            std::string_view section, std::string_view key);
+
+// The value text, or `fallback` when the file, section or key is missing.
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::string_view fallback);
+
+// The leading decimal integer of the value (leading blanks and a sign allowed; a value
+// that starts with anything else is 0; out-of-range values saturate), or `fallback` when
+// the key is missing or its value is empty.
+int GetProfileInt(const std::filesystem::path& file, std::string_view section,
+                  std::string_view key, int fallback);
+
+// The leading integer of a text, as GetProfileInt reads values.
+int ParseLeadingInt(std::string_view text);
+
+// Sets the key to `value`, adding the key at the end of its section and the section at
+// the end of the file when missing; every other line is kept as it was. The file is
+// replaced atomically. False when the file cannot be written, or when a name or the
+// value cannot be represented on one line (line breaks, '=' or '[' in a key, ']' in a
+// section name, empty names).
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value);
+
+}  // namespace os

@@ -1,0 +1,24 @@
+#include <curl/curl.h>
+
+#include "fetchline_log.h"
+
+namespace fetchline {
+namespace {
+
+// libcurl's process-wide set-up, done when the library is loaded and undone when it is
+// unloaded. A failure is logged and the library loads all the same: every transfer will
+// then fail and say so.
+struct CurlGlobal {
+    CurlGlobal() {
+        const CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
+        if (rc != CURLE_OK) FL_LOG(kLogError, "err[%d:%s]curl_global_init failed", rc, curl_easy_strerror(rc));
+    }
+    ~CurlGlobal() { curl_global_cleanup(); }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+};
+
+const CurlGlobal g_curlGlobal;
+
+}  // namespace
+}  // namespace fetchline

@@ -1,0 +1,60 @@
+// The local stand-in of the cloud-phone service, for running the client on one machine.
+//   devservice [--port N] [--data FILE] [--cert FILE --key FILE]
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "devservice/service.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    devservice::Options options;
+    options.port = 18080;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "devservice: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port") {
+            options.port = std::atoi(value().c_str());
+        } else if (arg == "--data") {
+            options.data_file = value();
+        } else if (arg == "--cert") {
+            options.cert_file = value();
+        } else if (arg == "--key") {
+            options.key_file = value();
+        } else {
+            std::fprintf(stderr, "usage: devservice [--port N] [--data FILE] [--cert FILE --key FILE]\n");
+            return 2;
+        }
+    }
+    if (options.cert_file.empty() != options.key_file.empty()) {
+        std::fprintf(stderr, "devservice: --cert and --key go together\n");
+        return 2;
+    }
+    devservice::Service service(options);
+    if (!service.Start()) {
+        std::fprintf(stderr, "devservice: cannot start on port %d (data set or port)\n", options.port);
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::printf("devservice: listening on %s (API at %s)\n", service.base_url().c_str(),
+                service.api_base_url().c_str());
+    std::fflush(stdout);
+    while (!g_stop) pause();
+    service.Stop();
+    return 0;
+}

@@ -1,0 +1,403 @@
+#include "devservice/service.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "devservice/storage_signature.h"
+
+#ifndef DEVSERVICE_DEFAULT_DATA
+#define DEVSERVICE_DEFAULT_DATA "demo_data.json"
+#endif
+
+namespace devservice {
+namespace {
+
+// How far a storage request's Date may be from the service's clock.
+constexpr long long kMaxClockSkewSeconds = 15 * 60;
+
+int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string RandomHex(size_t bytes) {
+    std::string raw(bytes, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes));
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : raw) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Compact(const Json::Value& v) {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["emitUTF8"] = true;
+    return Json::writeString(b, v);
+}
+
+void SendEnvelope(httplib::Response& res, int code, const std::string& msg, const Json::Value& data = Json::Value()) {
+    Json::Value root(Json::objectValue);
+    root["code"] = code;
+    root["msg"] = msg;
+    if (!data.isNull()) root["data"] = data;
+    res.set_content(Compact(root), "application/json;charset=UTF-8");
+}
+
+void SendStorageError(httplib::Response& res, int status, const std::string& code) {
+    res.status = status;
+    res.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>" + code + "</Code></Error>\n",
+                    "application/xml");
+}
+
+std::string ToLower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(const std::string& name) const {
+    auto it = headers.find(name);
+    if (it != headers.end()) return it->second;
+    for (const auto& [k, v] : headers)
+        if (ToLower(k) == ToLower(name)) return v;
+    return {};
+}
+
+Service::Service(Options options) : options_(std::move(options)), sdk_(options_.sdk) {}
+
+Service::~Service() { Stop(); }
+
+bool Service::LoadData() {
+    std::filesystem::path file = options_.data_file.empty() ? DEVSERVICE_DEFAULT_DATA : options_.data_file;
+    std::ifstream in(file);
+    if (!in) return false;
+    Json::CharReaderBuilder b;
+    std::string errors;
+    Json::Value root;
+    if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return false;
+    if (!sdk_.Load(root["sdk"])) return false;
+    std::lock_guard l(mu_);
+    data_ = root;
+    return true;
+}
+
+bool Service::Start() {
+    if (!LoadData()) return false;
+    if (tls()) {
+        server_ = std::make_unique<httplib::SSLServer>(options_.cert_file.c_str(), options_.key_file.c_str());
+        if (!server_->is_valid()) return false;
+    } else {
+        server_ = std::make_unique<httplib::Server>();
+    }
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Delete(".*", handler);
+    server_->set_payload_max_length(256u << 20);
+
+    if (options_.port == 0) {
+        port_ = server_->bind_to_any_port(options_.bind_address);
+    } else {
+        port_ = server_->bind_to_port(options_.bind_address, options_.port) ? options_.port : -1;
+    }
+    if (port_ <= 0) return false;
+    sdk_.set_base_url(base_url());
+    {
+        std::lock_guard l(mu_);
+        stopping_ = false;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void Service::Stop() {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard l(mu_);
+            stopping_ = true;
+        }
+        stop_cv_.notify_all();
+        server_->stop();
+        thread_.join();
+    }
+}
+
+std::string Service::base_url() const {
+    return tls() ? "https://localhost:" + std::to_string(port_) : "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void Service::InjectFailure(const std::string& api_path, Failure failure) {
+    std::lock_guard l(mu_);
+    failures_[api_path].push_back(std::move(failure));
+}
+
+void Service::ClearFailures() {
+    std::lock_guard l(mu_);
+    failures_.clear();
+}
+
+std::vector<RecordedRequest> Service::requests() const {
+    std::lock_guard l(mu_);
+    return requests_;
+}
+
+std::vector<RecordedRequest> Service::requests_to(const std::string& path) const {
+    std::vector<RecordedRequest> out;
+    for (auto& r : requests())
+        if (r.path == path) out.push_back(r);
+    return out;
+}
+
+void Service::ClearRequests() {
+    std::lock_guard l(mu_);
+    requests_.clear();
+}
+
+void Service::SetLatestVersionCode(int version_code) {
+    std::lock_guard l(mu_);
+    data_["version"]["versionCode"] = version_code;
+}
+
+std::string Service::storage_host() const {
+    std::lock_guard l(mu_);
+    return data_["storage"].get("host", "oss.devservice.local").asString();
+}
+
+std::string Service::bucket() const {
+    std::lock_guard l(mu_);
+    return data_["storage"].get("bucket", "skylet-dev").asString();
+}
+
+std::optional<std::string> Service::GetObject(const std::string& key) const {
+    std::lock_guard l(mu_);
+    auto it = objects_.find(key);
+    if (it == objects_.end()) return std::nullopt;
+    return it->second;
+}
+
+void Service::PutObject(const std::string& key, std::string bytes) {
+    std::lock_guard l(mu_);
+    objects_[key] = std::move(bytes);
+}
+
+StorageCredentials Service::IssueCredentials() {
+    StorageCredentials c;
+    c.host = storage_host();
+    c.bucket = bucket();
+    std::lock_guard l(mu_);
+    const Json::Value& storage = data_["storage"];
+    c.access_key_id = storage.get("accessKeyId", "STS.devservice").asString();
+    c.access_key_secret = RandomHex(20);
+    c.security_token = RandomHex(32);
+    c.expires_at = Now() + storage.get("credentialLifetimeSeconds", 10800).asInt64();
+    credentials_[c.security_token] = c;
+    return c;
+}
+
+void Service::Record(const httplib::Request& req) {
+    RecordedRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    r.host = req.get_header_value("Host");
+    r.headers.insert(req.headers.begin(), req.headers.end());
+    r.body = req.body;
+    std::lock_guard l(mu_);
+    requests_.push_back(std::move(r));
+}
+
+std::optional<Failure> Service::TakeFailure(const std::string& api_path) {
+    std::lock_guard l(mu_);
+    for (const std::string& key : {api_path, std::string("*")}) {
+        auto it = failures_.find(key);
+        if (it == failures_.end() || it->second.empty()) continue;
+        Failure f = it->second.front();
+        if (f.times > 0 && --it->second.front().times == 0) it->second.erase(it->second.begin());
+        return f;
+    }
+    return std::nullopt;
+}
+
+void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
+    Record(req);
+    std::string host = ToLower(req.get_header_value("Host"));
+    if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos) {
+        host.resize(colon);
+    }
+    const std::string storage_suffix = "." + ToLower(storage_host());
+    if (host.size() > storage_suffix.size() && host.ends_with(storage_suffix)) {
+        HandleStorage(req, res);
+        return;
+    }
+    if (req.path.rfind("/api/", 0) == 0) {
+        HandleApi(req.path.substr(4), req, res);
+        return;
+    }
+    if (SdkService::Serves(req.path)) {
+        if (PlayFailure(req.path, res)) return;
+        SdkAnswer answer = sdk_.Handle(req);
+        res.status = answer.status;
+        if (answer.raw) {
+            res.set_content(*answer.raw, answer.content_type);
+        } else {
+            SendEnvelope(res, answer.code, answer.msg, answer.data);
+        }
+        return;
+    }
+    res.status = 404;
+}
+
+bool Service::PlayFailure(const std::string& api_path, httplib::Response& res) {
+    auto failure = TakeFailure(api_path);
+    if (!failure) return false;
+    switch (failure->kind) {
+        case Failure::Kind::kHttpStatus:
+            res.status = failure->status;
+            SendEnvelope(res, failure->code ? failure->code : failure->status,
+                         failure->msg.empty() ? "服务器错误" : failure->msg);
+            return true;
+        case Failure::Kind::kServiceCode:
+            SendEnvelope(res, failure->code, failure->msg);
+            return true;
+        case Failure::Kind::kRawBody:
+            res.set_content(failure->body, "application/json");
+            return true;
+        case Failure::Kind::kDelay: {
+            std::unique_lock l(mu_);
+            if (stop_cv_.wait_for(l, std::chrono::milliseconds(failure->delay_ms), [this] { return stopping_; })) {
+                res.status = 503;
+                return true;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+void Service::HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res) {
+    if (PlayFailure(api_path, res)) return;
+
+    // Every client request carries the common headers; a request without them is refused
+    // the way the service refuses any malformed request.
+    for (const char* name : {"appVersion", "appSource", "channelCode", "appDeviceId"}) {
+        if (!req.has_header(name)) {
+            SendEnvelope(res, 400, std::string("请求头缺失: ") + name);
+            return;
+        }
+    }
+
+    if (api_path == "/app/version/check" && req.method == "POST") {
+        Json::CharReaderBuilder b;
+        Json::Value body;
+        std::string errors;
+        std::istringstream in(req.body);
+        if (!Json::parseFromStream(b, in, &body, &errors) || !body.isObject() || !body["versionCode"].isInt()) {
+            SendEnvelope(res, 400, "参数错误");
+            return;
+        }
+        Json::Value version;
+        {
+            std::lock_guard l(mu_);
+            version = data_["version"];
+        }
+        SendEnvelope(res, 200, "操作成功", version);
+        return;
+    }
+    if (api_path == "/app/upload/getSts" && req.method == "GET") {
+        StorageCredentials c = IssueCredentials();
+        Json::Value data(Json::objectValue);
+        data["accessKeyId"] = c.access_key_id;
+        data["accessKeySecret"] = c.access_key_secret;
+        data["securityToken"] = c.security_token;
+        data["host"] = c.host;
+        data["bucket"] = c.bucket;
+        SendEnvelope(res, 200, "操作成功", data);
+        return;
+    }
+    res.status = 404;
+    SendEnvelope(res, 404, "接口不存在");
+}
+
+void Service::HandleStorage(const httplib::Request& req, httplib::Response& res) {
+    std::string host = ToLower(req.get_header_value("Host"));
+    std::string bucket_name = host.substr(0, host.find('.'));
+    if (bucket_name != bucket()) {
+        SendStorageError(res, 404, "NoSuchBucket");
+        return;
+    }
+    std::string key = httplib::detail::decode_url(req.path.substr(req.path.empty() ? 0 : 1), false);
+    if (key.empty()) {
+        SendStorageError(res, 400, "InvalidObjectName");
+        return;
+    }
+
+    // Authorization: OSS <accessKeyId>:<signature>, with the security token of the same set.
+    const std::string auth = req.get_header_value("Authorization");
+    const std::string token = req.get_header_value("x-oss-security-token");
+    StorageCredentials creds;
+    bool known = false;
+    {
+        std::lock_guard l(mu_);
+        auto it = credentials_.find(token);
+        if (it != credentials_.end()) {
+            creds = it->second;
+            known = true;
+        }
+    }
+    if (!known || creds.expires_at < Now()) {
+        SendStorageError(res, 403, "InvalidSecurityToken");
+        return;
+    }
+    const std::string prefix = "OSS " + creds.access_key_id + ":";
+    if (auth.rfind(prefix, 0) != 0) {
+        SendStorageError(res, 403, "InvalidAccessKeyId");
+        return;
+    }
+    const std::string date = req.get_header_value("Date");
+    long long when = ParseHttpDate(date);
+    if (when < 0 || std::llabs(when - Now()) > kMaxClockSkewSeconds) {
+        SendStorageError(res, 403, "RequestTimeTooSkewed");
+        return;
+    }
+    std::map<std::string, std::string> oss_headers;
+    for (const auto& [name, value] : req.headers) {
+        std::string lower = ToLower(name);
+        if (lower.rfind("x-oss-", 0) == 0) oss_headers[lower] = value;
+    }
+    std::string expected = StorageSignature(
+        creds.access_key_secret,
+        StorageStringToSign(req.method, req.get_header_value("Content-MD5"), req.get_header_value("Content-Type"),
+                            date, oss_headers, bucket_name, key));
+    if (auth.substr(prefix.size()) != expected) {
+        SendStorageError(res, 403, "SignatureDoesNotMatch");
+        return;
+    }
+
+    if (req.method == "PUT") {
+        PutObject(key, req.body);
+        res.status = 200;
+        return;
+    }
+    if (req.method == "GET") {
+        auto object = GetObject(key);
+        if (!object) {
+            SendStorageError(res, 404, "NoSuchKey");
+            return;
+        }
+        res.set_content(*object, "application/octet-stream");
+        return;
+    }
+    SendStorageError(res, 405, "MethodNotAllowed");
+}
+
+}  // namespace devservice

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "devservice/sdk_service.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace devservice {
+
+struct Options {
+    // Loopback only: the stand-in is never reachable from another machine.
+    std::string bind_address = "127.0.0.1";
+    int port = 0;  // 0 picks a free port
+    // Both set: serve HTTPS with this certificate; otherwise plain HTTP.
+    std::filesystem::path cert_file;
+    std::filesystem::path key_file;
+    // The demo data set; empty means the one that ships beside the sources.
+    std::filesystem::path data_file;
+    // The SDK service's phone address and request window.
+    SdkOptions sdk;
+};
+
+// One request as the service received it, for tests to read.
+struct RecordedRequest {
+    std::string method;
+    std::string path;
+    std::string host;
+    std::multimap<std::string, std::string> headers;  // as parsed: names compare case-insensitively
+    std::string body;
+
+    std::string Header(const std::string& name) const;
+};
+
+// A failure the service plays on demand for requests to one API path (e.g.
+// "/app/version/check", without the "/api" prefix; SDK and statistics paths in full, e.g.
+// "/sdk/instance/phone-connect") or to every one of them ("*").
+struct Failure {
+    enum class Kind {
+        kHttpStatus,   // answer with `status` and a valid envelope in the body
+        kServiceCode,  // HTTP 200 with {"code": code, "msg": msg}
+        kRawBody,      // HTTP 200 with `body` exactly as given (junk, "[]", "null", ...)
+        kDelay,        // wait `delay_ms` (cut short by Stop), then answer normally
+    };
+    Kind kind = Kind::kHttpStatus;
+    int status = 500;
+    int code = 0;
+    std::string msg;
+    std::string body;
+    int delay_ms = 0;
+    int times = 1;  // how many requests it applies to; -1 for all of them
+
+    static Failure HttpStatus(int status) { Failure f; f.kind = Kind::kHttpStatus; f.status = status; return f; }
+    static Failure ServiceCode(int code, std::string msg) {
+        Failure f;
+        f.kind = Kind::kServiceCode;
+        f.code = code;
+        f.msg = std::move(msg);
+        return f;
+    }
+    static Failure RawBody(std::string body) { Failure f; f.kind = Kind::kRawBody; f.body = std::move(body); return f; }
+    static Failure Delay(int ms) { Failure f; f.kind = Kind::kDelay; f.delay_ms = ms; return f; }
+    Failure& Times(int n) { times = n; return *this; }
+};
+
+// Temporary object-storage credentials as the service hands them out.
+struct StorageCredentials {
+    std::string access_key_id;
+    std::string access_key_secret;
+    std::string security_token;
+    std::string host;
+    std::string bucket;
+    int64_t expires_at = 0;  // seconds since the epoch
+};
+
+class Service {
+public:
+    explicit Service(Options options = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds and starts serving on a thread of its own; false when the data set cannot be
+    // read or the port cannot be bound.
+    bool Start();
+    void Stop();
+
+    int port() const { return port_; }
+    bool tls() const { return !options_.cert_file.empty(); }
+    // "http://127.0.0.1:<port>" (or https://localhost:<port> with TLS).
+    std::string base_url() const;
+    // The service API base address the client is configured with.
+    std::string api_base_url() const { return base_url() + "/api"; }
+
+    void InjectFailure(const std::string& api_path, Failure failure);
+    void ClearFailures();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests_to(const std::string& path) const;
+    void ClearRequests();
+
+    // The newest client version the service offers.
+    void SetLatestVersionCode(int version_code);
+
+    // Object storage: "<bucket>.<host>" is answered here; the client reaches it by sending
+    // that host name to this port.
+    std::string storage_host() const;
+    std::string bucket() const;
+    std::optional<std::string> GetObject(const std::string& key) const;
+    void PutObject(const std::string& key, std::string bytes);
+    // A set of credentials as getSts would hand out, for tests that do not go through the API.
+    StorageCredentials IssueCredentials();
+
+    // The SDK service ("/sdk/...") and the statistics service ("/stat/...") at base_url().
+    SdkService& sdk() { return sdk_; }
+
+private:
+    void Dispatch(const httplib::Request& req, httplib::Response& res);
+    void Record(const httplib::Request& req);
+    std::optional<Failure> TakeFailure(const std::string& api_path);
+    // Plays the failure queued for this path, if any; true when it answered the request.
+    bool PlayFailure(const std::string& api_path, httplib::Response& res);
+    void HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res);
+    void HandleStorage(const httplib::Request& req, httplib::Response& res);
+    bool LoadData();
+
+    Options options_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mu_;
+    std::vector<RecordedRequest> requests_;
+    std::map<std::string, std::vector<Failure>> failures_;
+    Json::Value data_;
+    std::map<std::string, StorageCredentials> credentials_;  // by security token
+    std::map<std::string, std::string> objects_;
+    bool stopping_ = false;
+    std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
+
+    SdkService sdk_;
+};
+
+}  // namespace devservice

@@ -15,7 +15,7 @@
 #include "peer_process.h"
 #include "sockline/sockline.h"
 #include "sockline/url.h"
-#include "test_certs.h"
+#include "testsupport/test_pki.h"
 
 namespace {
 
@@ -238,11 +238,11 @@ TEST_F(SocklineTest, OversizeMessageClosesTheConnection) {
 }
 
 TEST_F(SocklineTest, TlsVerifiesThePeerAgainstTheConfiguredCa) {
-    sockline_test::TestPki pki;
-    PyPeer peer({"--cert", pki.serverCert.string(), "--key", pki.serverKey.string()});
+    const auto& pki = testsupport::TestPki::Get();
+    PyPeer peer({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
 
     sockline::ServiceOptions trusted;
-    trusted.caFile = pki.caCert.string();
+    trusted.caFile = pki.ca_file.string();
     StartService(trusted);
     auto h = Connect(peer.Url("wss", "/echo"));
     ASSERT_TRUE(rec->WaitEvents(1));
@@ -255,7 +255,7 @@ TEST_F(SocklineTest, TlsVerifiesThePeerAgainstTheConfiguredCa) {
     svc->Stop();
     auto wrong = std::make_shared<Recorder>();
     sockline::ServiceOptions untrusted;
-    untrusted.caFile = pki.otherCaCert.string();
+    untrusted.caFile = pki.other_ca_file.string();
     svc = ISockline::Create(10, untrusted);
     ASSERT_EQ(svc->Start(), 0);
     auto h2 = IWebsocketHandleInterface::Create();

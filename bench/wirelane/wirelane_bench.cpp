@@ -189,6 +189,29 @@ void BM_RoundTrip_Wirelane(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTrip_Wirelane)->UseRealTime();
 
+// What a sender costs its caller: build the frame and queue it for the callback thread.
+// Every 1000 sends it waits, untimed, for the answers, so that no backlog builds up
+// behind which the delay heartbeat would starve and close the channel.
+void BM_SendKeyCall(benchmark::State& state) {
+    Channel ch;
+    int64_t sent = ch.notic->cursors_;
+    int64_t refused = 0;
+    for (auto _ : state) {
+        if (ch.conn->SendInKeyReq(true, 4) == 0)
+            ++sent;
+        else
+            ++refused;
+        if (sent % 1000 == 0) {
+            state.PauseTiming();
+            ch.notic->WaitAtLeast(ch.notic->cursors_, sent);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["refused"] = static_cast<double>(refused);
+    ch.notic->WaitAtLeast(ch.notic->cursors_, sent);
+}
+BENCHMARK(BM_SendKeyCall);
+
 void BM_ReceiveVideoFrames(benchmark::State& state) {
     Channel ch;
     const int batch = 300;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/control/list_box.h"
 #include "ui/control/progress.h"
 #include "ui/control/richedit.h"
 #include "ui/control/scrollable_box.h"
@@ -130,6 +131,26 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
             render.FillRect(caret, Brush::Solid(text_color));
         }
     }
+    paint::PaintBorder(render, *this);
+}
+
+void ListContainerElement::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    if (!IsSelected()) {
+        ButtonBox::PaintContent(render, paint_rect);
+        return;
+    }
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    const ControlStateType state = GetState();
+    const UiRect rc = SnapToPixels(GetPos());
+    paint::PaintBackground(render, *this);
+    std::optional<ArgbColor> color = paint::ResolveColor(selected_look_.colors[state]);
+    if (!color && state == kControlStatePushed) color = paint::ResolveColor(selected_look_.colors[kControlStateHot]);
+    if (!color) color = paint::ResolveColor(selected_look_.colors[kControlStateNormal]);
+    if (color) render.FillRect(rc, Brush::Solid(*color));
+    else paint::PaintStateColor(render, *this);
+    if (!paint::DrawStateImage(render, *this, selected_look_.images, state, rc)) paint::PaintStateImages(render, *this);
+    PaintText(render, GetPaintTextColor());
     paint::PaintBorder(render, *this);
 }
 

@@ -395,12 +395,45 @@ private:
         return empty;
     }
 
+    // Bilinear filtering reads only the four nearest pixels; shrinking a whole picture
+    // (a video frame into a small view) by more than half first averages it down in
+    // 2 x 2 boxes so that every source pixel still counts.
+    static Bitmap HalveBitmap(const Bitmap& src) {
+        const int w = std::max(1, src.GetWidth() / 2), h = std::max(1, src.GetHeight() / 2);
+        Bitmap out(w, h);
+        if (out.IsEmpty()) return out;
+        const uint8_t* in = src.GetBits();
+        uint8_t* dst = out.GetBits();
+        const int sw = src.GetWidth(), sh = src.GetHeight(), ss = src.GetStride(), ds = out.GetStride();
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* r0 = in + static_cast<size_t>(std::min(2 * y, sh - 1)) * ss;
+            const uint8_t* r1 = in + static_cast<size_t>(std::min(2 * y + 1, sh - 1)) * ss;
+            uint8_t* d = dst + static_cast<size_t>(y) * ds;
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::min(2 * x, sw - 1) * 4, x1 = std::min(2 * x + 1, sw - 1) * 4;
+                for (int c = 0; c < 4; ++c) {
+                    d[x * 4 + c] = static_cast<uint8_t>((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) >> 2);
+                }
+            }
+        }
+        out.MarkDirty();
+        return out;
+    }
+
     // Maps the source part of the bitmap onto dest; the part is read as its own picture
     // so filtering never bleeds in the neighbouring cells of a sprite sheet.
     void DrawPart(const Bitmap& bitmap, const UiRect& dest, const UiRect& src, int alpha, BlitQuality quality, bool xtiled,
                   bool ytiled) {
         if (bitmap.IsEmpty() || dest.IsEmpty() || src.IsEmpty() || alpha <= 0) return;
         const bool whole = src == FullRect(bitmap);
+        if (whole && quality == BlitQuality::kGood && !xtiled && !ytiled && dest.GetWidth() * 2 < src.GetWidth() &&
+            dest.GetHeight() * 2 < src.GetHeight()) {
+            Bitmap half = HalveBitmap(bitmap);
+            if (!half.IsEmpty()) {
+                DrawPart(half, dest, FullRect(half), alpha, quality, false, false);
+                return;
+            }
+        }
         cairo_surface_t* surface = whole ? cairo_surface_reference(bitmap.GetSurface())
                                          : cairo_surface_create_for_rectangle(bitmap.GetSurface(), src.left, src.top,
                                                                               src.GetWidth(), src.GetHeight());
@@ -413,7 +446,7 @@ private:
         cairo_pattern_set_matrix(pattern, &m);
         cairo_pattern_set_extend(pattern, xtiled || ytiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         const bool exact = scale_x == 1.0 && scale_y == 1.0;
-        cairo_pattern_set_filter(pattern, exact || quality == BlitQuality::kFast ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(pattern, exact || quality == BlitQuality::kFast ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
         cairo_save(cr_);
         cairo_set_source(cr_, pattern);
         cairo_rectangle(cr_, dest.left, dest.top, dest.GetWidth(), dest.GetHeight());

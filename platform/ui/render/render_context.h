@@ -29,8 +29,8 @@ struct Brush {
 
 enum class LineStyle { kSolid, kDash, kDot };
 
-// Scaled blits: nearest pixel for speed, or filtered (bilinear when enlarging,
-// box-filtered when shrinking) for pictures and video.
+// Scaled blits: nearest pixel for speed, or filtered (bilinear; a whole picture
+// shrunk to less than half is averaged down in 2 x 2 boxes first).
 enum class BlitQuality { kFast, kGood };
 
 // Text style bits (the label's DT_* values): alignment across (DT_CENTER, DT_RIGHT),

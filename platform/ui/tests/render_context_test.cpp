@@ -219,6 +219,28 @@ TEST_F(RenderContextTest, VideoFrameBlitsIntoARectangle) {
     EXPECT_TRUE(ColorNear(bitmap_, 60, 50, kWhite));
 }
 
+TEST_F(RenderContextTest, ShrunkFramesAverageEverySourcePixel) {
+    // One-pixel black and white stripes shrunk eight times come out an even grey when
+    // filtered; the nearest pixel gives pure black or white.
+    const int w = 720, h = 1280;
+    std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t v = (x % 2) ? 255 : 0;
+            uint8_t* p = &frame[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    Bitmap video;
+    ASSERT_TRUE(video.CopyFromBgra(frame.data(), w, h, w * 4));
+    render_->DrawBitmap(video, UiRect(0, 0, 90, 100));
+    EXPECT_TRUE(ColorNear(bitmap_, 45, 50, 0xFF808080, 12));
+    render_->DrawBitmap(video, UiRect(100, 0, 190, 100), {}, 255, ui::BlitQuality::kFast);
+    uint32_t nearest = bitmap_.GetPixel(145, 50);
+    EXPECT_TRUE(nearest == kBlack || nearest == kWhite) << std::hex << nearest;
+}
+
 TEST(RenderImageTest, DecodesPngJpegAndTheFirstGifFrame) {
     auto png = ui::DecodeImage(ui_test::ReadAll(CommonImage("render_sprite.png")));
     ASSERT_TRUE(png);

@@ -247,6 +247,37 @@ TEST_F(RenderFormTest, CheckMarkAndEditCaretAndSelection) {
     EXPECT_GT(CountPixels(b, 120, 140, 240, 170, selection), selected * 2);
 }
 
+TEST_F(RenderFormTest, SelectedListRowsShowTheirSelectedLook) {
+    StartFromFolder();
+    window_ = std::make_unique<ui::Window>();
+    auto* list = new ui::VListBox;
+    list->SetBkColor(L"#FFFFFFFF");
+    window_->AttachBox(list);
+    window_->Resize(100, 90);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new ui::ListContainerElement;
+        row->SetFixedHeight(30);
+        row->ApplyAttribute(L"normalcolor", L"#FFEEEEEE");
+        row->ApplyAttribute(L"selectednormalcolor", L"#FF0000FF");
+        row->ApplyAttribute(L"selectedhotimage", L"file='common/render_sprite.png' source='10,0,20,10'");
+        list->Add(row);
+    }
+    ui::WindowRenderer renderer(*window_);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, 0xFFEEEEEE));
+    ASSERT_TRUE(list->SelectItem(1));
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, kBlue));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 15, 0xFFEEEEEE));
+    list->GetItemAt(1)->SetState(ui::kControlStateHot);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, kGreen));
+    ASSERT_TRUE(list->SelectItem(2));
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, 0xFFEEEEEE));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 75, kBlue));
+}
+
 TEST_F(RenderFormTest, SnapshotWritesAPng) {
     StartFromFolder();
     Build();

@@ -187,6 +187,18 @@ TEST_F(RenderContextTest, OffscreenBitmapsAndScaledBlits) {
     render_->DrawBitmap(off, UiRect(100, 0, 200, 100), UiRect(5, 0, 10, 10), 128, ui::BlitQuality::kFast);
     EXPECT_TRUE(ColorNear(bitmap_, 110, 50, 0xFF7F7FFF, 3));
     EXPECT_TRUE(ColorNear(bitmap_, 190, 50, 0xFF7F7FFF, 3));
+    // Tiled across: the picture repeats at its own size instead of stretching.
+    White();
+    render_->DrawImage(off, UiRect(0, 0, 40, 10), UiRect(), UiRect(), 255, true, false);
+    EXPECT_TRUE(ColorNear(bitmap_, 2, 5, kRed));
+    EXPECT_TRUE(ColorNear(bitmap_, 7, 5, kBlue));
+    EXPECT_TRUE(ColorNear(bitmap_, 12, 5, kRed));
+    EXPECT_TRUE(ColorNear(bitmap_, 37, 5, kBlue));
+    // Corners wider than the destination shrink together instead of overlapping.
+    render_->DrawImage(off, UiRect(50, 0, 56, 10), UiRect(), UiRect(5, 0, 5, 0), 255);
+    EXPECT_TRUE(ColorNear(bitmap_, 51, 5, kRed));
+    EXPECT_TRUE(ColorNear(bitmap_, 55, 5, kBlue));
+    EXPECT_TRUE(ColorNear(bitmap_, 56, 5, kWhite));
     // Straight colours read back from premultiplied pixels.
     Bitmap glass(1, 1);
     ui::CreateRenderContext(glass)->Clear(UiRect(0, 0, 1, 1), 0x80FF0000);

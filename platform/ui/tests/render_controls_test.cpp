@@ -87,6 +87,11 @@ TEST_F(RenderFormTest, ControlsPaintColoursPicturesAndBordersInPlace) {
     EXPECT_TRUE(ColorNear(b, 208, 45, kBlack));
     EXPECT_TRUE(ColorNear(b, 219, 55, kGreen));
     EXPECT_TRUE(ColorNear(b, 230, 70, kBlack));
+
+    // "alpha" fades the whole control over what lies behind it.
+    Find(L"red")->SetAlpha(128);
+    b = ui::RenderWindow(*window_);
+    EXPECT_TRUE(ColorNear(b, 20, 20, 0xFFFF7F7F, 3));
 }
 
 TEST_F(RenderFormTest, PicturesComeFromTheSkinArchiveToo) {

@@ -10,7 +10,7 @@ packages=(
   # application and SDK libraries
   libjsoncpp-dev libcurl4-openssl-dev libuv1-dev libssl-dev libsqlcipher-dev
   libtinyxml2-dev libflatbuffers-dev flatbuffers-compiler libyuv-dev
-  libqrencode-dev zlib1g-dev libminizip-dev libjpeg-dev
+  libqrencode-dev zlib1g-dev libminizip-dev libjpeg-dev libgif-dev
   # under the platform layers
   libboost-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libx11-dev libxfixes-dev libxtst-dev xdg-utils zenity

@@ -265,6 +265,26 @@ TEST_F(PhoneTest, ClosesAConnectionThatNeverAuthenticates) {
     EXPECT_EQ(phone().CountInputs(3999), 0);
 }
 
+TEST_F(PhoneTest, DropsMalformedClientMessagesAndCarriesOn) {
+    RawConnection raw(phone().url());
+    ASSERT_TRUE(raw.client->WaitEvent(sockline::kEventOpen));
+    const Json::Value connect = PhoneConnect(instance_);
+    raw.handle->Send(RawClient::Buffer(AuthFrame(connect["sessionId"].asString(), instance_)), sockline::kFrameBinary,
+                     true);
+    ASSERT_TRUE(raw.client->WaitMessage(0));
+    // A touch table whose root offset points far outside the payload.
+    const std::string bad_table = Frame(3007, std::string("\xff\xff\x00\x00\x00\x00\x00\x00", 8));
+    for (const std::string& junk : {Frame(3999, "1").substr(0, 7), Frame(3999, "1") + "x", bad_table,
+                                    Frame(5555, "unknown")})
+        raw.handle->Send(RawClient::Buffer(junk), sockline::kFrameBinary, true);
+    raw.handle->Send(RawClient::Buffer("text"), sockline::kFrameText, true);
+    raw.handle->Send(RawClient::Buffer(Frame(3999, "1")), sockline::kFrameBinary, true);
+    ASSERT_TRUE(phone().WaitInput(3999));
+    EXPECT_EQ(phone().CountInputs(3007), 0);
+    EXPECT_EQ(phone().inputs().size(), 2u);  // the auth and the keep-alive
+    EXPECT_EQ(phone().connections_open(), 1);
+}
+
 TEST_F(PhoneTest, ServiceWithoutThePhoneOptionServesNoPhone) {
     Service plain{Options{}};
     ASSERT_TRUE(plain.Start());

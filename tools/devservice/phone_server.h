@@ -145,9 +145,9 @@ public:
     // The phone's clipboard changed: out_copy to the instance's connections.
     void SendClipboard(const std::string& instance_no, const std::string& text);
 
+private:
     struct Impl;
 
-private:
     const PhoneOptions options_;
     std::unique_ptr<Impl> impl_;
 };

@@ -75,6 +75,15 @@ TEST_F(PhoneTest, StreamsH264ThatShowsTheTouchPointAndTypedText) {
     EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.BrightPixels(0, 11, 144, 40, 200) > 20; }));
 }
 
+TEST_F(PhoneTest, StreamsAtTheRequestedFrameRate) {
+    Channel c = OpenPlaying(144, 256, 10);
+    ASSERT_TRUE(c.recorder->WaitVideo([](const auto& v) { return v.size() >= 6; }));
+    const auto video = c.recorder->video();
+    const double interval = double(video[5].first - video[0].first) / 5;
+    EXPECT_GT(interval, 80);
+    EXPECT_LT(interval, 150);
+}
+
 TEST_F(PhoneTest, NewVideoParametersChangeThePictureSize) {
     Channel c = OpenPlaying(144, 256, 30);
     PictureWatcher pictures(*c.recorder);

@@ -85,7 +85,9 @@ private:
     }
 
     std::filesystem::path FilePath(int index) const {
-        std::string file = name_ + (index == 0 ? std::string(".log") : "." + std::to_string(index) + ".log");
+        std::string file = name_;
+        if (index > 0) file.append(".").append(std::to_string(index));
+        file.append(".log");
         return std::filesystem::path(folder_) / file;
     }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace objstore {
+class OssClient;
+}
+
+// One upload or download between a local file and object storage.
+struct OssTransferTask {
+    // Called once at the end of every transfer: whether it succeeded, and the object's
+    // address (upload) or the local path as UTF-8 (download). Callers act only on success.
+    using Completion = std::function<void(bool success, const std::string& result)>;
+    // The share done as a whole percentage; never goes down, and a successful transfer
+    // ends with 100. The same value may come several times.
+    using Progress = std::function<void(int percent)>;
+
+    std::string objectKey;             // UTF-8, the key inside the bucket
+    std::filesystem::path localPath;
+    Completion onComplete;             // may be empty
+    Progress onProgress;               // may be empty
+};
+
+// Turns the kit's byte counts into percentages for a task's progress callback.
+class TransferProgress {
+public:
+    explicit TransferProgress(const OssTransferTask::Progress& onProgress) : onProgress_(onProgress) {}
+
+    // The integer part of transferred / total x 100, clamped to 0..100; 0 while the total
+    // is unknown (0). A value below one reported before is raised to it.
+    void Report(std::int64_t transferred, std::int64_t total);
+    // A successful end: 100, unless that was the last value reported.
+    void Finish();
+
+private:
+    void Emit(int percent);
+
+    const OssTransferTask::Progress& onProgress_;
+    int last_ = -1;
+};
+
+// Uploads the task's file under its key, streaming it from disk. Blocks until the store
+// has answered; true when the object was stored.
+bool UploadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task);
+
+// Downloads the object into the task's file, streaming it to disk. The bytes go to a
+// temporary file beside the target that replaces it only once the whole object has
+// arrived, so a failed or cancelled download leaves an existing file as it was.
+bool DownloadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/control/button.h"
+
+namespace ui {
+
+// A button with a selected (ticked) state, its own images and text colours for it.
+// Activating it toggles the state and raises select/unselect, then click.
+template <typename InheritType = Control>
+class CheckBoxTemplate : public ButtonTemplate<InheritType> {
+public:
+    std::wstring GetType() const override { return std::is_base_of_v<Box, InheritType> ? L"CheckBoxBox" : L"CheckBox"; }
+
+    bool Activate() override {
+        if (!this->IsVisible() || !this->IsEnabled()) return false;
+        this->Selected(!this->IsSelected(), true);
+        return ButtonTemplate<InheritType>::Activate();
+    }
+
+    const ImageAttribute& GetSelectedStateImage(ControlStateType state) const { return selected_images_[state]; }
+    const std::wstring& GetSelectedTextColor() const { return selected_text_color_; }
+
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
+        if (name == L"selected") {
+            if (auto b = ParseBool(value)) this->Selected(*b, false);
+        } else if (name == L"selectednormalimage") {
+            selected_images_[kControlStateNormal] = ImageAttribute::Parse(value);
+        } else if (name == L"selectedhotimage") {
+            selected_images_[kControlStateHot] = ImageAttribute::Parse(value);
+        } else if (name == L"selectedpushedimage") {
+            selected_images_[kControlStatePushed] = ImageAttribute::Parse(value);
+        } else if (name == L"selecteddisabledimage") {
+            selected_images_[kControlStateDisabled] = ImageAttribute::Parse(value);
+        } else if (name == L"selectedtextcolor" || name == L"selectednormaltextcolor") {
+            selected_text_color_ = value;
+        } else {
+            ButtonTemplate<InheritType>::ApplyAttribute(name, value);
+        }
+    }
+
+private:
+    ImageAttribute selected_images_[4];
+    std::wstring selected_text_color_;
+};
+
+using CheckBox = CheckBoxTemplate<Control>;
+using CheckBoxBox = CheckBoxTemplate<Box>;
+
+}  // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/core/control.h"
+
+namespace ui {
+
+class ScrollableBox;
+
+// A scroll bar: range, position and line size, with the geometry of its two buttons
+// and its thumb (the drawing and dragging layers read it).
+class ScrollBar : public Control {
+public:
+    ScrollBar();
+    std::wstring GetType() const override { return L"ScrollBar"; }
+
+    bool IsHorizontal() const { return horizontal_; }
+    void SetHorizontal(bool horizontal);
+    int64_t GetScrollRange() const { return range_; }
+    void SetScrollRange(int64_t range);
+    int64_t GetScrollPos() const { return pos_; }
+    void SetScrollPos(int64_t pos);
+    int GetLineSize() const { return line_size_; }
+    void SetLineSize(int size) { line_size_ = size > 0 ? size : line_size_; }
+    void SetOwner(ScrollableBox* owner) { owner_ = owner; }
+    ScrollableBox* GetOwner() const { return owner_; }
+    // Thickness across the bar (its width when vertical).
+    double GetThickness() const;
+
+    const UiRect& GetButton1Rect() const { return button1_; }
+    const UiRect& GetButton2Rect() const { return button2_; }
+    const UiRect& GetThumbRect() const { return thumb_; }
+    // The position the thumb stands for when its leading edge is dragged to `edge`.
+    int64_t PositionForThumbAt(double edge) const;
+
+    void SetPlacement(UiRect rc) override;
+    // A bar belongs to its scrolling box, which places it; showing or hiding it only
+    // needs a repaint.
+    void Arrange() override {
+        if (owner_) Invalidate();
+        else Control::Arrange();
+    }
+    void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+
+private:
+    void UpdateParts();
+
+    bool horizontal_ = false;
+    int64_t range_ = 100;
+    int64_t pos_ = 0;
+    int line_size_ = 8;
+    int thumb_min_length_ = 30;
+    bool show_button1_ = false;
+    bool show_button2_ = false;
+    double button_length_ = 16;
+    UiRect button1_, button2_, thumb_;
+    ScrollableBox* owner_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,60 @@
+#include "ui/core/ui_thread.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "ui/base/task_threads.h"
+
+namespace ui {
+
+namespace {
+
+struct UiThreadState {
+    std::mutex mutex;
+    std::thread::id ui_thread = std::this_thread::get_id();
+    std::deque<UiTask> pending;
+};
+
+UiThreadState& State() {
+    static UiThreadState state;
+    return state;
+}
+
+}  // namespace
+
+void BindUiThread() {
+    std::lock_guard lock(State().mutex);
+    State().ui_thread = std::this_thread::get_id();
+}
+
+bool IsUiThread() {
+    if (nbase::TaskThreads::GetRegistry().Find(kUiThreadId)) return nbase::TaskThreads::IsOnThread(kUiThreadId);
+    std::lock_guard lock(State().mutex);
+    return State().ui_thread == std::this_thread::get_id();
+}
+
+void PostToUiThread(UiTask task) {
+    // A failed post destroys what it was given, so the thread gets a copy.
+    if (nbase::TaskThreads::Post(kUiThreadId, UiTask(task))) return;
+    std::lock_guard lock(State().mutex);
+    State().pending.push_back(std::move(task));
+}
+
+int RunPendingUiTasks() {
+    int ran = 0;
+    while (true) {
+        UiTask task;
+        {
+            std::lock_guard lock(State().mutex);
+            if (State().pending.empty()) break;
+            task = std::move(State().pending.front());
+            State().pending.pop_front();
+        }
+        task();
+        ++ran;
+    }
+    return ran;
+}
+
+}  // namespace ui

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (FUZZ_SECONDS, default 30). A crash or sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+seconds=${FUZZ_SECONDS:-30}
+build=${SKYLET_FUZZ_BUILD:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSKYLET_SANITIZE=ON -DSKYLET_FUZZ=ON -DSKYLET_TESTS=OFF -DSKYLET_BENCH=OFF > "$build.configure.log"
+targets=(gatepost_parsers_fuzzer wirelane_frame_fuzzer)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+
+run() {
+  local name=$1; shift
+  mkdir -p "$corpus/$name"
+  echo "== fuzzing $name for ${seconds}s"
+  "$build/$name" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus/$name"
+}
+run sdk/gatepost/gatepost_parsers_fuzzer -max_len=8192 -dict=sdk/gatepost/tests/parsers_fuzzer.dict sdk/gatepost/tests/fuzz_seeds
+run sdk/wirelane/wirelane_frame_fuzzer -max_len=4096

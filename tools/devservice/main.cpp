@@ -1,5 +1,7 @@
 // The local stand-in of the cloud-phone service, for running the client on one machine.
-//   devservice [--port N] [--data FILE] [--cert FILE --key FILE]
+//   devservice [--port N] [--phone-port N] [--data FILE] [--cert FILE --key FILE]
+// With --phone-port an emulated phone serves there (wss with the certificate when one is given)
+// and phone-connect answers with its address.
 #include <unistd.h>
 
 #include <csignal>
@@ -29,6 +31,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--port") {
             options.port = std::atoi(value().c_str());
+        } else if (arg == "--phone-port") {
+            options.phone.emplace();
+            options.phone->port = std::atoi(value().c_str());
         } else if (arg == "--data") {
             options.data_file = value();
         } else if (arg == "--cert") {
@@ -36,13 +41,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--key") {
             options.key_file = value();
         } else {
-            std::fprintf(stderr, "usage: devservice [--port N] [--data FILE] [--cert FILE --key FILE]\n");
+            std::fprintf(stderr, "usage: devservice [--port N] [--phone-port N] [--data FILE] [--cert FILE --key FILE]\n");
             return 2;
         }
     }
     if (options.cert_file.empty() != options.key_file.empty()) {
         std::fprintf(stderr, "devservice: --cert and --key go together\n");
         return 2;
+    }
+    if (options.phone) {
+        options.phone->cert_file = options.cert_file;
+        options.phone->key_file = options.key_file;
     }
     devservice::Service service(options);
     if (!service.Start()) {
@@ -53,6 +62,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::printf("devservice: listening on %s (API at %s)\n", service.base_url().c_str(),
                 service.api_base_url().c_str());
+    if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
     std::fflush(stdout);
     while (!g_stop) pause();
     service.Stop();

@@ -112,6 +112,14 @@ bool Service::Start() {
     }
     if (port_ <= 0) return false;
     sdk_.set_base_url(base_url());
+    if (options_.phone) {
+        phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
+        if (!phone_->Start()) {
+            phone_.reset();
+            return false;
+        }
+        sdk_.SetDefaultPhoneEndpoint(phone_->endpoint());
+    }
     {
         std::lock_guard l(mu_);
         stopping_ = false;
@@ -122,6 +130,7 @@ bool Service::Start() {
 }
 
 void Service::Stop() {
+    if (phone_) phone_->Stop();
     if (thread_.joinable()) {
         {
             std::lock_guard l(mu_);

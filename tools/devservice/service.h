@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 
 namespace httplib {
@@ -34,6 +35,8 @@ struct Options {
     std::filesystem::path data_file;
     // The SDK service's phone address and request window.
     SdkOptions sdk;
+    // Set: an emulated phone serves with the service, and phone-connect answers with its address.
+    std::optional<PhoneOptions> phone;
 };
 
 // One request as the service received it, for tests to read.
@@ -128,6 +131,8 @@ public:
 
     // The SDK service ("/sdk/...") and the statistics service ("/stat/...") at base_url().
     SdkService& sdk() { return sdk_; }
+    // The emulated phone; null unless Options::phone was set and the service started.
+    PhoneServer* phone() { return phone_.get(); }
 
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -154,6 +159,7 @@ private:
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
 
     SdkService sdk_;
+    std::unique_ptr<PhoneServer> phone_;
 };
 
 }  // namespace devservice

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "devservice/phone_picture.h"
+#include "devservice/phone_server.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace devservice::phone {
+
+// H.264 through libx264: Annex B with the parameter sets in front of every key frame (a
+// client can start decoding at any of them), no B-frames, tuned for low latency.
+class VideoEncoder {
+public:
+    VideoEncoder();
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // False when libx264 is missing or refuses the settings.
+    bool Open(const PhoneVideo& video);
+    // One picture in, the packets that came out (with zero latency: one per picture).
+    // key forces a key frame.
+    std::vector<std::string> Encode(const Picture& picture, bool key);
+
+private:
+    void Close();
+
+    AVCodecContext* ctx_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    int64_t pts_ = 0;
+};
+
+}  // namespace devservice::phone

@@ -91,8 +91,19 @@ public:
     void SetMouseEnabled(bool e) { mouse_enabled_ = e; }
     bool IsKeyboardEnabled() const { return keyboard_enabled_; }
     void SetKeyboardEnabled(bool e) { keyboard_enabled_ = e; }
+    // "noareafocus": a press on the control leaves the window's area focus where it is.
     bool IsAreaFocusAllowed() const { return !no_area_focus_; }
     void SetNoAreaFocus(bool no) { no_area_focus_ = no; }
+    // "areafocus": the control can hold the window's area focus (events 38 and 39).
+    bool IsAreaFocusEnabled() const { return area_focus_; }
+    void SetAreaFocusEnabled(bool on) { area_focus_ = on; }
+    // "menu": the control takes the context-menu event (23) of right clicks on it and
+    // its descendants.
+    bool IsContextMenuUsed() const { return context_menu_; }
+    void SetContextMenuUsed(bool on) { context_menu_ = on; }
+    bool IsFocused() const;
+    // Gives the control its window's keyboard focus.
+    void SetFocus();
     ControlStateType GetState() const { return state_; }
     void SetState(ControlStateType state);
     // Every control has a selected flag: lists select any kind of item through it.
@@ -197,8 +208,13 @@ public:
     // stopped it, then the bubbled handlers of its ancestors.
     void SendEvent(EventType type, uintptr_t wparam = 0, intptr_t lparam = 0);
     void SendEvent(EventArgs& event);
-    // The control's own reaction to an event (input handling of derived controls).
-    virtual void HandleEvent(EventArgs&) {}
+    // The control's handlers, then HandleEvent; no bubbling. Input a control does not
+    // handle itself goes on to its parent this way.
+    void DispatchEvent(EventArgs& event);
+    // The control's own reaction to an event (input handling of derived controls). The
+    // base passes mouse presses, clicks, wheel and moves on to the parent, so a label
+    // inside a list row lets the row react.
+    virtual void HandleEvent(EventArgs& event);
     // A click or Enter on the control: a button raises its click.
     virtual bool Activate();
 
@@ -238,6 +254,8 @@ private:
     bool mouse_enabled_ = true;
     bool keyboard_enabled_ = true;
     bool no_area_focus_ = false;
+    bool area_focus_ = false;
+    bool context_menu_ = false;
     bool fade_loop_roll_ = false;
     bool selected_ = false;
     ControlStateType state_ = kControlStateNormal;

@@ -157,8 +157,11 @@ struct SendState {
 
 // Signals the waiting sender when the posted message is gone, run or dropped.
 struct SendGuard {
-    std::shared_ptr<SendState> state;
+    explicit SendGuard(std::shared_ptr<SendState> s) : state(std::move(s)) {}
+    SendGuard(const SendGuard&) = delete;
+    SendGuard& operator=(const SendGuard&) = delete;
     ~SendGuard() { state->Finish(); }
+    std::shared_ptr<SendState> state;
 };
 
 }  // namespace
@@ -170,7 +173,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         return w ? w->SendMessage(msg, wparam, lparam) : 0;
     }
     auto state = std::make_shared<SendState>();
-    auto guard = std::make_shared<SendGuard>(SendGuard{state});
+    auto guard = std::make_shared<SendGuard>(state);
     PostToUiThread([guard, hwnd, msg, wparam, lparam] {
         if (Window* w = WindowFromHandle(hwnd)) guard->state->result = w->SendMessage(msg, wparam, lparam);
     });
@@ -287,7 +290,7 @@ LRESULT Window::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         if (std::find(filters_.begin(), filters_.end(), f) == filters_.end()) continue;
         bool handled = false;
         LRESULT r = f->MessageHandler(msg, wparam, lparam, handled);
-        if (handled || destroyed_) return r;
+        if (handled) return r;
     }
     return DefaultHandleMessage(msg, wparam, lparam);
 }

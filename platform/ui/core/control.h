@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/base/weak_callback.h"
 #include "ui/core/events.h"
 #include "ui/core/geometry.h"
 #include "ui/resource/image_info.h"
@@ -203,6 +204,28 @@ public:
     void AttachSelect(EventCallback callback) { AttachEvent(kEventSelect, std::move(callback)); }
     void AttachUnSelect(EventCallback callback) { AttachEvent(kEventUnSelect, std::move(callback)); }
     void AttachBubbledEvent(EventType type, EventCallback callback);
+    // Handlers bound weakly to an owner (a form's ToWeakCallback): once the owner is
+    // gone they do nothing and let the event go on.
+    template <class F>
+    void AttachEvent(EventType type, nbase::WeakCallback<F> callback) {
+        AttachEvent(type, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachClick(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventClick, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachSelect(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventSelect, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachUnSelect(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventUnSelect, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachBubbledEvent(EventType type, nbase::WeakCallback<F> callback) {
+        AttachBubbledEvent(type, WrapWeak(std::move(callback)));
+    }
     void DetachEvent(EventType type);
     // Delivers the event: the control's handlers, then HandleEvent unless a handler
     // stopped it, then the bubbled handlers of its ancestors.
@@ -231,6 +254,13 @@ public:
     std::weak_ptr<void> GetWeakFlag() const { return alive_; }
 
 protected:
+    template <class F>
+    static EventCallback WrapWeak(nbase::WeakCallback<F> callback) {
+        return [callback = std::move(callback)](EventArgs* e) -> bool {
+            if (callback.Expired()) return true;
+            return callback(e);
+        };
+    }
     virtual void DoInit() {}
     // Repaint when a fixed-size control changes its content, relayout when it is auto-sized.
     void RelayoutOrRedraw();

@@ -240,6 +240,9 @@ HWND Window::Create(HWND parent, const std::wstring& window_name, uint32_t style
     }
     HWND self = hwnd_;
     GetWindowBackend().OnWindowCreated(this);
+    // A creation that fails leaves the object to the caller: OnFinalMessage (where
+    // forms delete themselves) is not called for it.
+    creating_ = true;
     {
         WindowDispatchScope scope(this);
         if (HandleMessage(WM_CREATE, 0, 0) == -1 && !destroyed_) DestroyWindow();
@@ -265,6 +268,7 @@ HWND Window::Create(HWND parent, const std::wstring& window_name, uint32_t style
         if (destroyed_) return nullptr;
         if (style & WS_VISIBLE) ShowWindow(true, true);
     }
+    creating_ = false;
     return IsWindow(self) ? self : nullptr;
 }
 
@@ -488,8 +492,13 @@ void Window::DestroyWindow() {
     destroyed_ = true;
     const HWND self = hwnd_;
     // Owned windows go first, as the window system does it.
+    std::vector<HWND> owned;
     for (Window* w : GetAllWindows()) {
-        if (w != this && w->GetParentHWND() == self) w->DestroyWindow();
+        if (w != this && w->GetParentHWND() == self) owned.push_back(w->GetHWND());
+    }
+    // Looked up again one by one: destroying one may destroy another.
+    for (HWND h : owned) {
+        if (Window* w = WindowFromHandle(h)) w->DestroyWindow();
     }
     ActivateOwnerOf(this);
     HandleMessage(WM_DESTROY, 0, 0);
@@ -516,6 +525,7 @@ void Window::DestroyWindow() {
 
 void Window::FinishDestroy() {
     final_pending_ = false;
+    if (creating_) return;
     OnFinalMessage(hwnd_);
 }
 

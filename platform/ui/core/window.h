@@ -70,7 +70,8 @@ public:
     // Creates the native window: a handle, the given style and place (an empty
     // rectangle keeps the layout's size at the default place), layered when asked and
     // transparency is not switched off. Then WM_CREATE runs (a WindowImplBase builds
-    // its skin there). Null when the window exists already.
+    // its skin there). Null when the window exists already or WM_CREATE failed (-1);
+    // the object then still belongs to the caller.
     virtual HWND Create(HWND parent, const std::wstring& window_name, uint32_t style, uint32_t ex_style,
                         bool layered = true, const UiRect& rc = UiRect());
     HWND GetHWND() const { return hwnd_; }
@@ -249,6 +250,7 @@ private:
     bool no_activate_ = false;
     bool destroyed_ = false;
     bool final_pending_ = false;
+    bool creating_ = false;
     int dispatch_depth_ = 0;
     UINT close_code_ = 0;
     HWND disabled_owner_ = nullptr;  // the owner this window disabled as a modal box

@@ -26,8 +26,10 @@ TestDriver::TestDriver() {
 
 TestDriver::~TestDriver() {
     RunUntilIdle();
-    for (Window* w : GetAllWindows()) {
-        if (IsWindow(w->GetHWND())) w->DestroyWindow();
+    std::vector<HWND> open;
+    for (Window* w : GetAllWindows()) open.push_back(w->GetHWND());
+    for (HWND h : open) {
+        if (Window* w = WindowFromHandle(h)) w->DestroyWindow();
     }
     RunUntilIdle();
     nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);

@@ -151,6 +151,22 @@ TEST_F(EventTest, AreaFocusMovesOnPressesExceptFromNoAreaFocusControls) {
     EXPECT_EQ(log, (std::vector<std::wstring>{L"area_a:38", L"area_a:39", L"area_b:38", L"area_b:39"}));
 }
 
+TEST_F(EventTest, WeaklyBoundHandlersOfAGoneOwnerLetTheEventPass) {
+    int weak_runs = 0, later_runs = 0;
+    {
+        nbase::SupportWeakCallback owner;
+        form->FindControl(L"btn_child")->AttachClick(owner.ToWeakCallback([&](ui::EventArgs*) {
+            ++weak_runs;
+            return true;
+        }));
+        form->FindControl(L"btn_child")->AttachClick([&](ui::EventArgs*) { return ++later_runs, true; });
+        ASSERT_TRUE(driver->Click(form, L"btn_child"));
+    }
+    ASSERT_TRUE(driver->Click(form, L"btn_child"));
+    EXPECT_EQ(weak_runs, 1);
+    EXPECT_EQ(later_runs, 2);
+}
+
 TEST_F(EventTest, CheckBoxesAndCombos) {
     ASSERT_TRUE(driver->Click(form, L"chk"));
     EXPECT_TRUE(driver->IsSelected(form, L"chk"));

@@ -28,6 +28,17 @@ TEST_F(WindowTest, CreateGivesAHandleValidUntilDestroyed) {
     EXPECT_FALSE(ui::IsWindow(nullptr));
 }
 
+TEST_F(WindowTest, AFailedCreationLeavesTheObjectToTheCallerAndTheRegistryEmpty) {
+    auto* form = new TestForm(L"BrokenForm", L"BrokenForm", L"no_such_layout.xml");
+    std::vector<std::wstring> log;
+    form->destroyed_log = &log;
+    EXPECT_EQ(form->RegisterAndCreate(nullptr, L"", 0, 0), nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(nim_comp::WindowsManager::GetInstance()->GetWindow(L"BrokenForm", L"BrokenForm"), nullptr);
+    EXPECT_TRUE(ui::GetAllWindows().empty());
+    delete form;
+}
+
 TEST_F(WindowTest, DisableTransparentMakesNoLayeredWindowAndNoShadow) {
     ui::SetTransparencyDisabled(true);
     TestForm* form = TestForm::Open(L"LoginForm", L"LoginForm");

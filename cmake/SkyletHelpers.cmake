@@ -44,7 +44,7 @@ endfunction()
 
 # Third-party libraries found once, as imported targets named PkgConfig::<name>.
 find_package(PkgConfig REQUIRED)
-foreach(pkg cpp-httplib jsoncpp libcurl libuv sqlcipher tinyxml2 libqrencode minizip cairo pango pangocairo sdl2 flatbuffers zlib)
+foreach(pkg cpp-httplib jsoncpp libcurl libuv sqlcipher tinyxml2 libqrencode minizip cairo pango pangocairo sdl2 flatbuffers zlib x11 xfixes xtst)
   pkg_check_modules(${pkg} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
 endforeach()
 find_package(OpenSSL 3 REQUIRED)

@@ -142,6 +142,24 @@ protected:
     size_t queued_bytes_ = 0;
 };
 
+std::shared_ptr<asio::ssl::context> MakeTls(const std::string& caFile) {
+    auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+    error_code ec;
+    ctx->set_verify_mode(asio::ssl::verify_peer, ec);
+    if (!ec) {
+        if (caFile.empty())
+            ctx->set_default_verify_paths(ec);
+        else
+            ctx->load_verify_file(caFile, ec);
+    }
+    SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
+    if (ec) {
+        SL_LOG(60, "tls setup failed: %s", ec.message().c_str());
+        return nullptr;
+    }
+    return ctx;
+}
+
 class Service final : public std::enable_shared_from_this<Service> {
 public:
     Service(unsigned maxConnections, ServiceOptions options)
@@ -168,7 +186,12 @@ public:
 
     asio::io_context& io() { return io_; }
     const ServiceOptions& options() const { return options_; }
-    std::shared_ptr<asio::ssl::context> tls() { return tls_; }
+    // Made at the first wss connection: loading the trust store takes a while.
+    std::shared_ptr<asio::ssl::context> tls() {
+        std::lock_guard l(mu_);
+        if (!tls_) tls_ = MakeTls(options_.caFile);
+        return tls_;
+    }
     void Remove(WebsocketHandle* h, const Session* s) {
         std::lock_guard l(mu_);
         auto it = sessions_.find(h);
@@ -189,8 +212,9 @@ private:
     const ServiceOptions options_;
     std::shared_ptr<asio::ssl::context> tls_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::mutex join_mu_;  // Start and Stop: who joins or replaces the thread
     std::thread thread_;
-    std::thread::id loop_id_;
+    std::atomic<std::thread::id> loop_id_{};
 
     std::mutex mu_;
     bool running_ = false;
@@ -259,7 +283,7 @@ public:
     SessionT(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
              WebsocketHandle::Config cfg)
         : Session(svc, std::move(handle), std::move(cfg)),
-          tls_(svc->tls()),
+          tls_(kTls ? svc->tls() : nullptr),
           resolver_(svc->io()),
           deadline_(svc->io()),
           ws_(MakeStream(*svc)) {}
@@ -447,39 +471,27 @@ private:
 
 // ---------------------------------------------------------------- service
 
-std::shared_ptr<asio::ssl::context> MakeTls(const std::string& caFile) {
-    auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
-    error_code ec;
-    ctx->set_verify_mode(asio::ssl::verify_peer, ec);
-    if (!ec) {
-        if (caFile.empty())
-            ctx->set_default_verify_paths(ec);
-        else
-            ctx->load_verify_file(caFile, ec);
-    }
-    SSL_CTX_set_min_proto_version(ctx->native_handle(), TLS1_2_VERSION);
-    if (ec) {
-        SL_LOG(60, "tls setup failed: %s", ec.message().c_str());
-        return nullptr;
-    }
-    return ctx;
-}
-
 int Service::Start() {
-    std::lock_guard l(mu_);
-    if (running_) return -1;
-    if (thread_.joinable()) {
-        // Left by a Stop made on the callback thread; it has ended or is ending.
-        if (thread_.get_id() == std::this_thread::get_id()) return -1;
-        thread_.join();
+    // From its own callback thread the service cannot wait for that thread to end.
+    if (std::this_thread::get_id() == loop_id_.load()) return -1;
+    std::lock_guard j(join_mu_);
+    {
+        std::lock_guard l(mu_);
+        if (running_) return -1;
     }
-    if (!tls_) tls_ = MakeTls(options_.caFile);
-    if (!tls_) return -1;
+    // Left by a Stop made on the callback thread: it ends once its work is done.
+    if (thread_.joinable()) thread_.join();
     io_.restart();
-    running_ = true;
     work_.emplace(io_.get_executor());
-    thread_ = std::thread([self = shared_from_this()] { self->io_.run(); });
-    loop_id_ = thread_.get_id();
+    {
+        std::lock_guard l(mu_);
+        running_ = true;
+    }
+    thread_ = std::thread([self = shared_from_this()] {
+        self->loop_id_ = std::this_thread::get_id();
+        self->io_.run();
+        self->loop_id_ = std::thread::id();
+    });
     return 0;
 }
 
@@ -490,8 +502,9 @@ void Service::Stop() {
         running_ = false;
     }
     asio::post(io_, [self = shared_from_this()] { self->Shutdown(); });
-    if (std::this_thread::get_id() == loop_id_) return;
-    thread_.join();
+    if (std::this_thread::get_id() == loop_id_.load()) return;
+    std::lock_guard j(join_mu_);
+    if (thread_.joinable()) thread_.join();
 }
 
 void Service::Shutdown() {
@@ -519,9 +532,10 @@ int Service::AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& h) {
     auto cfg = handle->config();
     if (!cfg) return -1;
     std::shared_ptr<Session> session;
-    if (cfg->url.secure)
+    if (cfg->url.secure) {
+        if (!tls()) return -1;
         session = std::make_shared<SessionT<true>>(shared_from_this(), handle, *cfg);
-    else
+    } else
         session = std::make_shared<SessionT<false>>(shared_from_this(), handle, *cfg);
     {
         std::lock_guard l(mu_);

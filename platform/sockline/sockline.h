@@ -104,7 +104,8 @@ public:
     static std::shared_ptr<ISockline> Create(unsigned maxConnections,
                                              ServiceOptions options = {});
 
-    // Starts the callback thread. 0 on success; -1 when running or TLS cannot be set up.
+    // Starts the callback thread. 0 on success; -1 when running (or called from the
+    // callback thread of a Stop that has not finished).
     virtual int Start() = 0;
     // Closes every connection (each reports kEventClosed on the callback thread),
     // removes every timer and ends the callback thread. From another thread it returns
@@ -113,7 +114,7 @@ public:
 
     // Starts connecting an initialised handle; the outcome comes as kEventOpen or
     // kEventClosed. -1 when the service is not running, the handle is not initialised
-    // or still added, or the connection limit is reached.
+    // or still added, the connection limit is reached, or TLS cannot be set up.
     virtual int AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& handle) = 0;
     // Closes the connection and removes it; kEventClosed follows. -1 when not added.
     virtual int DelWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& handle) = 0;

@@ -25,7 +25,7 @@ std::optional<WsUrl> ParseWsUrl(const std::string& url) {
     size_t slash = rest.find_first_of("/?");
     std::string authority = rest.substr(0, slash);
     out.target = slash == std::string::npos ? "/" : rest.substr(slash);
-    if (out.target[0] == '?') out.target.insert(0, "/");
+    if (out.target[0] == '?') out.target = "/" + out.target;
     if (authority.find('@') != std::string::npos) return std::nullopt;  // no credentials in URLs
 
     std::string port;

@@ -15,7 +15,7 @@
 #include "peer_process.h"
 #include "sockline/sockline.h"
 #include "sockline/url.h"
-#include "test_certs.h"
+#include "testsupport/test_pki.h"
 
 namespace {
 
@@ -238,11 +238,11 @@ TEST_F(SocklineTest, OversizeMessageClosesTheConnection) {
 }
 
 TEST_F(SocklineTest, TlsVerifiesThePeerAgainstTheConfiguredCa) {
-    sockline_test::TestPki pki;
-    PyPeer peer({"--cert", pki.serverCert.string(), "--key", pki.serverKey.string()});
+    const auto& pki = testsupport::TestPki::Get();
+    PyPeer peer({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
 
     sockline::ServiceOptions trusted;
-    trusted.caFile = pki.caCert.string();
+    trusted.caFile = pki.ca_file.string();
     StartService(trusted);
     auto h = Connect(peer.Url("wss", "/echo"));
     ASSERT_TRUE(rec->WaitEvents(1));
@@ -255,7 +255,7 @@ TEST_F(SocklineTest, TlsVerifiesThePeerAgainstTheConfiguredCa) {
     svc->Stop();
     auto wrong = std::make_shared<Recorder>();
     sockline::ServiceOptions untrusted;
-    untrusted.caFile = pki.otherCaCert.string();
+    untrusted.caFile = pki.other_ca_file.string();
     svc = ISockline::Create(10, untrusted);
     ASSERT_EQ(svc->Start(), 0);
     auto h2 = IWebsocketHandleInterface::Create();
@@ -346,7 +346,9 @@ TEST_F(SocklineTest, ConnectTimeoutClosesAHandshakeThatNeverCompletes) {
 }
 
 TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {
-    StartService({}, 1);
+    sockline::ServiceOptions options;
+    options.maxQueuedBytes = 1000;
+    StartService(options, 1);
     PyPeer peer;
     auto a = Connect(peer.Url("ws", "/echo"));
     auto b = IWebsocketHandleInterface::Create();
@@ -356,6 +358,13 @@ TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {
     EXPECT_EQ(b->Init("http://127.0.0.1/", rec, 3000, 0), -1);
     EXPECT_EQ(b->Init(peer.Url("ws", "/").c_str(), rec, 0, 0), -1);
     EXPECT_EQ(a->Init(peer.Url("ws", "/").c_str(), rec, 3000, 0), -1);  // added
+
+    // More than may wait in the send queue is refused rather than buffered.
+    ASSERT_TRUE(rec->WaitEvents(1));
+    EXPECT_EQ(a->Send(Buffer(std::string(1001, 'q')), sockline::kFrameBinary, true), -1);
+    EXPECT_EQ(a->Send(Buffer(std::string(1000, 'q')), sockline::kFrameBinary, true), 0);
+    ASSERT_TRUE(rec->WaitMessages(1));
+    EXPECT_EQ(rec->messages()[0].data.size(), 1000u);
 }
 
 class TimerRecorder : public sockline::ITimerHandleNotic {

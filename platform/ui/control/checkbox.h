@@ -20,6 +20,10 @@ public:
     const ImageAttribute& GetSelectedStateImage(ControlStateType state) const { return selected_images_[state]; }
     const std::wstring& GetSelectedTextColor() const { return selected_text_color_; }
 
+    // While selected: the selected pictures and text colour; a drawn check mark when
+    // the skin gives the box no pictures at all.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"selected") {
             if (auto b = ParseBool(value)) this->Selected(*b, false);

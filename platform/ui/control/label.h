@@ -114,6 +114,9 @@ public:
     }
     int GetLineLimit() const { return line_limit_; }
 
+    // The label's look: background, state pictures, the text, the border.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"align") {
             ApplyAlign(value);
@@ -168,6 +171,9 @@ public:
     }
 
 protected:
+    // Draws the display text in the label's rectangle less the text padding.
+    void PaintText(IRenderContext& render, uint32_t color);
+
     static std::wstring UnescapeLineBreaks(const std::wstring& text) {
         std::wstring out;
         out.reserve(text.size());

@@ -56,6 +56,19 @@ void ListContainerElement::ApplyAttribute(const std::wstring& name, const std::w
     if (name == L"group") SetGroup(value);
     else if (name == L"selected") {
         if (auto b = ParseBool(value)) Selected(*b, false);
+    } else if (name.starts_with(L"selected") && (name.ends_with(L"image") || name.ends_with(L"color"))) {
+        // selected{normal,hot,pushed,disabled}{image,color}
+        static const wchar_t* kStates[] = {L"normal", L"hot", L"pushed", L"disabled"};
+        const bool image = name.ends_with(L"image");
+        const std::wstring state = name.substr(8, name.size() - 8 - 5);
+        for (int i = 0; i < 4; ++i) {
+            if (state != kStates[i]) continue;
+            if (image) selected_look_.images[i] = ImageAttribute::Parse(value);
+            else selected_look_.colors[i] = value;
+            Invalidate();
+            return;
+        }
+        ButtonBox::ApplyAttribute(name, value);
     } else ButtonBox::ApplyAttribute(name, value);
 }
 

@@ -48,7 +48,13 @@ public:
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     ~ListContainerElement() override;
 
+    // The look of a selected row: "selectednormalimage", "selectedhotimage", ... and
+    // "selectednormalcolor", "selectedhotcolor", ... in place of the ordinary ones.
+    const StateImages& GetSelectedLook() const { return selected_look_; }
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+
 private:
+    StateImages selected_look_;
     int index_ = -1;
     IListOwner* owner_ = nullptr;
     std::wstring group_;

@@ -26,6 +26,8 @@ public:
     const std::wstring& GetProgressColor() const { return progress_color_; }
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The filled part over the background, then the text and border.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
 
 protected:
     double Fraction() const;
@@ -56,6 +58,8 @@ public:
     const ImageAttribute& GetThumbImage(ControlStateType state) const { return thumb_images_[state]; }
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The progress look, then the thumb of the current state.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
 
 protected:
     UiRect TrackRect() const override;

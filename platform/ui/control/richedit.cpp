@@ -51,8 +51,11 @@ void RichEdit::SetSel(int start, int end) {
     const int len = static_cast<int>(text_.size());
     if (start < 0 || start > len) start = len;
     if (end < 0 || end > len) end = len;
+    if (std::min(start, end) == sel_start_ && std::max(start, end) == sel_end_) return;
     sel_start_ = std::min(start, end);
     sel_end_ = std::max(start, end);
+    // The selection and the caret are drawn.
+    Invalidate();
 }
 
 std::wstring RichEdit::GetSelText() const { return text_.substr(static_cast<size_t>(sel_start_), static_cast<size_t>(sel_end_ - sel_start_)); }
@@ -132,6 +135,12 @@ void RichEdit::HandleEvent(EventArgs& event) {
                     break;
                 default: break;
             }
+            return;
+        case kEventSetFocus:
+            SetCaretShown(true);
+            return;
+        case kEventKillFocus:
+            SetCaretShown(false);
             return;
         case kEventMouseButtonDown:
         case kEventMouseButtonUp:

@@ -61,6 +61,16 @@ public:
     void HandleEvent(EventArgs& event) override;
     UiSize EstimateContent(UiSize available) override;
 
+    // The caret is drawn while shown: the focus and blink logic switches it.
+    bool IsCaretShown() const { return caret_shown_; }
+    void SetCaretShown(bool shown) {
+        if (shown == caret_shown_) return;
+        caret_shown_ = shown;
+        Invalidate();
+    }
+    // Text, selection, caret, or the prompt while empty.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+
 private:
     void ChangeText(std::wstring text);
 
@@ -77,6 +87,7 @@ private:
     std::wstring prompt_color_;
     int sel_start_ = 0;
     int sel_end_ = 0;
+    bool caret_shown_ = false;
 };
 
 }  // namespace ui

@@ -48,6 +48,8 @@ public:
     Control* FindControlAt(UiPoint pt) override;
     // The wheel scrolls one line per notch (120); at either end it goes to the parent.
     void HandleEvent(EventArgs& event) override;
+    // The children are cut to the view area; the shown bars are painted over them.
+    void Paint(IRenderContext& render, const UiRect& paint_rect) override;
 
 protected:
     UiSize ArrangeItems(UiRect rc) override;

@@ -42,6 +42,8 @@ public:
         else Control::Arrange();
     }
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // The control's own look, then the buttons and the thumb.
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
 
 private:
     void UpdateParts();

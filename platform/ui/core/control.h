@@ -245,7 +245,7 @@ public:
     // (PaintContent: background, pictures, text, border) and, in a box, its children
     // after it. The toolkit core itself draws nothing.
     virtual void Paint(IRenderContext& render, const UiRect& paint_rect);
-    virtual void PaintContent(IRenderContext&, const UiRect&) {}
+    virtual void PaintContent(IRenderContext& render, const UiRect& paint_rect);
     // Asks for a repaint of the control's area. Safe on any thread: off the UI thread
     // it is posted there and dropped when the control is gone by then.
     void Invalidate();

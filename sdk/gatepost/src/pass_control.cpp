@@ -55,8 +55,8 @@ int CPassControl::Init(const char* apiUrl, const char* userId, const char* acces
                        const char* sdkVersion, std::shared_ptr<IGatepostNotic> notic, int httpConnectTimeoutMs,
                        int httpTimeoutMs, bool waitStart) {
     if (!apiUrl || !userId || !accessKey || !accessSecretKey || !sdkVersion) return -1;
-    int32_t expected = kIdle;
-    if (!state_.compare_exchange_strong(expected, kInitialising)) return -1;
+    skysdk::InitScope init(state_);
+    if (!init.entered()) return -1;
 
     std::shared_ptr<fetchline::IFetchline> frame;
     {
@@ -85,13 +85,12 @@ int CPassControl::Init(const char* apiUrl, const char* userId, const char* acces
         std::lock_guard lock(life_mu_);
         notic_ = std::move(notic);
     }
-    state_.store(ret == 0 ? kReady : kIdle);
+    if (ret == 0) init.Commit();
     return ret;
 }
 
 void CPassControl::UnInit() {
-    int32_t expected = kReady;
-    if (!state_.compare_exchange_strong(expected, kStopping)) return;
+    if (!state_.Move(skysdk::LifeState::kReady, skysdk::LifeState::kStopping)) return;
     std::shared_ptr<fetchline::IFetchline> frame;
     {
         // The callback object goes first, so that answers arriving while the frame
@@ -105,7 +104,7 @@ void CPassControl::UnInit() {
         std::lock_guard lock(life_mu_);
         frame_.reset();
     }
-    state_.store(kIdle);
+    state_.Set(skysdk::LifeState::kIdle);
     GP_LOG(kLogTrace, "paas control UnInit");
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <skysdk/state_word.h>
+
 #include <atomic>
 #include <functional>
 #include <list>
@@ -45,8 +47,6 @@ class CPassControl final : public IGatepost,
                            public fetchline::IHttpNotic,
                            public std::enable_shared_from_this<CPassControl> {
 public:
-    enum State : int32_t { kIdle = 0, kInitialising = 1, kReady = 2, kStopping = 3 };
-
     CPassControl() = default;
     ~CPassControl() override;
 
@@ -108,9 +108,9 @@ private:
 
     std::shared_ptr<fetchline::IFetchline> Frame();
     std::shared_ptr<IGatepostNotic> Notic();
-    bool Ready() { return state_.load() == kReady; }
+    bool Ready() const { return state_.Is(skysdk::LifeState::kReady); }
 
-    std::atomic<int32_t> state_{kIdle};
+    skysdk::StateWord state_;
 
     std::mutex life_mu_;  // frame_ and notic_ change under it
     std::shared_ptr<fetchline::IFetchline> frame_;

@@ -1,6 +1,7 @@
 #include "wirelane/ws_manager.h"
 
-#include <atomic>
+#include <skysdk/state_word.h>
+
 #include <map>
 #include <mutex>
 
@@ -11,6 +12,8 @@
 
 namespace wirelane {
 namespace {
+
+using skysdk::LifeState;
 
 class CWSManager final : public IWSManagerInterface {
 public:
@@ -23,11 +26,10 @@ public:
     }
 
     int Start(unsigned count) override {
-        int expected = kIdle;
-        if (!state_.compare_exchange_strong(expected, kStarting)) return -1;
+        if (!state_.Move(LifeState::kIdle, LifeState::kInitialising)) return -1;
         if (!service_) service_ = sockline::ISockline::Create(count);
         if (service_->Start() == 0) {
-            state_ = kStarted;
+            state_.Set(LifeState::kReady);
             return 0;
         }
         // The manager stays in its starting state and refuses everything from now on.
@@ -41,7 +43,7 @@ public:
                                            const WSAudioParam* audio, const WSSystemParam* system,
                                            std::shared_ptr<IWirelaneNotic> notic,
                                            void* userData) override {
-        if (state_ != kStarted) {
+        if (!state_.Is(LifeState::kReady)) {
             WL_LOG(60, "%s failed: WS Manager do not started", "wirelane::CWSManager::AddWirelane");
             return nullptr;
         }
@@ -57,7 +59,7 @@ public:
     }
 
     void DelWirelane(std::shared_ptr<IWirelane> wirelane) override {
-        if (state_ != kStarted) {
+        if (!state_.Is(LifeState::kReady)) {
             WL_LOG(60, "%s failed: WS Manager do not started", "wirelane::CWSManager::DelWirelane");
             return;
         }
@@ -72,24 +74,21 @@ public:
     }
 
     void Stop() override {
-        int expected = kStarted;
-        if (!state_.compare_exchange_strong(expected, kStopping)) return;
+        if (!state_.Move(LifeState::kReady, LifeState::kStopping)) return;
         {
             std::lock_guard l(mu_);
             for (auto& [key, control] : connections_) control->UnInit();
             connections_.clear();
         }
         service_->Stop();
-        state_ = kIdle;
+        state_.Set(LifeState::kIdle);
         WL_LOG(0, "ws manager stoped");
     }
 
 private:
-    enum : int { kIdle = 0, kStarting = 1, kStarted = 2, kStopping = 3 };
-
     // Written only while the state word keeps other calls out.
     std::shared_ptr<sockline::ISockline> service_;
-    std::atomic<int> state_{kIdle};
+    skysdk::StateWord state_;
     std::mutex mu_;
     std::map<IWirelane*, std::shared_ptr<CWSControl>> connections_;
 };

@@ -24,7 +24,6 @@ inline constexpr size_t kBuilderInitialSize = 1024;
 void BuildAuthReq(Fbb& fbb, const WSSessionInfo& s, const char* sessionId);
 void BuildPlayReq(Fbb& fbb, const WSVideoParam& v, const WSAudioParam& a, const char* sessionId,
                   int64_t time);
-void BuildOfferReq(Fbb& fbb, const char* sessionId, int64_t time);
 void BuildAnswerReq(Fbb& fbb, const char* answer, const char* sessionId, int64_t time);
 void BuildCandidateReq(Fbb& fbb, const char* candidate, const char* mid, int mlineindex,
                        const char* sessionId, int64_t time);

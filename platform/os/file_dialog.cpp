@@ -1,0 +1,196 @@
+#include "os/file_dialog.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+
+#include "os/desktop_spawn.h"
+
+namespace os {
+namespace {
+
+// Between the chosen paths in the chooser's answer: a character no sane file name holds.
+constexpr char kSeparator = '\x1e';
+
+// "安卓(*.apk)" with "*.apk;*.xapk" -> "安卓(*.apk) | *.apk *.xapk"; "*.*" (every file on
+// Windows) is "*" here, so that names without a dot are offered too.
+std::string ChooserFilter(const FileFilter& filter) {
+    std::string name = filter.name;
+    for (char& c : name) {
+        if (c == '|') c = '/';  // the chooser splits name and patterns at the bar
+    }
+    std::string patterns;
+    size_t start = 0;
+    while (start <= filter.patterns.size()) {
+        size_t end = filter.patterns.find(';', start);
+        if (end == std::string::npos) end = filter.patterns.size();
+        std::string pattern = filter.patterns.substr(start, end - start);
+        if (pattern == "*.*") pattern = "*";
+        if (!pattern.empty()) patterns += (patterns.empty() ? "" : " ") + pattern;
+        start = end + 1;
+    }
+    return name + " | " + (patterns.empty() ? "*" : patterns);
+}
+
+class ChooserFileDialog : public FileDialog {
+public:
+    ChooserFileDialog(std::string display, std::string chooser)
+        : display_(std::move(display)), chooser_(std::move(chooser)) {
+        if (display_.empty()) {
+            if (const char* env = std::getenv("DISPLAY")) display_ = env;
+        }
+    }
+
+    ~ChooserFileDialog() override {
+        std::map<int, std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+            for (const auto& [key, pid] : running_) kill(pid, SIGTERM);
+            threads.swap(threads_);
+        }
+        for (auto& [key, thread] : threads) thread.join();
+    }
+
+    void ShowOpen(const OpenFileRequest& request, Done done) override {
+        std::vector<std::string> argv{chooser_, "--file-selection"};
+        if (!request.title.empty()) argv.push_back("--title=" + request.title);
+        if (request.multiple) {
+            argv.emplace_back("--multiple");
+            argv.push_back(std::string("--separator=") + kSeparator);
+        }
+        if (!request.folder.empty()) argv.push_back("--filename=" + (request.folder / "").string());
+        for (const auto& filter : request.filters) argv.push_back("--file-filter=" + ChooserFilter(filter));
+
+        std::lock_guard lock(mutex_);
+        const int key = next_key_++;
+        threads_.emplace(key, std::thread([this, key, argv = std::move(argv), done = std::move(done)] {
+            std::vector<std::filesystem::path> paths;
+            const DesktopError error = Run(key, argv, &paths);
+            done(error, std::move(paths));
+            Finish(key);
+        }));
+    }
+
+private:
+    DesktopError Run(int key, const std::vector<std::string>& argv, std::vector<std::filesystem::path>* paths) {
+        if (display_.empty() || !spawn::IsExecutable(chooser_)) return DesktopError::kUnavailable;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return DesktopError::kFailed;
+        pid_t pid;
+        {
+            std::lock_guard lock(mutex_);
+            if (closing_) {
+                close(fds[0]);
+                close(fds[1]);
+                return DesktopError::kFailed;
+            }
+            pid = spawn::Start(argv, fds[1], {"DISPLAY=" + display_});
+            if (pid > 0) running_[key] = pid;
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return DesktopError::kFailed;
+        }
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = read(fds[0], buf, sizeof(buf));
+            if (n > 0) {
+                out.append(buf, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                break;
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard lock(mutex_);
+            running_.erase(key);
+        }
+        if (!WIFEXITED(status)) return DesktopError::kFailed;
+        if (WEXITSTATUS(status) == 1) return DesktopError::kNone;  // closed without a choice
+        if (WEXITSTATUS(status) != 0) return DesktopError::kFailed;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        size_t start = 0;
+        while (start < out.size()) {
+            size_t end = out.find(kSeparator, start);
+            if (end == std::string::npos) end = out.size();
+            if (end > start) paths->emplace_back(out.substr(start, end - start));
+            start = end + 1;
+        }
+        return DesktopError::kNone;
+    }
+
+    // The thread is done: it is detached from the table unless the destructor is waiting for it.
+    void Finish(int key) {
+        std::lock_guard lock(mutex_);
+        auto it = threads_.find(key);
+        if (it == threads_.end()) return;
+        it->second.detach();
+        threads_.erase(it);
+    }
+
+    std::string display_;
+    std::string chooser_;
+    std::mutex mutex_;
+    std::map<int, std::thread> threads_;
+    std::map<int, pid_t> running_;
+    int next_key_ = 0;
+    bool closing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FileDialog> CreateDesktopFileDialog(const std::string& display, const std::string& chooser) {
+    return std::make_unique<ChooserFileDialog>(display, chooser);
+}
+
+void RecordingFileDialog::ShowOpen(const OpenFileRequest& request, Done done) {
+    {
+        std::lock_guard lock(mutex_);
+        if (available_) {
+            open_.emplace_back(request, std::move(done));
+            return;
+        }
+    }
+    done(DesktopError::kUnavailable, {});
+}
+
+size_t RecordingFileDialog::pending() const {
+    std::lock_guard lock(mutex_);
+    return open_.size();
+}
+
+OpenFileRequest RecordingFileDialog::request() const {
+    std::lock_guard lock(mutex_);
+    return open_.front().first;
+}
+
+void RecordingFileDialog::Choose(std::vector<std::filesystem::path> paths) {
+    Done done;
+    {
+        std::lock_guard lock(mutex_);
+        if (open_.empty()) return;
+        done = std::move(open_.front().second);
+        open_.pop_front();
+    }
+    done(DesktopError::kNone, std::move(paths));
+}
+
+void RecordingFileDialog::Cancel() { Choose({}); }
+
+void RecordingFileDialog::SetAvailable(bool available) {
+    std::lock_guard lock(mutex_);
+    available_ = available;
+}
+
+}  // namespace os

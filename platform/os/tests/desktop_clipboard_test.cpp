@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "desktop_xvfb.h"
+#include "os/clipboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+namespace {
+
+using os::DesktopError;
+
+// Counts change notifications, whatever thread they arrive on.
+struct ChangeCounter {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int count = 0;
+
+    os::Clipboard::ChangeListener Listener() {
+        return [this] {
+            std::lock_guard lock(mutex);
+            ++count;
+            cv.notify_all();
+        };
+    }
+    bool WaitFor(int at_least) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= at_least; });
+    }
+};
+
+TEST(DesktopClipboardDouble, RecordsTextAndNotifiesEveryChange) {
+    os::RecordingClipboard clipboard;
+    int changes = 0;
+    std::string seen;
+    clipboard.AddChangeListener([&] {
+        ++changes;
+        clipboard.GetText(&seen);  // listeners may read the clipboard they are told about
+    });
+
+    std::string text = "stale";
+    EXPECT_EQ(clipboard.GetText(&text), DesktopError::kNone);
+    EXPECT_EQ(text, "");
+
+    EXPECT_EQ(clipboard.SetText("已复制\nVM0001\n"), DesktopError::kNone);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(seen, "已复制\nVM0001\n");
+    EXPECT_EQ(clipboard.set_count(), 1);
+
+    clipboard.CopyFromOtherProgram("from the phone");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(clipboard.set_count(), 1);
+    EXPECT_EQ(seen, "from the phone");
+
+    clipboard.CopyNonTextFromOtherProgram();
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(clipboard.holds_text());
+    EXPECT_EQ(seen, "");
+
+    clipboard.SetAvailable(false);
+    EXPECT_EQ(clipboard.SetText("x"), DesktopError::kUnavailable);
+    EXPECT_EQ(clipboard.GetText(&text), DesktopError::kUnavailable);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(DesktopClipboardDouble, ListenerRemovedInsideItselfOrByAnotherStopsRunning) {
+    os::RecordingClipboard clipboard;
+    int first = 0, second = 0;
+    int first_id = 0, second_id = 0;
+    first_id = clipboard.AddChangeListener([&] {
+        ++first;
+        clipboard.RemoveChangeListener(first_id);
+        clipboard.RemoveChangeListener(second_id);  // not run after this, even in this round
+    });
+    second_id = clipboard.AddChangeListener([&] { ++second; });
+    clipboard.SetText("a");
+    clipboard.SetText("b");
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(DesktopClipboard, WithoutADisplayEveryCallIsUnavailable) {
+    auto clipboard = os::CreateDesktopClipboard("unix:65000");  // no such server
+    std::string text = "x";
+    EXPECT_EQ(clipboard->SetText("a"), DesktopError::kUnavailable);
+    EXPECT_EQ(clipboard->GetText(&text), DesktopError::kUnavailable);
+    EXPECT_EQ(text, "");
+}
+
+TEST(DesktopClipboard, TextCopiedByOneProgramIsReadByAnotherAndChangesAreSeen) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto first = os::CreateDesktopClipboard(display);
+    auto second = os::CreateDesktopClipboard(display);
+    ChangeCounter seen_by_second;
+    second->AddChangeListener(seen_by_second.Listener());
+
+    const std::string text = "设备号 VM0001\n云手机 ✓ \"quoted\"\n";
+    ASSERT_EQ(first->SetText(text), DesktopError::kNone);
+    EXPECT_TRUE(seen_by_second.WaitFor(1));
+
+    std::string read;
+    EXPECT_EQ(second->GetText(&read), DesktopError::kNone);
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(first->GetText(&read), DesktopError::kNone);  // the owner answers itself
+    EXPECT_EQ(read, text);
+
+    // The second takes over; the first now reads the second's text from it.
+    ASSERT_EQ(second->SetText("second"), DesktopError::kNone);
+    EXPECT_TRUE(seen_by_second.WaitFor(2));  // its own change is a change too
+    EXPECT_EQ(first->GetText(&read), DesktopError::kNone);
+    EXPECT_EQ(read, "second");
+}
+
+// Asks the clipboard owner for `target` as a plain X client would; the answer's type and bytes.
+std::pair<Atom, std::string> ConvertAsAnotherClient(const std::string& display, const char* target) {
+    Display* d = XOpenDisplay(display.c_str());
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "TEST_CLIP", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), property, window,
+                      CurrentTime);
+    XFlush(d);
+    std::pair<Atom, std::string> result{None, ""};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (XPending(d) == 0) {
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            poll(&fd, 1, 50);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != SelectionNotify) continue;
+        if (event.xselection.property != None) {
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, window, property, 0, 1 << 20, True, AnyPropertyType, &result.first, &format,
+                               &items, &after, &data);
+            if (format == 32) {
+                for (unsigned long i = 0; i < items; ++i) {
+                    char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
+                    result.second += std::string(name) + " ";
+                    XFree(name);
+                }
+            } else if (data != nullptr) {
+                result.second.assign(reinterpret_cast<char*>(data), items);
+            }
+            if (data != nullptr) XFree(data);
+        }
+        break;
+    }
+    XCloseDisplay(d);
+    return result;
+}
+
+TEST(DesktopClipboard, OtherProgramsGetTheTargetsTheyAskFor) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto clipboard = os::CreateDesktopClipboard(display);
+    ASSERT_EQ(clipboard->SetText("VM0001"), DesktopError::kNone);
+    EXPECT_EQ(ConvertAsAnotherClient(display, "TARGETS").second, "TARGETS UTF8_STRING text/plain;charset=utf-8 STRING ");
+    EXPECT_EQ(ConvertAsAnotherClient(display, "STRING"), std::make_pair(Atom(XA_STRING), std::string("VM0001")));
+
+    // Latin-1 cannot carry this text: only the Unicode targets are offered.
+    ASSERT_EQ(clipboard->SetText("云手机"), DesktopError::kNone);
+    EXPECT_EQ(ConvertAsAnotherClient(display, "TARGETS").second, "TARGETS UTF8_STRING text/plain;charset=utf-8 ");
+    EXPECT_EQ(ConvertAsAnotherClient(display, "STRING").first, Atom(None));
+    EXPECT_EQ(ConvertAsAnotherClient(display, "text/plain;charset=utf-8").second, "云手机");
+}
+
+TEST(DesktopClipboard, LargeTextCrossesInPiecesWhole) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto owner = os::CreateDesktopClipboard(display);
+    auto reader = os::CreateDesktopClipboard(display);
+    std::string big;
+    for (int i = 0; big.size() < 700 * 1024; ++i) big += "line " + std::to_string(i) + " 行\n";
+    ASSERT_EQ(owner->SetText(big), DesktopError::kNone);
+    std::string read;
+    EXPECT_EQ(reader->GetText(&read), DesktopError::kNone);
+    EXPECT_EQ(read.size(), big.size());
+    EXPECT_TRUE(read == big);
+}
+
+TEST(DesktopClipboard, AListenerOnTheEventThreadCanReadTheClipboard) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto owner = os::CreateDesktopClipboard(display);
+    auto watcher = os::CreateDesktopClipboard(display);
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::string seen;
+    watcher->AddChangeListener([&] {
+        std::string text;
+        watcher->GetText(&text);
+        std::lock_guard lock(mutex);
+        seen = text;
+        cv.notify_all();
+    });
+    ASSERT_EQ(owner->SetText("hello from another program"), DesktopError::kNone);
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return seen == "hello from another program"; }));
+}
+
+}  // namespace

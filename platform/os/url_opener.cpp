@@ -1,0 +1,95 @@
+#include "os/url_opener.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "os/desktop_spawn.h"
+
+namespace os {
+
+bool IsWebUrl(std::string_view url) {
+    for (unsigned char c : url) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    auto starts_with_nocase = [&](std::string_view prefix) {
+        if (url.size() < prefix.size()) return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    size_t host = 0;
+    if (starts_with_nocase("http://")) {
+        host = 7;
+    } else if (starts_with_nocase("https://")) {
+        host = 8;
+    } else {
+        return false;
+    }
+    return host < url.size() && url[host] != '/' && url[host] != '?' && url[host] != '#';
+}
+
+namespace {
+
+class LauncherUrlOpener : public UrlOpener {
+public:
+    LauncherUrlOpener(std::string display, std::string launcher)
+        : display_(std::move(display)), launcher_(std::move(launcher)) {
+        if (display_.empty()) {
+            if (const char* env = std::getenv("DISPLAY")) display_ = env;
+        }
+    }
+
+    DesktopError Open(const std::string& url) override {
+        if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
+        // Without a desktop the launcher would fall back to a text browser on our terminal.
+        if (display_.empty() || !spawn::IsExecutable(launcher_) || !DisplayReachable()) {
+            return DesktopError::kUnavailable;
+        }
+        const pid_t pid = spawn::Start({launcher_, url}, -1, {"DISPLAY=" + display_});
+        if (pid < 0) return DesktopError::kFailed;
+        spawn::ReapInBackground(pid);
+        return DesktopError::kNone;
+    }
+
+private:
+    // A display that is named but not there (the desktop session ended) is no desktop either.
+    bool DisplayReachable() const {
+        Display* d = XOpenDisplay(display_.c_str());
+        if (!d) return false;
+        XCloseDisplay(d);
+        return true;
+    }
+
+    std::string display_;
+    std::string launcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<UrlOpener> CreateDesktopUrlOpener(const std::string& display, const std::string& launcher) {
+    return std::make_unique<LauncherUrlOpener>(display, launcher);
+}
+
+DesktopError RecordingUrlOpener::Open(const std::string& url) {
+    if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
+    std::lock_guard lock(mutex_);
+    if (!available_) return DesktopError::kUnavailable;
+    opened_.push_back(url);
+    return DesktopError::kNone;
+}
+
+void RecordingUrlOpener::SetAvailable(bool available) {
+    std::lock_guard lock(mutex_);
+    available_ = available;
+}
+
+std::vector<std::string> RecordingUrlOpener::opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+}  // namespace os

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ui/render/bitmap.h"
+
+namespace ui {
+
+// Decodes a PNG, a JPEG or the first frame of a GIF; nullptr for other or broken data.
+std::shared_ptr<const Bitmap> DecodeImage(std::string_view bytes);
+
+// Skin pictures, decoded once and shared. A name is looked up as the skin does
+// (beside the layout, then at the theme's top; in the archive or the resource folder);
+// a name that is an absolute path of the disk and not in the theme is read from the
+// disk (downloaded pictures). Web addresses are never fetched here.
+class ImageCache {
+public:
+    static ImageCache& Instance();
+
+    // nullptr when the picture is missing or cannot be decoded (remembered, so a broken
+    // picture is not read again at every paint).
+    std::shared_ptr<const Bitmap> Get(const std::wstring& file, const std::wstring& skin_folder);
+    // Forgets everything: call when the theme or its archive changes, or a file on disk
+    // was replaced.
+    void Clear();
+
+private:
+    ImageCache() = default;
+    std::mutex mutex_;
+    std::map<std::wstring, std::shared_ptr<const Bitmap>> images_;
+};
+
+}  // namespace ui

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <cmath>
+
+#include "ui/control/list_box.h"
+#include "ui/control/progress.h"
+#include "ui/control/richedit.h"
+#include "ui/control/scrollable_box.h"
+#include "ui/control/scrollbar.h"
+#include "ui/render/paint_helpers.h"
+
+namespace ui {
+
+void Progress::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    paint::PaintBackground(render, *this);
+    paint::PaintStateColor(render, *this);
+    paint::PaintStateImages(render, *this);
+    const UiRect filled = SnapToPixels(GetProgressPos());
+    if (!filled.IsEmpty()) {
+        if (auto c = paint::ResolveColor(progress_color_)) render.FillRect(filled, Brush::Solid(*c));
+        // The picture spans the whole track and shows as far as the value reaches.
+        ScopedRenderState state(render);
+        render.ClipRect(filled);
+        paint::DrawImage(render, *this, progress_image_, SnapToPixels(TrackRect()));
+    }
+    PaintText(render, GetPaintTextColor());
+    paint::PaintBorder(render, *this);
+}
+
+void Slider::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    Progress::PaintContent(render, paint_rect);
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    const UiRect thumb = SnapToPixels(GetThumbRect());
+    const ImageAttribute images[4] = {GetThumbImage(kControlStateNormal), GetThumbImage(kControlStateHot),
+                                      GetThumbImage(kControlStatePushed), GetThumbImage(kControlStateDisabled)};
+    if (!paint::DrawStateImage(render, *this, images, GetState(), thumb)) {
+        const ArgbColor c = GetState() == kControlStateDisabled ? 0xFFB0B0B0u
+                            : GetState() == kControlStateNormal ? 0xFF2B7CD3u
+                                                                : 0xFF1A5FA8u;
+        render.FillRoundRect(thumb, UiSize{thumb.GetWidth(), thumb.GetHeight()}, Brush::Solid(c));
+    }
+}
+
+void ScrollBar::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    paint::PaintBackground(render, *this);
+    paint::PaintStateColor(render, *this);
+    paint::PaintStateImages(render, *this);
+    const ControlStateType state = GetState();
+    for (const UiRect& button : {GetButton1Rect(), GetButton2Rect()}) {
+        if (!button.IsEmpty()) render.FillRect(SnapToPixels(button), Brush::Solid(0xFFE3E3E3u));
+    }
+    const UiRect thumb = SnapToPixels(GetThumbRect());
+    if (range_ > 0 && !thumb.IsEmpty() && state != kControlStateDisabled) {
+        // A thin rounded bar, darker while hovered or dragged.
+        const ArgbColor c = state == kControlStatePushed ? 0xFF8F8F8Fu : state == kControlStateHot ? 0xFFA8A8A8u : 0xFFC6C6C6u;
+        const double inset = std::min(2.0, (horizontal_ ? thumb.GetHeight() : thumb.GetWidth()) / 4);
+        UiRect bar = thumb;
+        if (horizontal_) {
+            bar.top += inset;
+            bar.bottom -= inset;
+        } else {
+            bar.left += inset;
+            bar.right -= inset;
+        }
+        const double r = horizontal_ ? bar.GetHeight() : bar.GetWidth();
+        render.FillRoundRect(bar, UiSize{r, r}, Brush::Solid(c));
+    }
+    paint::PaintBorder(render, *this);
+}
+
+void ScrollableBox::Paint(IRenderContext& render, const UiRect& paint_rect) {
+    PaintContent(render, paint_rect);
+    const UiRect area = paint_rect.Intersect(view_rect_);
+    if (!area.IsEmpty()) {
+        ScopedRenderState state(render);
+        render.ClipRect(area);
+        for (Control* c : items_) {
+            if (c->IsVisible() && c->GetPos().Intersects(area)) c->Paint(render, area);
+        }
+    }
+    for (ScrollBar* bar : {vbar_.get(), hbar_.get()}) {
+        if (bar && bar->IsVisible() && bar->GetPos().Intersects(paint_rect)) bar->Paint(render, paint_rect);
+    }
+}
+
+void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    paint::PaintBackground(render, *this);
+    paint::PaintStateColor(render, *this);
+    paint::PaintStateImages(render, *this);
+
+    UiRect rc = GetPos();
+    rc.Deflate(text_padding_);
+    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
+    // An edit field never cuts its text with "…": the caret must reach every character.
+    uint32_t style = text_style_ & ~DT_END_ELLIPSIS;
+    style = single_line_ ? (style | DT_SINGLELINE) : ((style & ~DT_SINGLELINE) | DT_WORDBREAK);
+    const std::wstring shown = GetDisplayText();
+    const ArgbColor text_color = GetPaintTextColor();
+    {
+        ScopedRenderState state(render);
+        render.ClipRect(rc);
+        if (shown.empty()) {
+            std::wstring prompt = GetPromptText();
+            if (!prompt.empty()) {
+                render.DrawText(prompt, rc, font, paint::ResolveColor(prompt_color_).value_or(0xFFA0A0A0u), style);
+            }
+        } else if (single_line_) {
+            // A line longer than the field scrolls so that the caret stays in view.
+            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(sel_end_));
+            if (caret.left > rc.right - 1) render.Translate(-(caret.left - (rc.right - 1)), 0);
+        }
+        if (!shown.empty()) {
+            if (sel_start_ < sel_end_) {
+                for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, static_cast<size_t>(sel_start_),
+                                                            static_cast<size_t>(sel_end_))) {
+                    render.FillRect(r, Brush::Solid(0xFFADD6FFu));
+                }
+            }
+            render.DrawText(shown, rc, font, text_color, style | DT_NOCLIP);
+        }
+        if (caret_shown_ && IsEnabled() && !IsReadOnly()) {
+            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(sel_end_));
+            caret.left = std::round(caret.left);
+            caret.right = caret.left + 1;
+            render.FillRect(caret, Brush::Solid(text_color));
+        }
+    }
+    paint::PaintBorder(render, *this);
+}
+
+void ListContainerElement::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    if (!IsSelected()) {
+        ButtonBox::PaintContent(render, paint_rect);
+        return;
+    }
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    const ControlStateType state = GetState();
+    const UiRect rc = SnapToPixels(GetPos());
+    paint::PaintBackground(render, *this);
+    std::optional<ArgbColor> color = paint::ResolveColor(selected_look_.colors[state]);
+    if (!color && state == kControlStatePushed) color = paint::ResolveColor(selected_look_.colors[kControlStateHot]);
+    if (!color) color = paint::ResolveColor(selected_look_.colors[kControlStateNormal]);
+    if (color) render.FillRect(rc, Brush::Solid(*color));
+    else paint::PaintStateColor(render, *this);
+    if (!paint::DrawStateImage(render, *this, selected_look_.images, state, rc)) paint::PaintStateImages(render, *this);
+    PaintText(render, GetPaintTextColor());
+    paint::PaintBorder(render, *this);
+}
+
+}  // namespace ui

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "render_test_util.h"
+#include "ui_test_env.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/window_renderer.h"
+
+namespace {
+
+using ui::UiRect;
+using ui_test::ColorNear;
+using ui_test::CountPixels;
+using ui_test::IsDark;
+
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+constexpr uint32_t kGrey = 0xFF808080, kMagenta = 0xFFFF00FF, kCyan = 0xFF00FFFF;
+
+// Counts how often it is painted.
+class PaintProbe : public ui::Control {
+public:
+    int paints = 0;
+    void PaintContent(ui::IRenderContext& render, const UiRect& paint_rect) override {
+        ++paints;
+        Control::PaintContent(render, paint_rect);
+    }
+};
+
+class RenderFormTest : public ui_test::SkinTest {
+protected:
+    void SetUp() override {
+        SkinTest::SetUp();
+        ui::ImageCache::Instance().Clear();
+    }
+    void TearDown() override {
+        window_.reset();
+        ui::ImageCache::Instance().Clear();
+        SkinTest::TearDown();
+    }
+    void Build() {
+        window_ = std::make_unique<ui::Window>();
+        ASSERT_TRUE(window_->BuildFromLayout(L"formDeck/render_form.xml"));
+        ASSERT_EQ(window_->GetClientRect(), UiRect(0, 0, 300, 200));
+    }
+    template <typename T = ui::Control>
+    T* Find(const wchar_t* name) {
+        auto* c = dynamic_cast<T*>(window_->FindControl(name));
+        EXPECT_TRUE(c) << "no control named " << name;
+        return c;
+    }
+    std::unique_ptr<ui::Window> window_;
+};
+
+TEST_F(RenderFormTest, ControlsPaintColoursPicturesAndBordersInPlace) {
+    StartFromFolder();
+    Build();
+    ui::Bitmap b = ui::RenderWindow(*window_);
+    ASSERT_EQ(b.GetWidth(), 300);
+    ASSERT_EQ(b.GetHeight(), 200);
+    EXPECT_TRUE(ColorNear(b, 20, 20, kRed));
+    EXPECT_TRUE(ColorNear(b, 39, 39, kRed));
+    EXPECT_TRUE(ColorNear(b, 290, 190, kWhite));  // the root's background below the rows
+    // Nine-slice: corners keep 10 pixels, edges and middle stretch.
+    EXPECT_TRUE(ColorNear(b, 45, 5, kRed));
+    EXPECT_TRUE(ColorNear(b, 52, 5, kGreen));
+    EXPECT_TRUE(ColorNear(b, 90, 20, kBlue));
+    EXPECT_TRUE(ColorNear(b, 128, 20, kBlue));
+    EXPECT_TRUE(ColorNear(b, 135, 35, kRed));
+    EXPECT_TRUE(ColorNear(b, 135, 20, kGreen));
+    // A 3-pixel border inside the control.
+    EXPECT_TRUE(ColorNear(b, 180, 20, kBlue));
+    EXPECT_TRUE(ColorNear(b, 182, 20, kBlue));
+    EXPECT_TRUE(ColorNear(b, 184, 20, kWhite));
+    EXPECT_TRUE(ColorNear(b, 219, 20, kBlue));
+    // Round corners show the root behind them.
+    EXPECT_TRUE(ColorNear(b, 221, 1, kWhite));
+    EXPECT_TRUE(ColorNear(b, 240, 20, kGreen));
+    // A picture faded to half over white.
+    EXPECT_TRUE(ColorNear(b, 280, 20, 0xFF7F7FFF, 3));
+    // JPEG stretched to 64 x 32; the first GIF frame with its transparent column.
+    EXPECT_TRUE(ColorNear(b, 108, 56, kRed, 30));
+    EXPECT_TRUE(ColorNear(b, 156, 56, kBlue, 30));
+    EXPECT_TRUE(ColorNear(b, 165, 60, kWhite));
+    EXPECT_TRUE(ColorNear(b, 190, 60, kGreen));
+    // "dest" places the picture inside the control.
+    EXPECT_TRUE(ColorNear(b, 208, 45, kBlack));
+    EXPECT_TRUE(ColorNear(b, 219, 55, kGreen));
+    EXPECT_TRUE(ColorNear(b, 230, 70, kBlack));
+
+    // "alpha" fades the whole control over what lies behind it.
+    Find(L"red")->SetAlpha(128);
+    b = ui::RenderWindow(*window_);
+    EXPECT_TRUE(ColorNear(b, 20, 20, 0xFFFF7F7F, 3));
+}
+
+TEST_F(RenderFormTest, PicturesComeFromTheSkinArchiveToo) {
+    StartFromZip();
+    Build();
+    ui::Bitmap b = ui::RenderWindow(*window_);
+    EXPECT_TRUE(ColorNear(b, 52, 5, kGreen));
+    EXPECT_TRUE(ColorNear(b, 128, 20, kBlue));
+    EXPECT_TRUE(ColorNear(b, 156, 56, kBlue, 30));
+    EXPECT_TRUE(ColorNear(b, 190, 60, kGreen));
+}
+
+TEST_F(RenderFormTest, TextIsDrawnInsideItsControlOnly) {
+    StartFromFolder();
+    Build();
+    ui::Bitmap b = ui::RenderWindow(*window_);
+    // "Hello 你好" centred in (0,40)-(100,80): ink in both halves, none at the sides.
+    EXPECT_GT(CountPixels(b, 5, 40, 50, 80, IsDark), 20);
+    EXPECT_GT(CountPixels(b, 55, 40, 95, 80, IsDark), 20);
+    EXPECT_EQ(CountPixels(b, 0, 40, 3, 80, IsDark), 0);
+    EXPECT_EQ(CountPixels(b, 97, 40, 100, 80, IsDark), 0);
+    // The long label is cut with an ellipsis at its right edge.
+    EXPECT_GT(CountPixels(b, 0, 140, 60, 170, IsDark), 20);
+    EXPECT_EQ(CountPixels(b, 60, 140, 120, 170, IsDark), 0);
+    // The edit field shows its text; the empty one its prompt in the prompt colour.
+    EXPECT_GT(CountPixels(b, 120, 140, 240, 170, IsDark), 20);
+    auto blue = [](uint32_t c) { return (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 120; };
+    EXPECT_GT(CountPixels(b, 240, 140, 300, 170, blue), 10);
+    Find<ui::RichEdit>(L"prompt")->SetText(L"1");
+    b = ui::RenderWindow(*window_);
+    EXPECT_EQ(CountPixels(b, 240, 140, 300, 170, blue), 0);
+}
+
+TEST_F(RenderFormTest, ScrolledChildrenAreClippedToTheView) {
+    StartFromFolder();
+    Build();
+    ui::Bitmap b = ui::RenderWindow(*window_);
+    // The rows are 80 high in a 60-high view: the second row is cut at 140.
+    EXPECT_TRUE(ColorNear(b, 50, 100, kMagenta));
+    EXPECT_TRUE(ColorNear(b, 50, 130, kCyan));
+    EXPECT_FALSE(ColorNear(b, 50, 141, kCyan));
+    // The bar stands right of the rows, its thumb at the top.
+    EXPECT_TRUE(ColorNear(b, 295, 90, 0xFFC6C6C6));
+    EXPECT_TRUE(ColorNear(b, 295, 135, 0xFFEEEEEE));
+    EXPECT_FALSE(ColorNear(b, 295, 90, kMagenta));
+
+    auto* scroll = Find<ui::ScrollableBox>(L"scroll");
+    scroll->SetScrollPosY(20);
+    b = ui::RenderWindow(*window_);
+    EXPECT_TRUE(ColorNear(b, 50, 95, kMagenta));
+    EXPECT_TRUE(ColorNear(b, 50, 101, kCyan));
+    EXPECT_TRUE(ColorNear(b, 50, 139, kCyan));
+    EXPECT_TRUE(ColorNear(b, 295, 135, 0xFFC6C6C6));
+    // The first row, scrolled up past the view, does not show above it.
+    EXPECT_TRUE(ColorNear(b, 108, 56, kRed, 30));
+    EXPECT_TRUE(ColorNear(b, 50, 79, kWhite));
+}
+
+TEST_F(RenderFormTest, StatePicturesFollowTheStateAndOnlyTheChangedControlRepaints) {
+    StartFromFolder();
+    Build();
+    auto* probe = new PaintProbe;
+    probe->SetFixedHeight(30);
+    probe->SetBkColor(L"#FF123456");
+    window_->GetRoot()->Add(probe);
+    ui::WindowRenderer renderer(*window_);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_EQ(probe->paints, 1);
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 10, 185, 0xFF123456));
+    EXPECT_TRUE(renderer.Render().IsEmpty());  // nothing invalidated
+
+    auto* btn = Find(L"btn");
+    const UiRect btn_rect(140, 0, 180, 40);
+    ASSERT_EQ(btn->GetPos(), btn_rect);
+    struct Step {
+        std::function<void()> change;
+        uint32_t color;
+    } steps[] = {
+        {[&] {}, kRed},
+        {[&] { btn->SetState(ui::kControlStateHot); }, kGreen},
+        {[&] { btn->SetState(ui::kControlStatePushed); }, kBlue},
+        {[&] { btn->SetEnabled(false); }, kGrey},
+        {[&] { btn->SetEnabled(true); }, kRed},
+    };
+    for (auto& step : steps) {
+        step.change();
+        UiRect painted = renderer.Render();
+        if (!painted.IsEmpty()) {
+            EXPECT_EQ(painted, btn_rect);
+        }
+        EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 160, 20, step.color));
+        EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 20, 20, kRed));
+    }
+    EXPECT_EQ(probe->paints, 1);
+
+    // A changed colour repaints that control's rectangle and nothing else.
+    Find(L"red")->SetBkColor(L"#FF0000FF");
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 40, 40));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 20, 20, kBlue));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 52, 5, kGreen));
+    EXPECT_EQ(probe->paints, 1);
+    probe->SetBkColor(L"#FF654321");
+    EXPECT_EQ(renderer.Render(), UiRect(0, 170, 300, 200));
+    EXPECT_EQ(probe->paints, 2);
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 10, 185, 0xFF654321));
+
+    // A new window size repaints everything.
+    window_->Resize(320, 210);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 320, 210));
+    EXPECT_EQ(renderer.GetBitmap().GetWidth(), 320);
+}
+
+TEST_F(RenderFormTest, CheckMarkAndEditCaretAndSelection) {
+    StartFromFolder();
+    Build();
+    ui::WindowRenderer renderer(*window_);
+    renderer.Render();
+    const ui::Bitmap& b = renderer.GetBitmap();
+    // The check box of a skin without pictures: an empty box, ticked when selected.
+    EXPECT_TRUE(ColorNear(b, 253, 60, kWhite));
+    EXPECT_TRUE(ColorNear(b, 246, 60, 0xFF8A8A8A, 40));
+    Find<ui::CheckBox>(L"check")->Selected(true, false);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(b, 249, 55, 0xFF2B7CD3));
+    EXPECT_GT(CountPixels(b, 246, 53, 260, 67, [](uint32_t c) { return c == kWhite; }), 3);
+
+    auto* edit = Find<ui::RichEdit>(L"edit");
+    ui::Bitmap before = ui::RenderWindow(*window_);
+    edit->SetCaretShown(true);
+    renderer.Render();
+    // The caret is one thin column after the text, as high as a line.
+    int min_x = 1000, max_x = -1, rows = 0;
+    for (int y = 140; y < 170; ++y) {
+        bool row = false;
+        for (int x = 120; x < 240; ++x) {
+            if (b.GetPixel(x, y) != before.GetPixel(x, y)) {
+                min_x = std::min(min_x, x);
+                max_x = std::max(max_x, x);
+                row = true;
+            }
+        }
+        rows += row;
+    }
+    EXPECT_LE(max_x - min_x, 1);
+    EXPECT_GT(min_x, 130);
+    EXPECT_GE(rows, 12);
+
+    edit->SetCaretShown(false);
+    edit->SetSel(1, 3);
+    renderer.Render();
+    auto selection = [](uint32_t c) { return c == 0xFFADD6FF; };
+    int selected = CountPixels(b, 120, 140, 240, 170, selection);
+    EXPECT_GT(selected, 50);
+    // Only the two selected characters: the start of the text is not highlighted.
+    EXPECT_EQ(CountPixels(b, 120, 140, 122, 170, selection), 0);
+    edit->SetSelAll();
+    renderer.Render();
+    EXPECT_GT(CountPixels(b, 120, 140, 240, 170, selection), selected * 2);
+}
+
+TEST_F(RenderFormTest, SelectedListRowsShowTheirSelectedLook) {
+    StartFromFolder();
+    window_ = std::make_unique<ui::Window>();
+    auto* list = new ui::VListBox;
+    list->SetBkColor(L"#FFFFFFFF");
+    window_->AttachBox(list);
+    window_->Resize(100, 90);
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new ui::ListContainerElement;
+        row->SetFixedHeight(30);
+        row->ApplyAttribute(L"normalcolor", L"#FFEEEEEE");
+        row->ApplyAttribute(L"selectednormalcolor", L"#FF0000FF");
+        row->ApplyAttribute(L"selectedhotimage", L"file='common/render_sprite.png' source='10,0,20,10'");
+        list->Add(row);
+    }
+    ui::WindowRenderer renderer(*window_);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, 0xFFEEEEEE));
+    ASSERT_TRUE(list->SelectItem(1));
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, kBlue));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 15, 0xFFEEEEEE));
+    list->GetItemAt(1)->SetState(ui::kControlStateHot);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, kGreen));
+    ASSERT_TRUE(list->SelectItem(2));
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 45, 0xFFEEEEEE));
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 50, 75, kBlue));
+}
+
+TEST_F(RenderFormTest, SnapshotWritesAPng) {
+    StartFromFolder();
+    Build();
+    auto path = std::filesystem::temp_directory_path() / ("render_snapshot_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(ui::RenderWindowToPng(*window_, path));
+    auto decoded = ui::DecodeImage(ui_test::ReadAll(path));
+    std::filesystem::remove(path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->GetWidth(), 300);
+    EXPECT_EQ(decoded->GetHeight(), 200);
+    EXPECT_TRUE(ColorNear(*decoded, 20, 20, kRed));
+    EXPECT_TRUE(ColorNear(*decoded, 128, 20, kBlue));
+    // A window without a size has no picture.
+    ui::Window empty;
+    EXPECT_FALSE(ui::RenderWindowToPng(empty, path));
+}
+
+}  // namespace

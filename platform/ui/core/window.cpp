@@ -209,12 +209,21 @@ private:
 Window::Window() = default;
 
 Window::~Window() {
+    // An object deleted with its native window still open: the handle goes, and what
+    // the desktop services hold for it is released, but no message reaches the half
+    // destroyed object any more.
     if (hwnd_ && !destroyed_) {
-        auto& t = Table();
-        std::lock_guard lock(t.mutex);
-        t.by_handle.erase(hwnd_);
-        t.zorder.erase(std::remove(t.zorder.begin(), t.zorder.end(), this), t.zorder.end());
-        if (t.active == hwnd_) t.active = nullptr;
+        std::vector<std::function<void(HWND)>> listeners;
+        {
+            auto& t = Table();
+            std::lock_guard lock(t.mutex);
+            t.by_handle.erase(hwnd_);
+            t.zorder.erase(std::remove(t.zorder.begin(), t.zorder.end(), this), t.zorder.end());
+            if (t.active == hwnd_) t.active = nullptr;
+            for (auto& [id, l] : t.destroy_listeners) listeners.push_back(l);
+        }
+        for (auto& l : listeners) l(hwnd_);
+        GetWindowBackend().OnWindowDestroyed(this);
     }
     destroyed_ = true;
     root_.reset();

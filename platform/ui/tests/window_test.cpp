@@ -177,6 +177,24 @@ TEST_F(WindowTest, PlaceSizeAndShowStates) {
     EXPECT_EQ(ui::FindWindow(L"PadForm", L"标题"), form->GetHWND());
 }
 
+TEST_F(WindowTest, DestroyListenersHearOfEveryWindowThatGoes) {
+    std::vector<ui::HWND> gone;
+    const int id = ui::AddWindowDestroyListener([&](ui::HWND h) { gone.push_back(h); });
+    TestForm* form = TestForm::Open(L"MainForm", L"MainForm");
+    const ui::HWND h1 = form->GetHWND();
+    form->DestroyWindow();
+    // A plain window object deleted while its native window is open.
+    auto plain = std::make_unique<ui::Window>();
+    plain->AttachBox(new ui::VBox);
+    const ui::HWND h2 = plain->Create(nullptr, L"", 0, 0);
+    ASSERT_NE(h2, nullptr);
+    plain.reset();
+    EXPECT_FALSE(ui::IsWindow(h2));
+    ui::RemoveWindowDestroyListener(id);
+    TestForm::Open(L"PadForm", L"AC001")->DestroyWindow();
+    EXPECT_EQ(gone, (std::vector<ui::HWND>{h1, h2}));
+}
+
 TEST_F(WindowTest, ScreenValuesAreSettable) {
     ui::Screen::SetMonitors({{UiRect(0, 0, 1280, 720), UiRect(0, 0, 1280, 680)},
                              {UiRect(1280, 0, 2560, 1024), UiRect(1300, 0, 2560, 1024)}});

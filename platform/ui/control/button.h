@@ -16,6 +16,24 @@ public:
         this->SendEvent(kEventClick);
         return true;
     }
+
+    // Pressed and released on the button, or Enter/Space while it has the focus,
+    // activates it.
+    void HandleEvent(EventArgs& event) override {
+        switch (event.Type) {
+            case kEventMouseButtonDown:
+            case kEventMouseDoubleClick:
+                return;
+            case kEventMouseButtonUp:
+                if (this->GetPos().Contains(event.ptMouse)) Activate();
+                return;
+            case kEventKeyDown:
+                if (event.wParam == 0x0D || event.wParam == 0x20) Activate();
+                return;
+            default:
+                LabelTemplate<InheritType>::HandleEvent(event);
+        }
+    }
 };
 
 using Button = ButtonTemplate<Control>;

@@ -53,9 +53,33 @@ bool Combo::SelectItem(int index, bool trigger) {
     int old = cur_sel_;
     cur_sel_ = index;
     list_->SelectOne(index, false, false);
+    dropped_ = false;
     RelayoutOrRedraw();
     if (trigger && old != index) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
+}
+
+void Combo::SetDropped(bool dropped) {
+    if (dropped && (!IsEnabled() || !IsVisible())) return;
+    if (dropped_ == dropped) return;
+    dropped_ = dropped;
+    Invalidate();
+}
+
+void Combo::HandleEvent(EventArgs& event) {
+    switch (event.Type) {
+        case kEventMouseButtonDown:
+        case kEventMouseDoubleClick:
+            return;
+        case kEventMouseButtonUp:
+            if (GetPos().Contains(event.ptMouse)) SetDropped(!dropped_);
+            return;
+        case kEventKillFocus:
+            SetDropped(false);
+            return;
+        default:
+            LabelTemplate<Box>::HandleEvent(event);
+    }
 }
 
 std::wstring Combo::GetText() const {

@@ -28,6 +28,11 @@ public:
     // The selected row's text (its own text, else its first label's); empty when none.
     std::wstring GetText() const override;
     UiSize GetDropBoxSize() const { return drop_box_size_; }
+    // The drop-down list: a click on the combo opens or closes it; choosing a row
+    // (SelectItem) closes it.
+    bool IsDropped() const { return dropped_; }
+    void SetDropped(bool dropped);
+    void HandleEvent(EventArgs& event) override;
 
     void SetWindow(Window* window, Box* parent, bool init = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
@@ -35,6 +40,7 @@ public:
 private:
     std::unique_ptr<ListBox> list_;
     int cur_sel_ = -1;
+    bool dropped_ = false;
     int initial_sel_ = -1;  // "cursel" read before the rows: selected once that row is added
     UiSize drop_box_size_{0, 150};
 };

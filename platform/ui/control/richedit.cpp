@@ -103,6 +103,54 @@ void RichEdit::PressReturn() {
     SendEvent(kEventReturn);
 }
 
+void RichEdit::HandleEvent(EventArgs& event) {
+    const int len = static_cast<int>(text_.size());
+    switch (event.Type) {
+        case kEventChar:
+            if (event.chKey >= 32 && event.chKey != 127) ReplaceSel(std::wstring(1, event.chKey));
+            return;
+        case kEventKeyDown:
+            switch (event.wParam) {
+                case 0x08: Backspace(); break;                   // Backspace
+                case 0x0D: PressReturn(); break;                 // Enter
+                case 0x24: SetSel(0, 0); break;                  // Home
+                case 0x23: SetSel(len, len); break;              // End
+                case 0x25: {                                     // Left
+                    int p = sel_start_ == sel_end_ ? std::max(0, sel_start_ - 1) : sel_start_;
+                    SetSel(p, p);
+                    break;
+                }
+                case 0x27: {                                     // Right
+                    int p = sel_start_ == sel_end_ ? std::min(len, sel_end_ + 1) : sel_end_;
+                    SetSel(p, p);
+                    break;
+                }
+                case 0x2E:                                       // Delete
+                    if (read_only_) break;
+                    if (sel_start_ == sel_end_) {
+                        if (sel_end_ >= len) break;
+                        SetSel(sel_start_, sel_start_ + 1);
+                    }
+                    Backspace();
+                    break;
+                default: break;
+            }
+            return;
+        case kEventSetFocus:
+            SetCaretShown(true);
+            return;
+        case kEventKillFocus:
+            SetCaretShown(false);
+            return;
+        case kEventMouseButtonDown:
+        case kEventMouseButtonUp:
+        case kEventMouseDoubleClick:
+            return;  // the click gave the field the focus; the caret stays where it was
+        default:
+            LabelTemplate<Control>::HandleEvent(event);
+    }
+}
+
 void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
     if (name == L"text") {
         SetText(value);

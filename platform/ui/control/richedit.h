@@ -57,6 +57,8 @@ public:
     void PressReturn();
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // Typing: characters, Backspace, Delete, Enter, caret keys (Home, End, Left, Right).
+    void HandleEvent(EventArgs& event) override;
     UiSize EstimateContent(UiSize available) override;
 
     // The caret is drawn while shown: the focus and blink logic switches it.

@@ -1,5 +1,7 @@
 #include "ui/control/scrollable_box.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "ui/core/attribute_parse.h"
@@ -118,6 +120,27 @@ void ScrollableBox::MakeRectVisible(const UiRect& content_rect) {
     if (left < pos.cx) pos.cx = left;
     else if (left + content_rect.GetWidth() > pos.cx + view_w) pos.cx = left + content_rect.GetWidth() - view_w;
     SetScrollPos(pos);
+}
+
+void ScrollableBox::HandleEvent(EventArgs& event) {
+    if (event.Type != kEventMouseScrollWheel) {
+        Box::HandleEvent(event);
+        return;
+    }
+    const int delta = static_cast<int>(static_cast<intptr_t>(event.wParam));
+    int notches = delta / 120;
+    if (notches == 0 && delta != 0) notches = delta > 0 ? 1 : -1;
+    const UiSize before = scroll_pos_;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        if (scroll_vertical_) {
+            if (notches > 0) LineUp();
+            else LineDown();
+        } else {
+            if (notches > 0) LineLeft();
+            else LineRight();
+        }
+    }
+    if (scroll_pos_ == before) Box::HandleEvent(event);
 }
 
 Control* ScrollableBox::FindControlAt(UiPoint pt) {

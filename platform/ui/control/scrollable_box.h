@@ -46,6 +46,8 @@ public:
     void SetWindow(Window* window, Box* parent, bool init = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     Control* FindControlAt(UiPoint pt) override;
+    // The wheel scrolls one line per notch (120); at either end it goes to the parent.
+    void HandleEvent(EventArgs& event) override;
     // The children are cut to the view area; the shown bars are painted over them.
     void Paint(IRenderContext& render, const UiRect& paint_rect) override;
 

@@ -91,6 +91,12 @@ void Control::ApplyAttribute(const std::wstring& name, const std::wstring& value
         if (auto b = ParseBool(value)) SetKeyboardEnabled(*b);
     } else if (name == L"noareafocus") {
         if (auto b = ParseBool(value)) SetNoAreaFocus(*b);
+    } else if (name == L"areafocus") {
+        if (auto b = ParseBool(value)) SetAreaFocusEnabled(*b);
+    } else if (name == L"menu") {
+        if (auto b = ParseBool(value)) SetContextMenuUsed(*b);
+    } else if (name == L"nofocus") {
+        if (auto b = ParseBool(value)) SetKeyboardEnabled(!*b);
     } else if (name == L"width") {
         if (auto v = ParseLength(value)) SetFixedWidth(*v);
     } else if (name == L"height") {
@@ -432,6 +438,35 @@ bool RunHandlers(const std::map<int, std::vector<EventCallback>>& table, EventAr
 }
 
 }  // namespace
+
+void Control::DispatchEvent(EventArgs& event) {
+    if (!event.pSender) event.pSender = this;
+    std::weak_ptr<void> alive = alive_;
+    if (!RunHandlers(handlers_, event, alive)) return;
+    HandleEvent(event);
+}
+
+void Control::HandleEvent(EventArgs& event) {
+    switch (event.Type) {
+        case kEventMouseMove:
+        case kEventMouseButtonDown:
+        case kEventMouseButtonUp:
+        case kEventMouseDoubleClick:
+        case kEventMouseRightButtonDown:
+        case kEventMouseRightButtonUp:
+        case kEventMouseScrollWheel:
+            if (parent_) parent_->DispatchEvent(event);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Control::IsFocused() const { return window_ && window_->GetFocus() == this; }
+
+void Control::SetFocus() {
+    if (window_) window_->SetFocus(this);
+}
 
 void Control::SendEvent(EventArgs& event) {
     if (!event.pSender) event.pSender = this;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/base/weak_callback.h"
 #include "ui/core/events.h"
 #include "ui/core/geometry.h"
 #include "ui/resource/image_info.h"
@@ -91,8 +92,19 @@ public:
     void SetMouseEnabled(bool e) { mouse_enabled_ = e; }
     bool IsKeyboardEnabled() const { return keyboard_enabled_; }
     void SetKeyboardEnabled(bool e) { keyboard_enabled_ = e; }
+    // "noareafocus": a press on the control leaves the window's area focus where it is.
     bool IsAreaFocusAllowed() const { return !no_area_focus_; }
     void SetNoAreaFocus(bool no) { no_area_focus_ = no; }
+    // "areafocus": the control can hold the window's area focus (events 38 and 39).
+    bool IsAreaFocusEnabled() const { return area_focus_; }
+    void SetAreaFocusEnabled(bool on) { area_focus_ = on; }
+    // "menu": the control takes the context-menu event (23) of right clicks on it and
+    // its descendants.
+    bool IsContextMenuUsed() const { return context_menu_; }
+    void SetContextMenuUsed(bool on) { context_menu_ = on; }
+    bool IsFocused() const;
+    // Gives the control its window's keyboard focus.
+    void SetFocus();
     ControlStateType GetState() const { return state_; }
     void SetState(ControlStateType state);
     // Every control has a selected flag: lists select any kind of item through it.
@@ -192,13 +204,40 @@ public:
     void AttachSelect(EventCallback callback) { AttachEvent(kEventSelect, std::move(callback)); }
     void AttachUnSelect(EventCallback callback) { AttachEvent(kEventUnSelect, std::move(callback)); }
     void AttachBubbledEvent(EventType type, EventCallback callback);
+    // Handlers bound weakly to an owner (a form's ToWeakCallback): once the owner is
+    // gone they do nothing and let the event go on.
+    template <class F>
+    void AttachEvent(EventType type, nbase::WeakCallback<F> callback) {
+        AttachEvent(type, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachClick(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventClick, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachSelect(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventSelect, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachUnSelect(nbase::WeakCallback<F> callback) {
+        AttachEvent(kEventUnSelect, WrapWeak(std::move(callback)));
+    }
+    template <class F>
+    void AttachBubbledEvent(EventType type, nbase::WeakCallback<F> callback) {
+        AttachBubbledEvent(type, WrapWeak(std::move(callback)));
+    }
     void DetachEvent(EventType type);
     // Delivers the event: the control's handlers, then HandleEvent unless a handler
     // stopped it, then the bubbled handlers of its ancestors.
     void SendEvent(EventType type, uintptr_t wparam = 0, intptr_t lparam = 0);
     void SendEvent(EventArgs& event);
-    // The control's own reaction to an event (input handling of derived controls).
-    virtual void HandleEvent(EventArgs&) {}
+    // The control's handlers, then HandleEvent; no bubbling. Input a control does not
+    // handle itself goes on to its parent this way.
+    void DispatchEvent(EventArgs& event);
+    // The control's own reaction to an event (input handling of derived controls). The
+    // base passes mouse presses, clicks, wheel and moves on to the parent, so a label
+    // inside a list row lets the row react.
+    virtual void HandleEvent(EventArgs& event);
     // A click or Enter on the control: a button raises its click.
     virtual bool Activate();
 
@@ -215,6 +254,13 @@ public:
     std::weak_ptr<void> GetWeakFlag() const { return alive_; }
 
 protected:
+    template <class F>
+    static EventCallback WrapWeak(nbase::WeakCallback<F> callback) {
+        return [callback = std::move(callback)](EventArgs* e) -> bool {
+            if (callback.Expired()) return true;
+            return callback(e);
+        };
+    }
     virtual void DoInit() {}
     // Repaint when a fixed-size control changes its content, relayout when it is auto-sized.
     void RelayoutOrRedraw();
@@ -238,6 +284,8 @@ private:
     bool mouse_enabled_ = true;
     bool keyboard_enabled_ = true;
     bool no_area_focus_ = false;
+    bool area_focus_ = false;
+    bool context_menu_ = false;
     bool fade_loop_roll_ = false;
     bool selected_ = false;
     ControlStateType state_ = kControlStateNormal;

@@ -1,0 +1,59 @@
+#include "ui/core/modal_loop.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "ui/base/message_loop.h"
+#include "ui/core/ui_thread.h"
+
+namespace ui {
+
+namespace {
+
+struct Waker {
+    std::mutex mutex;
+    std::condition_variable cv;
+    unsigned long generation = 0;
+};
+
+Waker& GetWaker() {
+    static Waker waker;
+    return waker;
+}
+
+}  // namespace
+
+bool RunUiWorkOnce() {
+    bool ran = false;
+    if (auto* loop = nbase::MessageLoop::Current()) ran |= loop->RunUntilIdle();
+    ran |= RunPendingUiTasks() > 0;
+    return ran;
+}
+
+void RunNestedLoop(const std::function<bool()>& done) {
+    auto& w = GetWaker();
+    while (!done()) {
+        unsigned long seen;
+        {
+            std::lock_guard lock(w.mutex);
+            seen = w.generation;
+        }
+        if (RunUiWorkOnce() || done()) continue;
+        // Timers and posts made through the task registry do not ring this bell, so
+        // the wait is short; messages from other threads ring it and are answered at once.
+        std::unique_lock lock(w.mutex);
+        w.cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return w.generation != seen; });
+    }
+}
+
+void WakeNestedLoops() {
+    auto& w = GetWaker();
+    {
+        std::lock_guard lock(w.mutex);
+        ++w.generation;
+    }
+    w.cv.notify_all();
+}
+
+}  // namespace ui

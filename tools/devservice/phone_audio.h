@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
+#include "devservice/phone_encoder.h"
 
 namespace devservice::phone {
 
@@ -28,9 +26,7 @@ public:
 private:
     void Close();
 
-    AVCodecContext* ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    EncoderContext enc_;
     int64_t samples_ = 0;
 };
 

@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "devservice/phone_encoder.h"
+
 #include "devservice/phone_picture.h"
 #include "devservice/phone_server.h"
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 
 namespace devservice::phone {
 
@@ -31,9 +29,7 @@ public:
 private:
     void Close();
 
-    AVCodecContext* ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    EncoderContext enc_;
     int64_t pts_ = 0;
 };
 

@@ -1,0 +1,75 @@
+#include "core/data_folders.h"
+
+#include <system_error>
+
+#include "core/config_manager.h"
+#include "core/util_file.h"
+
+namespace fs = std::filesystem;
+
+namespace data_folders {
+namespace {
+
+// Deletes `folder` with its contents when it is a folder of its own; a link, a file or
+// nothing at that place is left alone. False only when a deletion was tried and failed.
+bool DeleteFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return true;
+  fs::remove_all(folder, ec);
+  return !ec;
+}
+
+bool CreateFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return !ec && fs::is_directory(fs::symlink_status(folder, ec));
+}
+
+bool IsStale(const fs::path& folder, std::int64_t now, std::int64_t maxAge, const CreationTimeFn& creationTime) {
+  std::int64_t created = creationTime ? creationTime(folder) : 0;
+  if (created == 0) return true;  // missing, or cannot be looked up
+  // Ages are compared without overflow: a creation time far in the future is never stale.
+  return now >= created && static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(created) >=
+                               static_cast<std::uint64_t>(maxAge);
+}
+
+// Deletes and re-creates `folder` when it is missing or too old; true when it is in place.
+bool Refresh(const fs::path& folder, std::int64_t now, std::int64_t maxAge, const CreationTimeFn& creationTime,
+             bool& refreshed) {
+  refreshed = IsStale(folder, now, maxAge, creationTime);
+  if (!refreshed) return CreateFolder(folder);
+  bool deleted = DeleteFolder(folder);
+  return CreateFolder(folder) && deleted;
+}
+
+}  // namespace
+
+bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn& creationTime) {
+  bool ok = true;
+
+  const fs::path dataDir = config.GetDataDir();
+  if (!dataDir.empty() && dataDir.is_absolute()) {
+    ok = CreateFolder(dataDir);
+    bool cacheRefreshed = false;
+    ok = Refresh(config.GetCacheDir(), now, kCacheMaxAge, creationTime, cacheRefreshed) && ok;
+    if (cacheRefreshed) ok = DeleteFolder(config.GetHeadDir()) && ok;
+    bool logRefreshed = false;
+    ok = Refresh(config.GetLogDir(), now, kLogMaxAge, creationTime, logRefreshed) && ok;
+  } else {
+    ok = false;
+  }
+
+  const fs::path screenshots = config.GetScreenshotDir();
+  if (!screenshots.empty() && screenshots.is_absolute()) {
+    ok = CreateFolder(screenshots) && ok;
+  } else {
+    ok = false;
+  }
+  return ok;
+}
+
+bool Prepare(const ConfigManager& config, std::int64_t now) {
+  return Prepare(config, now, [](const fs::path& path) { return GetFileCreationTime(path); });
+}
+
+}  // namespace data_folders

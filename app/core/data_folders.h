@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+class ConfigManager;
+
+// The data folders the client prepares when it starts: the data folder itself, the
+// cache folder (emptied once a month, together with the avatar folder), the log folder
+// (emptied once a week) and the screenshot folder beside the program.
+namespace data_folders {
+
+// A cache folder this many seconds old (by creation time) or older starts afresh.
+inline constexpr std::int64_t kCacheMaxAge = 2592000;  // 30 days
+// Likewise for the log folder.
+inline constexpr std::int64_t kLogMaxAge = 604800;  // 7 days
+
+// When a folder came into being, in seconds since the epoch; 0 when it cannot be told.
+using CreationTimeFn = std::function<std::int64_t(const std::filesystem::path&)>;
+
+// Prepares the folders named by `config` at the moment `now` (seconds since the epoch):
+// - creates the data folder with every missing parent;
+// - when the cache folder is missing or at least kCacheMaxAge old: deletes it (only a
+//   real folder, never what a link points to), creates it again, then deletes the
+//   avatar folder, which is not created again;
+// - when the log folder is missing or at least kLogMaxAge old: deletes and re-creates it;
+// - creates the screenshot folder in the program folder.
+// A folder whose creation time is 0 counts as missing. Nothing is created or deleted
+// under a data folder that is not an absolute path (nor under a program folder that is
+// not one). True when every folder is now in place.
+bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn& creationTime);
+// The same with the folders' creation times as the file system records them.
+bool Prepare(const ConfigManager& config, std::int64_t now);
+
+}  // namespace data_folders

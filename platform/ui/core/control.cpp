@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/animation/animation_manager.h"
 #include "ui/core/attribute_parse.h"
 #include "ui/core/box.h"
 #include "ui/core/ui_thread.h"
@@ -34,6 +35,7 @@ Control::Control() : alive_(std::make_shared<int>(0)) {}
 
 Control::~Control() {
     alive_.reset();
+    animation_.reset();
     if (window_) window_->ReapObjects(this);
 }
 
@@ -183,6 +185,10 @@ void Control::ApplyAttribute(const std::wstring& name, const std::wstring& value
         SetUserDataText(value);
     } else if (name == L"fadelooproll") {
         SetFadeLoopRoll(value == L"true");
+    } else if (name == L"fadealpha") {
+        if (auto b = ParseBool(value)) GetAnimationManager().SetFadeAlpha(*b);
+    } else if (name == L"fadehot") {
+        if (auto b = ParseBool(value)) GetAnimationManager().SetFadeHot(*b);
     } else if (name == L"renderoffset") {
         if (auto s = ParseSize(value)) SetRenderOffset(UiPoint{s->cx, s->cy});
     }
@@ -197,7 +203,17 @@ bool Control::IsReallyVisible() const {
     return true;
 }
 
+AnimationManager& Control::GetAnimationManager() {
+    if (!animation_) animation_ = std::make_unique<AnimationManager>(this);
+    return *animation_;
+}
+
 void Control::SetVisible(bool visible) {
+    if (animation_ && animation_->FadeVisible(visible)) return;
+    SetVisibleNow(visible);
+}
+
+void Control::SetVisibleNow(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
     Arrange();
@@ -206,7 +222,9 @@ void Control::SetVisible(bool visible) {
 void Control::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    const ControlStateType old = state_;
     state_ = enabled ? kControlStateNormal : kControlStateDisabled;
+    if (animation_) animation_->OnStateChanged(old, state_);
     Invalidate();
 }
 
@@ -218,7 +236,9 @@ void Control::SetFloat(bool f) {
 
 void Control::SetState(ControlStateType state) {
     if (state_ == state) return;
+    const ControlStateType old = state_;
     state_ = state;
+    if (animation_) animation_->OnStateChanged(old, state);
     Invalidate();
 }
 

@@ -17,6 +17,7 @@ namespace ui {
 class Box;
 class Window;
 class IRenderContext;  // drawing surface of the rendering layer
+class AnimationManager;
 
 // A fixed length is >= 0; these two mark the other kinds.
 constexpr int kLengthStretch = -1;  // take what the parent's layout leaves
@@ -79,7 +80,8 @@ public:
     void SetClass(const std::wstring& classes);
     void ApplyAttributeList(const std::wstring& attribute_list);
 
-    // Visibility and state.
+    // Visibility and state. With a fade animation ("fadealpha", or a loop roll) the
+    // change goes through the control's animation manager.
     virtual void SetVisible(bool visible);
     bool IsVisible() const { return visible_; }
     // Visible itself and every ancestor visible.
@@ -250,6 +252,9 @@ public:
     // it is posted there and dropped when the control is gone by then.
     void Invalidate();
 
+    // The control's animations (created on first use; they live and die with it).
+    AnimationManager& GetAnimationManager();
+
     // Liveness token for work bound to the control.
     std::weak_ptr<void> GetWeakFlag() const { return alive_; }
 
@@ -274,7 +279,10 @@ protected:
     UiRect rect_;
 
 private:
+    friend class AnimationManager;
     void InvalidateOnUiThread();
+    // Sets the visibility at once, without animation.
+    void SetVisibleNow(bool visible);
 
     std::wstring name_;
     bool inited_ = false;
@@ -319,6 +327,7 @@ private:
     std::map<int, std::vector<EventCallback>> handlers_;
     std::map<int, std::vector<EventCallback>> bubbled_handlers_;
     std::shared_ptr<int> alive_;
+    std::unique_ptr<AnimationManager> animation_;
 };
 
 }  // namespace ui

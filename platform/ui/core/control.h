@@ -254,6 +254,8 @@ public:
 
     // The control's animations (created on first use; they live and die with it).
     AnimationManager& GetAnimationManager();
+    // The manager when the control has one (painting must not create it).
+    const AnimationManager* FindAnimationManager() const { return animation_.get(); }
 
     // Liveness token for work bound to the control.
     std::weak_ptr<void> GetWeakFlag() const { return alive_; }

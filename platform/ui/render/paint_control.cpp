@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "ui/render/image_loader.h"
+#include "ui/animation/animation_manager.h"
 #include "ui/render/paint_helpers.h"
 #include "ui/resource/global_manager.h"
 
@@ -62,9 +63,34 @@ void PaintBackground(IRenderContext& render, const Control& control) {
     DrawImage(render, control, control.GetBkImage(), rc);
 }
 
+namespace {
+
+// With "fadehot", how strongly the hot look is drawn over the normal one (0..255);
+// -1 when the control does not fade its hot state or is pushed or disabled.
+int HotFade(const Control& control) {
+    const AnimationManager* animation = control.FindAnimationManager();
+    if (!animation || !animation->IsFadeHot()) return -1;
+    const ControlStateType state = control.GetState();
+    if (state != kControlStateNormal && state != kControlStateHot) return -1;
+    return animation->GetHotAlpha();
+}
+
+}  // namespace
+
 void PaintStateColor(IRenderContext& render, const Control& control) {
     const StateImages& s = control.GetStateImages();
     ControlStateType state = control.GetState();
+    if (const int fade = HotFade(control); fade >= 0) {
+        const UiRect rc = SnapToPixels(control.GetPos());
+        if (auto normal = ResolveColor(s.colors[kControlStateNormal])) render.FillRect(rc, Brush::Solid(*normal));
+        auto hot = ResolveColor(s.colors[kControlStateHot]);
+        if (fade > 0 && hot) {
+            render.BeginLayer();
+            render.FillRect(rc, Brush::Solid(*hot));
+            render.EndLayer(fade);
+        }
+        return;
+    }
     std::optional<ArgbColor> c = ResolveColor(s.colors[state]);
     if (!c && state == kControlStatePushed) c = ResolveColor(s.colors[kControlStateHot]);
     if (!c) c = ResolveColor(s.colors[kControlStateNormal]);
@@ -74,7 +100,17 @@ void PaintStateColor(IRenderContext& render, const Control& control) {
 void PaintStateImages(IRenderContext& render, const Control& control) {
     const UiRect rc = SnapToPixels(control.GetPos());
     ControlStateType state = control.GetState();
-    DrawStateImage(render, control, control.GetStateImages().images, state, rc);
+    if (const int fade = HotFade(control); fade >= 0) {
+        const ImageAttribute* images = control.GetStateImages().images;
+        DrawImage(render, control, images[kControlStateNormal], rc);
+        if (fade > 0) {
+            render.BeginLayer();
+            DrawImage(render, control, images[kControlStateHot], rc);
+            render.EndLayer(fade);
+        }
+    } else {
+        DrawStateImage(render, control, control.GetStateImages().images, state, rc);
+    }
     const ImageAttribute fore[4] = {control.GetForeStateImage(kControlStateNormal), control.GetForeStateImage(kControlStateHot),
                                     control.GetForeStateImage(kControlStatePushed),
                                     control.GetForeStateImage(kControlStateDisabled)};

@@ -4,6 +4,8 @@
 
 #include "ui/animation/animation_manager.h"
 #include "ui/core/box.h"
+#include "ui/render/bitmap.h"
+#include "ui/render/render_context.h"
 #include "window_test_env.h"
 
 namespace {
@@ -162,6 +164,38 @@ TEST_F(AnimationManagerTest, AControlDestroyedMidAnimationGetsNoMoreCallbacks) {
     EXPECT_EQ(frames, seen);
     form->Close();
     driver->RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AnimationManagerTest, TheHotLookIsPaintedAsStronglyAsItsFadeHasGot) {
+    control->ApplyAttribute(L"fadehot", L"true");
+    control->ApplyAttribute(L"normalcolor", L"#FFFF0000");
+    control->ApplyAttribute(L"hotcolor", L"#FF0000FF");
+    control->SetPlacement(ui::UiRect(0, 0, 10, 10));
+    ui::Bitmap bitmap(10, 10);
+    auto paint = [&] {
+        auto render = ui::CreateRenderContext(bitmap);
+        control->Paint(*render, ui::UiRect(0, 0, 10, 10));
+        return bitmap.GetPixel(5, 5);
+    };
+    auto blue = [](uint32_t argb) { return static_cast<int>(argb & 0xFF); };
+    auto red = [](uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); };
+
+    EXPECT_EQ(paint(), 0xFFFF0000u);
+    control->SetState(ui::kControlStateHot);
+    EXPECT_EQ(paint(), 0xFFFF0000u);  // the fade starts from the normal look
+    driver->Advance(100ms);
+    const uint32_t half = paint();
+    EXPECT_NEAR(blue(half), 128, 3);
+    EXPECT_NEAR(red(half), 127, 3);
+    driver->Advance(100ms);
+    EXPECT_EQ(paint(), 0xFF0000FFu);
+    control->SetState(ui::kControlStateNormal);
+    driver->Advance(200ms);
+    EXPECT_EQ(paint(), 0xFFFF0000u);
 }
 
 }  // namespace

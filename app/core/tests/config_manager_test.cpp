@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "config_test_env.h"
+#include "testsupport/child_process.h"
 #include "core/profile.h"
 #include "base/text_convert.h"
 
@@ -108,40 +109,6 @@ TEST_F(ConfigTest, ProfileReadsAndWritesConfigIni) {
   EXPECT_DOUBLE_EQ(CProfile::GetDouble(L"KEYCROSS", L"X", 0.75), 0.75);
 }
 
-// Runs `body` in a child process that holds what it took until it is killed.
-class ChildProcess {
- public:
-  template <class Body>
-  explicit ChildProcess(Body body) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      char ok = body() ? 1 : 0;
-      (void)!write(ready[1], &ok, 1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = 0;
-    result_ = read(ready[0], &ok, 1) == 1 && ok == 1;
-    close(ready[0]);
-  }
-  ~ChildProcess() { Kill(); }
-  bool result() const { return result_; }
-  void Kill() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool result_ = false;
-};
-
 TEST_F(ConfigTest, AccountLockAcrossProcesses) {
   const std::wstring mobile = L"13800138000";
   ConfigManager& config = ConfigManager::GetInstance();
@@ -149,7 +116,7 @@ TEST_F(ConfigTest, AccountLockAcrossProcesses) {
   EXPECT_FALSE(config.IsSignedIn());
 
   // The child keeps its manager (and with it the lock) until it is killed.
-  ChildProcess other([&] { return (new ConfigManager(programDir(), dataRoot()))->LockAccount(mobile); });
+  testsupport::ChildProcess other([&] { return (new ConfigManager(programDir(), dataRoot()))->LockAccount(mobile); });
   ASSERT_TRUE(other.result());
   EXPECT_FALSE(config.IsAccountFree(mobile));
   EXPECT_TRUE(config.IsAccountFree(L"13900139000"));
@@ -161,7 +128,7 @@ TEST_F(ConfigTest, AccountLockAcrossProcesses) {
   EXPECT_TRUE(config.LockAccount(mobile));
   {
     // (A forked child shares the parent's lock until it ends, hence the scope.)
-    ChildProcess late([&] { return !ConfigManager(programDir(), dataRoot()).IsAccountFree(mobile); });
+    testsupport::ChildProcess late([&] { return !ConfigManager(programDir(), dataRoot()).IsAccountFree(mobile); });
     EXPECT_TRUE(late.result()) << "another process sees the account taken";
   }
 

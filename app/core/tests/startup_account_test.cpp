@@ -10,6 +10,7 @@
 
 #include "base/text_convert.h"
 #include "config_test_env.h"
+#include "testsupport/child_process.h"
 #include "core/startup_account.h"
 
 namespace {
@@ -55,40 +56,6 @@ TEST(StartupAccount, ChoiceOverRecentAccounts) {
   }
 }
 
-// Runs `body` in a child process that keeps what it took until it is killed.
-class LockHolder {
- public:
-  template <class Body>
-  explicit LockHolder(Body body) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      char ok = body() ? 1 : 0;
-      (void)!write(ready[1], &ok, 1);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char ok = 0;
-    result_ = read(ready[0], &ok, 1) == 1 && ok == 1;
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  bool result() const { return result_; }
-
- private:
-  pid_t pid_ = -1;
-  bool result_ = false;
-};
-
 class StartupAccountLocks : public core_test::ConfigTest {
  protected:
   StartupAccountLocks() {
@@ -102,8 +69,8 @@ class StartupAccountLocks : public core_test::ConfigTest {
   }
 
   // Another running copy signs the given accounts in and keeps them.
-  LockHolder OtherCopyHolding(std::vector<std::wstring> mobiles) {
-    return LockHolder([this, mobiles] {
+  testsupport::ChildProcess OtherCopyHolding(std::vector<std::wstring> mobiles) {
+    return testsupport::ChildProcess([this, mobiles] {
       for (const std::wstring& mobile : mobiles) {
         if (!(new ConfigManager(programDir(), dataRoot()))->LockAccount(mobile)) return false;
       }
@@ -122,13 +89,13 @@ class StartupAccountLocks : public core_test::ConfigTest {
 
 TEST_F(StartupAccountLocks, NewestHeldByAnotherCopyGivesTheSecond) {
   EXPECT_EQ(Choose(), "13800000003");
-  LockHolder other = OtherCopyHolding({L"13800000003"});
+  testsupport::ChildProcess other = OtherCopyHolding({L"13800000003"});
   ASSERT_TRUE(other.result());
   EXPECT_EQ(Choose(), "13800000002");
 }
 
 TEST_F(StartupAccountLocks, AllHeldGivesTheNewest) {
-  LockHolder other = OtherCopyHolding({L"13800000003", L"13800000002", L"13800000001"});
+  testsupport::ChildProcess other = OtherCopyHolding({L"13800000003", L"13800000002", L"13800000001"});
   ASSERT_TRUE(other.result());
   EXPECT_EQ(Choose(), "13800000003");
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "answers.h"
-#include "parsers.h"
+#include "all_parsers.h"
 
 // Mutated answers through every parser, under the sanitizers: no parser may crash,
 // throw or read out of bounds, and each says 0 or -1.
@@ -14,19 +14,8 @@ namespace gatepost {
 namespace {
 
 int RunAllParsers(const std::string& text) {
-    PhoneConnectRsp a;
-    RefreshSessionRsp b;
-    SecurityTokenRsp c;
-    MessageCollectRsp d;
-    PhoneGroupControlConnectRsp e;
-    ScreenshotRsp f;
-    LogReportConfigRsp g;
-    int results[] = {ParsePhoneConnectRsp(a, text),     ParseRefreshSessionRsp(b, text),
-                     ParseSecurityTokenRsp(c, text),    ParseMessageCollectRsp(d, text),
-                     ParsePhoneGroupControlConnectRsp(e, text), ParseScreenshotRsp(f, text),
-                     ParseLogReportConfigRsp(g, text)};
     int failures = 0;
-    for (int r : results) {
+    for (int r : ParseWithEveryParser(text)) {
         EXPECT_TRUE(r == 0 || r == -1) << r;
         failures += r != 0;
     }

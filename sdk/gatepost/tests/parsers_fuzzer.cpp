@@ -4,23 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "parsers.h"
+#include "all_parsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace gatepost;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    PhoneConnectRsp a;
-    RefreshSessionRsp b;
-    SecurityTokenRsp c;
-    MessageCollectRsp d;
-    PhoneGroupControlConnectRsp e;
-    ScreenshotRsp f;
-    LogReportConfigRsp g;
-    const int results[] = {ParsePhoneConnectRsp(a, text),     ParseRefreshSessionRsp(b, text),
-                           ParseSecurityTokenRsp(c, text),    ParseMessageCollectRsp(d, text),
-                           ParsePhoneGroupControlConnectRsp(e, text), ParseScreenshotRsp(f, text),
-                           ParseLogReportConfigRsp(g, text)};
-    for (int r : results)
+    for (int r : gatepost::ParseWithEveryParser(text))
         if (r != 0 && r != -1) std::abort();
     return 0;
 }

@@ -16,11 +16,13 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 
+# run <fuzzer> <seed folder or ""> <options...>: libFuzzer writes what it finds into the first
+# corpus folder, so that is always a scratch folder and the seeds in the tree stay read-only.
 run() {
-  local name=$1; shift
+  local name=$1 seeds=$2; shift 2
   mkdir -p "$corpus/$name"
   echo "== fuzzing $name for ${seconds}s"
-  "$build/$name" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus/$name"
+  "$build/$name" -max_total_time="$seconds" -print_final_stats=1 "$@" "$corpus/$name" ${seeds:+"$seeds"}
 }
-run sdk/gatepost/gatepost_parsers_fuzzer -max_len=8192 -dict=sdk/gatepost/tests/parsers_fuzzer.dict sdk/gatepost/tests/fuzz_seeds
-run sdk/wirelane/wirelane_frame_fuzzer -max_len=4096
+run sdk/gatepost/gatepost_parsers_fuzzer sdk/gatepost/tests/fuzz_seeds -max_len=8192 -dict=sdk/gatepost/tests/parsers_fuzzer.dict
+run sdk/wirelane/wirelane_frame_fuzzer "" -max_len=4096

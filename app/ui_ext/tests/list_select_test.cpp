@@ -7,6 +7,7 @@
 
 #include "ui/control/list_box.h"
 #include "ui/control/tree_view.h"
+#include "ui/control/virtual_list_box.h"
 #include "ui/render/window_renderer.h"
 #include "ui_ext/tile_box_select.h"
 #include "ui_ext_skin_env.h"
@@ -341,6 +342,40 @@ TEST_F(ListSelectTest, TheBandIsPaintedWithItsFillAndBorderColours) {
     Release(UiPoint{from.x + 60, from.y + 60});
     picture = ui::RenderWindow(*window, 0xFFFFFFFFu);
     EXPECT_NE(at(band.left + 30, band.top + 30), 0xFF00FF00u);
+}
+
+}  // namespace
+
+namespace {
+
+class Numbers : public ui::VirtualListDataProvider {
+public:
+    size_t GetElementCount() override { return 1000; }
+    ui::Control* CreateElement() override { return new ui::ListContainerElement; }
+    void FillElement(ui::Control* element, size_t index) override { element->SetName(L"v" + std::to_wstring(index)); }
+};
+
+TEST_F(ListSelectTest, AVirtualListSelectsOneDataIndexAtATimeAndMovesByKeys) {
+    auto* list = FindAs<ui::VirtualListBox>(L"virtual");
+    ASSERT_NE(list, nullptr);
+    // Rows are refilled as the list scrolls, so it stays single-select without bands.
+    EXPECT_TRUE(list->IsSingleSelect());
+    EXPECT_FALSE(list->IsBoxSelect());
+    list->SetDataProvider(std::make_shared<Numbers>());
+    window->LayoutIfNeeded();
+    ASSERT_TRUE(driver->Click(window.get(), L"v2"));
+    EXPECT_EQ(list->GetCurSel(), 2);
+    driver->PressKey(window.get(), ui::VK_DOWN);
+    EXPECT_EQ(list->GetCurSel(), 3);
+    driver->PressKey(window.get(), ui::VK_END);
+    EXPECT_EQ(list->GetCurSel(), 999);
+    window->LayoutIfNeeded();
+    ui::Control* focused = window->GetFocus();
+    ASSERT_NE(focused, nullptr);
+    driver->PressKey(window.get(), ui::VK_UP);
+    EXPECT_EQ(list->GetCurSel(), 998);
+    driver->PressKey(window.get(), ui::VK_HOME);
+    EXPECT_EQ(list->GetCurSel(), 0);
 }
 
 }  // namespace

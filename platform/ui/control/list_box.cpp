@@ -375,6 +375,16 @@ int ListBox::NextSelectable(int from, int step) const {
     return -1;
 }
 
+int ListBox::KeyTarget(uint32_t key) const {
+    switch (key) {
+        case VK_UP: return NextSelectable(cur_sel_ < 0 ? 0 : cur_sel_ - 1, -1);
+        case VK_DOWN: return NextSelectable(cur_sel_ + 1, +1);
+        case VK_HOME: return NextSelectable(0, +1);
+        case VK_END: return NextSelectable(static_cast<int>(items_.size()) - 1, -1);
+        default: return -1;
+    }
+}
+
 bool ListBox::IsNodeInRect(Control* item, const UiRect& band, UiSize scroll) const {
     (void)item;
     (void)band;
@@ -560,10 +570,10 @@ bool ListBox::HandleKey(EventArgs& event) {
     if (event.Type != kEventKeyDown) return false;
     int target = -1;
     switch (event.wParam) {
-        case VK_UP: target = NextSelectable(cur_sel_ < 0 ? 0 : cur_sel_ - 1, -1); break;
-        case VK_DOWN: target = NextSelectable(cur_sel_ + 1, +1); break;
-        case VK_HOME: target = NextSelectable(0, +1); break;
-        case VK_END: target = NextSelectable(static_cast<int>(items_.size()) - 1, -1); break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END: target = KeyTarget(static_cast<uint32_t>(event.wParam)); break;
         case kKeyA:
             if (!IsKeyDown(VK_CONTROL)) return false;
             if (!single_select_) SelectAll(true);
@@ -586,8 +596,7 @@ void ListBox::HandleEvent(EventArgs& event) {
         case kEventMouseScrollWheel:
             if (scroll_select_ && single_select_) {
                 const auto delta = static_cast<intptr_t>(event.wParam);
-                const int target = delta >= 1 ? NextSelectable(cur_sel_ < 0 ? 0 : cur_sel_ - 1, -1)
-                                              : NextSelectable(cur_sel_ + 1, +1);
+                const int target = KeyTarget(delta >= 1 ? VK_UP : VK_DOWN);
                 if (target >= 0) SelectOne(target, true, true);
                 return;
             }

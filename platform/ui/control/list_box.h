@@ -162,6 +162,9 @@ public:
 protected:
     bool IsSelectable(int index) const;
     void RenumberFrom(size_t first);
+    // The index an arrow key (VK_UP, VK_DOWN, VK_HOME, VK_END) selects: the nearest
+    // selectable item that way from the current one; -1 when none.
+    virtual int KeyTarget(uint32_t key) const;
 
     int cur_sel_ = -1;
     bool single_select_ = true;

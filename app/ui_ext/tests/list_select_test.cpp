@@ -322,6 +322,24 @@ TEST_F(ListSelectTest, PlainBoxItemsAreToldThroughTheirSelectOperationWithTheTri
     EXPECT_EQ(made[1]->calls.back(), (std::pair<bool, bool>{false, true}));
 }
 
+TEST_F(ListSelectTest, DoubleClicksOnRowsAndTilesReachTheListsHandlersOnce) {
+    // The main window acts on double clicks anywhere in its lists.
+    int row_doubles = 0, tile_doubles = 0;
+    rows->AttachEvent(ui::kEventMouseDoubleClick, [&](ui::EventArgs*) { return ++row_doubles, true; });
+    ASSERT_TRUE(driver->DoubleClick(window.get(), L"r1"));
+    EXPECT_EQ(row_doubles, 1);
+
+    auto* tiles = FindAs<ui::TileBoxSelect>(L"tiles");
+    tiles->RemoveAll();
+    auto* tile = new ui::Box;
+    tile->SetName(L"plain_tile");
+    tiles->Add(tile);
+    window->LayoutIfNeeded();
+    tiles->AttachEvent(ui::kEventMouseDoubleClick, [&](ui::EventArgs*) { return ++tile_doubles, true; });
+    ASSERT_TRUE(driver->DoubleClick(window.get(), L"plain_tile"));
+    EXPECT_EQ(tile_doubles, 1);
+}
+
 TEST_F(ListSelectTest, TheBandIsPaintedWithItsFillAndBorderColours) {
     rows->ApplyAttribute(L"boxselectbordersize", L"2");
     rows->ApplyAttribute(L"boxselectbordercolor", std::to_wstring(static_cast<int32_t>(0xFFFF0000u)));

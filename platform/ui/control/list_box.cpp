@@ -71,6 +71,14 @@ void ListContainerElement::HandleEvent(EventArgs& event) {
         case kEventInternalDoubleClick:
             if (can_activate) SendEvent(kEventMouseDoubleClick);
             return;
+        case kEventMouseDoubleClick:
+            // The list reports double clicks on its rows as its own.
+            if (owner_ && can_activate) {
+                EventArgs internal = event;
+                internal.Type = kEventInternalDoubleClick;
+                owner_->ForwardEvent(internal);
+            }
+            return;
         case kEventInternalMenu:
             if (!can_activate) return;
             if (owner_) owner_->SelectOne(index_, false, true);

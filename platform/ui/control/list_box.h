@@ -51,6 +51,7 @@ public:
     // arrow keys); a press that became a band or a Shift range is no click. Enter
     // activates and raises "return"; the toolkit's internal double-click and
     // context-menu events become "doubleclick" and (after selecting the row) "menu".
+    // A double click on the row is also raised on its list.
     void HandleEvent(EventArgs& event) override;
     void SetWindow(Window* window, Box* parent, bool init = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;

@@ -95,6 +95,14 @@ TEST_F(ListSelectTest, ClicksAddCtrlClickRemovesShiftClickSelectsTheRangeFromThe
     ClickAt(RowPoint(4), ui::kMouseFlagShift);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{4}));
     EXPECT_EQ(rows->GetRangeAnchor(), 4);
+
+    // A press whose message carries its button bits says itself whether Shift is held:
+    // a Shift key-up lost to another window does not make it a range.
+    Key(ui::WM_KEYDOWN, ui::VK_SHIFT);
+    ClickAt(RowPoint(1), ui::kMouseFlagLButton);
+    EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{1, 4}));
+    ClickAt(RowPoint(2), ui::kMouseFlagLButton | ui::kMouseFlagShift);
+    EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{2, 3, 4}));
 }
 
 TEST_F(ListSelectTest, ShiftClickInAListWithoutBoxSelectIsAnOrdinaryClick) {

@@ -374,6 +374,13 @@ constexpr WPARAM kKeyA = 0x41;
 bool IsMousePress(EventType type) { return type == kEventMouseButtonDown || type == kEventMouseRightButtonDown; }
 bool IsMouseRelease(EventType type) { return type == kEventMouseButtonUp || type == kEventMouseRightButtonUp; }
 
+// A modifier held during a press. Mouse messages that carry their button bits carry the
+// modifier bits too and are the truth; without them the keyboard as seen decides.
+bool ModifierHeld(const EventArgs& event, WPARAM flag, uint32_t vk) {
+    if (event.wParam & (kMouseFlagLButton | kMouseFlagRButton)) return (event.wParam & flag) != 0;
+    return (event.wParam & flag) != 0 || IsKeyDown(vk);
+}
+
 }  // namespace
 
 int ListBox::NextSelectable(int from, int step) const {
@@ -488,7 +495,7 @@ void ListBox::OnPress(EventArgs& event) {
     press_point_ = UiPoint{event.ptMouse.x + scroll.cx, event.ptMouse.y + scroll.cy};
     current_point_ = press_point_;
     range_press_ = false;
-    ctrl_press_ = (event.wParam & kMouseFlagControl) != 0 || IsKeyDown(VK_CONTROL);
+    ctrl_press_ = ModifierHeld(event, kMouseFlagControl, VK_CONTROL);
     EndBoxSelect();
     auto record = [&] {
         last_button_ = kEventMouseButtonDown;
@@ -507,7 +514,7 @@ void ListBox::OnPress(EventArgs& event) {
         anchor_index_ = hit;
         anchor_point_ = press_point_;
     }
-    const bool shift = (event.wParam & kMouseFlagShift) != 0 || IsKeyDown(VK_SHIFT);
+    const bool shift = ModifierHeld(event, kMouseFlagShift, VK_SHIFT);
     if (!shift) {
         record();
         return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/core/key_state.h"
+#include "ui/core/timer_manager.h"
 #include "ui/core/window.h"
 
 namespace ui {
@@ -47,9 +49,84 @@ void ListContainerElement::SetVisible(bool visible) {
 
 bool ListContainerElement::Activate() {
     if (!ButtonBox::Activate()) return false;
+    auto* list = dynamic_cast<ListBox*>(owner_);
+    if (ctrl_click_ && list && !list->IsSingleSelect() && IsSelected()) {
+        // Ctrl+click takes a row out of a multi-selection; the list reports the change
+        // like any other change of many rows.
+        auto alive = GetWeakFlag();
+        list->Unselect(index_, false, false);
+        if (alive.expired()) return true;
+        SendEvent(kEventUnSelect);
+        list->SendEvent(kEventSelect, static_cast<uintptr_t>(-1), -1);
+        return true;
+    }
     if (owner_) owner_->SelectOne(index_, true, true);
     else Selected(true, true);
     return true;
+}
+
+void ListContainerElement::HandleEvent(EventArgs& event) {
+    const bool can_activate = IsVisible() && IsEnabled();
+    switch (event.Type) {
+        case kEventInternalDoubleClick:
+            if (can_activate) SendEvent(kEventMouseDoubleClick);
+            return;
+        case kEventMouseDoubleClick:
+            // The list reports double clicks on its rows as its own.
+            if (owner_ && can_activate) {
+                EventArgs internal = event;
+                internal.Type = kEventInternalDoubleClick;
+                owner_->ForwardEvent(internal);
+            }
+            return;
+        case kEventInternalMenu:
+            if (!can_activate) return;
+            if (owner_) owner_->SelectOne(index_, false, true);
+            else Selected(true, true);
+            SendEvent(kEventMouseMenu);
+            Invalidate();
+            return;
+        case kEventKeyDown:
+            if (event.wParam == VK_RETURN) {
+                auto alive = GetWeakFlag();
+                if (can_activate && Activate() && !alive.expired()) SendEvent(kEventReturn);
+                return;
+            }
+            if (event.wParam == VK_SPACE || !owner_) {
+                ButtonBox::HandleEvent(event);
+                return;
+            }
+            owner_->ForwardEvent(event);
+            return;
+        case kEventKeyUp:
+            if (owner_) owner_->ForwardEvent(event);
+            return;
+        case kEventMouseButtonDown:
+        case kEventMouseRightButtonDown:
+        case kEventMouseRightButtonUp:
+        case kEventMouseMove:
+            if (owner_) owner_->ForwardEvent(event);
+            else ButtonBox::HandleEvent(event);
+            return;
+        case kEventMouseButtonUp: {
+            if (!owner_) {
+                ButtonBox::HandleEvent(event);
+                return;
+            }
+            auto* list = dynamic_cast<ListBox*>(owner_);
+            const bool made_selection = list && list->PressMadeSelection();
+            const bool ctrl = list && list->IsCtrlPress();
+            auto alive = GetWeakFlag();
+            owner_->ForwardEvent(event);
+            if (alive.expired() || made_selection) return;
+            ctrl_click_ = ctrl;
+            ButtonBox::HandleEvent(event);
+            if (!alive.expired()) ctrl_click_ = false;
+            return;
+        }
+        default:
+            ButtonBox::HandleEvent(event);
+    }
 }
 
 void ListContainerElement::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
@@ -74,7 +151,12 @@ void ListContainerElement::ApplyAttribute(const std::wstring& name, const std::w
 
 ListBox::ListBox(std::unique_ptr<Layout> layout) : ScrollableBox(std::move(layout)) {}
 
-void ListBox::SetCurrentIndex(int index) { cur_sel_ = index; }
+ListBox::~ListBox() = default;
+
+void ListBox::SetCurrentIndex(int index) {
+    if (index != -1 && IsKeyDown(VK_SHIFT)) return;
+    cur_sel_ = index;
+}
 
 bool ListBox::IsSelectable(int index) const {
     Control* item = GetItemAt(static_cast<size_t>(index));
@@ -82,7 +164,6 @@ bool ListBox::IsSelectable(int index) const {
 }
 
 bool ListBox::SelectOne(int index, bool take_focus, bool raise_event) {
-    (void)take_focus;  // keyboard focus is the window's; the event layer moves it
     const int old = cur_sel_;
     if (single_select_ && cur_sel_ >= 0) {
         if (Control* current = GetItemAt(static_cast<size_t>(cur_sel_))) {
@@ -108,6 +189,7 @@ bool ListBox::SelectOne(int index, bool take_focus, bool raise_event) {
     UiRect rc = element->GetPos();
     rc.Offset(GetScrollPos().cx, GetScrollPos().cy);
     MakeVisible(rc);
+    if (take_focus && element->IsKeyboardEnabled()) element->SetFocus();
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
 }
@@ -119,8 +201,12 @@ bool ListBox::SelectMulti(int index, bool take_focus, bool raise_event, bool mar
     const int old = cur_sel_;
     cur_sel_ = index;
     if (!force && item->IsSelected()) return true;
+    // Items that are not rows (the phone tiles) do their own work when selected, so
+    // they are told through their select operation with its trigger set; a row raises
+    // nothing of its own from it.
     if (mark_only) item->SetSelectedFlag(true);
-    else item->Selected(true, false);
+    else item->Selected(true, true);
+    if (take_focus && item->IsKeyboardEnabled()) item->SetFocus();
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
 }
@@ -130,7 +216,7 @@ bool ListBox::Unselect(int index, bool raise_event, bool mark_only) {
     Control* item = GetItemAt(static_cast<size_t>(index));
     if (!item->IsSelected()) return true;
     if (mark_only) item->SetSelectedFlag(false);
-    else item->Selected(false, false);
+    else item->Selected(false, true);
     if (raise_event && index == cur_sel_) {
         const int old = cur_sel_;
         cur_sel_ = -1;
@@ -156,7 +242,7 @@ std::vector<int> ListBox::GetSelectedIndexes() const {
 void ListBox::SelectAll(bool select) {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!IsSelectable(static_cast<int>(i))) continue;
-        items_[i]->Selected(select, false);
+        items_[i]->Selected(select, true);
     }
     if (!select) cur_sel_ = -1;
     if (!items_.empty()) SendEvent(kEventSelect, static_cast<uintptr_t>(-1), cur_sel_);
@@ -190,6 +276,8 @@ bool ListBox::ScrollToItemNamed(const std::wstring& name) {
 
 void ListBox::SortByCompare(CompareFunc compare, void* user_data) {
     if (!compare || items_.size() < 2) return;
+    last_compare_ = compare;
+    last_compare_data_ = user_data;
     std::stable_sort(items_.begin(), items_.end(),
                      [compare, user_data](Control* a, Control* b) { return compare(a, b, user_data) < 0; });
     RenumberFrom(0);
@@ -248,6 +336,8 @@ bool ListBox::RemoveAt(size_t index) {
 }
 
 void ListBox::RemoveAll() {
+    EndBoxSelect();
+    anchor_index_ = -1;
     for (Control* c : items_) {
         if (auto* e = dynamic_cast<ListContainerElement*>(c)) e->SetOwner(nullptr);
     }
@@ -261,18 +351,283 @@ void ListBox::ApplyAttribute(const std::wstring& name, const std::wstring& value
     } else if (name == L"scrollselect") {
         scroll_select_ = value == L"true";
     } else if (name == L"boxselect") {
-        box_select_ = value == L"true";
+        SetBoxSelect(value == L"true");
     } else if (name == L"boxselectbordersize") {
-        if (auto v = ParseInt(value)) band_border_size_ = *v;
+        if (auto v = ParseInt(value)) SetBoxSelectBorderSize(*v);
     } else if (name == L"boxselectbordercolor") {
-        if (auto v = ParseInt(value)) band_border_color_ = static_cast<uint32_t>(*v);
+        if (auto v = ParseInt(value)) SetBoxSelectBorderColor(static_cast<uint32_t>(*v));
     } else if (name == L"boxselectcolor") {
-        if (auto v = ParseInt(value)) band_color_ = static_cast<uint32_t>(*v);
+        if (auto v = ParseInt(value)) SetBoxSelectColor(static_cast<uint32_t>(*v));
     } else if (name == L"selectnextwhenactiveremoved") {
         if (auto b = ParseBool(value)) select_next_on_remove_ = *b;
     } else {
         ScrollableBox::ApplyAttribute(name, value);
     }
+}
+
+namespace {
+
+constexpr double kBandStartDistance = 8;  // pixels the pointer moves before a press becomes a band
+constexpr unsigned kBandScrollIntervalMs = 50;
+constexpr WPARAM kKeyA = 0x41;
+
+bool IsMousePress(EventType type) { return type == kEventMouseButtonDown || type == kEventMouseRightButtonDown; }
+bool IsMouseRelease(EventType type) { return type == kEventMouseButtonUp || type == kEventMouseRightButtonUp; }
+
+// A modifier held during a press. Mouse messages that carry their button bits carry the
+// modifier bits too and are the truth; without them the keyboard as seen decides.
+bool ModifierHeld(const EventArgs& event, WPARAM flag, uint32_t vk) {
+    if (event.wParam & (kMouseFlagLButton | kMouseFlagRButton)) return (event.wParam & flag) != 0;
+    return (event.wParam & flag) != 0 || IsKeyDown(vk);
+}
+
+}  // namespace
+
+int ListBox::NextSelectable(int from, int step) const {
+    for (int i = from; i >= 0 && i < static_cast<int>(items_.size()); i += step) {
+        if (IsSelectable(i)) return i;
+    }
+    return -1;
+}
+
+int ListBox::KeyTarget(uint32_t key) const {
+    switch (key) {
+        case VK_UP: return NextSelectable(cur_sel_ < 0 ? 0 : cur_sel_ - 1, -1);
+        case VK_DOWN: return NextSelectable(cur_sel_ + 1, +1);
+        case VK_HOME: return NextSelectable(0, +1);
+        case VK_END: return NextSelectable(static_cast<int>(items_.size()) - 1, -1);
+        default: return -1;
+    }
+}
+
+bool ListBox::IsNodeInRect(Control* item, const UiRect& band, UiSize scroll) const {
+    (void)item;
+    (void)band;
+    (void)scroll;
+    return false;
+}
+
+bool ListBox::SelectItemsInRect(const UiRect& band, bool take_focus, bool raise_event) {
+    auto alive = GetWeakFlag();
+    bool first = true;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        Control* item = items_[i];
+        if (!item) return false;
+        if (!item->IsVisible() || !item->IsEnabled()) continue;
+        if (item->GetPos().Intersects(band)) {
+            SelectMulti(static_cast<int>(i), take_focus, raise_event, false, first);
+            first = false;
+        } else if (!IsNodeInRect(item, band, GetScrollPos())) {
+            Unselect(static_cast<int>(i), raise_event, false);
+        }
+        if (alive.expired()) return false;
+    }
+    Invalidate();
+    return true;
+}
+
+void ListBox::UpdateBoxSelection(UiPoint anchor, UiPoint current, bool clip) {
+    const UiSize scroll = GetScrollPos();
+    // The band holds both points, so a band of no size (a Shift+press on the anchor
+    // itself) still touches the item under it.
+    UiRect band(std::min(anchor.x, current.x), std::min(anchor.y, current.y), std::max(anchor.x, current.x) + 1,
+                std::max(anchor.y, current.y) + 1);
+    band.Offset(-scroll.cx, -scroll.cy);
+    if (clip) {
+        const UiRect& pad = GetPadding();
+        const UiRect& rc = GetPos();
+        UiRect kept = band;
+        kept.left = std::max(kept.left, rc.left + pad.left);
+        kept.top = std::max(kept.top, rc.top + pad.top);
+        kept.right = std::min(kept.right, rc.right - pad.right - 1);
+        kept.bottom = std::min(kept.bottom, rc.bottom - pad.bottom - 1);
+        band_rect_ = kept.IsEmpty() ? UiRect() : kept;
+    }
+    SelectItemsInRect(band, false, false);
+}
+
+UiRect ListBox::GetBoxSelectRect() const {
+    if (!box_selecting_ || !window_ || !box_select_) return UiRect();
+    return band_rect_;
+}
+
+void ListBox::ArmBoxTimer() {
+    box_timer_ = std::make_shared<nbase::WeakFlag>();
+    TimerManager::GetInstance()->AddCancelableTimer(std::weak_ptr<nbase::WeakFlag>(box_timer_), [this] { OnBoxSelectTimer(); },
+                                                    kBandScrollIntervalMs, 1);
+}
+
+void ListBox::OnBoxSelectTimer() {
+    if (!box_selecting_) {
+        CancelBoxTimer();
+        return;
+    }
+    const UiSize before = GetScrollPos();
+    const UiPoint pointer{current_point_.x - before.cx, current_point_.y - before.cy};
+    const UiRect rc = GetPos();
+    auto alive = GetWeakFlag();
+    if (pointer.x < rc.left) LineLeft();
+    else if (pointer.x >= rc.right) LineRight();
+    if (pointer.y <= rc.top) LineUp();
+    else if (pointer.y >= rc.bottom) LineDown();
+    if (alive.expired()) return;
+    const UiSize after = GetScrollPos();
+    if (after != before) {
+        // The pointer stays where it is on the screen, so it is over other content now.
+        current_point_.x += after.cx - before.cx;
+        current_point_.y += after.cy - before.cy;
+        CancelBoxTimer();
+        ArmBoxTimer();
+    } else {
+        CancelBoxTimer();
+    }
+    UpdateBoxSelection(press_point_, current_point_, true);
+}
+
+void ListBox::EndBoxSelect() {
+    box_selecting_ = false;
+    band_rect_ = UiRect();
+    CancelBoxTimer();
+}
+
+void ListBox::OnPress(EventArgs& event) {
+    const UiSize scroll = GetScrollPos();
+    press_point_ = UiPoint{event.ptMouse.x + scroll.cx, event.ptMouse.y + scroll.cy};
+    current_point_ = press_point_;
+    range_press_ = false;
+    ctrl_press_ = ModifierHeld(event, kMouseFlagControl, VK_CONTROL);
+    EndBoxSelect();
+    auto record = [&] {
+        last_button_ = kEventMouseButtonDown;
+        press_receiver_ = event.pSender;
+    };
+    if (!box_select_) {
+        record();
+        return;
+    }
+    if (anchor_index_ == -1) {
+        const int hit = HitTestItem(press_point_);
+        if (hit < 0) {
+            record();
+            return;
+        }
+        anchor_index_ = hit;
+        anchor_point_ = press_point_;
+    }
+    const bool shift = ModifierHeld(event, kMouseFlagShift, VK_SHIFT);
+    if (!shift) {
+        record();
+        return;
+    }
+    // Shift+press: everything from the anchor to the press, and nothing else.
+    last_button_ = kEventMouseButtonDown;
+    press_receiver_ = nullptr;  // no band grows out of a range press
+    range_press_ = true;
+    auto alive = GetWeakFlag();
+    UpdateBoxSelection(anchor_point_, press_point_, false);
+    if (alive.expired()) return;
+    const int hit = HitTestItem(press_point_);
+    if (hit >= 0) cur_sel_ = hit;
+    SendEvent(kEventSelect, static_cast<uintptr_t>(-1), -1);
+}
+
+void ListBox::OnMove(EventArgs& event) {
+    if (last_button_ != kEventMouseButtonDown || press_receiver_ == nullptr || event.pSender != press_receiver_) {
+        if (box_selecting_) {
+            EndBoxSelect();
+            Invalidate();
+        }
+        return;
+    }
+    if (!box_select_) return;
+    const UiSize scroll = GetScrollPos();
+    current_point_ = UiPoint{event.ptMouse.x + scroll.cx, event.ptMouse.y + scroll.cy};
+    if (!box_selecting_ && (std::abs(current_point_.x - press_point_.x) > kBandStartDistance ||
+                            std::abs(current_point_.y - press_point_.y) > kBandStartDistance)) {
+        box_selecting_ = true;
+    }
+    if (box_selecting_) {
+        OnBoxSelectTimer();
+        Invalidate();
+    }
+}
+
+void ListBox::OnRelease(EventArgs& event) {
+    (void)event;
+    last_button_ = kEventMouseButtonUp;
+    press_receiver_ = nullptr;
+    if (!box_selecting_) return;
+    EndBoxSelect();
+    auto alive = GetWeakFlag();
+    SendEvent(kEventSelect, static_cast<uintptr_t>(-1), -1);
+    if (!alive.expired()) Invalidate();
+}
+
+bool ListBox::HandleMouseForSelection(EventArgs& event) {
+    const EventType type = event.Type;
+    if (IsMousePress(type)) StopScrolling();
+    if (single_select_) return false;
+    if (!IsMousePress(type) && !IsMouseRelease(type) && type != kEventMouseMove) return false;
+    // A multi-select list takes presses and moves itself; it acts on them in a window,
+    // while enabled.
+    if (!window_ || !IsEnabled()) return true;
+    if (IsMousePress(type)) OnPress(event);
+    else if (IsMouseRelease(type)) OnRelease(event);
+    else OnMove(event);
+    return true;
+}
+
+bool ListBox::HandleKey(EventArgs& event) {
+    if (event.Type == kEventKeyUp) {
+        if (event.wParam == VK_SHIFT || event.wParam == 0xA0 || event.wParam == 0xA1) anchor_index_ = -1;
+        return false;
+    }
+    if (event.Type != kEventKeyDown) return false;
+    int target = -1;
+    switch (event.wParam) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END: target = KeyTarget(static_cast<uint32_t>(event.wParam)); break;
+        case kKeyA:
+            if (!IsKeyDown(VK_CONTROL)) return false;
+            if (!single_select_) SelectAll(true);
+            return true;
+        default: return false;
+    }
+    if (target >= 0) SelectOne(target, true, true);
+    return true;
+}
+
+void ListBox::HandleEvent(EventArgs& event) {
+    switch (event.Type) {
+        case kEventInternalDoubleClick:
+            if (IsVisible() && IsEnabled()) SendEvent(kEventMouseDoubleClick);
+            return;
+        case kEventKeyDown:
+        case kEventKeyUp:
+            if (HandleKey(event)) return;
+            break;
+        case kEventMouseScrollWheel:
+            if (scroll_select_ && single_select_) {
+                const auto delta = static_cast<intptr_t>(event.wParam);
+                const int target = KeyTarget(delta >= 1 ? VK_UP : VK_DOWN);
+                if (target >= 0) SelectOne(target, true, true);
+                return;
+            }
+            break;
+        case kEventMouseButtonDown:
+        case kEventMouseRightButtonDown:
+        case kEventMouseButtonUp:
+        case kEventMouseRightButtonUp:
+        case kEventMouseMove:
+            if (HandleMouseForSelection(event)) return;
+            // Presses handed on by the rows stay with the list.
+            if (event.pSender != this) return;
+            break;
+        default: break;
+    }
+    ScrollableBox::HandleEvent(event);
 }
 
 }  // namespace ui

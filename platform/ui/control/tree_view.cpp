@@ -171,4 +171,13 @@ void TreeView::ApplyAttribute(const std::wstring& name, const std::wstring& valu
     }
 }
 
+bool TreeView::IsNodeInRect(Control* item, const UiRect& band, UiSize scroll) const {
+    (void)scroll;  // node rectangles are already where the scrolled content shows them
+    auto* node = dynamic_cast<TreeNode*>(item);
+    if (!node) return false;
+    TreeNode* parent = node->GetParentNode();
+    if (!parent || parent == root_ || !parent->IsVisible()) return false;
+    return parent->GetPos().Intersects(band);
+}
+
 }  // namespace ui

@@ -72,6 +72,8 @@ public:
     bool Remove(Control* control) override;
     void RemoveAll() override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
+    // A band that touches a node's parent row but not the node leaves the node as it was.
+    bool IsNodeInRect(Control* item, const UiRect& band, UiSize scroll) const override;
 
 private:
     friend class TreeNode;

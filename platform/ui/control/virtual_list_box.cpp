@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/core/window_types.h"
+
 namespace ui {
 
 VirtualListBox::VirtualListBox() : ListBox(std::make_unique<VLayout>()) {}
@@ -105,6 +107,18 @@ void VirtualListBox::ApplyAttribute(const std::wstring& name, const std::wstring
         if (auto v = ParseInt(value)) SetElementHeight(*v);
     } else {
         ListBox::ApplyAttribute(name, value);
+    }
+}
+
+int VirtualListBox::KeyTarget(uint32_t key) const {
+    if (count_ == 0) return -1;
+    const int last = static_cast<int>(count_) - 1;
+    switch (key) {
+        case VK_UP: return cur_sel_ <= 0 ? 0 : std::min(cur_sel_ - 1, last);
+        case VK_DOWN: return cur_sel_ < 0 ? 0 : std::min(cur_sel_ + 1, last);
+        case VK_HOME: return 0;
+        case VK_END: return last;
+        default: return -1;
     }
 }
 

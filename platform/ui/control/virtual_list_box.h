@@ -42,11 +42,17 @@ public:
         return SelectOne(index, take_focus, raise_event);
     }
     bool Unselect(int index, bool raise_event, bool mark_only) override;
+    // The rows are filled on demand, so selection stays one data index at a time:
+    // multi-select and rubber bands are not offered (their attributes are ignored).
+    void SetSingleSelect(bool) override { single_select_ = true; }
+    void SetBoxSelect(bool) override { box_select_ = false; }
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
 
 protected:
     UiSize NeededContentSize(UiSize view) override;
+    // Arrow keys go by data index.
+    int KeyTarget(uint32_t key) const override;
     void ArrangeContent(const UiRect& content) override;
 
 private:

@@ -8,6 +8,7 @@
 
 #include "ui/core/attribute_parse.h"
 #include "ui/core/box.h"
+#include "ui/core/key_state.h"
 #include "ui/core/control.h"
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
@@ -456,6 +457,7 @@ void Window::SetHover(Control* control, UiPoint pt) {
 }
 
 void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
+    NoteKeyMessage(msg, wparam);
     if (!enabled_ || !focus_) return;
     EventArgs e;
     e.pSender = focus_;

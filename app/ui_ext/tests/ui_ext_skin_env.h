@@ -28,10 +28,20 @@ public:
         std::filesystem::remove_all(root_);
         const auto theme = root_ / "themes" / "default";
         std::filesystem::create_directories(theme);
+        // formDeck holds both the client's layouts and the test layouts; every other
+        // entry of the theme is the client's own.
+        std::filesystem::create_directories(theme / "formDeck");
         for (const auto& entry : std::filesystem::directory_iterator(res / "themes" / "default")) {
-            std::filesystem::create_symlink(entry.path(), theme / entry.path().filename());
+            if (entry.path().filename() != "formDeck") {
+                std::filesystem::create_symlink(entry.path(), theme / entry.path().filename());
+            }
         }
-        if (!std::filesystem::exists(theme / "formDeck")) std::filesystem::create_symlink(skins / "formDeck", theme / "formDeck");
+        for (const auto& folder : {res / "themes" / "default" / "formDeck", skins / "formDeck"}) {
+            if (!std::filesystem::is_directory(folder)) continue;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                std::filesystem::create_symlink(entry.path(), theme / "formDeck" / entry.path().filename());
+            }
+        }
         std::filesystem::create_symlink(res / "lang", root_ / "lang");
     }
     ~SkinRoot() {

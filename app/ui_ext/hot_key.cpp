@@ -193,7 +193,8 @@ void HotKey::OnFocus() {
 
 void HotKey::GiveBackInputContext() {
     if (!held_context_) return;
-    if (held_method_) held_method_->Associate(held_window_, *held_context_);
+    // A window already gone has nothing to give back to (its entry was dropped with it).
+    if (held_method_ && IsWindow(reinterpret_cast<HWND>(held_window_))) held_method_->Associate(held_window_, *held_context_);
     held_context_.reset();
     held_method_.reset();
     held_window_ = 0;

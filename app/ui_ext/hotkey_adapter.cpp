@@ -1,5 +1,7 @@
 #include "ui_ext/hotkey_adapter.h"
 
+#include "ui_ext/hot_key.h"
+
 namespace ui {
 
 namespace {
@@ -77,6 +79,11 @@ void DesktopHotKeyService::OnPressed(os::WindowId window, int id) {
         if (it != combos_.end()) combo = it->second;
     }
     DeliverHotKey(reinterpret_cast<HWND>(window), id, combo.first, combo.second);
+}
+
+std::shared_ptr<DesktopHotKeyService> ConnectDesktopHotKeys(const os::DesktopServices& services) {
+    HotKey::SetDesktop(services.key_states, services.input_method);
+    return DesktopHotKeyService::Connect(services.hot_keys);
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "os/desktop_services.h"
 #include "os/hotkey.h"
 #include "ui/core/hot_key_service.h"
 
@@ -35,5 +36,9 @@ private:
     // What each registration holds, for the message's lparam: (window, id) -> (MOD_*, vk).
     std::map<std::pair<os::WindowId, int>, std::pair<UINT, UINT>> combos_;
 };
+
+// Plugs the desktop into the toolkit's keyboard features at start-up: the global hot keys of
+// windows, and the key states and input method of the hot-key capture control.
+std::shared_ptr<DesktopHotKeyService> ConnectDesktopHotKeys(const os::DesktopServices& services);
 
 }  // namespace ui

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "devservice/static_pictures.h"
 #include "os/hotkey.h"
 #include "os/ime.h"
 #include "os/key_state.h"
 #include "ui_ext/hotkey_adapter.h"
+#include "testsupport/scratch_dir.h"
+#include "ui/render/image_loader.h"
+#include "ui/render/window_renderer.h"
 #include "uiextc_env.h"
 
 namespace {
@@ -251,21 +256,70 @@ TEST_F(HotKeyControlTest, InputMethodIsOffOnlyWhileCapturing) {
     EXPECT_TRUE(ime->IsEnabled(id));
 }
 
+// Painting: the focused image replaces the state images while capturing, the prompt is drawn in
+// the prompt colour, and "imagehint" false hides the images once there is something to show.
+TEST_F(HotKeyControlTest, PaintsFocusedImageAndPromptColour) {
+    testsupport::ScratchDir temp;
+    const auto red = temp.path() / "red.png", green = temp.path() / "green.png";
+    std::ofstream(red, std::ios::binary) << devservice::MakeSolidPng(4, 4, 0xFFFF0000u);
+    std::ofstream(green, std::ios::binary) << devservice::MakeSolidPng(4, 4, 0xFF00FF00u);
+    const std::string images = "normalimage=\"" + red.string() + "\" focusedimage=\"" + green.string() + "\"";
+    InlineForm* painted = InlineForm::Open("<VBox bkcolor=\"white\">"
+                                           "<HotKey name=\"hint\" width=\"120\" height=\"40\" promptcolor=\"#FF0000FF\" " + images + "/>"
+                                           "<HotKey name=\"nohint\" width=\"120\" height=\"40\" imagehint=\"false\" text=\"\" " + images + "/>"
+                                           "<Button name=\"away\" width=\"60\" height=\"30\"/></VBox>");
+    ASSERT_NE(painted, nullptr);
+    auto corner = [&](const ui::Bitmap& b, const wchar_t* name) {
+        const ui::UiRect rc = driver->Pos(painted, name);
+        return b.GetPixel(static_cast<int>(rc.left) + 2, static_cast<int>(rc.top) + 2);
+    };
+    auto blue_ink = [&](const ui::Bitmap& b) {
+        const ui::UiRect rc = driver->Pos(painted, L"hint");
+        int n = 0;
+        for (int y = static_cast<int>(rc.top); y < rc.bottom; ++y)
+            for (int x = static_cast<int>(rc.left); x < rc.right; ++x) {
+                const uint32_t p = b.GetPixel(x, y);
+                if ((p & 0xFF) > 150 && ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80) ++n;
+            }
+        return n;
+    };
+
+    ui::Bitmap idle = ui::RenderWindow(*painted);
+    EXPECT_EQ(corner(idle, L"hint"), 0xFFFF0000u);
+    EXPECT_EQ(corner(idle, L"nohint"), 0xFFFF0000u);  // nothing to show: the images stay
+    EXPECT_EQ(blue_ink(idle), 0);
+
+    ASSERT_TRUE(driver->Click(painted, L"hint"));
+    ui::Bitmap capturing = ui::RenderWindow(*painted);
+    EXPECT_EQ(corner(capturing, L"hint"), 0xFF00FF00u);
+    EXPECT_GT(blue_ink(capturing), 0);
+
+    auto* nohint = dynamic_cast<ui::HotKey*>(painted->FindControl(L"nohint"));
+    nohint->SetShortcutWord(593);
+    ASSERT_TRUE(driver->Click(painted, L"away"));
+    ui::Bitmap after = ui::RenderWindow(*painted);
+    EXPECT_EQ(corner(after, L"hint"), 0xFFFF0000u);
+    EXPECT_EQ(corner(after, L"nohint"), 0xFFFFFFFFu);
+    ui::ImageCache::Instance().Clear();
+}
+
 // ---- Global hot keys of windows ----------------------------------------------------------
 
 class GlobalHotKeyTest : public uiextc_test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        service = ui::DesktopHotKeyService::Connect(desktop);
+        service = ui::ConnectDesktopHotKeys(desk.services());
     }
     void TearDown() override {
         ui::SetHotKeyService(nullptr);
+        ui::HotKey::SetDesktop(nullptr, nullptr);
         UiTest::TearDown();
     }
     static InlineForm* Open() { return InlineForm::Open("<VBox/>", 100, 100); }
 
-    std::shared_ptr<os::RecordingHotKeys> desktop = std::make_shared<os::RecordingHotKeys>();
+    os::RecordingDesktopServices desk;
+    std::shared_ptr<os::RecordingHotKeys> desktop = desk.hot_keys;
     std::shared_ptr<ui::DesktopHotKeyService> service;
 };
 

@@ -381,6 +381,16 @@ TEST_F(GlobalHotKeyTest, ACombinationHeldElsewhereIsRefusedAndFreedOnDestroy) {
     EXPECT_EQ(second->hot_keys[0].first, 1000);
 }
 
+TEST_F(GlobalHotKeyTest, AWindowObjectDeletedWithItsWindowOpenGivesItsKeysBack) {
+    auto window = std::make_unique<ui::Window>();
+    ASSERT_NE(window->Create(nullptr, L"bare", ui::WS_POPUP, 0, false, ui::UiRect(0, 0, 50, 50)), nullptr);
+    ASSERT_TRUE(window->AddGlobalHotKey(kQ, 2, 1000));
+    ASSERT_TRUE(window->AddGlobalHotKey(kS, 2, 1001));
+    window.reset();
+    EXPECT_FALSE(desktop->IsGrabbed(os::kModControl, kQ));
+    EXPECT_FALSE(desktop->IsGrabbed(os::kModControl, kS));
+}
+
 TEST_F(GlobalHotKeyTest, WithoutADesktopNothingRegisters) {
     ui::SetHotKeyService(nullptr);
     InlineForm* w = Open();

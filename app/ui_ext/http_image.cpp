@@ -91,7 +91,11 @@ fs::path HttpImage::CacheFileFor(const std::wstring& url) {
     std::string name = GetStringMd5(utf8);
     const std::string ext = SafeExtension(utf8);
     if (!ext.empty()) name += "." + ext;
-    return ConfigManager::GetInstance().GetCacheDir() / name;
+    const fs::path folder = ConfigManager::GetInstance().GetCacheDir();
+    // Without a data folder there is no cache: a relative name would land in whatever the
+    // working folder is.
+    if (folder.empty()) return {};
+    return folder / name;
 }
 
 void HttpImage::SetImageUrl(const std::wstring& url) {
@@ -102,6 +106,7 @@ void HttpImage::SetImageUrl(const std::wstring& url) {
         return;
     }
     const fs::path file = CacheFileFor(url);
+    if (file.empty()) return;
     if (IsUsableFile(file)) {
         SetBkImage(file.wstring());
         return;

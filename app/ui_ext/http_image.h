@@ -37,7 +37,8 @@ public:
 
     // The cache file of an address: in the cache folder, named by the MD5 of the address
     // and the address's extension when that is a plain one ("png", "jpg"), so that no
-    // address can name a file outside the folder.
+    // address can name a file outside the folder. Empty when the client has no data folder
+    // (the control then keeps its picture).
     static std::filesystem::path CacheFileFor(const std::wstring& url);
 
 private:

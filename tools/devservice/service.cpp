@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
 
 #ifndef DEVSERVICE_DEFAULT_DATA
@@ -261,6 +262,11 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         } else {
             SendEnvelope(res, answer.code, answer.msg, answer.data);
         }
+        return;
+    }
+    if (auto picture = StaticPicture(req.path)) {
+        if (PlayFailure(req.path, res)) return;
+        res.set_content(*picture, "image/png");
         return;
     }
     res.status = 404;

@@ -10,6 +10,7 @@
 #include "ui/core/box.h"
 #include "ui/core/key_state.h"
 #include "ui/core/control.h"
+#include "ui/core/hot_key_service.h"
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window_backend.h"
@@ -214,6 +215,7 @@ Window::~Window() {
     // the desktop services hold for it is released, but no message reaches the half
     // destroyed object any more.
     if (hwnd_ && !destroyed_) {
+        ReleaseGlobalHotKeys();
         std::vector<std::function<void(HWND)>> listeners;
         {
             auto& t = Table();
@@ -513,6 +515,7 @@ void Window::DestroyWindow() {
     }
     ActivateOwnerOf(this);
     HandleMessage(WM_DESTROY, 0, 0);
+    ReleaseGlobalHotKeys();
     if (Window* owner = WindowFromHandle(disabled_owner_)) {
         disabled_owner_ = nullptr;
         owner->EnableWindow(true);
@@ -880,6 +883,33 @@ void Window::RemoveOptionGroup(const std::wstring& group, Control* control) {
 const std::vector<Control*>* Window::GetOptionGroup(const std::wstring& group) const {
     auto it = option_groups_.find(group);
     return it == option_groups_.end() ? nullptr : &it->second;
+}
+
+bool Window::AddGlobalHotKey(uint8_t key, uint8_t modifiers, int id) {
+    if (key == 0 || !hwnd_ || destroyed_) return false;
+    UINT flags = MOD_NOREPEAT;
+    if (modifiers & 1) flags |= MOD_SHIFT;
+    if (modifiers & 2) flags |= MOD_CONTROL;
+    if (modifiers & 4) flags |= MOD_ALT;
+    if (modifiers & 8) flags |= MOD_WIN;
+    if (!RegisterHotKey(hwnd_, id, flags, key)) return false;
+    hot_keys_.erase(std::remove(hot_keys_.begin(), hot_keys_.end(), id), hot_keys_.end());
+    hot_keys_.push_back(id);
+    return true;
+}
+
+bool Window::RemoveGlobalHotKey(int id) {
+    auto it = std::find(hot_keys_.begin(), hot_keys_.end(), id);
+    if (it == hot_keys_.end()) return false;
+    hot_keys_.erase(it);
+    return UnregisterHotKey(hwnd_, id);
+}
+
+void Window::ReleaseGlobalHotKeys() {
+    // Taken out first: an unregistration never sees a half-emptied list.
+    std::vector<int> ids;
+    ids.swap(hot_keys_);
+    for (int id : ids) UnregisterHotKey(hwnd_, id);
 }
 
 }  // namespace ui

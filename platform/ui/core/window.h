@@ -223,6 +223,21 @@ public:
     void RemoveOptionGroup(const std::wstring& group, Control* control);
     const std::vector<Control*>* GetOptionGroup(const std::wstring& group) const;
 
+    // ---- Global hot keys ------------------------------------------------------------
+    // Registers a system-wide shortcut for this window under `id`: `key` a virtual key,
+    // `modifiers` the flags of a stored shortcut (Shift 1, Ctrl 2, Alt 4, Windows key 8),
+    // always without auto-repeat. False without any registration when the key is 0, and
+    // when the system refuses (GetLastHotKeyError says why, e.g.
+    // ERROR_HOTKEY_ALREADY_REGISTERED). On success the id goes to the end of the window's
+    // list, once. A pressed shortcut arrives as WM_HOTKEY with the id in wparam.
+    bool AddGlobalHotKey(uint8_t key, uint8_t modifiers, int id);
+    // False when the window holds no such id (nothing is unregistered); otherwise the id
+    // leaves the list and the result is that of the unregistration.
+    bool RemoveGlobalHotKey(int id);
+    // The ids held, in the order of their last registration. Every one of them is
+    // unregistered when the window is destroyed.
+    const std::vector<int>& GetGlobalHotKeys() const { return hot_keys_; }
+
 protected:
     // The toolkit's own handling of a message, after the pre-filters.
     LRESULT DefaultHandleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
@@ -236,6 +251,7 @@ private:
     void SetActiveWindow(bool active, HWND other);
     void ApplyBounds(const UiRect& rc);
     void FinishDestroy();
+    void ReleaseGlobalHotKeys();
 
     HWND hwnd_ = nullptr;
     HWND parent_hwnd_ = nullptr;
@@ -280,6 +296,7 @@ private:
     UiRect dirty_;
     std::function<void(const UiRect&)> on_invalidate_;
     std::map<std::wstring, std::vector<Control*>> option_groups_;
+    std::vector<int> hot_keys_;
 };
 
 }  // namespace ui

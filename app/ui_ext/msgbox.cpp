@@ -68,7 +68,11 @@ void MsgBox::FitContentHeight() {
     const double width = content_->GetFixedWidth() > 0 ? content_->GetFixedWidth() : content_->GetPos().GetWidth();
     const ui::UiSize need = content_->EstimateContent(ui::UiSize{width, 0});
     content_->SetFixedHeight(static_cast<int>(std::ceil(need.cy)), true, false);
-    // A box whose layout sizes it to its content grows and shrinks with the text.
+    FitWindowHeight();
+}
+
+void MsgBox::FitWindowHeight() {
+    // A box whose layout sizes it to its content grows and shrinks with it.
     ui::Box* root = GetRoot();
     if (!root || root->GetFixedHeight() != ui::kLengthAuto) return;
     const ui::UiRect client = GetClientRect();
@@ -109,6 +113,7 @@ void MsgBox::ShowBox(ui::HWND parent, MsgboxCallback callback) {
             owner->EnableWindow(false);
         }
     }
+    FitWindowHeight();
     CenterWindow();
     ShowWindow(true, true);
 }

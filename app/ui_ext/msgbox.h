@@ -83,6 +83,8 @@ public:
 private:
     // A button (or Esc) answers: the result, the tick, then the close.
     void Answer(MsgBoxResult button);
+    // The window's height to what its content needs (buttons shown or not).
+    void FitWindowHeight();
     // Gives the owner back (enabled when this was its last box, with the focus).
     void ReleaseOwner();
 

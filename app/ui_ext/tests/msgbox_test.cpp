@@ -147,6 +147,8 @@ TEST_F(MsgBoxTest, TheOwnerStaysDisabledUntilItsLastBoxCloses) {
     ui::SendMessage(parent->GetHWND(), ui::WM_CLOSE, 0, 0);
     driver->RunUntilIdle();
     EXPECT_TRUE(Alive(parent->GetHWND()));
+    EXPECT_EQ(driver->ActiveWindow(), parent);
+    EXPECT_EQ(ui::GetAllWindows().front(), box1);  // its box still above it
 
     Open(second, L"确定", false, L"取消", false);
     ui::Window* box2 = Box();

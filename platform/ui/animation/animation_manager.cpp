@@ -80,6 +80,25 @@ void AnimationManager::SetFadeHot(bool on) {
     }
 }
 
+void AnimationManager::SetFadeLoopRoll(bool on) {
+    if (!on) {
+        RemoveAnimationPlayer(kAnimationLoopRoll);
+        return;
+    }
+    const double content = control_->EstimateContent(UiSize{999999, 999999}).cy;
+    auto player = std::make_unique<AnimationPlayer>();
+    player->SetStartValue(0);
+    player->SetEndValue(content > 0 ? 2 * static_cast<int64_t>(content) : kLoopRollEmptyHeight);
+    player->SetReverseLoop(true);
+    player->SetSpeedUpRatio(kLoopRollSpeedUpRatio);
+    player->SetSpeedUpFactor(kLoopRollSpeedUpFactor);
+    player->SetSpeedDownRatio(kLoopRollSpeedDownRatio);
+    player->SetCallback([this](int64_t value) {
+        control_->SetRenderOffset(UiPoint{control_->GetRenderOffset().x, static_cast<double>(value)});
+    });
+    SetAnimationPlayer(kAnimationLoopRoll, std::move(player));
+}
+
 bool AnimationManager::FadeVisible(bool visible) {
     if (!fade_alpha_ && !GetAnimationPlayer(kAnimationLoopRoll)) return false;
     if (visible) Appear();

@@ -37,6 +37,17 @@ public:
     bool IsFadeAlpha() const { return fade_alpha_; }
     void SetFadeHot(bool on);
     bool IsFadeHot() const { return fade_hot_; }
+    // The loop roll ("fadelooproll"): on, it measures the control's content and makes a
+    // looping player that moves the content's vertical render offset from 0 to twice the
+    // content height (200 when the content has no height) and back, without end; it
+    // replaces any earlier roll and plays from the control's next appearance. Off, it
+    // removes the roll.
+    void SetFadeLoopRoll(bool on);
+    static constexpr int64_t kLoopRollEmptyHeight = 200;
+    // The roll's three-phase motion: speed-up share, speed-up factor, slow-down share.
+    static constexpr double kLoopRollSpeedUpRatio = 0.0002;
+    static constexpr double kLoopRollSpeedUpFactor = 0.006;
+    static constexpr double kLoopRollSpeedDownRatio = 0.3;
 
     // Players by kind. Setting one replaces (and stops) any earlier one of that kind.
     AnimationPlayer* GetAnimationPlayer(AnimationType type) const;

@@ -29,7 +29,40 @@ void AnimationPlayer::Stop() {
     run_token_.reset();
 }
 
+AnimationPlayer::Motion AnimationPlayer::MotionFor(double distance) const {
+    Motion m;
+    if (distance <= 0) return m;
+    const double up_share = std::min(speed_up_ratio_, 1.0);
+    const double down_share = std::clamp(speed_down_ratio_, 0.0, 1.0 - up_share);
+    const double a = speed_up_factor_;
+    m.up_way = up_share * distance;
+    m.speed = std::sqrt(2 * a * m.up_way);
+    m.up_ms = m.speed / a;
+    m.cruise_way = distance * (1.0 - up_share - down_share);
+    m.cruise_ms = m.cruise_way / m.speed;
+    m.down_ms = 2 * (distance * down_share) / m.speed;
+    return m;
+}
+
+double AnimationPlayer::Motion::WayAt(double ms, double distance) const {
+    if (distance <= 0 || ms >= TotalMs()) return 1.0;
+    double way;
+    if (ms < up_ms) {
+        way = speed / up_ms * ms * ms / 2;
+    } else if (ms < up_ms + cruise_ms) {
+        way = up_way + speed * (ms - up_ms);
+    } else {
+        const double t = ms - up_ms - cruise_ms;
+        way = up_way + cruise_way + speed * t - speed / down_ms * t * t / 2;
+    }
+    return std::clamp(way / distance, 0.0, 1.0);
+}
+
 int AnimationPlayer::RunDurationMs(int64_t from, int64_t to) const {
+    if (HasMotion()) {
+        const double ms = std::ceil(MotionFor(static_cast<double>(std::llabs(to - from))).TotalMs());
+        return ms < 1 ? 0 : static_cast<int>(std::min(ms, 86400000.0));
+    }
     if (total_ms_ <= 0) return 0;
     const int64_t full = std::llabs(end_value_ - start_value_);
     if (full == 0) return total_ms_;
@@ -46,6 +79,7 @@ void AnimationPlayer::Run(int64_t from, int64_t to) {
     run_from_ = from;
     run_to_ = to;
     run_ms_ = RunDurationMs(from, to);
+    run_motion_ = HasMotion() ? MotionFor(static_cast<double>(std::llabs(to - from))) : Motion{};
     run_start_us_ = NowUs();
     if (OwnerGone()) {
         Stop();
@@ -77,7 +111,11 @@ void AnimationPlayer::Tick(const std::weak_ptr<int>& token) {
         return;
     }
     double share = static_cast<double>(elapsed_us) / static_cast<double>(run_us);
-    if (easing_) share = std::clamp(easing_(share), 0.0, 1.0);
+    if (HasMotion()) {
+        share = run_motion_.WayAt(static_cast<double>(elapsed_us) / 1000.0, static_cast<double>(std::llabs(run_to_ - run_from_)));
+    } else if (easing_) {
+        share = std::clamp(easing_(share), 0.0, 1.0);
+    }
     const double value = static_cast<double>(run_from_) + static_cast<double>(run_to_ - run_from_) * share;
     Emit(static_cast<int64_t>(std::llround(value)), false, token);
 }

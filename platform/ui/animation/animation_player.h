@@ -40,6 +40,15 @@ public:
     bool IsReverseLoop() const { return loop_; }
     // Linear when empty.
     void SetEasing(Easing easing) { easing_ = std::move(easing); }
+    // Three-phase motion in place of a fixed duration: the value speeds up at
+    // `speed_up_factor` units per ms² over the first `speed_up_ratio` share of the way,
+    // keeps the speed it reached, and slows down evenly to rest over the last
+    // `speed_down_ratio` share. A run then takes as long as that motion needs for its
+    // distance. A factor or speed-up share of 0 or below switches it off.
+    void SetSpeedUpRatio(double ratio) { speed_up_ratio_ = ratio; }
+    void SetSpeedUpFactor(double factor) { speed_up_factor_ = factor; }
+    void SetSpeedDownRatio(double ratio) { speed_down_ratio_ = ratio; }
+    bool HasMotion() const { return speed_up_factor_ > 0 && speed_up_ratio_ > 0; }
 
     void SetCallback(FrameCallback callback) { frame_callback_ = std::move(callback); }
     void SetCompleteCallback(CompleteCallback callback) { complete_callback_ = std::move(callback); }
@@ -75,6 +84,14 @@ private:
     bool Emit(int64_t value, bool at_end, const std::weak_ptr<int>& token);
     bool OwnerGone() const { return has_owner_ && owner_.expired(); }
     int RunDurationMs(int64_t from, int64_t to) const;
+    // The three phases of a run over `distance`: their durations (ms) and the top speed.
+    struct Motion {
+        double up_ms = 0, cruise_ms = 0, down_ms = 0, speed = 0, up_way = 0, cruise_way = 0;
+        double TotalMs() const { return up_ms + cruise_ms + down_ms; }
+        // The share of the way done after `ms`.
+        double WayAt(double ms, double distance) const;
+    };
+    Motion MotionFor(double distance) const;
 
     int64_t start_value_ = 0;
     int64_t end_value_ = 0;
@@ -82,6 +99,10 @@ private:
     int frame_interval_ms_ = kDefaultFrameIntervalMs;
     bool loop_ = false;
     Easing easing_;
+    double speed_up_ratio_ = 0;
+    double speed_up_factor_ = 0;
+    double speed_down_ratio_ = 0;
+    Motion run_motion_;
     FrameCallback frame_callback_;
     CompleteCallback complete_callback_;
     std::weak_ptr<void> owner_;

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "ui/core/window_impl_base.h"
 
+namespace ui {
+class Box;
+}
+
 namespace nim_comp {
 
 // The form base: a skinned window kept in the window registry under its class name
-// and window id from just before its native window exists until WM_DESTROY.
+// and window id from just before its native window exists until WM_DESTROY. A
+// disabled form (the owner of an open message box) cannot be closed: a close request
+// brings it to the front instead. Esc closes a form unless the form takes the key
+// (EscapePressed). Every form can lay a loading overlay over its content while it waits
+// for the service (ShowLoading).
 class WindowEx : public ui::WindowImplBase {
 public:
     WindowEx();
@@ -31,7 +40,29 @@ public:
 
     ui::LRESULT OnDestroy(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
+    // Esc was pressed in the form; a form that deals with the key itself (stays open, or
+    // hides instead of closing) sets `handled` (false on entry). The base leaves it.
+    virtual void EscapePressed(bool& handled);
+
+    // Shows or hides the loading overlay: a box built once from
+    // "formDeck/loading_tips.xml" and laid over the whole form as the root box's last
+    // child, taking every mouse event over the form (the keyboard is untouched). Any
+    // number of calls in any order; the first builds it, shown or hidden as asked.
+    void ShowLoading(bool show);
+    // The overlay once built, else null.
+    ui::Box* GetLoadingBox() const;
+
+    // Runs before the toolkit's handling of every message of the form: keeps a disabled
+    // form open on WM_CLOSE, takes the keyboard focus from the form's controls on
+    // WM_KILLFOCUS, and handles Esc. `handled` ends the message here.
+    virtual ui::LRESULT ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled);
+    ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override;
+
+    static constexpr const wchar_t* kLoadingLayout = L"formDeck/loading_tips.xml";
+
 private:
+    ui::Box* loading_ = nullptr;
+    std::weak_ptr<void> loading_alive_;
     // The key registered under, kept so that removal works from the destructor too.
     std::wstring registered_class_;
     std::wstring registered_id_;

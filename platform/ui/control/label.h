@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "base/text_convert.h"
 #include "ui/core/attribute_parse.h"
@@ -24,9 +28,101 @@ constexpr uint32_t DT_SINGLELINE = 0x20;
 constexpr uint32_t DT_NOCLIP = 0x100;
 constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 
+class IRenderContext;
+
+// Where a label's text shadow falls ("shadowangle").
+enum TextShadowDirection : int {
+    kShadowLeft = 1,
+    kShadowCenter = 2,
+    kShadowRight = 4,
+    kShadowTop = 8,
+    kShadowBottom = 64,
+    kShadowLeftTop = 128,
+    kShadowRightTop = 256,
+    kShadowLeftBottom = 512,
+    kShadowRightBottom = 1024,
+};
+
+// The text effects a skin switches on per label: a two-colour gradient fill of the
+// glyphs, a one-pixel outline, a soft drop shadow and a luminous glow. With `enabled`
+// off the label paints its text as every other label does.
+struct LabelEffects {
+    bool enabled = false;    // "enabledeffect"
+    bool stroke = false;     // "enabledstroke"
+    bool shadow = false;     // "enabledshadow"
+    bool luminous = false;   // "enabledluminous": the glow replaces outline and shadow
+    uint32_t gradient_color = 0;             // "gradientcolor": 0 is a plain fill
+    uint32_t shadow_color = 0xC0000000u;     // "textshadowcolor": shadow and glow
+    uint32_t stroke_color = 0xFF000000u;     // "strokecolor"
+    int32_t gradient_angle = 0;              // "gradientangle": the gradient's start x
+    int32_t gradient_length = 0;             // "gradientlength": 0 means the text height
+    int shadow_direction = kShadowLeft;      // "shadowangle"
+    float shadow_scale = 1.5f;               // "shadowdimscale": the shadow is drawn this much smaller, then stretched
+    float luminous_fuzzy = 3.0f;             // "luminousfuzzy": how much the glow is shrunk to blur it
+    float glow_offset_x = 0;                 // "shadowoffset", as a pair of pixel offsets
+    float glow_offset_y = 0;
+    int text_rendering_hint = 0;             // "rhaa", 0 to 5
+};
+
+namespace label_effects {
+
+// "#" (optional) and hexadecimal digits read as one unsigned number ("#0" is 0).
+inline std::optional<uint32_t> ParseColorNumber(std::wstring_view text) {
+    if (!text.empty() && text[0] == L'#') text.remove_prefix(1);
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t v = 0;
+    for (wchar_t c : text) {
+        int d;
+        if (c >= L'0' && c <= L'9') d = c - L'0';
+        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
+        else return std::nullopt;
+        v = (v << 4) | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+inline std::optional<TextShadowDirection> ParseShadowDirection(std::wstring_view text) {
+    static const std::pair<const wchar_t*, TextShadowDirection> kNames[] = {
+        {L"left", kShadowLeft},           {L"center", kShadowCenter},         {L"right", kShadowRight},
+        {L"top", kShadowTop},             {L"bottom", kShadowBottom},         {L"lefttop", kShadowLeftTop},
+        {L"righttop", kShadowRightTop},   {L"leftbottom", kShadowLeftBottom}, {L"rightbottom", kShadowRightBottom},
+    };
+    for (const auto& [name, direction] : kNames) {
+        if (text == name) return direction;
+    }
+    return std::nullopt;
+}
+
+// "distance,angle": two decimal integers separated by one character.
+inline std::optional<std::pair<int, int>> ParseDistanceAngle(std::wstring_view text) {
+    auto read = [&](size_t& i) -> std::optional<int> {
+        const size_t start = i;
+        if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ++i;
+        const size_t digits = i;
+        long long v = 0;
+        while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+            v = v * 10 + (text[i] - L'0');
+            if (v > 0x7FFFFFFFLL) return std::nullopt;
+            ++i;
+        }
+        if (i == digits) return std::nullopt;
+        return static_cast<int>(text[start] == L'-' ? -v : v);
+    };
+    size_t i = 0;
+    auto distance = read(i);
+    if (!distance || i >= text.size()) return std::nullopt;
+    ++i;  // the separator
+    auto angle = read(i);
+    if (!angle || i != text.size()) return std::nullopt;
+    return std::make_pair(*distance, *angle);
+}
+
+}  // namespace label_effects
+
 // Text on a control or a box: the text itself or a language id, a font id, colour
-// names per state, alignment and padding. A label sizes itself to its text by
-// default; a label box keeps the box's stretch default.
+// names per state, alignment and padding, and the optional text effects. A label
+// sizes itself to its text by default; a label box keeps the box's stretch default.
 template <typename InheritType = Control>
 class LabelTemplate : public InheritType {
 public:
@@ -63,6 +159,9 @@ public:
         this->RelayoutOrRedraw();
     }
     virtual void SetUTF8TextId(const std::string& id) { SetTextId(Utf8ToWide(id)); }
+    // Paints the display text with the label's effects (gradient, outline, shadow or
+    // glow) in the rectangle less the text padding.
+    virtual void PaintEffectText(IRenderContext& render);
     virtual void SetSelectedText(const std::wstring& text) {
         selected_text_ = UnescapeLineBreaks(text);
         this->RelayoutOrRedraw();
@@ -82,6 +181,12 @@ public:
         this->Invalidate();
     }
     void SetTextColor(const std::wstring& color) { SetStateTextColor(kControlStateNormal, color); }
+    // The normal-state colour as a value ("#%X"); screens blink a label through it.
+    void SetTextColorValue(uint32_t argb) {
+        wchar_t buf[16];
+        std::swprintf(buf, 16, L"#%X", argb);
+        SetStateTextColor(kControlStateNormal, buf);
+    }
     // The colour value to draw with in the current state: pushed falls back to hot, hot
     // and disabled to normal.
     uint32_t GetPaintTextColor() const {
@@ -116,6 +221,23 @@ public:
 
     // The label's look: background, state pictures, the text, the border.
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+    // The text step of the label's painting: nothing for an empty text; the effect text
+    // when effects are on; otherwise the state colour (following the hot-state fade).
+    virtual void PaintLabelText(IRenderContext& render);
+
+    const LabelEffects& GetEffects() const { return effects_; }
+    // The shadow and glow colour; taken at the next paint (no repaint of its own).
+    void SetTextShadowColor(uint32_t argb) { effects_.shadow_color = argb; }
+    // The glow's offset pair from a distance and an angle in degrees (-180 to 180; any
+    // other angle leaves the pair as it is). The first value is the horizontal offset:
+    // -d for angles 0 to 180, +d for -179 to -1, 0 at -180; the second the vertical:
+    // -d for -89 to 90, 0 at -90, +d otherwise.
+    void ShadowOffsetFromAngle(int distance, int angle) {
+        if (angle < -180 || angle > 180) return;
+        const float d = static_cast<float>(distance);
+        effects_.glow_offset_x = angle >= 0 ? -d : (angle == -180 ? 0.0f : d);
+        effects_.glow_offset_y = (angle >= -89 && angle <= 90) ? -d : (angle == -90 ? 0.0f : d);
+    }
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
         if (name == L"align") {
@@ -147,7 +269,7 @@ public:
             SetStateTextColor(kControlStateDisabled, value);
         } else if (name == L"textpadding") {
             if (auto r = ParseRect(value)) SetTextPadding(*r);
-        } else {
+        } else if (!ApplyEffectAttribute(name, value)) {
             InheritType::ApplyAttribute(name, value);
         }
     }
@@ -171,8 +293,51 @@ public:
     }
 
 protected:
-    // Draws the display text in the label's rectangle less the text padding.
+    // Draws the display text in the label's rectangle less the text padding, in the
+    // colour given, or as effect text when effects are on.
     void PaintText(IRenderContext& render, uint32_t color);
+
+    // The effect attributes. Flags are on only for the exact value "true"; a value that
+    // cannot be read as a number leaves the field as it was.
+    bool ApplyEffectAttribute(const std::wstring& name, const std::wstring& value) {
+        using namespace label_effects;
+        if (name == L"enabledeffect") {
+            effects_.enabled = value == L"true";
+        } else if (name == L"rhaa") {
+            if (auto v = ParseInt(value)) effects_.text_rendering_hint = (*v >= 0 && *v <= 5) ? *v : 0;
+        } else if (name == L"gradientangle") {
+            if (auto v = ParseInt(value)) effects_.gradient_angle = *v;
+        } else if (name == L"enabledstroke") {
+            effects_.stroke = value == L"true";
+        } else if (name == L"enabledshadow") {
+            effects_.shadow = value == L"true";
+        } else if (name == L"gradientlength") {
+            if (auto v = ParseInt(value)) effects_.gradient_length = *v;
+        } else if (name == L"shadowoffset") {
+            if (auto p = ParseDistanceAngle(value)) ShadowOffsetFromAngle(p->first, p->second);
+        } else if (name == L"gradientcolor") {
+            if (auto c = ParseColorNumber(value)) effects_.gradient_color = *c;
+        } else if (name == L"textshadowcolor") {
+            if (auto c = ParseColorNumber(value)) effects_.shadow_color = *c;
+        } else if (name == L"strokecolor") {
+            if (auto c = ParseColorNumber(value)) effects_.stroke_color = *c;
+        } else if (name == L"shadowangle") {
+            if (auto d = ParseShadowDirection(value)) effects_.shadow_direction = *d;
+        } else if (name == L"shadowdimscale") {
+            if (auto v = ParseDouble(value)) effects_.shadow_scale = static_cast<float>(*v);
+        } else if (name == L"enabledluminous") {
+            effects_.luminous = value == L"true";
+            this->Invalidate();
+        } else if (name == L"luminousfuzzy") {
+            auto v = ParseDouble(value);
+            if (!v || !(*v >= 0.0001)) return true;
+            effects_.luminous_fuzzy = static_cast<float>(*v);
+            this->Invalidate();
+        } else {
+            return false;
+        }
+        return true;
+    }
 
     static std::wstring UnescapeLineBreaks(const std::wstring& text) {
         std::wstring out;
@@ -219,6 +384,7 @@ protected:
     bool single_line_ = true;
     UiRect text_padding_;
     int line_limit_ = 0;
+    LabelEffects effects_;
 
 private:
     // The last measure, reused while text, font and wrap width stay the same.

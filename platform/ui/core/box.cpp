@@ -4,6 +4,7 @@
 
 #include "ui/core/attribute_parse.h"
 #include "ui/core/window.h"
+#include "ui/render/render_context.h"
 
 namespace ui {
 
@@ -134,8 +135,24 @@ Control* Box::FindControlAt(UiPoint pt) {
 
 void Box::Paint(IRenderContext& render, const UiRect& paint_rect) {
     Control::Paint(render, paint_rect);
+    const UiPoint offset = GetRenderOffset();
+    if (offset.x == 0 && offset.y == 0) {
+        for (Control* c : items_) {
+            if (c->IsVisible() && c->GetPos().Intersects(paint_rect)) c->Paint(render, paint_rect);
+        }
+        return;
+    }
+    // Content moved by a render offset (a rolling box) is drawn shifted back by it and
+    // cut to the box.
+    const UiRect area = paint_rect.Intersect(rect_);
+    if (area.IsEmpty()) return;
+    ScopedRenderState state(render);
+    render.ClipRect(area);
+    render.Translate(-offset.x, -offset.y);
+    UiRect shifted = area;
+    shifted.Offset(offset.x, offset.y);
     for (Control* c : items_) {
-        if (c->IsVisible() && c->GetPos().Intersects(paint_rect)) c->Paint(render, paint_rect);
+        if (c->IsVisible() && c->GetPos().Intersects(shifted)) c->Paint(render, shifted);
     }
 }
 

@@ -184,7 +184,9 @@ void Control::ApplyAttribute(const std::wstring& name, const std::wstring& value
     } else if (name == L"userdata") {
         SetUserDataText(value);
     } else if (name == L"fadelooproll") {
-        SetFadeLoopRoll(value == L"true");
+        const bool on = value == L"true";
+        SetFadeLoopRoll(on);
+        if (on || animation_) GetAnimationManager().SetFadeLoopRoll(on);
     } else if (name == L"fadealpha") {
         if (auto b = ParseBool(value)) GetAnimationManager().SetFadeAlpha(*b);
     } else if (name == L"fadehot") {

@@ -121,10 +121,11 @@ TEST_F(EventTest, KeyboardFocusTypingAndReturn) {
     EXPECT_EQ(driver->Text(form, L"edit_text"), L"云手机");
     EXPECT_EQ(log, (std::vector<std::wstring>{L"edit_code:36", L"edit_code:47", L"edit_code:37", L"edit_text:36"}));
 
-    // Keys go to the focused control only; focus is per window.
+    // Keys go to the focused control only; focus is per window (and a form that loses
+    // the activation takes the focus from its control).
     TestForm* other = TestForm::Open(L"Other", L"Other");
     ASSERT_TRUE(driver->Type(other, L"edit_text", L"x"));
-    EXPECT_EQ(form->GetFocus(), form->FindControl(L"edit_text"));
+    EXPECT_EQ(form->GetFocus(), nullptr);
     EXPECT_EQ(driver->Text(form, L"edit_text"), L"云手机");
     EXPECT_EQ(driver->Text(other, L"edit_text"), L"x");
 

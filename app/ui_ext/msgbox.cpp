@@ -1,0 +1,194 @@
+#include "ui_ext/msgbox.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "ui/control/button.h"
+#include "ui/control/checkbox.h"
+#include "ui/control/label.h"
+#include "ui/control/richedit.h"
+#include "ui/core/box.h"
+#include "ui/core/ui_thread.h"
+#include "ui/resource/language.h"
+
+namespace nim_comp {
+
+namespace {
+
+// How many open boxes keep each owner disabled: the owner is enabled again only when
+// the last of its boxes closes.
+std::map<ui::HWND, int>& DisabledOwners() {
+    static std::map<ui::HWND, int> owners;
+    return owners;
+}
+
+}  // namespace
+
+MsgBox::MsgBox() = default;
+
+MsgBox::~MsgBox() { ReleaseOwner(); }
+
+ui::HWND MsgBox::Create(ui::HWND parent) {
+    return ui::WindowImplBase::Create(parent, L"", ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX,
+                                      0, true, ui::UiRect());
+}
+
+void MsgBox::InitWindow() {
+    title_ = dynamic_cast<ui::Label*>(FindControl(L"title"));
+    content_ = dynamic_cast<ui::RichEdit*>(FindControl(L"content"));
+    btn_yes_ = dynamic_cast<ui::Button*>(FindControl(L"btn_yes"));
+    btn_no_ = dynamic_cast<ui::Button*>(FindControl(L"btn_no"));
+    btn_close_ = dynamic_cast<ui::Button*>(FindControl(L"closebtn"));
+    ck_no_prompt_ = dynamic_cast<ui::CheckBox*>(FindControl(L"ck_no_prompt"));
+    auto on_click = [this](ui::EventArgs* e) {
+        const std::wstring& name = e->pSender->GetName();
+        if (name == L"btn_yes") Answer(MB_YES);
+        else if (name == L"btn_no") Answer(MB_NO);
+        else if (name == L"closebtn") Answer(MB_CLOSE);
+        return true;
+    };
+    for (ui::Button* button : {btn_yes_, btn_no_, btn_close_}) {
+        if (button) button->AttachClick(on_click);
+    }
+}
+
+void MsgBox::SetTitle(const std::wstring& title) {
+    if (title_) title_->SetText(title);
+}
+
+void MsgBox::SetContent(const std::wstring& content) {
+    if (!content_) return;
+    content_->SetText(content);
+    FitContentHeight();
+}
+
+void MsgBox::FitContentHeight() {
+    if (!content_) return;
+    const double width = content_->GetFixedWidth() > 0 ? content_->GetFixedWidth() : content_->GetPos().GetWidth();
+    const ui::UiSize need = content_->EstimateContent(ui::UiSize{width, 0});
+    content_->SetFixedHeight(static_cast<int>(std::ceil(need.cy)), true, false);
+    FitWindowHeight();
+}
+
+void MsgBox::FitWindowHeight() {
+    // A box whose layout sizes it to its content grows and shrinks with it.
+    ui::Box* root = GetRoot();
+    if (!root || root->GetFixedHeight() != ui::kLengthAuto) return;
+    const ui::UiRect client = GetClientRect();
+    const ui::UiRect shadow = GetShadowCorner();
+    const double client_width = client.GetWidth() - shadow.left - shadow.right;
+    const ui::UiSize size = root->EstimateSize(ui::UiSize{client_width, static_cast<double>(ui::kMaxLength)});
+    if (size.cy > 0) SetClientSize(static_cast<int>(client_width), static_cast<int>(std::ceil(size.cy)), false);
+}
+
+void MsgBox::SetButtons(const std::wstring& yes, const std::wstring& no) {
+    if (btn_yes_) {
+        btn_yes_->SetVisible(!yes.empty());
+        if (!yes.empty()) {
+            btn_yes_->SetText(yes);
+            btn_yes_->SetFocus();
+        }
+    }
+    if (btn_no_) {
+        btn_no_->SetVisible(!no.empty());
+        if (!no.empty()) {
+            btn_no_->SetText(no);
+            if (yes.empty()) btn_no_->SetFocus();
+        }
+    }
+}
+
+void MsgBox::ShowNoPromptBox(bool show) {
+    if (ck_no_prompt_) ck_no_prompt_->SetVisible(show);
+}
+
+void MsgBox::ShowBox(ui::HWND parent, MsgboxCallback callback) {
+    if (!GetHWND() || IsDestroyed()) return;
+    callback_ = std::move(callback);
+    if (!owner_) {
+        if (ui::Window* owner = ui::WindowFromHandle(parent)) {
+            owner_ = parent;
+            ++DisabledOwners()[parent];
+            owner->EnableWindow(false);
+        }
+    }
+    FitWindowHeight();
+    CenterWindow();
+    ShowWindow(true, true);
+}
+
+void MsgBox::Answer(MsgBoxResult button) {
+    if (IsDestroyed()) return;
+    uint32_t result = button;
+    if (ck_no_prompt_ && ck_no_prompt_->IsVisible() && ck_no_prompt_->IsSelected()) result |= MB_NOPROMPT;
+    result_ = static_cast<MsgBoxResult>(result);
+    ReleaseOwner();
+    Close(1);
+}
+
+void MsgBox::ReleaseOwner() {
+    if (!owner_) return;
+    const ui::HWND owner = owner_;
+    owner_ = nullptr;
+    auto& owners = DisabledOwners();
+    auto it = owners.find(owner);
+    if (it == owners.end()) return;
+    if (--it->second > 0) {
+        // Another box still holds the owner: that box comes to the front instead.
+        for (ui::Window* w : ui::GetAllWindows()) {
+            auto* other = dynamic_cast<MsgBox*>(w);
+            if (other && other != this && other->owner_ == owner && other->IsWindowVisible()) {
+                other->SetForegroundWindow();
+                break;
+            }
+        }
+        return;
+    }
+    owners.erase(it);
+    if (ui::Window* w = ui::WindowFromHandle(owner)) {
+        w->EnableWindow(true);
+        w->SetForegroundWindow();
+    }
+}
+
+ui::LRESULT MsgBox::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) {
+    // Esc answers like the no button.
+    if (msg == ui::WM_KEYDOWN && wparam == ui::VK_ESCAPE && IsWindowEnabled()) Answer(MB_NO);
+    return ui::WindowImplBase::HandleMessage(msg, wparam, lparam);
+}
+
+ui::LRESULT MsgBox::OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
+    // The owner is enabled before the box goes, so that it can take the activation.
+    ReleaseOwner();
+    return ui::WindowImplBase::OnClose(msg, wparam, lparam, handled);
+}
+
+ui::LRESULT MsgBox::OnDestroy(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
+    ReleaseOwner();
+    return ui::WindowImplBase::OnDestroy(msg, wparam, lparam, handled);
+}
+
+void MsgBox::OnFinalMessage(ui::HWND hwnd) {
+    // The answer comes after the box is gone, never inside the click that closed it.
+    if (callback_) {
+        ui::PostToUiThread([callback = std::move(callback_), result = result_] { callback(result); });
+    }
+    ui::WindowImplBase::OnFinalMessage(hwnd);
+}
+
+}  // namespace nim_comp
+
+void OpenMsgBox(ui::HWND parent, MsgboxCallback callback, const std::wstring& content, const std::wstring& title,
+                const std::wstring& yes, bool yes_is_id, const std::wstring& no, bool show_no_prompt) {
+    auto* box = new nim_comp::MsgBox;
+    if (!box->Create(parent)) {
+        delete box;
+        return;
+    }
+    box->SetTitle(title);
+    box->SetContent(content);
+    box->SetButtons(yes_is_id ? ui::GetStringViaID(yes) : yes, no);
+    box->ShowNoPromptBox(show_no_prompt);
+    box->ShowBox(parent, std::move(callback));
+}

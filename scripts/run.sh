@@ -1,16 +1,46 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine and builds the client.
-# The program's start-up is not written yet: this builds everything and says so.
+# Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
+# the stand-in on loopback (port 18080, the client's default service address; emulated phone
+# on 18081), waits until it answers, runs skylet against it and stops the stand-in when
+# skylet ends. Without a display skylet runs headless; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 build=${SKYLET_BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLET_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLET_TESTS=OFF -DSKYLET_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target skylet devservice
 
-if [ -x "$build/app/skylet" ]; then
-  exec "$build/app/skylet" "$@"
+port=18080
+phone_port=18081
+"$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" &
+service_pid=$!
+stop_service() {
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+}
+trap stop_service EXIT
+
+# The stand-in answers once it listens; give up when it has died or after 30 s.
+ready=0
+for _ in $(seq 1 300); do
+  if ! kill -0 "$service_pid" 2>/dev/null; then
+    echo "run.sh: the service stand-in did not start (is port $port or $phone_port taken?)" >&2
+    exit 1
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    ready=1
+    break
+  fi
+  sleep 0.1
+done
+if [ "$ready" -ne 1 ]; then
+  echo "run.sh: the service stand-in does not answer on port $port" >&2
+  exit 1
 fi
-echo "Built in $build. The skylet program itself does not exist yet: its start-up lands with a later change."
+
+# Ctrl+C reaches skylet too (same process group); it ends cleanly and so does this script.
+status=0
+"$build/app/skylet" "$@" || status=$?
+exit "$status"

@@ -1,0 +1,70 @@
+#include "core/key_mapping.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/config_manager.h"
+#include "os/profile_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+float ReadFraction(const fs::path& ini, std::string_view section, std::string_view key) {
+    const std::string text = os::GetProfileString(ini, section, key, "0.0");
+    float value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || !std::isfinite(value)) return 0;
+    return value;
+}
+
+std::uint16_t ReadKey(const fs::path& ini, std::string_view section, std::string_view key, int fallback) {
+    return static_cast<std::uint16_t>(os::GetProfileInt(ini, section, key, fallback));
+}
+
+}  // namespace
+
+KeyMappingConfig ReadKeyMappingConfig(const fs::path& ini) {
+    KeyMappingConfig config;
+    config.enabled = os::GetProfileInt(ini, "CONFIG", "ENABLE_KEYPOSITION", 0) != 0;
+    config.showToolbar = os::GetProfileInt(ini, "CONFIG", "SHOW_TOOLBAR", 0) != 0;
+    config.showKeyPosition = os::GetProfileInt(ini, "CONFIG", "SHOW_KEYPOSITION", 0) != 0;
+
+    KeyCrossConfig& cross = config.cross;
+    cross.valid = os::GetProfileInt(ini, "KEYCROSS", "VALID", 0) != 0;
+    cross.x = ReadFraction(ini, "KEYCROSS", "X");
+    cross.y = ReadFraction(ini, "KEYCROSS", "Y");
+    cross.width = os::GetProfileInt(ini, "KEYCROSS", "WIDTH", 0);
+    cross.height = os::GetProfileInt(ini, "KEYCROSS", "HEIGHT", 0);
+    cross.vkLeft = ReadKey(ini, "KEYCROSS", "VKEY_LEFT", 65);
+    cross.vkTop = ReadKey(ini, "KEYCROSS", "VKEY_TOP", 87);
+    cross.vkRight = ReadKey(ini, "KEYCROSS", "VKEY_RIGHT", 68);
+    cross.vkBottom = ReadKey(ini, "KEYCROSS", "VKEY_BOTTOM", 83);
+
+    int total = os::GetProfileInt(ini, "CONFIG", "TOTAL_KEY", 0);
+    if (total > KeyMappingConfig::kMaxSkillKeys) total = KeyMappingConfig::kMaxSkillKeys;
+    for (int n = 1; n <= total; ++n) {
+        const std::string section = "KEYPRESS" + std::to_string(n);
+        KeyMapEntry entry;
+        entry.id = os::GetProfileInt(ini, section, "ID", 0);
+        entry.x = ReadFraction(ini, section, "X");
+        entry.y = ReadFraction(ini, section, "Y");
+        entry.width = os::GetProfileInt(ini, section, "WIDTH", 0);
+        entry.height = os::GetProfileInt(ini, section, "HEIGHT", 0);
+        entry.vk = ReadKey(ini, section, "VKEY", 0);
+        config.keys.push_back(entry);
+    }
+    return config;
+}
+
+KeyMappingConfig& CurrentKeyMapping() {
+    static KeyMappingConfig config;
+    return config;
+}
+
+void LoadKeyMappingConfig() {
+    KeyMappingConfig& current = CurrentKeyMapping();
+    current.keys.clear();
+    current = ReadKeyMappingConfig(ConfigManager::GetInstance().GetConfigIniPath());
+}

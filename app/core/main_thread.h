@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/misc_thread.h"
+#include "core/thread_id.h"
+#include "core/version_info.h"
+#include "ui/base/framework_thread.h"
+#include "ui/base/weak_callback.h"
+
+namespace Json {
+class Value;
+}
+namespace nim_comp {
+class WindowEx;
+}
+namespace ui {
+class Control;
+}
+
+// The log folder text handed to the streaming back-ends: UTF-8, at most this many bytes.
+inline constexpr std::size_t kStreamingLogDirMax = 255;
+
+// The log folder as the streaming back-ends take it: the folder as UTF-8, or empty when it
+// is empty or longer than kStreamingLogDirMax bytes (the back-ends then use their default).
+std::string StreamingLogDir(const std::filesystem::path& folder);
+
+// The control factory the toolkit's skin loader calls for element names it does not know.
+// Returns the new control (the toolkit owns it), or null for a name the program does not
+// know; names compare exactly.
+ui::Control* CreateCustomControl(const std::wstring& class_name);
+
+// The UI thread: starts the program on the process's first thread before its message loop
+// runs, and shuts it down after the loop has ended. It owns the six worker threads.
+//
+// Start-up, in order (no step stops the ones after it): seed the C random generator;
+// register as thread 0; start the workers (each running and registered before the next);
+// the transparency switch; the skin archive; the toolkit (skin root "res\", theme
+// "themes\default", language "lang\zh_CN", CreateCustomControl); the data folders with
+// their pruning; the streaming runtime and the SDK's log set-up with the log folder; the
+// account whose settings are loaded; the storage credentials; the version check; the
+// key-mapping overlay.
+//
+// Shut-down, in order: the streaming runtime ends; windows still open are destroyed; the
+// toolkit shuts down and the skin archive is closed; the workers are stopped and joined
+// (never terminated, however long their current task takes); thread 0's registration is
+// removed.
+class MainThread : public nbase::FrameworkThread, public nbase::SupportWeakCallback {
+public:
+    // The first windows' classes live above the core: the program says how to make them.
+    // Each returns a new, not yet created form (the form deletes itself when its window is
+    // gone).
+    struct FormMakers {
+        std::function<nim_comp::WindowEx*()> loginForm;  // the sign-in window, program-start mode
+        std::function<nim_comp::WindowEx*(std::shared_ptr<VersionInfo>, int mode)> updateForm;
+    };
+
+    struct Options {
+        // The skin archive the program carries (a zip of the resource folder "res").
+        std::string_view skinArchive;
+        FormMakers forms;
+        // Seconds since the epoch; the system clock when empty. Folder ages are measured
+        // with it.
+        std::function<std::int64_t()> clock;
+    };
+
+    explicit MainThread(Options options);
+    ~MainThread() override;
+
+    // Posts the version check (thread 2). A successful reply is decided on thread 0; a
+    // failed one opens the sign-in window.
+    void CheckVersion();
+    // Thread 2: fills the version record from a successful reply and posts the decision to
+    // thread 0.
+    void OnVersionCheckResult(const Json::Value& reply);
+    // Thread 0: the sign-in window up to this client's version + 1, the update window (mode
+    // 1, the start-up case) from version + 2 on.
+    void ShowVersionDecision(std::shared_ptr<VersionInfo> info);
+
+    // Thread 0: the window registered as "LoginForm" / "UpdateForm", activated when it is
+    // open, else newly created, centred and shown. Null when it cannot be created.
+    nim_comp::WindowEx* ShowStartupLoginForm();
+    nim_comp::WindowEx* ShowUpdateForm(std::shared_ptr<VersionInfo> info, int mode);
+
+    // Whether the worker with this id is running (any thread; for tests and diagnostics).
+    bool IsWorkerRunning(ThreadId id) const;
+
+protected:
+    void StartUp() override;
+    void ShutDown() override;
+
+private:
+    void StartWorkerThreads();
+    void StopWorkerThreads();
+    void OpenSkinArchive();
+    void SetUpLogging();
+    void LoadStartupAccount();
+    std::int64_t Now() const;
+    nim_comp::WindowEx* ShowFirstWindow(const wchar_t* class_name, const std::function<nim_comp::WindowEx*()>& make);
+
+    Options options_;
+    bool skinOpen_ = false;
+    bool attached_ = false;
+    // In start order (kWorkerStartOrder): net, misc, timer, http, image 1, image 2.
+    std::array<std::unique_ptr<MiscThread>, 6> workers_;
+    std::array<std::atomic<bool>, 6> running_{};
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// Ends the program cleanly when it is asked to from outside (SIGINT, SIGTERM). The signal
+// handler only writes one byte to a pipe, which is async-signal-safe; a watcher thread
+// reads it and calls `quit` (which asks the UI loop to end). Until the object is
+// destroyed, `quit` is called again every 100 ms after a signal, so a request that came
+// before the UI loop existed is not lost.
+class QuitOnSignals {
+public:
+    explicit QuitOnSignals(std::function<void()> quit);
+    // Restores the default handling of both signals and ends the watcher.
+    ~QuitOnSignals();
+    QuitOnSignals(const QuitOnSignals&) = delete;
+    QuitOnSignals& operator=(const QuitOnSignals&) = delete;
+
+    // Whether a signal has arrived.
+    bool Signalled() const { return signalled_.load(); }
+
+private:
+    void Watch();
+
+    std::function<void()> quit_;
+    int pipe_[2] = {-1, -1};
+    std::atomic<bool> signalled_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread watcher_;
+};

@@ -1,0 +1,48 @@
+// The skylet program: the process entry. Takes no command-line options; returns 0 on every
+// path.
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+#include "browser/browser_runtime.h"
+#include "core/main_thread.h"
+#include "os/crash_dump.h"
+#include "os/known_folders.h"
+#include "quit_signals.h"
+#include "startup_forms.h"
+#include "ui/base/message_loop.h"
+
+int main() {
+    // The C library's multibyte conversions (and everything built on them) take text as
+    // UTF-8, whatever locale the program was started under. Numbers keep the "C" forms.
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
+
+    os::InstallCrashHandler();
+
+    browser::BrowserRuntime& browserRuntime = browser::BrowserRuntime::Instance();
+    if (!browserRuntime.Prepare()) {
+        std::fprintf(stderr, "skylet: the browser runtime cannot be prepared\n");
+        return 0;
+    }
+    const std::filesystem::path programDir = os::GetKnownFolder(os::KnownFolder::kProgram);
+    if (programDir.empty() || !browserRuntime.Initialize(programDir / browser::BrowserRuntime::kCacheFolderName)) {
+        std::fprintf(stderr, "skylet: the browser runtime cannot start (its cache folder beside the program "
+                             "cannot be created)\n");
+        return 0;
+    }
+
+    // The desktop window back-end (ui::SetWindowBackend with its UI message pump) is
+    // installed here when a display is present. Without one the program runs headless.
+    std::fprintf(stderr, "skylet: running headless, windows are not shown on screen; Ctrl+C ends the program\n");
+
+    auto mainThread = std::make_unique<MainThread>(ProgramStartupOptions());
+    {
+        QuitOnSignals quitOnSignals([thread = mainThread.get()] { thread->Quit(); });
+        // Start-up, the UI loop until the first window closes (or a quit signal), shut-down.
+        mainThread->RunOnCurrentThreadWithLoop(nbase::MessageLoop::Type::kUI);
+    }
+
+    browserRuntime.Shutdown();
+    mainThread.reset();
+    return 0;
+}

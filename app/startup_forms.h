@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/main_thread.h"
+
+// How start-up makes the program's first windows: the sign-in window in its program-start
+// mode (0, no mobile number) and the update window with the version answer and a mode.
+MainThread::FormMakers StartupFormMakers();
+
+// Everything start-up needs from the program: the skin it carries, its first windows and
+// the system clock.
+MainThread::Options ProgramStartupOptions();

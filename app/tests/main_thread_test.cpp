@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "account/login_form.h"
+#include "base/text_convert.h"
+#include "core/data_folders.h"
+#include "core/startup_tables.h"
+#include "core/storage_manager.h"
+#include "core/user_db.h"
+#include "core/user_record.h"
+#include "core/util_file.h"
+#include "settings/update_form.h"
+#include "startup_forms.h"
+#include "startup_test_env.h"
+#include "streaming/sw_runtime.h"
+#include "testsupport/child_process.h"
+#include "ui/core/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using startup_test::OnUi;
+using startup_test::Registered;
+using startup_test::WaitOnUi;
+
+class MainThreadTest : public startup_test::StartupTest {};
+
+TEST_F(MainThreadTest, VersionAnswerDecidesTheFirstWindow) {
+    struct Case {
+        int latest;
+        const wchar_t* opens;
+        const wchar_t* notOpen;
+    } cases[] = {
+        {89, window_class::LoginForm, window_class::UpdateForm},
+        {90, window_class::LoginForm, window_class::UpdateForm},  // one above ours is not offered
+        {91, window_class::UpdateForm, window_class::LoginForm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latest);
+        service.SetLatestVersionCode(c.latest);
+        service.ClearRequests();
+        Start(ProgramStartupOptions());
+        ASSERT_TRUE(WaitOnUi([&] { return Registered(c.opens) != nullptr; }));
+        OnUi([&] {
+            nim_comp::WindowEx* form = Registered(c.opens);
+            EXPECT_TRUE(form->IsWindowVisible());
+            EXPECT_EQ(Registered(c.notOpen), nullptr);
+            if (auto* update = dynamic_cast<UpdateForm*>(form)) {
+                EXPECT_EQ(update->mode(), 1);
+                EXPECT_EQ(update->info()->versionCode, 91);
+            } else {
+                auto* login = dynamic_cast<LoginForm*>(form);
+                EXPECT_NE(login, nullptr);
+                EXPECT_EQ(login ? login->mode() : -1, 0);
+                EXPECT_EQ(login ? login->mobile() : "?", "");
+            }
+            return 0;
+        });
+        // The check asked with this client's version code, as compact JSON.
+        auto checks = service.requests_to("/api/app/version/check");
+        ASSERT_EQ(checks.size(), 1u);
+        EXPECT_EQ(checks[0].method, "POST");
+        EXPECT_EQ(checks[0].body, "{\"versionCode\":89}");
+        Stop();
+    }
+}
+
+TEST_F(MainThreadTest, FailedVersionCheckStillOpensTheSignInWindow) {
+    const devservice::Failure failures[] = {
+        devservice::Failure::HttpStatus(500),
+        devservice::Failure::ServiceCode(1001, "服务繁忙"),
+        devservice::Failure::RawBody("not json"),
+    };
+    for (const devservice::Failure& failure : failures) {
+        SCOPED_TRACE(static_cast<int>(failure.kind));
+        service.SetLatestVersionCode(95);
+        service.InjectFailure("/app/version/check", failure);
+        Start(ProgramStartupOptions());
+        ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+        EXPECT_EQ(OnUi([] { return Registered(window_class::UpdateForm); }), nullptr);
+        Stop();
+    }
+    // No service at all.
+    service.Stop();
+    Start(ProgramStartupOptions());
+    EXPECT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+}
+
+TEST_F(MainThreadTest, SecondRequestActivatesTheOpenWindow) {
+    service.SetLatestVersionCode(90);
+    Start(ProgramStartupOptions());
+    ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+    OnUi([&] {
+        nim_comp::WindowEx* first = Registered(window_class::LoginForm);
+        first->Minimize();
+        EXPECT_EQ(main->ShowStartupLoginForm(), first);
+        EXPECT_FALSE(first->IsIconic());
+        EXPECT_TRUE(first->IsActive());
+        int logins = 0;
+        for (ui::Window* w : ui::GetAllWindows()) logins += w->GetWindowClassName() == window_class::LoginForm;
+        EXPECT_EQ(logins, 1);
+
+        // The same for the update window.
+        auto info = std::make_shared<VersionInfo>();
+        info->versionCode = 91;
+        nim_comp::WindowEx* update = main->ShowUpdateForm(info, 1);
+        EXPECT_NE(update, nullptr);
+        EXPECT_EQ(main->ShowUpdateForm(info, 1), update);
+        return 0;
+    });
+}
+
+TEST_F(MainThreadTest, ClosingTheFirstWindowEndsTheLoop) {
+    service.SetLatestVersionCode(90);
+    Start(ProgramStartupOptions());
+    ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+    OnUi([] {
+        Registered(window_class::LoginForm)->Close();
+        return 0;
+    });
+    // The loop ends and shut-down removes thread 0.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (nbase::TaskThreads::GetRegistry().Find(kThreadUI) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(nbase::TaskThreads::GetRegistry().Find(kThreadUI), nullptr);
+    EXPECT_FALSE(main->IsRunning());
+}
+
+TEST_F(MainThreadTest, WorkersStartInOrderAndShutDownJoinsEveryOne) {
+    Start(ProgramStartupOptions());
+    for (ThreadId id : kWorkerStartOrder) {
+        EXPECT_TRUE(main->IsWorkerRunning(id)) << id;
+        EXPECT_NE(nbase::TaskThreads::GetRegistry().Find(id), nullptr) << id;
+    }
+    // Every worker is busy with a long task when shut-down begins: each is waited for.
+    std::array<std::atomic<bool>, 6> finished{};
+    std::atomic<int> busy{0};
+    for (std::size_t i = 0; i < kWorkerStartOrder.size(); ++i) {
+        ASSERT_TRUE(nbase::TaskThreads::Post(kWorkerStartOrder[i], [&finished, &busy, i] {
+            ++busy;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finished[i] = true;
+        }));
+    }
+    while (busy < 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    MainThread* thread = main.get();
+    thread->Stop();
+    for (std::size_t i = 0; i < finished.size(); ++i) EXPECT_TRUE(finished[i]) << kWorkerStartOrder[i];
+    for (ThreadId id : kWorkerStartOrder) {
+        EXPECT_FALSE(thread->IsWorkerRunning(id)) << id;
+        EXPECT_EQ(nbase::TaskThreads::GetRegistry().Find(id), nullptr) << id;
+    }
+    EXPECT_EQ(nbase::TaskThreads::GetRegistry().Find(kThreadUI), nullptr);
+    EXPECT_FALSE(SWRuntime::getInstance()->isInitialized());
+}
+
+TEST_F(MainThreadTest, SettingsOfTheNewestAccountNoOtherCopyHolds) {
+    {
+        UserDB& db = UserDB::GetInstance();
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_TRUE(db.SaveUser(i, "1380000000" + std::to_string(i), 0, "", "", "",
+                                    FormatLoginDate(1'700'000'000 + i * 60), "", ""));
+        }
+    }
+    testsupport::ChildProcess other([this] {
+        return (new ConfigManager(programDir(), dataRoot()))->LockAccount(L"13800000003");
+    });
+    ASSERT_TRUE(other.result());
+    Start(ProgramStartupOptions());
+    EXPECT_EQ(StorageManager::GetInstance().GetFilePath(),
+              dataRoot() / "Skylet" / "config" / "user_13800000002.xml");
+}
+
+TEST_F(MainThreadTest, NoRememberedAccountSelectsNoSettingsFile) {
+    Start(ProgramStartupOptions());
+    EXPECT_EQ(StorageManager::GetInstance().GetFilePath(), fs::path());
+}
+
+TEST_F(MainThreadTest, FoldersPrunedByTheStartUpClock) {
+    const fs::path cache = dataRoot() / "Skylet" / "cache";
+    const fs::path head = dataRoot() / "Skylet" / "head";
+    const fs::path log = dataRoot() / "Skylet" / "log";
+    core_test::WriteFile(cache / "old.bin", "x");
+    core_test::WriteFile(head / "avatar.png", "x");
+    core_test::WriteFile(log / "old.log", "x");
+    const std::int64_t created = GetFileCreationTime(cache);
+    ASSERT_GT(created, 0);
+
+    MainThread::Options options = ProgramStartupOptions();
+    // Thirty days to the second after the folders came into being (and more than seven).
+    options.clock = [created] { return created + data_folders::kCacheMaxAge; };
+    Start(std::move(options));
+    EXPECT_TRUE(fs::is_directory(cache));
+    EXPECT_FALSE(fs::exists(cache / "old.bin"));
+    EXPECT_FALSE(fs::exists(head));
+    EXPECT_FALSE(fs::exists(log / "old.log"));
+    EXPECT_TRUE(fs::is_directory(programDir() / "Screenshot"));
+}
+
+TEST_F(MainThreadTest, LogFolderReachesTheStreamingBackEndsAsUtf8) {
+    Start(ProgramStartupOptions());
+    const fs::path log = dataRoot() / "Skylet" / "log";
+    EXPECT_TRUE(SWRuntime::getInstance()->isInitialized());
+    EXPECT_EQ(SWRuntime::getInstance()->logLevel(), 1);
+    EXPECT_EQ(SWRuntime::getInstance()->logDir(), log.string());
+    EXPECT_TRUE(fs::exists(log / "QV_PHONE.log"));
+}
+
+template <class S>
+S Repeat(const S& unit, int times) {
+    S text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+}
+std::u8string Repeat(const char8_t* unit, int times) { return Repeat(std::u8string(unit), times); }
+std::string Repeat(const char* unit, int times) { return Repeat(std::string(unit), times); }
+
+TEST(StreamingLogDir, Utf8UpToTheLimitElseEmpty) {
+    const std::string longest = "/" + std::string(kStreamingLogDirMax - 1, 'a');
+    struct Case {
+        fs::path folder;
+        std::string expected;
+    } cases[] = {
+        {"/home/user/.local/share/Skylet/log", "/home/user/.local/share/Skylet/log"},
+        {fs::path(u8"/home/用户/Skylet/log"), "/home/用户/Skylet/log"},
+        {longest, longest},
+        {longest + "a", ""},
+        {fs::path(u8"/" + Repeat(u8"数", 84)), "/" + Repeat("数", 84)},  // 253 bytes
+        {fs::path(u8"/" + Repeat(u8"数", 85)), ""},                      // 256 bytes
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StreamingLogDir(c.folder), c.expected) << c.folder;
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devservice/service.h"
+#include "testsupport/scratch_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The real program in a program folder of its own (config.ini pointing at the service
+// stand-in), with the user's folders in a scratch folder and no display.
+class ProgramRun {
+public:
+    ProgramRun(const testsupport::ScratchDir& temp, const std::string& serviceUrl) : temp_(temp) {
+        fs::create_directories(bin());
+        fs::copy_file(SKYLET_PROGRAM, bin() / "skylet", fs::copy_options::overwrite_existing);
+        temp.Write("bin/config.ini", "[CONFIG]\nSERVER_URL=" + serviceUrl + "\n");
+    }
+
+    fs::path bin() const { return temp_.path() / "bin"; }
+    fs::path data() const { return temp_.path() / "data"; }
+
+    bool Start() {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry = *e;
+            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "HOME="}) {
+                if (entry.starts_with(drop)) entry.clear();
+            }
+            if (!entry.empty()) env.push_back(entry);
+        }
+        env.push_back("XDG_DATA_HOME=" + data().string());
+        env.push_back("XDG_RUNTIME_DIR=" + (temp_.path() / "run").string());
+        env.push_back("HOME=" + temp_.path().string());
+        fs::create_directories(temp_.path() / "run");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string program = (bin() / "skylet").string();
+        const std::string errors = (temp_.path() / "stderr.txt").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(127);
+            if (chdir(temp_.path().c_str()) != 0) _exit(127);
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
+    // The exit status, or -1 when the program has not ended within the time.
+    int WaitForExit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+
+    void Signal(int signo) { kill(pid_, signo); }
+
+    std::string Errors() const { return testsupport::ReadAll(temp_.path() / "stderr.txt"); }
+
+    ~ProgramRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    const testsupport::ScratchDir& temp_;
+    pid_t pid_ = -1;
+};
+
+TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(91);
+
+    for (int signo : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signo);
+        service.ClearRequests();
+        testsupport::ScratchDir temp;
+        ProgramRun run(temp, service.base_url());
+        ASSERT_TRUE(run.Start());
+
+        // Start-up has run as far as the version check.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (service.requests_to("/api/app/version/check").empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(service.requests_to("/api/app/version/check").size(), 1u) << run.Errors();
+        std::this_thread::sleep_for(200ms);  // the answer reaches the UI thread
+
+        run.Signal(signo);
+        const int status = run.WaitForExit(60s);
+        ASSERT_NE(status, -1) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+        EXPECT_NE(run.Errors().find("running headless"), std::string::npos) << run.Errors();
+
+        // What start-up prepared on its way.
+        EXPECT_TRUE(fs::is_directory(run.bin() / "cef_temp"));
+        EXPECT_TRUE(fs::is_directory(run.bin() / "Screenshot"));
+        EXPECT_TRUE(fs::exists(run.data() / "Skylet" / "log" / "QV_PHONE.log"));
+        EXPECT_TRUE(fs::is_directory(run.data() / "Skylet" / "cache"));
+    }
+}
+
+}  // namespace

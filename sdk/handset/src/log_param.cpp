@@ -1,0 +1,34 @@
+#include <cstring>
+#include <string>
+
+#include "handset/handset.h"
+#include "skysdk/log.h"
+
+namespace handset {
+
+namespace {
+
+template <std::size_t N>
+std::string TextOf(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N - 1));
+}
+
+}  // namespace
+
+IHandset::~IHandset() = default;
+
+void IHandset::SetLogParam(const QvLogParam* param) {
+    const QvLogParam defaults;
+    const QvLogParam& p = param != nullptr ? *param : defaults;
+    auto logger = base::IBaseLogInterface::GetLogInstance();
+    logger->SetLogLevel(p.level);
+    logger->SetLogDir(TextOf(p.dir));
+    logger->SetLogFileName(TextOf(p.name));
+    logger->SetLogFileSize(p.fileSize);
+    logger->SetLogFlag(p.flag ? 1 : 0);
+    logger->SetLogFileCount(p.fileCount);
+    logger->Start();
+    SKYSDK_LOG("[HANDSET]", skysdk::kLogInfo, "log set up: level[%d] file[%s]", p.level, TextOf(p.name).c_str());
+}
+
+}  // namespace handset

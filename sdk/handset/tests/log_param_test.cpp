@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "handset/handset.h"
+#include "skysdk/log.h"
+#include "testsupport/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadAll;
+
+void Trace(const char* text) { SKYSDK_LOG("[HANDSET]", skysdk::kLogTrace, "%s", text); }
+void Info(const char* text) { SKYSDK_LOG("[HANDSET]", skysdk::kLogInfo, "%s", text); }
+
+template <std::size_t N>
+void SetText(char (&field)[N], const std::string& text) {
+    ASSERT_LT(text.size(), N);
+    std::memcpy(field, text.c_str(), text.size() + 1);
+}
+
+// Runs the test inside a scratch folder, so relative log folders land there.
+class HandsetLogTest : public ::testing::Test {
+protected:
+    HandsetLogTest() : previous_(fs::current_path()) { fs::current_path(temp.path()); }
+    ~HandsetLogTest() override { fs::current_path(previous_); }
+
+    testsupport::ScratchDir temp;
+
+private:
+    fs::path previous_;
+};
+
+TEST_F(HandsetLogTest, ProgramRecordSetsLevelFolderAndFile) {
+    handset::QvLogParam param;
+    param.level = 0;
+    SetText(param.dir, (temp.path() / "日志" / "log").string());  // UTF-8 folder
+    SetText(param.name, "QV_PHONE");
+    handset::IHandset::SetLogParam(&param);
+    Trace("send key [0x41]->[0x1D] [1]");
+
+    const std::string log = ReadAll(temp.path() / "日志" / "log" / "QV_PHONE.log");
+    EXPECT_NE(log.find("[HANDSET]send key [0x41]->[0x1D] [1]"), std::string::npos) << log;
+}
+
+TEST_F(HandsetLogTest, NullMeansTheDefaults) {
+    handset::IHandset::SetLogParam(nullptr);
+    Trace("trace line below the default level");
+    Info("information line");
+
+    const std::string log = ReadAll(temp.path() / "QVLog" / "QV_DATA.log");
+    EXPECT_NE(log.find("[HANDSET]information line"), std::string::npos) << log;
+    EXPECT_EQ(log.find("trace line below the default level"), std::string::npos) << log;
+}
+
+TEST_F(HandsetLogTest, UnterminatedTextIsCutAtItsArray) {
+    handset::QvLogParam param;
+    std::memset(param.dir, 'd', sizeof param.dir);  // no terminating zero anywhere
+    SetText(param.name, "QV_PHONE");
+    param.level = 20;
+    handset::IHandset::SetLogParam(&param);
+    Info("cut folder");
+
+    const std::string log = ReadAll(temp.path() / std::string(255, 'd') / "QV_PHONE.log");
+    EXPECT_NE(log.find("[HANDSET]cut folder"), std::string::npos);
+}
+
+}  // namespace

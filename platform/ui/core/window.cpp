@@ -7,8 +7,15 @@
 #include <mutex>
 
 #include "ui/core/attribute_parse.h"
+#include "ui/control/button.h"
+#include "ui/control/combo.h"
+#include "ui/control/list_box.h"
+#include "ui/control/progress.h"
+#include "ui/control/richedit.h"
+#include "ui/control/scrollable_box.h"
 #include "ui/core/box.h"
 #include "ui/core/control.h"
+#include "ui/core/keyboard.h"
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window_backend.h"
@@ -338,7 +345,12 @@ LRESULT Window::DefaultHandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_CHAR:
+            Keyboard::OnKeyMessage(msg, wparam);
             RouteKey(msg, wparam, lparam);
+            return 0;
+        case WM_KILLFOCUS:
+            // The key-ups of modifiers held now go to another window.
+            Keyboard::Reset();
             return 0;
         default:
             return 0;
@@ -456,7 +468,18 @@ void Window::SetHover(Control* control, UiPoint pt) {
 }
 
 void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (!enabled_ || !focus_) return;
+    if (!enabled_) return;
+    // Tab moves the keyboard focus (Shift+Tab backwards) unless the focused field takes
+    // Tab as a character.
+    if (wparam == VK_TAB && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && !Keyboard::IsControlDown() &&
+        !Keyboard::IsAltDown()) {
+        auto* edit = dynamic_cast<RichEdit*>(focus_);
+        if (!(edit && edit->IsWantTab() && edit->IsEnabled() && !edit->IsReadOnly())) {
+            if (msg == WM_KEYDOWN) MoveFocus(!Keyboard::IsShiftDown());
+            return;
+        }
+    }
+    if (!focus_) return;
     EventArgs e;
     e.pSender = focus_;
     e.wParam = wparam;
@@ -480,6 +503,65 @@ void Window::SetFocus(Control* control) {
     focus_ = control;
     if (old) old->SendEvent(kEventKillFocus);
     if (control && focus_ == control) control->SendEvent(kEventSetFocus);
+}
+
+namespace {
+
+// Controls that take part in Tab navigation: the ones a user works with from the
+// keyboard, visible, enabled and not marked "nofocus". List rows are reached through
+// their list.
+bool IsTabStop(Control* c) {
+    if (!c->IsKeyboardEnabled() || !c->IsEnabled() || !c->IsReallyVisible() || c->GetPos().IsEmpty()) return false;
+    if (dynamic_cast<ListContainerElement*>(c)) return false;
+    return dynamic_cast<RichEdit*>(c) || dynamic_cast<Combo*>(c) || dynamic_cast<Button*>(c) ||
+           dynamic_cast<ButtonBox*>(c) || dynamic_cast<ListBox*>(c) || dynamic_cast<Slider*>(c);
+}
+
+// Every control of the tree in layout order (depth first), without hidden subtrees
+// and without the rows of lists.
+void CollectInOrder(Control* c, std::vector<Control*>& out) {
+    if (!c->IsVisible()) return;
+    out.push_back(c);
+    if (dynamic_cast<ListBox*>(c)) return;
+    if (auto* box = dynamic_cast<Box*>(c)) {
+        for (size_t i = 0; i < box->GetCount(); ++i) CollectInOrder(box->GetItemAt(i), out);
+    }
+}
+
+}  // namespace
+
+Control* Window::FindNextTabStop(Control* from, bool forward) const {
+    if (!root_) return nullptr;
+    std::vector<Control*> order;
+    CollectInOrder(root_.get(), order);
+    const int n = static_cast<int>(order.size());
+    if (n == 0) return nullptr;
+    auto it = std::find(order.begin(), order.end(), from);
+    // From no control (or one outside the order) forwards starts at the first, backwards at the last.
+    int start = it == order.end() ? (forward ? -1 : n) : static_cast<int>(it - order.begin());
+    for (int step = 1; step <= n; ++step) {
+        int i = forward ? start + step : start - step;
+        i = ((i % n) + n) % n;
+        if (order[static_cast<size_t>(i)] != from && IsTabStop(order[static_cast<size_t>(i)])) return order[static_cast<size_t>(i)];
+    }
+    return nullptr;
+}
+
+bool Window::MoveFocus(bool forward) {
+    LayoutIfNeeded();
+    Control* next = FindNextTabStop(focus_, forward);
+    if (!next) return false;
+    auto flag = next->GetWeakFlag();
+    SetFocus(next);
+    if (flag.expired() || focus_ != next) return true;
+    // A field reached from the keyboard has its text selected, so typing replaces it.
+    if (auto* edit = dynamic_cast<RichEdit*>(next)) edit->SetSelAll();
+    // Scroll every scrolling box on the way so that the control is in view.
+    Control* child = next;
+    for (Box* p = next->GetParent(); p; child = p, p = p->GetParent()) {
+        if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(child);
+    }
+    return true;
 }
 
 void Window::SetAreaFocus(Control* control) {

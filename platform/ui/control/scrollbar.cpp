@@ -96,6 +96,11 @@ int64_t ScrollBar::GetPageSize() const {
     return std::max<int64_t>(1, static_cast<int64_t>(track));
 }
 
+int64_t ScrollBar::GetStepSize() const {
+    if (owner_) return horizontal_ ? owner_->GetHorScrollUnit() : owner_->GetVerScrollUnit();
+    return line_size_;
+}
+
 void ScrollBar::ScrollTo(int64_t pos) {
     pos = std::clamp<int64_t>(pos, 0, range_);
     if (owner_) {
@@ -111,8 +116,8 @@ void ScrollBar::ScrollTo(int64_t pos) {
 bool ScrollBar::StepAt(UiPoint pt) {
     const int64_t before = pos_;
     switch (pressed_) {
-        case Part::kButton1: ScrollTo(pos_ - line_size_); break;
-        case Part::kButton2: ScrollTo(pos_ + line_size_); break;
+        case Part::kButton1: ScrollTo(pos_ - GetStepSize()); break;
+        case Part::kButton2: ScrollTo(pos_ + GetStepSize()); break;
         case Part::kTrack: {
             // Pages towards the point until the thumb is under it.
             const double at = horizontal_ ? pt.x : pt.y;

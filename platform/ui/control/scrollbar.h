@@ -43,6 +43,9 @@ public:
     void ScrollTo(int64_t pos);
     // The page a track click moves: the owner's visible extent, else the track length.
     int64_t GetPageSize() const;
+    // The step of a button click: the owner's line (what one wheel notch scrolls), else
+    // the bar's "linesize".
+    int64_t GetStepSize() const;
     bool IsDraggingThumb() const { return dragging_; }
 
     void SetPlacement(UiRect rc) override;

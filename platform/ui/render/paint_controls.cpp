@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/control/combo.h"
 #include "ui/control/list_box.h"
 #include "ui/control/progress.h"
 #include "ui/control/richedit.h"
@@ -131,6 +132,19 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
             render.FillRect(caret, Brush::Solid(text_color));
         }
     }
+    paint::PaintBorder(render, *this);
+}
+
+void Combo::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    paint::PaintBackground(render, *this);
+    paint::PaintStateColor(render, *this);
+    // The focused look replaces the state pictures while the combo has the focus.
+    if (!(IsFocused() && paint::DrawImage(render, *this, focused_image_, SnapToPixels(GetPos())))) {
+        paint::PaintStateImages(render, *this);
+    }
+    PaintText(render, GetPaintTextColor());
     paint::PaintBorder(render, *this);
 }
 

@@ -149,9 +149,13 @@ bool Combo::ChangeSelection(int index, bool trigger, bool close) {
     if (index < 0 || index >= static_cast<int>(list_->GetCount())) return false;
     int old = cur_sel_;
     cur_sel_ = index;
-    in_select_ = true;
-    list_->SelectOne(index, false, false);
-    in_select_ = false;
+    // The list's own selection moves without events (a row chosen in the list is
+    // already selected there).
+    if (list_->GetCurSel() != index) {
+        in_select_ = true;
+        list_->SelectOne(index, false, false);
+        in_select_ = false;
+    }
     if (close) SetDropped(false);
     RelayoutOrRedraw();
     if (trigger && old != index) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
@@ -168,6 +172,16 @@ int Combo::NextSelectable(int from, int step) const {
 }
 
 Window* Combo::GetDropWindow() const { return drop_window_; }
+
+void Combo::SetVisible(bool visible) {
+    if (!visible) SetDropped(false);
+    LabelTemplate<Box>::SetVisible(visible);
+}
+
+void Combo::SetEnabled(bool enabled) {
+    if (!enabled) SetDropped(false);
+    LabelTemplate<Box>::SetEnabled(enabled);
+}
 
 void Combo::SetDropped(bool dropped) {
     if (dropped && (!IsEnabled() || !IsReallyVisible())) return;

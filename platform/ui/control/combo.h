@@ -42,6 +42,9 @@ public:
     // "focusedimage": drawn in place of the state images while the combo has the focus.
     const ImageAttribute& GetFocusedImage() const { return focused_image_; }
     void HandleEvent(EventArgs& event) override;
+    // Hiding or disabling the combo closes its list.
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
 
     void SetWindow(Window* window, Box* parent, bool init = true) override;
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;

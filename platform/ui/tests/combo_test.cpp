@@ -62,7 +62,10 @@ TEST_F(ComboTest, TheListDropsDownInAPopUpAndAChoiceSelectsAndCloses) {
     ASSERT_TRUE(driver->Scroll(drop, L"c1", -1));
     EXPECT_GT(combo->GetListBox()->GetScrollPos().cy, 0);
 
+    int row_unselects = 0;
+    combo->GetRowAt(2)->AttachEvent(ui::kEventUnSelect, [&](ui::EventArgs*) { return ++row_unselects, true; });
     ASSERT_TRUE(driver->Click(drop, L"c2"));
+    EXPECT_EQ(row_unselects, 0);
     EXPECT_EQ(combo->GetCurSel(), 2);
     EXPECT_EQ(combo->GetText(), L"安卓10");
     EXPECT_EQ(selects, (std::vector<std::pair<int, int>>{{2, -1}}));
@@ -132,8 +135,18 @@ TEST_F(ComboTest, KeysStepThroughTheRows) {
     EXPECT_TRUE(DropWindowGone(h));
     EXPECT_EQ(combo->GetText(), L"安卓8");
     EXPECT_EQ(selects, (std::vector<std::pair<int, int>>{{0, -1}, {2, 0}, {3, 2}, {4, 3}, {3, 4}}));
-    // A disabled combo neither opens nor steps.
+    // Hiding or disabling the combo closes its list; a disabled combo does not open.
+    combo->SetDropped(true);
+    ASSERT_TRUE(combo->IsDropped());
+    const ui::HWND hidden = combo->GetDropWindow()->GetHWND();
+    combo->SetVisible(false);
+    EXPECT_TRUE(DropWindowGone(hidden));
+    combo->SetVisible(true);
+    combo->SetDropped(true);
+    ASSERT_TRUE(combo->IsDropped());
+    const ui::HWND disabled = combo->GetDropWindow()->GetHWND();
     combo->SetEnabled(false);
+    EXPECT_TRUE(DropWindowGone(disabled));
     EXPECT_FALSE(driver->Click(form, L"combo") && combo->IsDropped());
     combo->SetDropped(true);
     EXPECT_FALSE(combo->IsDropped());

@@ -265,6 +265,23 @@ TEST_F(RichEditTest, EnterRaisesReturnOnOneLineAndBreaksLinesInMultiLineFields) 
     clipboard->text = L"\r\nx\ry";
     Key(ui::VK_KEY_V, {ui::VK_CONTROL});
     EXPECT_EQ(multi->GetText(), L"line1\nline2\nx\ny");
+    // More lines than the field shows: the caret's line scrolls into view, and back.
+    Key(ui::VK_RETURN);
+    Key(ui::VK_RETURN);
+    Key(ui::VK_RETURN);
+    Chars(L"last");
+    const ui::UiRect mrc = multi->GetPos();
+    const int len = static_cast<int>(multi->GetText().size());
+    EXPECT_LT(multi->PosFromChar(len).y, mrc.bottom);
+    EXPECT_LT(multi->PosFromChar(0).y, mrc.top);
+    Key(ui::VK_HOME, {ui::VK_CONTROL});
+    EXPECT_GT(multi->PosFromChar(0).y, mrc.top);
+    EXPECT_GT(multi->PosFromChar(len).y, mrc.bottom);
+    // The wheel scrolls the lines without moving the caret.
+    ASSERT_TRUE(driver->Scroll(form, L"edit_multi", -1));
+    EXPECT_LT(multi->PosFromChar(0).y, mrc.top);
+    EXPECT_EQ(multi->GetCaretPos(), 0);
+
     ASSERT_TRUE(driver->Click(form, L"edit_plain"));
     Key(ui::VK_END);
     Key(ui::VK_KEY_V, {ui::VK_CONTROL});

@@ -417,8 +417,11 @@ void RichEdit::HandleKey(uint32_t vk) {
 void RichEdit::HandleEvent(EventArgs& event) {
     switch (event.Type) {
         case kEventChar:
-            // Control characters (Ctrl+letter combinations among them) are handled as keys.
-            if (event.chKey >= 32 && event.chKey != 127 && !Keyboard::IsControlDown()) ReplaceSel(std::wstring(1, event.chKey));
+            // Control characters and Ctrl+key combinations are handled as keys (Ctrl+Alt
+            // is AltGr, which types characters on many keyboards).
+            if (event.chKey >= 32 && event.chKey != 127 && !(Keyboard::IsControlDown() && !Keyboard::IsAltDown())) {
+                ReplaceSel(std::wstring(1, event.chKey));
+            }
             return;
         case kEventKeyDown:
             HandleKey(static_cast<uint32_t>(event.wParam));

@@ -82,7 +82,9 @@ int64_t ScrollBar::PositionForThumbAt(double edge) const {
     double track_end = (horizontal_ ? button2_.left : button2_.top);
     double thumb = horizontal_ ? thumb_.GetWidth() : thumb_.GetHeight();
     double free = track_end - start - thumb;
-    if (free <= 0 || range_ <= 0) return 0;
+    // A thumb that fills its track cannot move: the position stays.
+    if (range_ <= 0) return 0;
+    if (free <= 0) return pos_;
     double fraction = std::clamp((edge - start) / free, 0.0, 1.0);
     return static_cast<int64_t>(std::llround(fraction * static_cast<double>(range_)));
 }
@@ -198,10 +200,13 @@ void ScrollBar::ApplyAttribute(const std::wstring& name, const std::wstring& val
         if (auto v = ParseInt(value)) SetLineSize(*v);
     } else if (name == L"thumbminlength") {
         if (auto v = ParseInt(value); v && *v >= 0) thumb_min_length_ = *v;
+        UpdateParts();
     } else if (name == L"showbutton1") {
         if (auto b = ParseBool(value)) show_button1_ = *b;
+        UpdateParts();
     } else if (name == L"showbutton2") {
         if (auto b = ParseBool(value)) show_button2_ = *b;
+        UpdateParts();
     } else {
         Control::ApplyAttribute(name, value);
     }

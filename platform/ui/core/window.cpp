@@ -556,10 +556,9 @@ bool Window::MoveFocus(bool forward) {
     if (flag.expired() || focus_ != next) return true;
     // A field reached from the keyboard has its text selected, so typing replaces it.
     if (auto* edit = dynamic_cast<RichEdit*>(next)) edit->SetSelAll();
-    // Scroll every scrolling box on the way so that the control is in view.
-    Control* child = next;
-    for (Box* p = next->GetParent(); p; child = p, p = p->GetParent()) {
-        if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(child);
+    // Every scrolling box on the way scrolls the control into view, the innermost first.
+    for (Box* p = next->GetParent(); p; p = p->GetParent()) {
+        if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(next);
     }
     return true;
 }

@@ -99,6 +99,29 @@ TEST_F(ScrollTest, TheBarsButtonsTrackAndThumbScrollTheBox) {
     EXPECT_EQ(box->GetScrollPos().cy, 230);
 }
 
+TEST_F(ScrollTest, ABarOnItsOwnMovesItselfAndReportsIt) {
+    auto* bar = Find<ui::ScrollBar>(L"hbar");
+    std::vector<uintptr_t> changes;
+    bar->AttachEvent(ui::kEventScrollChange, [&](ui::EventArgs*) { return changes.push_back(1), true; });
+    driver->ClickAt(form, Centre(bar->GetButton2Rect()));
+    EXPECT_EQ(bar->GetScrollPos(), 5);
+    // Dragged sideways to its far end, then a click at the end it is already at.
+    const UiPoint from = Centre(bar->GetThumbRect());
+    Mouse(ui::WM_LBUTTONDOWN, from);
+    Mouse(ui::WM_MOUSEMOVE, UiPoint{from.x + 300, from.y + 40});
+    Mouse(ui::WM_LBUTTONUP, UiPoint{from.x + 300, from.y + 40});
+    EXPECT_EQ(bar->GetScrollPos(), 50);
+    driver->ClickAt(form, Centre(bar->GetButton2Rect()));
+    EXPECT_EQ(changes.size(), 2u);
+    // A thumb as long as its track cannot be dragged anywhere: the position stays.
+    bar->ApplyAttribute(L"thumbminlength", L"1000");
+    const UiPoint at = Centre(bar->GetThumbRect());
+    Mouse(ui::WM_LBUTTONDOWN, at);
+    Mouse(ui::WM_MOUSEMOVE, UiPoint{at.x - 300, at.y});
+    Mouse(ui::WM_LBUTTONUP, UiPoint{at.x - 300, at.y});
+    EXPECT_EQ(bar->GetScrollPos(), 50);
+}
+
 TEST_F(ScrollTest, ListsTilesAndTreesScrollTheSameWay) {
     struct Case {
         const wchar_t* name;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "ui/core/attribute_parse.h"
 #include "ui/control/button.h"
@@ -469,15 +470,12 @@ void Window::SetHover(Control* control, UiPoint pt) {
 
 void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!enabled_) return;
-    // Tab moves the keyboard focus (Shift+Tab backwards) unless the focused field takes
-    // Tab as a character.
+    // Tab moves the keyboard focus (Shift+Tab backwards) unless the focused control takes
+    // Tab as a key of its own.
     if (wparam == VK_TAB && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && !Keyboard::IsControlDown() &&
-        !Keyboard::IsAltDown()) {
-        auto* edit = dynamic_cast<RichEdit*>(focus_);
-        if (!(edit && edit->IsWantTab() && edit->IsEnabled() && !edit->IsReadOnly())) {
-            if (msg == WM_KEYDOWN) MoveFocus(!Keyboard::IsShiftDown());
-            return;
-        }
+        !Keyboard::IsAltDown() && !TakesTab(focus_)) {
+        if (msg == WM_KEYDOWN) MoveFocus(!Keyboard::IsShiftDown());
+        return;
     }
     if (!focus_) return;
     EventArgs e;
@@ -516,6 +514,26 @@ bool IsTabStop(Control* c) {
     return dynamic_cast<RichEdit*>(c) || dynamic_cast<Combo*>(c) || dynamic_cast<Button*>(c) ||
            dynamic_cast<ButtonBox*>(c) || dynamic_cast<ListBox*>(c) || dynamic_cast<Slider*>(c);
 }
+
+}  // namespace
+
+// An edit field that wants Tab takes it as a character. A control of the program's own
+// kind (one that reports a type the toolkit does not have, such as a shortcut capture
+// field or a view that passes keys on) gets Tab like any other key. Stock controls
+// leave it to navigation.
+bool Window::TakesTab(Control* c) {
+    if (!c) return false;
+    if (auto* edit = dynamic_cast<RichEdit*>(c)) return edit->IsWantTab() && edit->IsEnabled() && !edit->IsReadOnly();
+    static const std::set<std::wstring> kStock = {
+        L"Control", L"Label", L"LabelBox", L"Box", L"VBox", L"HBox", L"TileBox", L"TabBox", L"ChildBox",
+        L"ScrollableBox", L"VScrollableBox", L"HScrollableBox", L"Button", L"ButtonBox", L"CheckBox",
+        L"CheckBoxBox", L"Option", L"OptionBox", L"Progress", L"Slider", L"ScrollBar", L"Combo", L"ListBox",
+        L"VListBox", L"HListBox", L"TileListBox", L"TreeView", L"TreeNode", L"VirtualListBox",
+        L"ListContainerElement", L"RichEdit"};
+    return kStock.count(c->GetType()) == 0;
+}
+
+namespace {
 
 // Every control of the tree in layout order (depth first), without hidden subtrees
 // and without the rows of lists.

@@ -174,6 +174,8 @@ public:
     // Moves the focus there (Tab, Shift+Tab), scrolls it into view and selects the
     // text of an edit field. False when no control can take it.
     bool MoveFocus(bool forward);
+    // Whether the control gets Tab as a key instead of the window moving the focus.
+    static bool TakesTab(Control* control);
     Control* GetAreaFocus() const { return area_focus_; }
     // The old holder gets event 39, the new one 38.
     void SetAreaFocus(Control* control);

@@ -71,6 +71,22 @@ TEST_F(FocusTest, TabWalksTheFocusableControlsInLayoutOrder) {
     driver->PressKey(form, ui::VK_TAB);
     ui::SendMessage(form->GetHWND(), ui::WM_KEYUP, ui::VK_CONTROL, 0);
     EXPECT_EQ(Focused(), L"s4");
+    // A control of the program's own kind that holds the focus (a shortcut capture
+    // field, say) gets Tab as a key.
+    struct KeyCatcher : ui::Label {
+        std::wstring GetType() const override { return L"KeyCatcher"; }
+        void HandleEvent(ui::EventArgs& e) override {
+            if (e.Type == ui::kEventKeyDown) keys.push_back(static_cast<uint32_t>(e.wParam));
+        }
+        std::vector<uint32_t> keys;
+    };
+    auto* catcher = new KeyCatcher;
+    static_cast<ui::Box*>(form->FindControl(L"scroll_box"))->Add(catcher);
+    catcher->SetFocus();
+    Tab();
+    Tab(true);
+    EXPECT_EQ(form->GetFocus(), catcher);
+    EXPECT_EQ(catcher->keys, (std::vector<uint32_t>{ui::VK_TAB, ui::VK_SHIFT, ui::VK_TAB}));
     // A control that becomes unusable drops out of the order.
     form->FindControl(L"edit_number")->SetEnabled(false);
     form->FindControl(L"edit_plain")->SetFocus();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "render_test_util.h"
 #include "ui/core/keyboard.h"
+#include "ui/render/window_renderer.h"
 #include "window_test_env.h"
 
 namespace {
@@ -57,6 +59,17 @@ TEST_F(ComboTest, TheListDropsDownInAPopUpAndAChoiceSelectsAndCloses) {
     EXPECT_EQ(form->GetFocus(), combo);
     EXPECT_TRUE(driver->IsVisible(drop, L"c0"));
     EXPECT_EQ(driver->Text(drop, L"c1"), L"安卓12");
+    // The pop-up paints a framed white list with the rows' texts.
+    {
+        const ui::Bitmap shot = ui::RenderWindow(*drop);
+        ASSERT_EQ(shot.GetWidth(), static_cast<int>(c.GetWidth()));
+        EXPECT_TRUE(ui_test::ColorNear(shot, 0, 30, 0xFFA0A0A0));
+        EXPECT_TRUE(ui_test::ColorNear(shot, shot.GetWidth() - 10, 10, 0xFFFFFFFF));
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_GT(ui_test::CountPixels(shot, 1, 1 + row * 20, shot.GetWidth() - 1, 1 + (row + 1) * 20, ui_test::IsDark), 5)
+                << "row " << row;
+        }
+    }
     // Five rows do not fit: the list scrolls inside the pop-up.
     EXPECT_GT(combo->GetListBox()->GetScrollRange().cy, 0);
     ASSERT_TRUE(driver->Scroll(drop, L"c1", -1));

@@ -59,6 +59,8 @@ void RichEdit::SetText(const std::wstring& text) {
     std::wstring t = text;
     if (limit_ > 0 && t.size() > static_cast<size_t>(limit_)) t.resize(static_cast<size_t>(limit_));
     anchor_ = caret_ = static_cast<int>(t.size());
+    undo_.reset();
+    last_edit_ = EditKind::kNone;
     ChangeText(std::move(t));
 }
 
@@ -95,6 +97,7 @@ void RichEdit::SetSel(int start, int end) {
     if (start == anchor_ && end == caret_) return;
     anchor_ = start;
     caret_ = end;
+    last_edit_ = EditKind::kNone;  // a caret move ends a run of typing
     caret_moved_ = true;
     blink_on_ = true;
     // The selection and the caret are drawn.
@@ -182,6 +185,37 @@ bool RichEdit::Paste() {
     const std::wstring before = text_;
     ReplaceSel(*text);
     return text_ != before;
+}
+
+template <typename F>
+void RichEdit::UserEdit(EditKind kind, bool fresh, F&& edit) {
+    if (read_only_) return;
+    std::optional<EditState> before = undo_;
+    const EditKind before_kind = last_edit_;
+    const bool new_run = fresh || kind == EditKind::kOther || kind != last_edit_ || !undo_;
+    if (new_run) undo_ = EditState{text_, anchor_, caret_};
+    const std::wstring old_text = text_;
+    edit();
+    if (text_ == old_text) {
+        undo_ = std::move(before);
+        last_edit_ = before_kind;
+        return;
+    }
+    last_edit_ = kind;
+}
+
+bool RichEdit::Undo() {
+    if (!CanUndo()) return false;
+    EditState back = std::move(*undo_);
+    undo_ = EditState{text_, anchor_, caret_};
+    last_edit_ = EditKind::kNone;
+    const int len = static_cast<int>(back.text.size());
+    anchor_ = std::clamp(back.anchor, 0, len);
+    caret_ = std::clamp(back.caret, 0, len);
+    blink_on_ = true;
+    ChangeText(std::move(back.text));
+    last_edit_ = EditKind::kNone;
+    return true;
 }
 
 int RichEdit::WordLeft(int index) const {
@@ -364,10 +398,16 @@ void RichEdit::HandleKey(uint32_t vk) {
     const int len = static_cast<int>(text_.size());
     const bool has_sel = anchor_ != caret_;
     switch (vk) {
-        case VK_BACK: Backspace(); break;
-        case VK_RETURN: PressReturn(); break;
+        case VK_BACK:
+            UserEdit(EditKind::kDeleting, has_sel, [this] { Backspace(); });
+            break;
+        case VK_RETURN:
+            UserEdit(EditKind::kTyping, has_sel, [this] { PressReturn(); });
+            break;
         case VK_TAB:
-            if (want_tab_ && !ctrl) ReplaceSel(L"\t");
+            if (want_tab_ && !ctrl) {
+                UserEdit(EditKind::kTyping, has_sel, [this] { ReplaceSel(L"\t"); });
+            }
             break;
         case VK_HOME: MoveCaret(ctrl ? 0 : LineStart(caret_), shift); break;
         case VK_END: MoveCaret(ctrl ? len : LineEnd(caret_), shift); break;
@@ -391,12 +431,12 @@ void RichEdit::HandleKey(uint32_t vk) {
             break;
         }
         case VK_DELETE:
-            if (shift) Cut();
-            else Delete();
+            if (shift) UserEdit(EditKind::kOther, true, [this] { Cut(); });
+            else UserEdit(EditKind::kDeleting, has_sel, [this] { Delete(); });
             break;
         case VK_INSERT:
             if (ctrl) Copy();
-            else if (shift) Paste();
+            else if (shift) UserEdit(EditKind::kOther, true, [this] { Paste(); });
             break;
         case VK_KEY_A:
             if (ctrl) SetSelAll();
@@ -405,10 +445,13 @@ void RichEdit::HandleKey(uint32_t vk) {
             if (ctrl) Copy();
             break;
         case VK_KEY_X:
-            if (ctrl) Cut();
+            if (ctrl) UserEdit(EditKind::kOther, true, [this] { Cut(); });
             break;
         case VK_KEY_V:
-            if (ctrl) Paste();
+            if (ctrl) UserEdit(EditKind::kOther, true, [this] { Paste(); });
+            break;
+        case VK_KEY_Z:
+            if (ctrl) Undo();
             break;
         default: break;
     }
@@ -420,7 +463,8 @@ void RichEdit::HandleEvent(EventArgs& event) {
             // Control characters and Ctrl+key combinations are handled as keys (Ctrl+Alt
             // is AltGr, which types characters on many keyboards).
             if (event.chKey >= 32 && event.chKey != 127 && !(Keyboard::IsControlDown() && !Keyboard::IsAltDown())) {
-                ReplaceSel(std::wstring(1, event.chKey));
+                const wchar_t ch = event.chKey;
+                UserEdit(EditKind::kTyping, anchor_ != caret_, [this, ch] { ReplaceSel(std::wstring(1, ch)); });
             }
             return;
         case kEventKeyDown:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ui/control/label.h"
@@ -19,7 +20,8 @@ class IRenderContext;
 // word, Shift+click extends the selection) and the keyboard (arrows, Home, End, with
 // Shift to select and Ctrl to go by words; Ctrl+A; Backspace, Delete; copy, cut and
 // paste with Ctrl+C/X/V, Ctrl+Insert, Shift+Delete and Shift+Insert through the
-// toolkit's clipboard). A password field never gives its text to the clipboard.
+// toolkit's clipboard; Ctrl+Z takes the last edit back and, pressed again, redoes it).
+// A password field never gives its text to the clipboard.
 class RichEdit : public LabelTemplate<Control> {
 public:
     RichEdit();
@@ -84,6 +86,11 @@ public:
     bool Copy();
     bool Cut();
     bool Paste();
+    // Takes the user's last edit back (a run of typing or deleting counts as one); a
+    // second call redoes it. False when there is nothing to take back or the field is
+    // read-only. Setting the text from code forgets the edit.
+    bool Undo();
+    bool CanUndo() const { return undo_.has_value() && !read_only_; }
     // Selects the word (or the run of blanks or punctuation) around a character index;
     // in a password field the whole text.
     void SelectWordAt(int index);
@@ -124,6 +131,12 @@ private:
     int WordLeft(int index) const;
     int WordRight(int index) const;
     void RestartBlink();
+    // Runs a user edit, remembering the state before it for Undo: a run of typing (or of
+    // deleting) shares the state from before its first edit; `fresh` starts a new run.
+    // An edit that changed nothing leaves the remembered state alone.
+    enum class EditKind { kNone, kTyping, kDeleting, kOther };
+    template <typename F>
+    void UserEdit(EditKind kind, bool fresh, F&& edit);
 
     int limit_ = 0;
     bool number_only_ = false;
@@ -148,6 +161,13 @@ private:
     double scroll_x_ = 0;
     double scroll_y_ = 0;
     bool caret_moved_ = true;
+    struct EditState {
+        std::wstring text;
+        int anchor = 0;
+        int caret = 0;
+    };
+    std::optional<EditState> undo_;
+    EditKind last_edit_ = EditKind::kNone;
 };
 
 }  // namespace ui

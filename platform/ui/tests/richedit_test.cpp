@@ -236,6 +236,56 @@ TEST_F(RichEditTest, ClipboardFollowsTheFieldRules) {
     EXPECT_EQ(edit->GetText(), L"worldworld");
 }
 
+TEST_F(RichEditTest, CtrlZTakesTheLastEditBackAndRedoesIt) {
+    const uint32_t C = ui::VK_CONTROL;
+    ASSERT_TRUE(driver->Click(form, L"edit_plain"));
+    ui::RichEdit* edit = Edit(L"edit_plain");
+    // One run of typing is one edit; a second Ctrl+Z redoes it.
+    Chars(L"hello");
+    Chars(L" world");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"hello world");
+    EXPECT_EQ(edit->GetCaretPos(), 11);
+    // Moving the caret starts a new run.
+    Key(ui::VK_LEFT);
+    Chars(L"!");
+    EXPECT_EQ(edit->GetText(), L"hello worl!d");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"hello world");
+    // A run of Backspaces, and a paste over a selection, each come back whole.
+    Key(ui::VK_END);
+    Key(ui::VK_BACK);
+    Key(ui::VK_BACK);
+    Key(ui::VK_BACK);
+    EXPECT_EQ(edit->GetText(), L"hello wo");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"hello world");
+    clipboard->text = L"x";
+    Key(ui::VK_KEY_A, {C});
+    Key(ui::VK_KEY_V, {C});
+    EXPECT_EQ(edit->GetText(), L"x");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"hello world");
+    EXPECT_EQ(SelOf(edit), (Sel{0, 11, 11}));
+    // Text set by the program is not undone.
+    edit->SetText(L"from code");
+    EXPECT_FALSE(edit->CanUndo());
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(edit->GetText(), L"from code");
+
+    // A key the field refused leaves the last edit to take back.
+    ASSERT_TRUE(driver->Type(form, L"edit_number", L"12"));
+    Chars(L"a");
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(driver->Text(form, L"edit_number"), L"");
+    // A read-only field has nothing to take back.
+    ASSERT_TRUE(driver->Click(form, L"edit_ro"));
+    Key(ui::VK_KEY_Z, {C});
+    EXPECT_EQ(driver->Text(form, L"edit_ro"), L"fixed text");
+}
+
 TEST_F(RichEditTest, EnterRaisesReturnOnOneLineAndBreaksLinesInMultiLineFields) {
     int returns = 0;
     Edit(L"edit_plain")->AttachEvent(ui::kEventReturn, [&](ui::EventArgs*) { return ++returns, true; });

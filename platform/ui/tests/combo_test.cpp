@@ -93,6 +93,15 @@ TEST_F(ComboTest, TheListDropsDownInAPopUpAndAChoiceSelectsAndCloses) {
     ASSERT_TRUE(driver->Click(form, L"combo"));
     EXPECT_TRUE(DropWindowGone(again));
     EXPECT_EQ(selects.size(), 1u);
+
+    // Without room below on the screen the list opens above the combo.
+    const ui::UiRect work = ui::Screen::GetPrimaryMonitor().work;
+    const double combo_bottom = form->ClientToScreen(ui::UiPoint{0, c.bottom}).y;
+    form->MoveWindow(static_cast<int>(form->GetWindowRect().left),
+                     static_cast<int>(form->GetWindowRect().top + work.bottom - 20 - combo_bottom));
+    drop = Open();
+    ASSERT_NE(drop, nullptr);
+    EXPECT_EQ(drop->GetWindowRect().bottom, form->ClientToScreen(ui::UiPoint{c.left, c.top}).y);
 }
 
 TEST_F(ComboTest, EscapeFocusLossAndClicksOutsideClose) {

@@ -497,12 +497,11 @@ void RichEdit::HandleEvent(EventArgs& event) {
             // A multi-line field scrolls its lines; at either end (and on a single line)
             // the wheel goes to the parent.
             if (single_line_) break;
-            MeasureContext();
             UpdateScroll(MeasureContext());
             const double before = scroll_y_;
             const int delta = static_cast<int>(static_cast<intptr_t>(event.wParam));
             const double line = GlobalManager::Instance().GetFont(font_id_).size;
-            scroll_y_ -= (delta / 120.0) * 3 * line;
+            scroll_y_ -= (delta / 120.0) * 3 * line;  // three lines a notch
             UpdateScroll(MeasureContext());
             if (scroll_y_ != before) {
                 Invalidate();

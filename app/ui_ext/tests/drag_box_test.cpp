@@ -41,8 +41,8 @@ protected:
     }
     void Drag(UiPoint from, std::initializer_list<UiPoint> path) {
         Mouse(ui::WM_MOUSEMOVE, from.x, from.y);
-        Mouse(ui::WM_LBUTTONDOWN, from.x, from.y, ui::kMouseFlagLButton);
-        for (UiPoint p : path) Mouse(ui::WM_MOUSEMOVE, p.x, p.y, ui::kMouseFlagLButton);
+        Mouse(ui::WM_LBUTTONDOWN, from.x, from.y, ui::MK_LBUTTON);
+        for (UiPoint p : path) Mouse(ui::WM_MOUSEMOVE, p.x, p.y, ui::MK_LBUTTON);
         const UiPoint end = path.size() ? *(path.end() - 1) : from;
         Mouse(ui::WM_LBUTTONUP, end.x, end.y);
         driver->RunUntilIdle();

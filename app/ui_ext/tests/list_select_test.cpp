@@ -36,9 +36,9 @@ protected:
     }
     void Press(UiPoint p, ui::WPARAM flags = 0) {
         Mouse(ui::WM_MOUSEMOVE, p.x, p.y, flags);
-        Mouse(ui::WM_LBUTTONDOWN, p.x, p.y, flags | ui::kMouseFlagLButton);
+        Mouse(ui::WM_LBUTTONDOWN, p.x, p.y, flags | ui::MK_LBUTTON);
     }
-    void MoveTo(UiPoint p) { Mouse(ui::WM_MOUSEMOVE, p.x, p.y, ui::kMouseFlagLButton); }
+    void MoveTo(UiPoint p) { Mouse(ui::WM_MOUSEMOVE, p.x, p.y, ui::MK_LBUTTON); }
     void Release(UiPoint p) {
         Mouse(ui::WM_LBUTTONUP, p.x, p.y);
         driver->RunUntilIdle();
@@ -68,7 +68,7 @@ TEST_F(ListSelectTest, ClicksAddCtrlClickRemovesShiftClickSelectsTheRangeFromThe
 
     // Ctrl+click takes a selected row out and reports the change once.
     list_events.seen.clear();
-    ClickAt(RowPoint(3), ui::kMouseFlagControl);
+    ClickAt(RowPoint(3), ui::MK_CONTROL);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{0, 1}));
     EXPECT_EQ(list_events.seen, (std::vector<std::pair<intptr_t, intptr_t>>{{-1, -1}}));
 
@@ -76,12 +76,12 @@ TEST_F(ListSelectTest, ClicksAddCtrlClickRemovesShiftClickSelectsTheRangeFromThe
     // those; one select event with -1 in both parameters, and the row takes no click.
     list_events.seen.clear();
     Key(ui::WM_KEYDOWN, ui::VK_SHIFT);
-    ClickAt(RowPoint(4), ui::kMouseFlagShift);
+    ClickAt(RowPoint(4), ui::MK_SHIFT);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{0, 1, 2, 3, 4}));
     EXPECT_EQ(list_events.seen, (std::vector<std::pair<intptr_t, intptr_t>>{{-1, -1}}));
     EXPECT_TRUE(clicks.seen.empty());
     // The anchor stays while Shift is held: a second Shift+click ranges from row 0 again.
-    ClickAt(RowPoint(2), ui::kMouseFlagShift);
+    ClickAt(RowPoint(2), ui::MK_SHIFT);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{0, 1, 2}));
     // While Shift is down the list keeps its current index.
     const int current = rows->CurrentIndex();
@@ -92,16 +92,16 @@ TEST_F(ListSelectTest, ClicksAddCtrlClickRemovesShiftClickSelectsTheRangeFromThe
     // only the row under it.
     Key(ui::WM_KEYUP, ui::VK_SHIFT);
     EXPECT_EQ(rows->GetRangeAnchor(), -1);
-    ClickAt(RowPoint(4), ui::kMouseFlagShift);
+    ClickAt(RowPoint(4), ui::MK_SHIFT);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{4}));
     EXPECT_EQ(rows->GetRangeAnchor(), 4);
 
     // A press whose message carries its button bits says itself whether Shift is held:
     // a Shift key-up lost to another window does not make it a range.
     Key(ui::WM_KEYDOWN, ui::VK_SHIFT);
-    ClickAt(RowPoint(1), ui::kMouseFlagLButton);
+    ClickAt(RowPoint(1), ui::MK_LBUTTON);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{1, 4}));
-    ClickAt(RowPoint(2), ui::kMouseFlagLButton | ui::kMouseFlagShift);
+    ClickAt(RowPoint(2), ui::MK_LBUTTON | ui::MK_SHIFT);
     EXPECT_EQ(rows->GetSelectedIndexes(), (Indexes{2, 3, 4}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(ListSelectTest, ShiftClickInAListWithoutBoxSelectIsAnOrdinaryClick) {
     auto* plain = FindAs<ui::ListBox>(L"plain_multi");
     ASSERT_NE(plain, nullptr);
     ClickAt(Centre(plain->GetItemAt(0)));
-    ClickAt(Centre(plain->GetItemAt(3)), ui::kMouseFlagShift);
+    ClickAt(Centre(plain->GetItemAt(3)), ui::MK_SHIFT);
     EXPECT_EQ(plain->GetSelectedIndexes(), (Indexes{0, 3}));
 }
 

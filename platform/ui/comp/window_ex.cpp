@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/comp/windows_manager.h"
+#include "ui/control/combo.h"
 #include "ui/core/box.h"
 #include "ui/core/ui_log.h"
 #include "ui/core/window_builder.h"
@@ -99,6 +100,9 @@ ui::LRESULT WindowEx::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
         case ui::WM_KEYDOWN:
             // A disabled form takes no keys, as the window system keeps them from it.
             if (wparam == ui::VK_ESCAPE && IsWindowEnabled()) {
+                // An open drop-down list takes Esc for itself, as the window of its own it
+                // stands for would: the key closes the list, not the form.
+                if (auto* combo = dynamic_cast<ui::Combo*>(GetFocus()); combo && combo->IsDropped()) return 0;
                 bool esc_handled = false;
                 EscapePressed(esc_handled);
                 if (!esc_handled) Close(1);

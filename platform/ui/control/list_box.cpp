@@ -377,7 +377,7 @@ bool IsMouseRelease(EventType type) { return type == kEventMouseButtonUp || type
 // A modifier held during a press. Mouse messages that carry their button bits carry the
 // modifier bits too and are the truth; without them the keyboard as seen decides.
 bool ModifierHeld(const EventArgs& event, WPARAM flag, uint32_t vk) {
-    if (event.wParam & (kMouseFlagLButton | kMouseFlagRButton)) return (event.wParam & flag) != 0;
+    if (event.wParam & (MK_LBUTTON | MK_RBUTTON)) return (event.wParam & flag) != 0;
     return (event.wParam & flag) != 0 || IsKeyDown(vk);
 }
 
@@ -495,7 +495,7 @@ void ListBox::OnPress(EventArgs& event) {
     press_point_ = UiPoint{event.ptMouse.x + scroll.cx, event.ptMouse.y + scroll.cy};
     current_point_ = press_point_;
     range_press_ = false;
-    ctrl_press_ = ModifierHeld(event, kMouseFlagControl, VK_CONTROL);
+    ctrl_press_ = ModifierHeld(event, MK_CONTROL, VK_CONTROL);
     EndBoxSelect();
     auto record = [&] {
         last_button_ = kEventMouseButtonDown;
@@ -514,7 +514,7 @@ void ListBox::OnPress(EventArgs& event) {
         anchor_index_ = hit;
         anchor_point_ = press_point_;
     }
-    const bool shift = ModifierHeld(event, kMouseFlagShift, VK_SHIFT);
+    const bool shift = ModifierHeld(event, MK_SHIFT, VK_SHIFT);
     if (!shift) {
         record();
         return;

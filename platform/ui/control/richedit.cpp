@@ -1,16 +1,55 @@
 #include "ui/control/richedit.h"
 
 #include <algorithm>
+#include <cwctype>
+
+#include "ui/core/clipboard.h"
+#include "ui/core/key_state.h"
+#include "ui/core/timer_manager.h"
+#include "ui/render/bitmap.h"
+#include "ui/render/render_context.h"
 
 namespace ui {
+
+namespace {
+
+constexpr unsigned kCaretBlinkMs = 500;
+
+// Text geometry outside painting (hit tests, scrolling) is measured on a context over
+// an empty bitmap: it lays text out exactly as painting does and draws nothing.
+IRenderContext& MeasureContext() {
+    static Bitmap empty;
+    static std::unique_ptr<IRenderContext> context = CreateRenderContext(empty);
+    return *context;
+}
+
+// Word characters for double clicks and Ctrl+arrows: letters, digits, the underscore
+// and every character beyond ASCII that is not a blank (CJK text has no spaces).
+enum class CharKind { kBlank, kWord, kOther };
+CharKind KindOf(wchar_t c) {
+    if (std::iswspace(static_cast<wint_t>(c))) return CharKind::kBlank;
+    if (c == L'_' || std::iswalnum(static_cast<wint_t>(c)) || c >= 0x80) return CharKind::kWord;
+    return CharKind::kOther;
+}
+
+bool IsShiftHeld(const EventArgs& e) { return (e.wParam & MK_SHIFT) != 0 || IsKeyDown(VK_SHIFT); }
+
+}  // namespace
 
 RichEdit::RichEdit() {
     SetFixedWidth(kLengthStretch, false, false);
     SetFixedHeight(kLengthStretch, false, false);
+    SetCursorType(kCursorIBeam);
 }
 
+RichEdit::~RichEdit() = default;
+
 void RichEdit::ChangeText(std::wstring text) {
-    if (text == text_) return;
+    caret_moved_ = true;
+    if (text == text_) {
+        Invalidate();
+        return;
+    }
     text_ = std::move(text);
     RelayoutOrRedraw();
     SendEvent(kEventTextChange);
@@ -19,7 +58,9 @@ void RichEdit::ChangeText(std::wstring text) {
 void RichEdit::SetText(const std::wstring& text) {
     std::wstring t = text;
     if (limit_ > 0 && t.size() > static_cast<size_t>(limit_)) t.resize(static_cast<size_t>(limit_));
-    sel_start_ = sel_end_ = static_cast<int>(t.size());
+    anchor_ = caret_ = static_cast<int>(t.size());
+    undo_.reset();
+    last_edit_ = EditKind::kNone;
     ChangeText(std::move(t));
 }
 
@@ -32,13 +73,15 @@ void RichEdit::SetLimitText(int limit) {
     limit_ = limit > 0 ? limit : 0;
     if (limit_ > 0 && text_.size() > static_cast<size_t>(limit_)) {
         std::wstring t = text_.substr(0, static_cast<size_t>(limit_));
-        SetSel(std::min(sel_start_, limit_), std::min(sel_end_, limit_));
+        anchor_ = std::min(anchor_, limit_);
+        caret_ = std::min(caret_, limit_);
         ChangeText(std::move(t));
     }
 }
 
 void RichEdit::SetPassword(bool on) {
     password_ = on;
+    caret_moved_ = true;
     Invalidate();
 }
 
@@ -51,47 +94,68 @@ void RichEdit::SetSel(int start, int end) {
     const int len = static_cast<int>(text_.size());
     if (start < 0 || start > len) start = len;
     if (end < 0 || end > len) end = len;
-    if (std::min(start, end) == sel_start_ && std::max(start, end) == sel_end_) return;
-    sel_start_ = std::min(start, end);
-    sel_end_ = std::max(start, end);
+    if (start == anchor_ && end == caret_) return;
+    anchor_ = start;
+    caret_ = end;
+    last_edit_ = EditKind::kNone;  // a caret move ends a run of typing
+    caret_moved_ = true;
+    blink_on_ = true;
     // The selection and the caret are drawn.
     Invalidate();
 }
 
-std::wstring RichEdit::GetSelText() const { return text_.substr(static_cast<size_t>(sel_start_), static_cast<size_t>(sel_end_ - sel_start_)); }
+void RichEdit::MoveCaret(int pos, bool extend) { SetSel(extend ? anchor_ : pos, pos); }
+
+std::wstring RichEdit::GetSelText() const {
+    return text_.substr(static_cast<size_t>(GetSelStart()), static_cast<size_t>(GetSelEnd() - GetSelStart()));
+}
 
 int RichEdit::ReplaceSel(const std::wstring& input) {
     if (read_only_) return 0;
     std::wstring accepted;
-    for (wchar_t c : input) {
+    for (size_t i = 0; i < input.size(); ++i) {
+        wchar_t c = input[i];
+        if (c == L'\r') {
+            // A CR LF pair or a lone CR is one line break.
+            if (i + 1 < input.size() && input[i + 1] == L'\n') continue;
+            c = L'\n';
+        }
         if (number_only_ && (c < L'0' || c > L'9')) continue;
-        if ((c == L'\r' || c == L'\n') && (IsSingleLine() || !want_return_)) continue;
-        if (c == L'\r') continue;
+        if (c == L'\n' && IsSingleLine()) continue;
         accepted += c;
     }
-    const size_t kept = text_.size() - static_cast<size_t>(sel_end_ - sel_start_);
+    const int start = GetSelStart(), end = GetSelEnd();
+    const size_t kept = text_.size() - static_cast<size_t>(end - start);
     if (limit_ > 0) {
         size_t room = kept >= static_cast<size_t>(limit_) ? 0 : static_cast<size_t>(limit_) - kept;
         if (accepted.size() > room) accepted.resize(room);
     }
-    if (accepted.empty() && sel_start_ == sel_end_) return 0;
+    if (accepted.empty() && start == end) return 0;
     std::wstring t = text_;
-    t.replace(static_cast<size_t>(sel_start_), static_cast<size_t>(sel_end_ - sel_start_), accepted);
-    sel_start_ = sel_end_ = sel_start_ + static_cast<int>(accepted.size());
+    t.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), accepted);
+    anchor_ = caret_ = start + static_cast<int>(accepted.size());
+    blink_on_ = true;
     ChangeText(std::move(t));
     return static_cast<int>(accepted.size());
 }
 
 bool RichEdit::Backspace() {
     if (read_only_) return false;
-    if (sel_start_ == sel_end_) {
-        if (sel_start_ == 0) return false;
-        --sel_start_;
+    if (anchor_ == caret_) {
+        if (caret_ == 0) return false;
+        anchor_ = caret_ - 1;
     }
-    std::wstring t = text_;
-    t.erase(static_cast<size_t>(sel_start_), static_cast<size_t>(sel_end_ - sel_start_));
-    sel_end_ = sel_start_;
-    ChangeText(std::move(t));
+    ReplaceSel(std::wstring());
+    return true;
+}
+
+bool RichEdit::Delete() {
+    if (read_only_) return false;
+    if (anchor_ == caret_) {
+        if (caret_ >= static_cast<int>(text_.size())) return false;
+        anchor_ = caret_ + 1;
+    }
+    ReplaceSel(std::wstring());
     return true;
 }
 
@@ -103,52 +167,351 @@ void RichEdit::PressReturn() {
     SendEvent(kEventReturn);
 }
 
-void RichEdit::HandleEvent(EventArgs& event) {
+bool RichEdit::Copy() {
+    if (password_ || anchor_ == caret_) return false;
+    return GetClipboard().SetText(GetSelText());
+}
+
+bool RichEdit::Cut() {
+    if (read_only_ || !Copy()) return false;
+    ReplaceSel(std::wstring());
+    return true;
+}
+
+bool RichEdit::Paste() {
+    if (read_only_) return false;
+    std::optional<std::wstring> text = GetClipboard().GetText();
+    if (!text) return false;
+    const std::wstring before = text_;
+    ReplaceSel(*text);
+    return text_ != before;
+}
+
+template <typename F>
+void RichEdit::UserEdit(EditKind kind, bool fresh, F&& edit) {
+    if (read_only_) return;
+    std::optional<EditState> before = undo_;
+    const EditKind before_kind = last_edit_;
+    const bool new_run = fresh || kind == EditKind::kOther || kind != last_edit_ || !undo_;
+    if (new_run) undo_ = EditState{text_, anchor_, caret_};
+    const std::wstring old_text = text_;
+    edit();
+    if (text_ == old_text) {
+        undo_ = std::move(before);
+        last_edit_ = before_kind;
+        return;
+    }
+    last_edit_ = kind;
+}
+
+bool RichEdit::Undo() {
+    if (!CanUndo()) return false;
+    EditState back = std::move(*undo_);
+    undo_ = EditState{text_, anchor_, caret_};
+    last_edit_ = EditKind::kNone;
+    const int len = static_cast<int>(back.text.size());
+    anchor_ = std::clamp(back.anchor, 0, len);
+    caret_ = std::clamp(back.caret, 0, len);
+    blink_on_ = true;
+    ChangeText(std::move(back.text));
+    last_edit_ = EditKind::kNone;
+    return true;
+}
+
+int RichEdit::WordLeft(int index) const {
+    if (password_) return 0;
+    int i = std::clamp(index, 0, static_cast<int>(text_.size()));
+    while (i > 0 && KindOf(text_[static_cast<size_t>(i - 1)]) == CharKind::kBlank) --i;
+    if (i == 0) return 0;
+    const CharKind kind = KindOf(text_[static_cast<size_t>(i - 1)]);
+    while (i > 0 && KindOf(text_[static_cast<size_t>(i - 1)]) == kind) --i;
+    return i;
+}
+
+int RichEdit::WordRight(int index) const {
     const int len = static_cast<int>(text_.size());
+    if (password_) return len;
+    int i = std::clamp(index, 0, len);
+    if (i < len) {
+        const CharKind kind = KindOf(text_[static_cast<size_t>(i)]);
+        while (i < len && KindOf(text_[static_cast<size_t>(i)]) == kind) ++i;
+    }
+    while (i < len && KindOf(text_[static_cast<size_t>(i)]) == CharKind::kBlank && text_[static_cast<size_t>(i)] != L'\n') ++i;
+    return i;
+}
+
+void RichEdit::SelectWordAt(int index) {
+    const int len = static_cast<int>(text_.size());
+    if (password_) {
+        SetSel(0, len);
+        return;
+    }
+    index = std::clamp(index, 0, len);
+    if (len == 0) return;
+    // The character under the pointer: the one after the index, or the last one at the end.
+    const int at = index < len ? index : len - 1;
+    const CharKind kind = KindOf(text_[static_cast<size_t>(at)]);
+    if (text_[static_cast<size_t>(at)] == L'\n') {
+        SetSel(at, at);
+        return;
+    }
+    int start = at, end = at + 1;
+    while (start > 0 && KindOf(text_[static_cast<size_t>(start - 1)]) == kind && text_[static_cast<size_t>(start - 1)] != L'\n') --start;
+    while (end < len && KindOf(text_[static_cast<size_t>(end)]) == kind && text_[static_cast<size_t>(end)] != L'\n') ++end;
+    SetSel(start, end);
+}
+
+UiRect RichEdit::TextRect() const {
+    UiRect rc = GetPos();
+    rc.Deflate(text_padding_);
+    if (rc.right < rc.left) rc.right = rc.left;
+    if (rc.bottom < rc.top) rc.bottom = rc.top;
+    return rc;
+}
+
+uint32_t RichEdit::EditTextStyle() const {
+    // An edit field never cuts its text with "…": the caret must reach every character.
+    uint32_t style = text_style_ & ~DT_END_ELLIPSIS;
+    return single_line_ ? (style | DT_SINGLELINE) : ((style & ~DT_SINGLELINE) | DT_WORDBREAK);
+}
+
+void RichEdit::UpdateScroll(IRenderContext& render) {
+    const std::wstring shown = GetDisplayText();
+    const UiRect rc = TextRect();
+    if (shown.empty() || rc.IsEmpty()) {
+        scroll_x_ = scroll_y_ = 0;
+        caret_moved_ = false;
+        return;
+    }
+    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
+    const uint32_t style = EditTextStyle();
+    const UiRect end = render.GetCaretRect(shown, rc, font, style, shown.size());
+    if (single_line_) {
+        // A line longer than the field scrolls; never further than its end needs.
+        const double room = rc.GetWidth() - 1;
+        if (caret_moved_) {
+            const UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
+            const double x = caret.left - rc.left;
+            if (x - scroll_x_ > room) scroll_x_ = x - room;
+            if (x - scroll_x_ < 0) scroll_x_ = x;
+        }
+        scroll_x_ = std::clamp(scroll_x_, 0.0, std::max(0.0, end.left - rc.left - room));
+        scroll_y_ = 0;
+    } else {
+        const double room = rc.GetHeight();
+        if (caret_moved_) {
+            const UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
+            const double top = caret.top - rc.top, bottom = caret.bottom - rc.top;
+            if (bottom - scroll_y_ > room) scroll_y_ = bottom - room;
+            if (top - scroll_y_ < 0) scroll_y_ = top;
+        }
+        scroll_y_ = std::clamp(scroll_y_, 0.0, std::max(0.0, end.bottom - rc.top - room));
+        scroll_x_ = 0;
+    }
+    caret_moved_ = false;
+}
+
+int RichEdit::IndexAt(IRenderContext& render, UiPoint pt) {
+    const std::wstring shown = GetDisplayText();
+    const int len = static_cast<int>(shown.size());
+    if (len == 0) return 0;
+    const UiRect rc = TextRect();
+    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
+    const uint32_t style = EditTextStyle();
+    auto caret = [&](int i) { return render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(i)); };
+    // The caret positions run line by line, left to right within a line: find the line
+    // under the point, then the nearest position on it.
+    auto first_where = [](int lo, int hi, auto&& pred) {  // first i in [lo, hi] with pred, else hi + 1
+        while (lo <= hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (pred(mid)) hi = mid - 1;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    int line_index = first_where(0, len, [&](int i) { return caret(i).top > pt.y; }) - 1;
+    if (line_index < 0) line_index = 0;
+    const double line_top = caret(line_index).top;
+    const int line_start = first_where(0, len, [&](int i) { return caret(i).top >= line_top; });
+    const int line_end = first_where(line_start, len, [&](int i) { return caret(i).top > line_top; }) - 1;
+    int i = first_where(line_start, line_end, [&](int k) { return caret(k).left >= pt.x; });
+    if (i > line_end) return line_end;
+    if (i > line_start && pt.x - caret(i - 1).left < caret(i).left - pt.x) --i;
+    return i;
+}
+
+int RichEdit::CharFromPos(UiPoint pt) {
+    IRenderContext& render = MeasureContext();
+    UpdateScroll(render);
+    return IndexAt(render, UiPoint{pt.x + scroll_x_, pt.y + scroll_y_});
+}
+
+UiPoint RichEdit::PosFromChar(int index) {
+    IRenderContext& render = MeasureContext();
+    UpdateScroll(render);
+    index = std::clamp(index, 0, static_cast<int>(text_.size()));
+    const UiRect caret = render.GetCaretRect(GetDisplayText(), TextRect(), GlobalManager::Instance().GetFont(font_id_),
+                                             EditTextStyle(), static_cast<size_t>(index));
+    return UiPoint{caret.left - scroll_x_, (caret.top + caret.bottom) / 2 - scroll_y_};
+}
+
+int RichEdit::LineStart(int index) {
+    if (single_line_) return 0;
+    const UiPoint p = PosFromChar(index);
+    return CharFromPos(UiPoint{TextRect().left - scroll_x_ - 1e6, p.y});
+}
+
+int RichEdit::LineEnd(int index) {
+    const int len = static_cast<int>(text_.size());
+    if (single_line_) return len;
+    const UiPoint p = PosFromChar(index);
+    return CharFromPos(UiPoint{TextRect().right + 1e6, p.y});
+}
+
+void RichEdit::SetPlacement(UiRect rc) {
+    if (!(rc == GetPos())) caret_moved_ = true;
+    LabelTemplate<Control>::SetPlacement(rc);
+}
+
+void RichEdit::SetCaretShown(bool shown) {
+    if (shown == caret_shown_) return;
+    caret_shown_ = shown;
+    blink_on_ = true;
+    if (shown) RestartBlink();
+    else blink_token_.reset();
+    Invalidate();
+}
+
+void RichEdit::RestartBlink() {
+    blink_token_ = std::make_shared<int>(0);
+    TimerManager::GetInstance()->AddCancelableTimer(
+        std::weak_ptr<int>(blink_token_),
+        [this] {
+            blink_on_ = !blink_on_;
+            Invalidate();
+        },
+        kCaretBlinkMs);
+}
+
+void RichEdit::HandleKey(uint32_t vk) {
+    const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL);
+    const int len = static_cast<int>(text_.size());
+    const bool has_sel = anchor_ != caret_;
+    switch (vk) {
+        case VK_BACK:
+            UserEdit(EditKind::kDeleting, has_sel, [this] { Backspace(); });
+            break;
+        case VK_RETURN:
+            UserEdit(EditKind::kTyping, has_sel, [this] { PressReturn(); });
+            break;
+        case VK_TAB:
+            if (want_tab_ && !ctrl) {
+                UserEdit(EditKind::kTyping, has_sel, [this] { ReplaceSel(L"\t"); });
+            }
+            break;
+        case VK_HOME: MoveCaret(ctrl ? 0 : LineStart(caret_), shift); break;
+        case VK_END: MoveCaret(ctrl ? len : LineEnd(caret_), shift); break;
+        case VK_LEFT:
+            if (has_sel && !shift) MoveCaret(GetSelStart(), false);
+            else MoveCaret(ctrl ? WordLeft(caret_) : std::max(0, caret_ - 1), shift);
+            break;
+        case VK_RIGHT:
+            if (has_sel && !shift) MoveCaret(GetSelEnd(), false);
+            else MoveCaret(ctrl ? WordRight(caret_) : std::min(len, caret_ + 1), shift);
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            if (single_line_) {
+                MoveCaret(vk == VK_UP ? 0 : len, shift);
+                break;
+            }
+            const UiPoint p = PosFromChar(caret_);
+            const double line = GlobalManager::Instance().GetFont(font_id_).size;
+            MoveCaret(CharFromPos(UiPoint{p.x, vk == VK_UP ? p.y - line : p.y + line}), shift);
+            break;
+        }
+        case VK_DELETE:
+            if (shift) UserEdit(EditKind::kOther, true, [this] { Cut(); });
+            else UserEdit(EditKind::kDeleting, has_sel, [this] { Delete(); });
+            break;
+        case VK_INSERT:
+            if (ctrl) Copy();
+            else if (shift) UserEdit(EditKind::kOther, true, [this] { Paste(); });
+            break;
+        case VK_KEY_A:
+            if (ctrl) SetSelAll();
+            break;
+        case VK_KEY_C:
+            if (ctrl) Copy();
+            break;
+        case VK_KEY_X:
+            if (ctrl) UserEdit(EditKind::kOther, true, [this] { Cut(); });
+            break;
+        case VK_KEY_V:
+            if (ctrl) UserEdit(EditKind::kOther, true, [this] { Paste(); });
+            break;
+        case VK_KEY_Z:
+            if (ctrl) Undo();
+            break;
+        default: break;
+    }
+}
+
+void RichEdit::HandleEvent(EventArgs& event) {
     switch (event.Type) {
         case kEventChar:
-            if (event.chKey >= 32 && event.chKey != 127) ReplaceSel(std::wstring(1, event.chKey));
+            // Control characters and Ctrl+key combinations are handled as keys (Ctrl+Alt
+            // is AltGr, which types characters on many keyboards).
+            if (event.chKey >= 32 && event.chKey != 127 && !(IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU))) {
+                const wchar_t ch = event.chKey;
+                UserEdit(EditKind::kTyping, anchor_ != caret_, [this, ch] { ReplaceSel(std::wstring(1, ch)); });
+            }
             return;
         case kEventKeyDown:
-            switch (event.wParam) {
-                case 0x08: Backspace(); break;                   // Backspace
-                case 0x0D: PressReturn(); break;                 // Enter
-                case 0x24: SetSel(0, 0); break;                  // Home
-                case 0x23: SetSel(len, len); break;              // End
-                case 0x25: {                                     // Left
-                    int p = sel_start_ == sel_end_ ? std::max(0, sel_start_ - 1) : sel_start_;
-                    SetSel(p, p);
-                    break;
-                }
-                case 0x27: {                                     // Right
-                    int p = sel_start_ == sel_end_ ? std::min(len, sel_end_ + 1) : sel_end_;
-                    SetSel(p, p);
-                    break;
-                }
-                case 0x2E:                                       // Delete
-                    if (read_only_) break;
-                    if (sel_start_ == sel_end_) {
-                        if (sel_end_ >= len) break;
-                        SetSel(sel_start_, sel_start_ + 1);
-                    }
-                    Backspace();
-                    break;
-                default: break;
-            }
+            HandleKey(static_cast<uint32_t>(event.wParam));
             return;
         case kEventSetFocus:
             SetCaretShown(true);
             return;
         case kEventKillFocus:
+            dragging_ = false;
             SetCaretShown(false);
             return;
-        case kEventMouseButtonDown:
+        case kEventMouseButtonDown: {
+            const int pos = CharFromPos(event.ptMouse);
+            MoveCaret(pos, IsShiftHeld(event));
+            dragging_ = true;
+            return;
+        }
+        case kEventMouseMove:
+            if (dragging_) MoveCaret(CharFromPos(event.ptMouse), true);
+            return;
         case kEventMouseButtonUp:
+            dragging_ = false;
+            return;
         case kEventMouseDoubleClick:
-            return;  // the click gave the field the focus; the caret stays where it was
-        default:
-            LabelTemplate<Control>::HandleEvent(event);
+            dragging_ = false;
+            SelectWordAt(CharFromPos(event.ptMouse));
+            return;
+        case kEventMouseScrollWheel: {
+            // A multi-line field scrolls its lines; at either end (and on a single line)
+            // the wheel goes to the parent.
+            if (single_line_) break;
+            UpdateScroll(MeasureContext());
+            const double before = scroll_y_;
+            const int delta = static_cast<int>(static_cast<intptr_t>(event.wParam));
+            const double line = GlobalManager::Instance().GetFont(font_id_).size;
+            scroll_y_ -= (delta / 120.0) * 3 * line;  // three lines a notch
+            UpdateScroll(MeasureContext());
+            if (scroll_y_ != before) {
+                Invalidate();
+                return;
+            }
+            break;
+        }
+        default: break;
     }
+    LabelTemplate<Control>::HandleEvent(event);
 }
 
 void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
@@ -165,7 +528,7 @@ void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& valu
     } else if (name == L"passwordchar") {
         if (!value.empty()) password_char_ = value[0];
     } else if (name == L"readonly") {
-        if (auto b = ParseBool(value)) read_only_ = *b;
+        if (auto b = ParseBool(value)) SetReadOnly(*b);
     } else if (name == L"wantreturn" || name == L"wantreturnmsg") {
         if (auto b = ParseBool(value)) want_return_ = *b;
     } else if (name == L"wanttab") {
@@ -178,6 +541,9 @@ void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& valu
         prompt_id_ = value;
     } else if (name == L"promptcolor") {
         prompt_color_ = value;
+    } else if (name == L"focusedimage") {
+        focused_image_ = ImageAttribute::Parse(value);
+        Invalidate();
     } else {
         LabelTemplate<Control>::ApplyAttribute(name, value);
     }

@@ -122,6 +122,17 @@ void ScrollableBox::MakeRectVisible(const UiRect& content_rect) {
     SetScrollPos(pos);
 }
 
+bool ScrollableBox::EnsureVisible(Control* control) {
+    if (!control || control == this) return false;
+    Control* c = control;
+    while (c && c->GetParent() != this) c = c->GetParent();
+    if (!c || c == vbar_.get() || c == hbar_.get()) return false;
+    UiRect rc = control->GetPos();
+    rc.Offset(scroll_pos_.cx, scroll_pos_.cy);
+    MakeRectVisible(rc);
+    return true;
+}
+
 void ScrollableBox::HandleEvent(EventArgs& event) {
     if (event.Type != kEventMouseScrollWheel) {
         Box::HandleEvent(event);

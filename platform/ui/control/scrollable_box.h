@@ -36,6 +36,9 @@ public:
     // Scrolls just enough to bring a rectangle of the content (in laid-out coordinates
     // at scroll position 0) inside the visible area.
     void MakeRectVisible(const UiRect& content_rect);
+    // Scrolls just enough to show a child (or any control inside the content) where it
+    // is laid out now. False when it is not inside this box.
+    bool EnsureVisible(Control* control);
 
     ScrollBar* GetVScrollBar() const { return vbar_.get(); }
     ScrollBar* GetHScrollBar() const { return hbar_.get(); }

@@ -5,10 +5,22 @@
 
 #include "ui/control/scrollable_box.h"
 #include "ui/core/attribute_parse.h"
+#include "ui/core/timer_manager.h"
 
 namespace ui {
 
-ScrollBar::ScrollBar() { SetFixedWidth(10, false); }
+namespace {
+
+constexpr unsigned kRepeatDelayMs = 400;
+constexpr unsigned kRepeatIntervalMs = 50;
+
+}  // namespace
+
+ScrollBar::ScrollBar() {
+    SetFixedWidth(10, false);
+    // Clicking a bar leaves the keyboard focus where it is.
+    SetKeyboardEnabled(false);
+}
 
 void ScrollBar::SetHorizontal(bool horizontal) {
     if (horizontal_ == horizontal) return;
@@ -70,9 +82,111 @@ int64_t ScrollBar::PositionForThumbAt(double edge) const {
     double track_end = (horizontal_ ? button2_.left : button2_.top);
     double thumb = horizontal_ ? thumb_.GetWidth() : thumb_.GetHeight();
     double free = track_end - start - thumb;
-    if (free <= 0 || range_ <= 0) return 0;
+    // A thumb that fills its track cannot move: the position stays.
+    if (range_ <= 0) return 0;
+    if (free <= 0) return pos_;
     double fraction = std::clamp((edge - start) / free, 0.0, 1.0);
     return static_cast<int64_t>(std::llround(fraction * static_cast<double>(range_)));
+}
+
+int64_t ScrollBar::GetPageSize() const {
+    if (owner_) {
+        const UiRect view = owner_->GetViewRect();
+        return std::max<int64_t>(1, static_cast<int64_t>(horizontal_ ? view.GetWidth() : view.GetHeight()));
+    }
+    const double track = horizontal_ ? button2_.left - button1_.right : button2_.top - button1_.bottom;
+    return std::max<int64_t>(1, static_cast<int64_t>(track));
+}
+
+int64_t ScrollBar::GetStepSize() const {
+    if (owner_) return horizontal_ ? owner_->GetHorScrollUnit() : owner_->GetVerScrollUnit();
+    return line_size_;
+}
+
+void ScrollBar::ScrollTo(int64_t pos) {
+    pos = std::clamp<int64_t>(pos, 0, range_);
+    if (owner_) {
+        if (horizontal_) owner_->SetScrollPosX(static_cast<double>(pos));
+        else owner_->SetScrollPosY(static_cast<double>(pos));
+        return;
+    }
+    if (pos == pos_) return;
+    SetScrollPos(pos);
+    SendEvent(kEventScrollChange);
+}
+
+bool ScrollBar::StepAt(UiPoint pt) {
+    const int64_t before = pos_;
+    switch (pressed_) {
+        case Part::kButton1: ScrollTo(pos_ - GetStepSize()); break;
+        case Part::kButton2: ScrollTo(pos_ + GetStepSize()); break;
+        case Part::kTrack: {
+            // Pages towards the point until the thumb is under it.
+            const double at = horizontal_ ? pt.x : pt.y;
+            const double lead = horizontal_ ? thumb_.left : thumb_.top, tail = horizontal_ ? thumb_.right : thumb_.bottom;
+            if (at < lead) ScrollTo(pos_ - GetPageSize());
+            else if (at >= tail) ScrollTo(pos_ + GetPageSize());
+            else return false;
+            break;
+        }
+        case Part::kNone: return false;
+    }
+    return pos_ != before;
+}
+
+void ScrollBar::StartRepeat() {
+    repeat_token_ = std::make_shared<int>(0);
+    std::weak_ptr<int> token = repeat_token_;
+    TimerManager::GetInstance()->AddCancelableTimer(
+        token,
+        [this, token] {
+            TimerManager::GetInstance()->AddCancelableTimer(
+                token,
+                [this] {
+                    if (!StepAt(press_point_)) repeat_token_.reset();
+                },
+                kRepeatIntervalMs);
+        },
+        kRepeatDelayMs, 1);
+}
+
+void ScrollBar::HandleEvent(EventArgs& event) {
+    switch (event.Type) {
+        case kEventMouseButtonDown:
+        case kEventMouseDoubleClick: {
+            if (range_ <= 0) return;
+            const UiPoint pt = event.ptMouse;
+            press_point_ = pt;
+            if (button1_.Contains(pt)) pressed_ = Part::kButton1;
+            else if (button2_.Contains(pt)) pressed_ = Part::kButton2;
+            else if (thumb_.Contains(pt)) {
+                pressed_ = Part::kNone;
+                dragging_ = true;
+                drag_offset_ = horizontal_ ? pt.x - thumb_.left : pt.y - thumb_.top;
+                Invalidate();
+                return;
+            } else {
+                pressed_ = Part::kTrack;
+            }
+            if (StepAt(pt)) StartRepeat();
+            return;
+        }
+        case kEventMouseMove:
+            if (dragging_) {
+                ScrollTo(PositionForThumbAt((horizontal_ ? event.ptMouse.x : event.ptMouse.y) - drag_offset_));
+            } else if (pressed_ != Part::kNone) {
+                press_point_ = event.ptMouse;
+            }
+            return;
+        case kEventMouseButtonUp:
+            if (dragging_) Invalidate();
+            dragging_ = false;
+            pressed_ = Part::kNone;
+            repeat_token_.reset();
+            return;
+        default:
+            Control::HandleEvent(event);
+    }
 }
 
 void ScrollBar::ApplyAttribute(const std::wstring& name, const std::wstring& value) {
@@ -86,10 +200,13 @@ void ScrollBar::ApplyAttribute(const std::wstring& name, const std::wstring& val
         if (auto v = ParseInt(value)) SetLineSize(*v);
     } else if (name == L"thumbminlength") {
         if (auto v = ParseInt(value); v && *v >= 0) thumb_min_length_ = *v;
+        UpdateParts();
     } else if (name == L"showbutton1") {
         if (auto b = ParseBool(value)) show_button1_ = *b;
+        UpdateParts();
     } else if (name == L"showbutton2") {
         if (auto b = ParseBool(value)) show_button2_ = *b;
+        UpdateParts();
     } else {
         Control::ApplyAttribute(name, value);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/core/control.h"
 
@@ -9,7 +10,10 @@ namespace ui {
 class ScrollableBox;
 
 // A scroll bar: range, position and line size, with the geometry of its two buttons
-// and its thumb (the drawing and dragging layers read it).
+// and its thumb. The user drags the thumb, clicks the track beside it to move a page
+// and the buttons to move a line; holding the button down on the track or a button
+// repeats the step. A bar of a scrolling box scrolls the box; a bar on its own moves
+// its position and raises "scrollchange".
 class ScrollBar : public Control {
 public:
     ScrollBar();
@@ -34,7 +38,18 @@ public:
     // The position the thumb stands for when its leading edge is dragged to `edge`.
     int64_t PositionForThumbAt(double edge) const;
 
+    // Moves the position as the user does: through the owning box, else the bar itself
+    // raising "scrollchange" when it moved.
+    void ScrollTo(int64_t pos);
+    // The page a track click moves: the owner's visible extent, else the track length.
+    int64_t GetPageSize() const;
+    // The step of a button click: the owner's line (what one wheel notch scrolls), else
+    // the bar's "linesize".
+    int64_t GetStepSize() const;
+    bool IsDraggingThumb() const { return dragging_; }
+
     void SetPlacement(UiRect rc) override;
+    void HandleEvent(EventArgs& event) override;
     // A bar belongs to its scrolling box, which places it; showing or hiding it only
     // needs a repaint.
     void Arrange() override {
@@ -47,6 +62,10 @@ public:
 
 private:
     void UpdateParts();
+    // One step of a press on a button or the track at the point; false when the press
+    // no longer has anything to do (the thumb reached the point, or an end).
+    bool StepAt(UiPoint pt);
+    void StartRepeat();
 
     bool horizontal_ = false;
     int64_t range_ = 100;
@@ -58,6 +77,11 @@ private:
     double button_length_ = 16;
     UiRect button1_, button2_, thumb_;
     ScrollableBox* owner_ = nullptr;
+    bool dragging_ = false;
+    double drag_offset_ = 0;  // from the thumb's leading edge to the pressed point
+    enum class Part { kNone, kButton1, kButton2, kTrack } pressed_ = Part::kNone;
+    UiPoint press_point_;
+    std::shared_ptr<int> repeat_token_;  // the step repeats while the press lasts
 };
 
 }  // namespace ui

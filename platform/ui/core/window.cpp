@@ -5,8 +5,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "ui/core/attribute_parse.h"
+#include "ui/control/button.h"
+#include "ui/control/combo.h"
+#include "ui/control/list_box.h"
+#include "ui/control/progress.h"
+#include "ui/control/richedit.h"
+#include "ui/control/scrollable_box.h"
 #include "ui/core/box.h"
 #include "ui/core/key_state.h"
 #include "ui/core/control.h"
@@ -341,7 +348,12 @@ LRESULT Window::DefaultHandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_CHAR:
+            NoteKeyMessage(msg, wparam);
             RouteKey(msg, wparam, lparam);
+            return 0;
+        case WM_KILLFOCUS:
+            // The key-ups of modifiers held now go to another window.
+            ResetKeyStates();
             return 0;
         default:
             return 0;
@@ -459,8 +471,15 @@ void Window::SetHover(Control* control, UiPoint pt) {
 }
 
 void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
-    NoteKeyMessage(msg, wparam);
-    if (!enabled_ || !focus_) return;
+    if (!enabled_) return;
+    // Tab moves the keyboard focus (Shift+Tab backwards) unless the focused control takes
+    // Tab as a key of its own.
+    if (wparam == VK_TAB && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && !IsKeyDown(VK_CONTROL) &&
+        !IsKeyDown(VK_MENU) && !TakesTab(focus_)) {
+        if (msg == WM_KEYDOWN) MoveFocus(!IsKeyDown(VK_SHIFT));
+        return;
+    }
+    if (!focus_) return;
     EventArgs e;
     e.pSender = focus_;
     e.wParam = wparam;
@@ -484,6 +503,84 @@ void Window::SetFocus(Control* control) {
     focus_ = control;
     if (old) old->SendEvent(kEventKillFocus);
     if (control && focus_ == control) control->SendEvent(kEventSetFocus);
+}
+
+namespace {
+
+// Controls that take part in Tab navigation: the ones a user works with from the
+// keyboard, visible, enabled and not marked "nofocus". List rows are reached through
+// their list.
+bool IsTabStop(Control* c) {
+    if (!c->IsKeyboardEnabled() || !c->IsEnabled() || !c->IsReallyVisible() || c->GetPos().IsEmpty()) return false;
+    if (dynamic_cast<ListContainerElement*>(c)) return false;
+    return dynamic_cast<RichEdit*>(c) || dynamic_cast<Combo*>(c) || dynamic_cast<Button*>(c) ||
+           dynamic_cast<ButtonBox*>(c) || dynamic_cast<ListBox*>(c) || dynamic_cast<Slider*>(c);
+}
+
+}  // namespace
+
+// An edit field that wants Tab takes it as a character. A control of the program's own
+// kind (one that reports a type the toolkit does not have, such as a shortcut capture
+// field or a view that passes keys on) gets Tab like any other key. Stock controls
+// leave it to navigation.
+bool Window::TakesTab(Control* c) {
+    if (!c) return false;
+    if (auto* edit = dynamic_cast<RichEdit*>(c)) return edit->IsWantTab() && edit->IsEnabled() && !edit->IsReadOnly();
+    static const std::set<std::wstring> kStock = {
+        L"Control", L"Label", L"LabelBox", L"Box", L"VBox", L"HBox", L"TileBox", L"TabBox", L"ChildBox",
+        L"ScrollableBox", L"VScrollableBox", L"HScrollableBox", L"Button", L"ButtonBox", L"CheckBox",
+        L"CheckBoxBox", L"Option", L"OptionBox", L"Progress", L"Slider", L"ScrollBar", L"Combo", L"ListBox",
+        L"VListBox", L"HListBox", L"TileListBox", L"TreeView", L"TreeNode", L"VirtualListBox",
+        L"ListContainerElement", L"RichEdit"};
+    return kStock.count(c->GetType()) == 0;
+}
+
+namespace {
+
+// Every control of the tree in layout order (depth first), without hidden subtrees
+// and without the rows of lists.
+void CollectInOrder(Control* c, std::vector<Control*>& out) {
+    if (!c->IsVisible()) return;
+    out.push_back(c);
+    if (dynamic_cast<ListBox*>(c)) return;
+    if (auto* box = dynamic_cast<Box*>(c)) {
+        for (size_t i = 0; i < box->GetCount(); ++i) CollectInOrder(box->GetItemAt(i), out);
+    }
+}
+
+}  // namespace
+
+Control* Window::FindNextTabStop(Control* from, bool forward) const {
+    if (!root_) return nullptr;
+    std::vector<Control*> order;
+    CollectInOrder(root_.get(), order);
+    const int n = static_cast<int>(order.size());
+    if (n == 0) return nullptr;
+    auto it = std::find(order.begin(), order.end(), from);
+    // From no control (or one outside the order) forwards starts at the first, backwards at the last.
+    int start = it == order.end() ? (forward ? -1 : n) : static_cast<int>(it - order.begin());
+    for (int step = 1; step <= n; ++step) {
+        int i = forward ? start + step : start - step;
+        i = ((i % n) + n) % n;
+        if (order[static_cast<size_t>(i)] != from && IsTabStop(order[static_cast<size_t>(i)])) return order[static_cast<size_t>(i)];
+    }
+    return nullptr;
+}
+
+bool Window::MoveFocus(bool forward) {
+    LayoutIfNeeded();
+    Control* next = FindNextTabStop(focus_, forward);
+    if (!next) return false;
+    auto flag = next->GetWeakFlag();
+    SetFocus(next);
+    if (flag.expired() || focus_ != next) return true;
+    // A field reached from the keyboard has its text selected, so typing replaces it.
+    if (auto* edit = dynamic_cast<RichEdit*>(next)) edit->SetSelAll();
+    // Every scrolling box on the way scrolls the control into view, the innermost first.
+    for (Box* p = next->GetParent(); p; p = p->GetParent()) {
+        if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(next);
+    }
+    return true;
 }
 
 void Window::SetAreaFocus(Control* control) {

@@ -168,6 +168,14 @@ public:
     void SetFocus(Control* control);
     // The window's controls lose the keyboard focus (the window lost it).
     void KillFocus() { SetFocus(nullptr); }
+    // Tab navigation: the next (or previous) control after `from` that takes the focus
+    // from the keyboard, in layout order and wrapping around; null when there is none.
+    Control* FindNextTabStop(Control* from, bool forward) const;
+    // Moves the focus there (Tab, Shift+Tab), scrolls it into view and selects the
+    // text of an edit field. False when no control can take it.
+    bool MoveFocus(bool forward);
+    // Whether the control gets Tab as a key instead of the window moving the focus.
+    static bool TakesTab(Control* control);
     Control* GetAreaFocus() const { return area_focus_; }
     // The old holder gets event 39, the new one 38.
     void SetAreaFocus(Control* control);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/control/combo.h"
 #include "ui/control/list_box.h"
 #include "ui/control/progress.h"
 #include "ui/control/richedit.h"
@@ -92,16 +93,17 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     if (!scope.IsVisible()) return;
     paint::PaintBackground(render, *this);
     paint::PaintStateColor(render, *this);
-    paint::PaintStateImages(render, *this);
+    // The focused look replaces the state pictures while the field has the focus.
+    if (!(IsFocused() && paint::DrawImage(render, *this, focused_image_, SnapToPixels(GetPos())))) {
+        paint::PaintStateImages(render, *this);
+    }
 
-    UiRect rc = GetPos();
-    rc.Deflate(text_padding_);
+    const UiRect rc = TextRect();
     const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
-    // An edit field never cuts its text with "…": the caret must reach every character.
-    uint32_t style = text_style_ & ~DT_END_ELLIPSIS;
-    style = single_line_ ? (style | DT_SINGLELINE) : ((style & ~DT_SINGLELINE) | DT_WORDBREAK);
+    const uint32_t style = EditTextStyle();
     const std::wstring shown = GetDisplayText();
     const ArgbColor text_color = GetPaintTextColor();
+    UpdateScroll(render);
     {
         ScopedRenderState state(render);
         render.ClipRect(rc);
@@ -110,27 +112,39 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
             if (!prompt.empty()) {
                 render.DrawText(prompt, rc, font, paint::ResolveColor(prompt_color_).value_or(0xFFA0A0A0u), style);
             }
-        } else if (single_line_) {
-            // A line longer than the field scrolls so that the caret stays in view.
-            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(sel_end_));
-            if (caret.left > rc.right - 1) render.Translate(-(caret.left - (rc.right - 1)), 0);
         }
+        // Text scrolled inside the field keeps the caret in view.
+        render.Translate(-scroll_x_, -scroll_y_);
         if (!shown.empty()) {
-            if (sel_start_ < sel_end_) {
-                for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, static_cast<size_t>(sel_start_),
-                                                            static_cast<size_t>(sel_end_))) {
+            const int start = GetSelStart(), end = GetSelEnd();
+            if (start < end) {
+                for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, static_cast<size_t>(start),
+                                                            static_cast<size_t>(end))) {
                     render.FillRect(r, Brush::Solid(0xFFADD6FFu));
                 }
             }
             render.DrawText(shown, rc, font, text_color, style | DT_NOCLIP);
         }
-        if (caret_shown_ && IsEnabled() && !IsReadOnly()) {
-            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(sel_end_));
+        if (caret_shown_ && blink_on_ && IsEnabled() && !IsReadOnly()) {
+            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
             caret.left = std::round(caret.left);
             caret.right = caret.left + 1;
             render.FillRect(caret, Brush::Solid(text_color));
         }
     }
+    paint::PaintBorder(render, *this);
+}
+
+void Combo::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    paint::ControlScope scope(render, *this, paint_rect);
+    if (!scope.IsVisible()) return;
+    paint::PaintBackground(render, *this);
+    paint::PaintStateColor(render, *this);
+    // The focused look replaces the state pictures while the combo has the focus.
+    if (!(IsFocused() && paint::DrawImage(render, *this, focused_image_, SnapToPixels(GetPos())))) {
+        paint::PaintStateImages(render, *this);
+    }
+    PaintText(render, GetPaintTextColor());
     paint::PaintBorder(render, *this);
 }
 

@@ -2,7 +2,10 @@
 
 #include "account/login_form.h"
 #include "settings/update_form.h"
+#include "custom_controls.h"
+#include "relogin_prompt.h"
 #include "skin_archive.h"
+#include "ui_ext/client_controls.h"
 
 MainThread::FormMakers StartupFormMakers() {
     MainThread::FormMakers makers;
@@ -17,5 +20,10 @@ MainThread::Options ProgramStartupOptions() {
     MainThread::Options options;
     options.skinArchive = EmbeddedSkinArchive();
     options.forms = StartupFormMakers();
+    options.controlFactory = CreateCustomControl;
+    options.toolkitStarted = [] {
+        ui::RegisterClientControls();
+        InstallReloginPrompt();
+    };
     return options;
 }

@@ -6,6 +6,7 @@
 // mode (0, no mobile number) and the update window with the version answer and a mode.
 MainThread::FormMakers StartupFormMakers();
 
-// Everything start-up needs from the program: the skin it carries, its first windows and
-// the system clock.
+// Everything start-up needs from the program: the skin it carries, its first windows, its
+// control factory and its own additions to the toolkit (the client's controls, the expired
+// sign-in prompt).
 MainThread::Options ProgramStartupOptions();

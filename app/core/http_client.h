@@ -61,7 +61,7 @@ public:
     //    when it exists and its native window is valid, signs out with
     //    MainForm::Logout(true, mobileNumber) and takes the sign-in window it returns as the
     //    box's parent; otherwise signs nobody out and uses no parent;
-    // 2. opens OpenMsgBox(parent, result callback, msg, L"提示", L"STRING_OK", L"", false);
+    // 2. opens OpenMsgBox(parent, result callback, msg, L"提示", L"STRING_OK", true, L"", false);
     // 3. calls `closed` from the box's result callback, whatever the result (and at once
     //    when no box could be opened).
     // No further prompt starts until `closed` has run. `closed` may be called on any

@@ -50,12 +50,6 @@ std::string StreamingLogDir(const std::filesystem::path& folder) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-ui::Control* CreateCustomControl(const std::wstring& /*class_name*/) {
-    // The program's own controls register here as they come: the URL image and the video
-    // views.
-    return nullptr;
-}
-
 MainThread::MainThread(Options options) : FrameworkThread("MainThread"), options_(std::move(options)) {}
 
 MainThread::~MainThread() { Stop(); }
@@ -73,7 +67,8 @@ void MainThread::StartUp() {
     ui::SetTransparencyDisabled(config.IsTransparencyDisabled());
 
     OpenSkinArchive();
-    ui::GlobalManager::Instance().Startup(L"res\\", CreateCustomControl, L"themes\\default", L"lang\\zh_CN");
+    ui::GlobalManager::Instance().Startup(L"res\\", options_.controlFactory, L"themes\\default", L"lang\\zh_CN");
+    if (options_.toolkitStarted) options_.toolkitStarted();
 
     data_folders::Prepare(config, Now());
     SetUpLogging();

@@ -14,15 +14,13 @@
 #include "core/version_info.h"
 #include "ui/base/framework_thread.h"
 #include "ui/base/weak_callback.h"
+#include "ui/resource/global_manager.h"
 
 namespace Json {
 class Value;
 }
 namespace nim_comp {
 class WindowEx;
-}
-namespace ui {
-class Control;
 }
 
 // The log folder text handed to the streaming back-ends: UTF-8, at most this many bytes.
@@ -32,18 +30,14 @@ inline constexpr std::size_t kStreamingLogDirMax = 255;
 // is empty or longer than kStreamingLogDirMax bytes (the back-ends then use their default).
 std::string StreamingLogDir(const std::filesystem::path& folder);
 
-// The control factory the toolkit's skin loader calls for element names it does not know.
-// Returns the new control (the toolkit owns it), or null for a name the program does not
-// know; names compare exactly.
-ui::Control* CreateCustomControl(const std::wstring& class_name);
-
 // The UI thread: starts the program on the process's first thread before its message loop
 // runs, and shuts it down after the loop has ended. It owns the six worker threads.
 //
 // Start-up, in order (no step stops the ones after it): seed the C random generator;
 // register as thread 0; start the workers (each running and registered before the next);
 // the transparency switch; the skin archive; the toolkit (skin root "res\", theme
-// "themes\default", language "lang\zh_CN", CreateCustomControl); the data folders with
+// "themes\default", language "lang\zh_CN", the program's control factory) and the
+// program's own additions to it; the data folders with
 // their pruning; the streaming runtime and the SDK's log set-up with the log folder; the
 // account whose settings are loaded; the storage credentials; the version check; the
 // key-mapping overlay.
@@ -66,6 +60,12 @@ public:
         // The skin archive the program carries (a zip of the resource folder "res").
         std::string_view skinArchive;
         FormMakers forms;
+        // The control factory the skin loader calls for element names the toolkit does not
+        // know (the program's CreateCustomControl).
+        ui::CreateControlCallback controlFactory;
+        // Runs once the toolkit has started, before any window exists: the program plugs
+        // its own controls and the desktop's services into the toolkit.
+        std::function<void()> toolkitStarted;
         // Seconds since the epoch; the system clock when empty. Folder ages are measured
         // with it.
         std::function<std::int64_t()> clock;

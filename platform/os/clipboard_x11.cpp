@@ -82,6 +82,10 @@ private:
         } else {
             fixes_event_base_ = -1;
         }
+        // The change notifications are in effect once the clipboard exists: a change made
+        // by another program right after must not slip by before the request has reached
+        // the server.
+        XSync(d, False);
     }
 
     // On the connection's thread. Asks the owner for UTF8_STRING and waits for the answer,

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/http_client.h"
+#include "core/thread_id.h"
+#include "custom_controls.h"
+#include "startup_forms.h"
+#include "startup_test_env.h"
+#include "ui/control/richedit.h"
+#include "ui/core/box.h"
+#include "ui/core/window.h"
+#include "ui/core/window_builder.h"
+#include "ui_ext/drag_box.h"
+#include "ui_ext/hot_key.h"
+#include "ui_ext/http_image.h"
+#include "ui_ext/msgbox.h"
+#include "ui_ext/tile_box_select.h"
+
+namespace {
+
+using startup_test::OnUi;
+using startup_test::WaitOnUi;
+
+TEST(CreateCustomControl, KnowsTheUrlImageByItsExactName) {
+    std::unique_ptr<ui::Control> image(CreateCustomControl(L"HttpImage"));
+    EXPECT_NE(dynamic_cast<ui::HttpImage*>(image.get()), nullptr);
+    for (const wchar_t* other : {L"httpimage", L"HttpImage ", L"", L"Label"}) {
+        SCOPED_TRACE(testing::Message() << other);
+        std::unique_ptr<ui::Control> none(CreateCustomControl(other));
+        EXPECT_EQ(none, nullptr);
+    }
+}
+
+class ProgramToolkitTest : public startup_test::StartupTest {
+protected:
+    // The program's own start-up, with the service answering the version check so that
+    // the sign-in window opens; the test then works on thread 0.
+    void StartProgram() {
+        Start(ProgramStartupOptions());
+        ASSERT_TRUE(WaitOnUi([] { return startup_test::Registered(L"LoginForm") != nullptr; }));
+    }
+    static std::vector<nim_comp::MsgBox*> OpenBoxes() {
+        std::vector<nim_comp::MsgBox*> boxes;
+        for (ui::Window* w : ui::GetAllWindows()) {
+            if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) boxes.push_back(box);
+        }
+        return boxes;
+    }
+    void ExpireSignIn(const char* msg) {
+        service.InjectFailure("/app/probe", devservice::Failure::ServiceCode(401, msg));
+        HttpClient::GetInstance().Request(service.api_base_url() + "/app/probe", {}, "POST", "{}", kThreadNet);
+    }
+};
+
+TEST_F(ProgramToolkitTest, TheClientsControlsBuildFromTheirElementNames) {
+    StartProgram();
+    OnUi([] {
+        auto node = ui::ParseLayoutXml(
+            "<VBox><HotKey name=\"hk\"/><DragBox name=\"drag\"/><TileBoxSelect name=\"tiles\"/>"
+            "<HttpImage name=\"pic\"/></VBox>");
+        ui::WindowBuilder builder;
+        std::unique_ptr<ui::Control> root(node ? builder.CreateFromNode(*node) : nullptr);
+        auto* box = dynamic_cast<ui::Box*>(root.get());
+        EXPECT_NE(box, nullptr);
+        if (!box) return 0;
+        EXPECT_NE(dynamic_cast<ui::HotKey*>(box->FindSubControl(L"hk")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::DragBox*>(box->FindSubControl(L"drag")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::TileBoxSelect*>(box->FindSubControl(L"tiles")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::HttpImage*>(box->FindSubControl(L"pic")), nullptr);
+        return 0;
+    });
+}
+
+TEST_F(ProgramToolkitTest, AnExpiredSignInShowsOneBoxUntilItIsClosed) {
+    StartProgram();
+    ExpireSignIn("登录已过期");
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
+    OnUi([] {
+        nim_comp::MsgBox* box = OpenBoxes().front();
+        EXPECT_EQ(box->GetContent()->GetText(), L"登录已过期");
+        EXPECT_EQ(box->GetTitleLabel()->GetText(), L"提示");
+        EXPECT_EQ(box->GetYesButton()->GetText(), L"确定");
+        EXPECT_FALSE(box->GetNoButton()->IsVisible());
+        return 0;
+    });
+
+    // Another expired answer while the box is open adds none.
+    service.ClearRequests();
+    ExpireSignIn("again");
+    ASSERT_TRUE(WaitOnUi([&] { return service.requests_to("/api/app/probe").size() == 1; }));
+    ASSERT_TRUE(OnUi([] { return OpenBoxes().size() == 1; }));
+
+    // Once the user has closed it, the next expired answer prompts again.
+    OnUi([] {
+        OpenBoxes().front()->GetYesButton()->Activate();
+        return 0;
+    });
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
+    ExpireSignIn("第二次");
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
+    EXPECT_TRUE(OnUi([] { return OpenBoxes().front()->GetContent()->GetText() == L"第二次"; }));
+}
+
+}  // namespace

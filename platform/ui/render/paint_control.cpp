@@ -63,10 +63,6 @@ void PaintBackground(IRenderContext& render, const Control& control) {
     DrawImage(render, control, control.GetBkImage(), rc);
 }
 
-namespace {
-
-// With "fadehot", how strongly the hot look is drawn over the normal one (0..255);
-// -1 when the control does not fade its hot state or is pushed or disabled.
 int HotFade(const Control& control) {
     const AnimationManager* animation = control.FindAnimationManager();
     if (!animation || !animation->IsFadeHot()) return -1;
@@ -74,8 +70,6 @@ int HotFade(const Control& control) {
     if (state != kControlStateNormal && state != kControlStateHot) return -1;
     return animation->GetHotAlpha();
 }
-
-}  // namespace
 
 void PaintStateColor(IRenderContext& render, const Control& control) {
     const StateImages& s = control.GetStateImages();
@@ -115,6 +109,14 @@ void PaintStateImages(IRenderContext& render, const Control& control) {
                                     control.GetForeStateImage(kControlStatePushed),
                                     control.GetForeStateImage(kControlStateDisabled)};
     DrawStateImage(render, control, fore, state, rc);
+}
+
+void PaintFocusableBody(IRenderContext& render, const Control& control, const ImageAttribute& focused_image) {
+    PaintBackground(render, control);
+    PaintStateColor(render, control);
+    if (!(control.IsFocused() && DrawImage(render, control, focused_image, SnapToPixels(control.GetPos())))) {
+        PaintStateImages(render, control);
+    }
 }
 
 void PaintBorder(IRenderContext& render, const Control& control) {

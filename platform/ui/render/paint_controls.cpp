@@ -91,12 +91,7 @@ void ScrollableBox::Paint(IRenderContext& render, const UiRect& paint_rect) {
 void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     paint::ControlScope scope(render, *this, paint_rect);
     if (!scope.IsVisible()) return;
-    paint::PaintBackground(render, *this);
-    paint::PaintStateColor(render, *this);
-    // The focused look replaces the state pictures while the field has the focus.
-    if (!(IsFocused() && paint::DrawImage(render, *this, focused_image_, SnapToPixels(GetPos())))) {
-        paint::PaintStateImages(render, *this);
-    }
+    paint::PaintFocusableBody(render, *this, focused_image_);
 
     const UiRect rc = TextRect();
     const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
@@ -138,12 +133,7 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
 void Combo::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     paint::ControlScope scope(render, *this, paint_rect);
     if (!scope.IsVisible()) return;
-    paint::PaintBackground(render, *this);
-    paint::PaintStateColor(render, *this);
-    // The focused look replaces the state pictures while the combo has the focus.
-    if (!(IsFocused() && paint::DrawImage(render, *this, focused_image_, SnapToPixels(GetPos())))) {
-        paint::PaintStateImages(render, *this);
-    }
+    paint::PaintFocusableBody(render, *this, focused_image_);
     PaintText(render, GetPaintTextColor());
     paint::PaintBorder(render, *this);
 }

@@ -43,9 +43,15 @@ bool DrawStateImage(IRenderContext& render, const Control& control, const ImageA
                     const UiRect& rc);
 
 // The look every control shares, in painting order.
+// With "fadehot", how strongly the hot look is drawn over the normal one (0..255); -1 when
+// the control does not fade its hot state or is pushed or disabled.
+int HotFade(const Control& control);
 void PaintBackground(IRenderContext& render, const Control& control);  // "bkcolor", "bkimage"
 void PaintStateColor(IRenderContext& render, const Control& control);  // "normalcolor", "hotcolor", ...
 void PaintStateImages(IRenderContext& render, const Control& control);  // "normalimage", ...; "forenormalimage", ...
+// Background, state colour, then the state pictures, for which `focused_image` stands in
+// while the control has the keyboard focus (edit fields, combos).
+void PaintFocusableBody(IRenderContext& render, const Control& control, const ImageAttribute& focused_image);
 void PaintBorder(IRenderContext& render, const Control& control);      // "bordersize", "bordercolor", "borderround"
 
 }  // namespace ui::paint

@@ -50,16 +50,6 @@ UiPoint ShadowShift(int direction, double s) {
 // what a bitmap may hold.
 int PictureSide(double v) { return v >= 1 && v <= 16384 ? static_cast<int>(v) : 0; }
 
-// How strongly the hot colour is drawn over the normal one while the hot state fades
-// (0..255); -1 when the label does not fade or is pushed or disabled.
-int TextHotFade(const Control& control) {
-    const AnimationManager* animation = control.FindAnimationManager();
-    if (!animation || !animation->IsFadeHot()) return -1;
-    const ControlStateType state = control.GetState();
-    if (state != kControlStateNormal && state != kControlStateHot) return -1;
-    return animation->GetHotAlpha();
-}
-
 }  // namespace
 
 template <typename InheritType>
@@ -85,7 +75,7 @@ void LabelTemplate<InheritType>::PaintLabelText(IRenderContext& render) {
         PaintEffectText(render);
         return;
     }
-    const int fade = TextHotFade(*this);
+    const int fade = paint::HotFade(*this);
     if (fade < 0) {
         PaintText(render, GetPaintTextColor());
         return;

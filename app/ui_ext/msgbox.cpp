@@ -179,16 +179,17 @@ void MsgBox::OnFinalMessage(ui::HWND hwnd) {
 
 }  // namespace nim_comp
 
-void OpenMsgBox(ui::HWND parent, MsgboxCallback callback, const std::wstring& content, const std::wstring& title,
+bool OpenMsgBox(ui::HWND parent, MsgboxCallback callback, const std::wstring& content, const std::wstring& title,
                 const std::wstring& yes, bool yes_is_id, const std::wstring& no, bool show_no_prompt) {
     auto* box = new nim_comp::MsgBox;
     if (!box->Create(parent)) {
         delete box;
-        return;
+        return false;
     }
     box->SetTitle(title);
     box->SetContent(content);
     box->SetButtons(yes_is_id ? ui::GetStringViaID(yes) : yes, no);
     box->ShowNoPromptBox(show_no_prompt);
     box->ShowBox(parent, std::move(callback));
+    return true;
 }

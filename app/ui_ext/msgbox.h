@@ -105,6 +105,7 @@ private:
 // runs later on the UI thread with the result, after the box has closed. `yes` is a
 // literal text, or the id of a language entry when `yes_is_id`; an empty `yes` or `no`
 // hides that button. `show_no_prompt` shows the tick box "不再提示". When the box cannot
-// be created nothing is shown and the callback is dropped without a call. UI thread only.
-void OpenMsgBox(ui::HWND parent, MsgboxCallback callback, const std::wstring& content, const std::wstring& title,
+// be created nothing is shown, the callback is dropped without a call and the answer is
+// false. UI thread only.
+bool OpenMsgBox(ui::HWND parent, MsgboxCallback callback, const std::wstring& content, const std::wstring& title,
                 const std::wstring& yes, bool yes_is_id, const std::wstring& no, bool show_no_prompt);

@@ -36,6 +36,8 @@ public:
     ~HotKey() override;
 
     std::wstring GetType() const override { return L"HotKey"; }
+    // Tab is a key like any other to capture.
+    bool TakesTab() const override { return true; }
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override;
     void HandleEvent(EventArgs& event) override;
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;

@@ -171,6 +171,11 @@ TEST_F(HotKeyControlTest, SingleModeKeepsOnlyKeysWithoutModifiers) {
     Key(ui::VK_CONTROL, false);
     EXPECT_EQ(single->GetShortcutWord(), 0);  // back to the value of when the focus came
 
+    // Tab is captured like any key, not taken by the window to move the focus on.
+    Tap(ui::VK_TAB);
+    EXPECT_EQ(form->GetFocus(), single);
+    EXPECT_EQ(single->GetShortcutWord(), ui::VK_TAB);
+
     Tap(kS);
     ASSERT_TRUE(driver->Click(form, L"other"));
     EXPECT_EQ(Text(L"hk_single"), L"s");

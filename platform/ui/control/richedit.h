@@ -51,6 +51,7 @@ public:
     void SetWantReturn(bool on) { want_return_ = on; }
     // A field that wants Tab takes it as a character; otherwise Tab moves the focus.
     bool IsWantTab() const { return want_tab_; }
+    bool TakesTab() const override { return want_tab_ && IsEnabled() && !read_only_; }
     void SetWantTab(bool on) { want_tab_ = on; }
     bool IsRich() const { return rich_; }
     // The prompt shown while the text is empty: a literal, or a language id.

@@ -93,6 +93,9 @@ public:
     bool IsMouseEnabled() const { return mouse_enabled_; }
     void SetMouseEnabled(bool e) { mouse_enabled_ = e; }
     bool IsKeyboardEnabled() const { return keyboard_enabled_; }
+    // Whether the control takes Tab as a key of its own while it has the focus, instead of
+    // Tab moving the focus on.
+    virtual bool TakesTab() const { return false; }
     void SetKeyboardEnabled(bool e) { keyboard_enabled_ = e; }
     // "noareafocus": a press on the control leaves the window's area focus where it is.
     bool IsAreaFocusAllowed() const { return !no_area_focus_; }

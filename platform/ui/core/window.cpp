@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 
 #include "ui/core/attribute_parse.h"
 #include "ui/control/button.h"
@@ -523,17 +522,7 @@ bool IsTabStop(Control* c) {
 // kind (one that reports a type the toolkit does not have, such as a shortcut capture
 // field or a view that passes keys on) gets Tab like any other key. Stock controls
 // leave it to navigation.
-bool Window::TakesTab(Control* c) {
-    if (!c) return false;
-    if (auto* edit = dynamic_cast<RichEdit*>(c)) return edit->IsWantTab() && edit->IsEnabled() && !edit->IsReadOnly();
-    static const std::set<std::wstring> kStock = {
-        L"Control", L"Label", L"LabelBox", L"Box", L"VBox", L"HBox", L"TileBox", L"TabBox", L"ChildBox",
-        L"ScrollableBox", L"VScrollableBox", L"HScrollableBox", L"Button", L"ButtonBox", L"CheckBox",
-        L"CheckBoxBox", L"Option", L"OptionBox", L"Progress", L"Slider", L"ScrollBar", L"Combo", L"ListBox",
-        L"VListBox", L"HListBox", L"TileListBox", L"TreeView", L"TreeNode", L"VirtualListBox",
-        L"ListContainerElement", L"RichEdit"};
-    return kStock.count(c->GetType()) == 0;
-}
+bool Window::TakesTab(Control* c) { return c && c->TakesTab(); }
 
 namespace {
 

@@ -71,10 +71,10 @@ TEST_F(FocusTest, TabWalksTheFocusableControlsInLayoutOrder) {
     driver->PressKey(form, ui::VK_TAB);
     ui::SendMessage(form->GetHWND(), ui::WM_KEYUP, ui::VK_CONTROL, 0);
     EXPECT_EQ(Focused(), L"s4");
-    // A control of the program's own kind that holds the focus (a shortcut capture
-    // field, say) gets Tab as a key.
+    // A control that takes Tab for itself (a shortcut capture field, say) gets it as a key
+    // while it holds the focus.
     struct KeyCatcher : ui::Label {
-        std::wstring GetType() const override { return L"KeyCatcher"; }
+        bool TakesTab() const override { return true; }
         void HandleEvent(ui::EventArgs& e) override {
             if (e.Type == ui::kEventKeyDown) keys.push_back(static_cast<uint32_t>(e.wParam));
         }

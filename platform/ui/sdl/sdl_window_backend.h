@@ -1,0 +1,74 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+
+#include "ui/core/window_backend.h"
+#include "ui/render/window_renderer.h"
+#include "ui/sdl/sdl_pump.h"
+
+namespace ui::sdl {
+
+// Each top-level toolkit window as an SDL window. The toolkit keeps the state; this
+// mirrors it (visibility, place and size, title, z-order band, minimised, activation,
+// owner) and shows the window's picture, repainting only what was invalidated. Window
+// events come back through Dispatch as the toolkit's window messages. UI thread only.
+//
+// SDL windows have no per-pixel transparency, so they are plain: no layered look and no
+// shadow (the toolkit's transparency switch is off while this back-end is in place).
+class SdlWindowBackend final : public IWindowBackend {
+public:
+    explicit SdlWindowBackend(std::shared_ptr<SdlVideo> video);
+    ~SdlWindowBackend() override;
+    SdlWindowBackend(const SdlWindowBackend&) = delete;
+    SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
+
+    void OnWindowCreated(Window* w) override;
+    void OnWindowDestroyed(Window* w) override;
+    void OnWindowShown(Window* w, bool visible) override;
+    void OnWindowBoundsChanged(Window* w) override;
+    void OnWindowTextChanged(Window* w) override;
+    void OnWindowEnabled(Window* w, bool enabled) override;
+    void OnWindowActivated(Window* w) override;
+    void OnWindowInvalidated(Window* w, const UiRect& rc) override;
+    void OnWindowStateChanged(Window* w) override;
+
+    // One event from SDL's queue.
+    void Dispatch(const SDL_Event& event);
+    bool HasWindows() const { return !windows_.empty(); }
+    // The monitors from SDL's displays (bounds and usable bounds), primary first.
+    void UpdateMonitors();
+    // Paints and shows what is due in the window now (tests and the paint task).
+    void Paint(HWND hwnd);
+    // Closes every SDL window.
+    void DestroyAll();
+
+private:
+    struct Native {
+        SDL_Window* sdl = nullptr;
+        Uint32 id = 0;
+        std::unique_ptr<WindowRenderer> renderer;
+        bool paint_posted = false;
+        bool full_present = true;  // the next paint shows all of the picture
+    };
+
+    Native* Find(HWND hwnd);
+    Window* WindowOfEvent(Uint32 sdl_window_id) const;
+    void SchedulePaint(HWND hwnd, Native& native);
+    void Present(Native& native, const UiRect& rect);
+    void HandleWindowEvent(Window* w, const SDL_WindowEvent& e);
+    void HandleInput(Window* w, const SDL_Event& event);
+    // A click or key on a window a modal box disabled brings that box forward.
+    void ForwardToModal(Window* owner);
+    void UpdateTextInputRect(Window* w);
+    static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* pt, void* data);
+
+    std::shared_ptr<SdlVideo> video_;
+    std::map<HWND, Native> windows_;
+    std::map<Uint32, HWND> by_id_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ui::sdl

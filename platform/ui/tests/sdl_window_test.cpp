@@ -1,0 +1,297 @@
+// Real windows on an X display: a form opens as an SDL window, real keyboard and mouse
+// input from xdotool reaches its controls, and a screenshot of the screen shows it.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/desktop_xvfb.h"
+#include "testsupport/scratch_dir.h"
+#include "ui/render/window_renderer.h"
+#include "ui/sdl/sdl_display.h"
+#include "window_test_env.h"
+
+// Last: Xlib's macros (None, Bool, True) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sets an environment variable for the test's lifetime (unset when `value` is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SdlDisplayInstall, StaysHeadlessWithoutADisplayOrWhenAskedTo) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* headless;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr},  // no display at all
+        {"", "", nullptr},            // set but empty
+        {":0", nullptr, "1"},         // a display, but the headless switch is on
+        {nullptr, "wayland-0", "1"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), h("SKYLET_HEADLESS", c.headless);
+        EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable()) << (c.display ? c.display : "-");
+        EXPECT_FALSE(ui::IsDisplayBackendInstalled());
+    }
+}
+
+TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
+    ScopedEnv d("DISPLAY", ":4999"), w("WAYLAND_DISPLAY", nullptr), h("SKYLET_HEADLESS", nullptr);
+    EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable());
+    EXPECT_FALSE(ui::IsDisplayBackendInstalled());
+}
+
+// The test form on a real display, driven from the outside by xdotool.
+class SdlWindowTest : public ui_test::SkinTest {
+protected:
+    void SetUp() override {
+        REQUIRE_TEST_DISPLAY();
+        display_env_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
+        headless_env_.emplace("SKYLET_HEADLESS", nullptr);
+        SkinTest::SetUp();
+        StartFromFolder();
+        ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+        // Made after the back-end, so the UI loop sleeps in SDL's event wait.
+        driver = std::make_unique<ui::TestDriver>();
+        x_ = XOpenDisplay(desktop_test::TestDisplay::Name().c_str());
+        ASSERT_NE(x_, nullptr);
+    }
+    void TearDown() override {
+        if (x_) XCloseDisplay(x_);
+        driver.reset();
+        ui::UninstallDisplayBackend();
+        SkinTest::TearDown();
+    }
+
+    // Runs a tool to its end while the UI keeps running; its standard output, or nothing
+    // when it failed or did not end within the time.
+    std::optional<std::string> Run(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 10s) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) {
+            close(out[0]);
+            return std::nullopt;
+        }
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        std::string text;
+        int status = 0;
+        bool ended = false;
+        auto read_some = [&] {
+            char buf[256];
+            ssize_t n;
+            while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        };
+        const bool done = driver->RunUntil(
+            [&] {
+                read_some();
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                return ended;
+            },
+            timeout);
+        if (!done) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        read_some();
+        close(out[0]);
+        if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        return text;
+    }
+
+    // The X window with the title once it is mapped (polled, with a limit), else 0.
+    ::Window WaitForMappedWindow(const std::string& title) {
+        ::Window found = 0;
+        driver->RunUntil(
+            [&] {
+                auto out = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+                if (!out || out->empty()) {
+                    driver->RunUntil([] { return false; }, 20ms);
+                    return false;
+                }
+                found = std::stoul(*out);
+                return true;
+            },
+            10s);
+        return found;
+    }
+
+    // Where the window's client area really is on the screen.
+    std::optional<ui::UiPoint> ScreenOrigin(::Window w) {
+        int x = 0, y = 0;
+        ::Window child;
+        XSync(x_, False);
+        if (!XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child)) return std::nullopt;
+        return ui::UiPoint{static_cast<double>(x), static_cast<double>(y)};
+    }
+
+    // Moves the pointer to a screen point and clicks the left button there.
+    bool ClickScreen(ui::UiPoint pt) {
+        return Run({"xdotool", "mousemove", std::to_string(static_cast<int>(pt.x)), std::to_string(static_cast<int>(pt.y)),
+                    "click", "1"})
+            .has_value();
+    }
+
+    ui::UiPoint CentreOnScreen(ui::UiPoint origin, ui::Control* c) {
+        const ui::UiRect& r = c->GetPos();
+        return ui::UiPoint{origin.x + static_cast<int>((r.left + r.right) / 2), origin.y + static_cast<int>((r.top + r.bottom) / 2)};
+    }
+
+    // A PNG of the whole screen, taken from the root window.
+    bool Screenshot(const std::filesystem::path& png) {
+        XSync(x_, False);
+        const ::Window root = DefaultRootWindow(x_);
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(x_, root, &attrs)) return false;
+        XImage* image = XGetImage(x_, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return false;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attrs.width, attrs.height);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < attrs.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < attrs.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                // The visual's masks say where red, green and blue are.
+                auto channel = [&](unsigned long mask) {
+                    if (mask == 0) return 0u;
+                    int shift = 0;
+                    while (!((mask >> shift) & 1)) ++shift;
+                    const unsigned long max = mask >> shift;
+                    return static_cast<unsigned>(((p & mask) >> shift) * 255 / max);
+                };
+                row[x] = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        XDestroyImage(image);
+        const bool ok = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
+
+    // The colour (0xRRGGBB) of a pixel of a PNG, or nothing.
+    static std::optional<uint32_t> PngPixel(const std::filesystem::path& png, ui::UiPoint pt) {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        std::optional<uint32_t> colour;
+        const int x = static_cast<int>(pt.x), y = static_cast<int>(pt.y);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+            y < cairo_image_surface_get_height(s)) {
+            const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+            colour = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
+        }
+        cairo_surface_destroy(s);
+        return colour;
+    }
+
+    std::unique_ptr<ui::TestDriver> driver;
+    Display* x_ = nullptr;
+
+private:
+    std::optional<ScopedEnv> display_env_, headless_env_;
+};
+
+TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
+    const std::string title = "sdl-e2e-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"SdlForm", L"sdl_form.xml");
+    int clicks = 0;
+    form->on_init = [&](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([&, f](ui::EventArgs*) {
+            ++clicks;
+            f->FindControl(L"swatch")->SetBkColor(L"#FFE03020");
+            return true;
+        });
+    };
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"SdlForm", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    const ui::HWND hwnd = form->GetHWND();
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 150, 120, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    driver->RunUntilIdle();
+
+    // The window is mapped where the toolkit placed it, at the toolkit's size.
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u) << "the form's window never appeared on the display";
+    const auto origin = ScreenOrigin(xwin);
+    ASSERT_TRUE(origin);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_, xwin, &attrs));
+    const ui::UiRect rc = form->GetWindowRect();
+    EXPECT_EQ(origin->x, rc.left);
+    EXPECT_EQ(origin->y, rc.top);
+    EXPECT_EQ(attrs.width, rc.GetWidth());
+    EXPECT_EQ(attrs.height, rc.GetHeight());
+
+    // Real keys typed into the edit box (focused by a real click) arrive as its text.
+    ui::Control* edit = form->FindControl(L"edit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, edit)));
+    ASSERT_TRUE(driver->RunUntil([&] { return ui::IsWindow(hwnd) && form->GetFocus() == edit; }, 10s))
+        << "the click did not focus the edit box";
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "Hello 42"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 42"; }, 10s))
+        << "edit box holds: " << std::string(driver->Text(form, L"edit").begin(), driver->Text(form, L"edit").end());
+    // A key the edit box handles itself: Backspace takes the last character.
+    ASSERT_TRUE(Run({"xdotool", "key", "BackSpace"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 4"; }, 10s));
+
+    // The screen shows the form's own picture: the swatch's colour where the swatch is.
+    testsupport::ScratchDir dir;
+    ui::Control* swatch = form->FindControl(L"swatch");
+    const ui::UiPoint swatch_at = CentreOnScreen(*origin, swatch);
+    EXPECT_TRUE(driver->RunUntil(
+        [&] { return Screenshot(dir / "before.png") && PngPixel(dir / "before.png", swatch_at) == 0x1E90FFu; }, 10s))
+        << "the swatch is not on the screen";
+
+    // A real click on the button reaches its handler, and what the handler changed is
+    // repainted on the screen.
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return clicks == 1; }, 10s)) << "the click never reached the button";
+    EXPECT_TRUE(driver->RunUntil(
+        [&] { return Screenshot(dir / "after.png") && PngPixel(dir / "after.png", swatch_at) == 0xE03020u; }, 10s))
+        << "the repaint did not reach the screen";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(std::filesystem::file_size(dir / "after.png") > 0);
+}
+
+}  // namespace

@@ -4,12 +4,15 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/desktop_xvfb.h"
@@ -69,6 +72,55 @@ TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
     ScopedEnv d("DISPLAY", ":4999"), w("WAYLAND_DISPLAY", nullptr), h("SKYLET_HEADLESS", nullptr);
     EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable());
     EXPECT_FALSE(ui::IsDisplayBackendInstalled());
+}
+
+std::chrono::microseconds CpuTime() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The UI loop with real windows open: it sleeps in SDL's event wait, yet work posted from
+// other threads and delayed work run on time, and a window's events reach it.
+TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
+    REQUIRE_TEST_DISPLAY();
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        ui::Window window;
+        ASSERT_NE(window.Create(nullptr, L"loop", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window.ShowWindow();
+        ui::RunPendingUiTasks();
+        auto runner = loop.task_runner();
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration delayed_at{}, posted_at{};
+        ASSERT_TRUE(runner->PostDelayedTask([&] { delayed_at = std::chrono::steady_clock::now() - start; }, 150ms));
+        // Ends the test should the loop never wake for the post.
+        ASSERT_TRUE(runner->PostDelayedTask([&] { loop.Quit(); }, 5s));
+        std::thread other([&] {
+            std::this_thread::sleep_for(800ms);
+            runner->PostTask([&] {
+                posted_at = std::chrono::steady_clock::now() - start;
+                loop.Quit();
+            });
+        });
+        const auto cpu_before = CpuTime();
+        loop.Run();
+        const auto cpu = CpuTime() - cpu_before;
+        other.join();
+        // The delayed task ran when due, not only when the post woke the loop.
+        EXPECT_GE(delayed_at, 150ms);
+        EXPECT_LT(delayed_at, 700ms);
+        EXPECT_GE(posted_at, 800ms);
+        EXPECT_LT(posted_at, 3000ms) << "the post from another thread did not wake the loop";
+        // Mostly asleep: a loop that polled would burn most of the 800 ms.
+        EXPECT_LT(cpu, 300ms) << "the idle loop kept the processor busy";
+        window.DestroyWindow();
+    }
+    ui::UninstallDisplayBackend();
 }
 
 // The test form on a real display, driven from the outside by xdotool.

@@ -347,3 +347,82 @@ TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    const std::string tag = std::to_string(getpid());
+    auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y, int* clicks) {
+        auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
+        form->on_init = [clicks](ui_test::TestForm* f) {
+            f->FindControl(L"btn_ok")->AttachClick([clicks](ui::EventArgs*) {
+                ++*clicks;
+                return true;
+            });
+        };
+        EXPECT_TRUE(form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+        form->SetWindowText(std::wstring(title.begin(), title.end()));
+        form->SetWindowPos(nullptr, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        return form;
+    };
+    int owner_clicks = 0, box_clicks = 0;
+    auto* owner = open(L"owner", nullptr, "sdl-owner-" + tag, 150, 120, &owner_clicks);
+    owner->ShowWindow();
+    auto* box = open(L"box", owner->GetHWND(), "sdl-box-" + tag, 400, 300, &box_clicks);
+    // Layered windows are plain on a display without per-pixel transparency: no shadow.
+    EXPECT_TRUE(box->GetShadowCorner().IsZero());
+    box->ShowModalFake(owner->GetHWND());
+    driver->RunUntilIdle();
+    ASSERT_FALSE(owner->IsWindowEnabled());
+
+    const ::Window owner_x = WaitForMappedWindow("sdl-owner-" + tag);
+    const ::Window box_x = WaitForMappedWindow("sdl-box-" + tag);
+    ASSERT_NE(owner_x, 0u);
+    ASSERT_NE(box_x, 0u);
+    EXPECT_NE(owner_x, box_x);
+    ::Window transient_for = 0;
+    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    EXPECT_EQ(transient_for, owner_x) << "the box is not marked as its owner's";
+
+    // The user goes to another program; then clicks the button of the disabled owner.
+    ui::SetActiveWindowFromSystem(nullptr);
+    const auto origin = ScreenOrigin(owner_x);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
+        << "the click on the owner did not bring the box back";
+    EXPECT_EQ(owner_clicks, 0) << "a disabled owner took a click";
+    // On the screen the box is above its owner and has the keyboard.
+    auto stacked_above = [&] {
+        ::Window root_ret, parent_ret, *children = nullptr;
+        unsigned count = 0;
+        XSync(x_, False);
+        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
+        int owner_at = -1, box_at = -1;
+        for (unsigned i = 0; i < count; ++i) {  // bottom to top
+            if (children[i] == owner_x) owner_at = static_cast<int>(i);
+            if (children[i] == box_x) box_at = static_cast<int>(i);
+        }
+        XFree(children);
+        return owner_at >= 0 && box_at > owner_at;
+    };
+    EXPECT_TRUE(driver->RunUntil(stacked_above, 10s));
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x_, &focus, &revert);
+            return focus == box_x;
+        },
+        10s))
+        << "the keyboard did not go to the box";
+
+    // Once the box is gone the owner takes clicks again.
+    box->Close();
+    ASSERT_TRUE(driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
+    EXPECT_EQ(box_clicks, 0);
+}
+
+}  // namespace

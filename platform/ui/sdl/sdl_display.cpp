@@ -104,4 +104,8 @@ void UninstallDisplayBackend() {
 
 bool IsDisplayBackendInstalled() { return State().backend != nullptr; }
 
+void SetWindowInputMethodEnabled(HWND hwnd, bool enabled) {
+    if (auto& backend = State().backend) backend->SetInputMethodEnabled(hwnd, enabled);
+}
+
 }  // namespace ui

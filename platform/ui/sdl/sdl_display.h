@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/core/window_types.h"
+
 namespace ui {
 
 // Real on-screen windows. When a display is present (DISPLAY or WAYLAND_DISPLAY set,
@@ -16,5 +18,10 @@ bool InstallDisplayBackendIfAvailable();
 void UninstallDisplayBackend();
 
 bool IsDisplayBackendInstalled();
+
+// Turns the input method of one window off (its keys arrive as plain key presses, with no
+// composed or typed text: shortcut capture, key mapping for games) or back on. Nothing
+// without the display back-end. UI thread.
+void SetWindowInputMethodEnabled(HWND hwnd, bool enabled);
 
 }  // namespace ui

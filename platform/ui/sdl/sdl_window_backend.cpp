@@ -40,6 +40,7 @@ SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video) : video_(std
 SdlWindowBackend::~SdlWindowBackend() {
     *alive_ = false;
     DestroyAll();
+    for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
 }
 
 void SdlWindowBackend::DestroyAll() {
@@ -84,6 +85,7 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
 }
 
 void SdlWindowBackend::OnWindowDestroyed(Window* w) {
+    input_method_off_.erase(w->GetHWND());
     auto it = windows_.find(w->GetHWND());
     if (it == windows_.end()) return;
     by_id_.erase(it->second.id);
@@ -298,6 +300,7 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
                 return;
             }
             SetActiveWindowFromSystem(hwnd);
+            UpdateTextInputState();
             if (Window* again = WindowFromHandle(hwnd)) UpdateTextInputRect(again);
             return;
         case SDL_WINDOWEVENT_FOCUS_LOST: {
@@ -338,9 +341,45 @@ void SdlWindowBackend::HandleInput(Window* w, const SDL_Event& event) {
         if (!IsWindow(hwnd)) return;
         SendMessage(hwnd, m.msg, m.wparam, m.lparam);
     }
-    if (event.type == SDL_MOUSEBUTTONDOWN) {
-        if (Window* again = WindowFromHandle(hwnd)) UpdateTextInputRect(again);
+    Window* again = WindowFromHandle(hwnd);
+    if (!again) return;
+    if (event.type == SDL_MOUSEBUTTONDOWN) UpdateTextInputRect(again);
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONUP) UpdateCursor(again);
+}
+
+void SdlWindowBackend::UpdateCursor(Window* w) {
+    Control* hover = w->GetHoverControl();
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (hover && hover->IsEnabled() ? hover->GetCursorType() : kCursorArrow) {
+        case kCursorHand: id = SDL_SYSTEM_CURSOR_HAND; break;
+        case kCursorIBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case kCursorWait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+        case kCursorSizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case kCursorSizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case kCursorSizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case kCursorSizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case kCursorSizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+        default: break;
     }
+    SDL_Cursor*& cursor = cursors_[id];
+    if (!cursor) cursor = SDL_CreateSystemCursor(id);
+    if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+}
+
+void SdlWindowBackend::SetInputMethodEnabled(HWND hwnd, bool enabled) {
+    if (enabled) input_method_off_.erase(hwnd);
+    else input_method_off_.insert(hwnd);
+    UpdateTextInputState();
+}
+
+void SdlWindowBackend::UpdateTextInputState() {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (!focus) return;
+    auto it = by_id_.find(SDL_GetWindowID(focus));
+    if (it == by_id_.end()) return;
+    const bool want = input_method_off_.count(it->second) == 0;
+    if (want && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    else if (!want && SDL_IsTextInputActive()) SDL_StopTextInput();
 }
 
 void SdlWindowBackend::ForwardToModal(Window* owner) {

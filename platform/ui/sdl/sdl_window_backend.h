@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <set>
 #include <memory>
 
 #include "ui/core/window_backend.h"
@@ -44,6 +45,9 @@ public:
     void Paint(HWND hwnd);
     // Closes every SDL window.
     void DestroyAll();
+    // Turns the input method (text input and composition) off or on for one window; it
+    // follows the keyboard focus from window to window.
+    void SetInputMethodEnabled(HWND hwnd, bool enabled);
 
 private:
     struct Native {
@@ -63,11 +67,16 @@ private:
     // A click or key on a window a modal box disabled brings that box forward.
     void ForwardToModal(Window* owner);
     void UpdateTextInputRect(Window* w);
+    void UpdateTextInputState();
+    // The pointer's shape: what the control under it asks for.
+    void UpdateCursor(Window* w);
     static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* pt, void* data);
 
     std::shared_ptr<SdlVideo> video_;
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
+    std::set<HWND> input_method_off_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
 #include "ui/render/window_renderer.h"
@@ -30,6 +32,8 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
 
 // Sets an environment variable for the test's lifetime (unset when `value` is null).
 class ScopedEnv {
@@ -74,6 +78,35 @@ TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
     EXPECT_FALSE(ui::IsDisplayBackendInstalled());
 }
 
+// Tests that share a display ($DISPLAY, several test programs at once) take turns: each
+// shows windows that take the keyboard, moves the pointer and types on the whole screen.
+class DisplayTurn {
+public:
+    DisplayTurn() = default;
+    ~DisplayTurn() {
+        if (fd_ >= 0) close(fd_);  // gives the turn back
+    }
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+    // Waits (two minutes at most) for the display; false when it did not come.
+    bool Take() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("skylet-display" + desktop_test::TestDisplay::Name() + ".lock");
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return false;
+        const auto give_up = std::chrono::steady_clock::now() + 120s;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 std::chrono::microseconds CpuTime() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -85,6 +118,8 @@ std::chrono::microseconds CpuTime() {
 // other threads and delayed work run on time, and a window's events reach it.
 TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
     REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take());
     ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
     ui::BindUiThread();
     ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
@@ -128,6 +163,7 @@ class SdlWindowTest : public ui_test::SkinTest {
 protected:
     void SetUp() override {
         REQUIRE_TEST_DISPLAY();
+        ASSERT_TRUE(turn_.Take());
         display_env_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
         headless_env_.emplace("SKYLET_HEADLESS", nullptr);
         SkinTest::SetUp();
@@ -280,6 +316,7 @@ protected:
     Display* x_ = nullptr;
 
 private:
+    DisplayTurn turn_;
     std::optional<ScopedEnv> display_env_, headless_env_;
 };
 
@@ -322,7 +359,7 @@ TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
         << "the click did not focus the edit box";
     ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "Hello 42"}));
     EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 42"; }, 10s))
-        << "edit box holds: " << std::string(driver->Text(form, L"edit").begin(), driver->Text(form, L"edit").end());
+        << "edit box holds: " << Narrow(driver->Text(form, L"edit"));
     // A key the edit box handles itself: Backspace takes the last character.
     ASSERT_TRUE(Run({"xdotool", "key", "BackSpace"}));
     EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 4"; }, 10s));
@@ -423,6 +460,61 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
     ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
     EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
     EXPECT_EQ(box_clicks, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the key presses and clicks a window gets, before its own handling.
+class KeyCounter : public ui::IUIMessageFilter {
+public:
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_KEYDOWN && wparam == 'X') ++x_downs;
+        if (msg == ui::WM_LBUTTONDOWN) ++presses;
+        return 0;
+    }
+    int x_downs = 0;
+    int presses = 0;
+};
+
+TEST_F(SdlWindowTest, AWindowWithItsInputMethodOffGetsKeysButNoText) {
+    const std::string title = "sdl-ime-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"ime", L"sdl_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"ime", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    KeyCounter keys;
+    form->AddMessageFilter(&keys);
+    // The counter goes before the window does, however the test ends.
+    struct Unhook {
+        ui::HWND hwnd;
+        KeyCounter* keys;
+        ~Unhook() {
+            if (ui::Window* w = ui::WindowFromHandle(hwnd)) w->RemoveMessageFilter(keys);
+        }
+    } unhook{form->GetHWND(), &keys};
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 200, 150, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+    const auto origin = ScreenOrigin(xwin);
+    ASSERT_TRUE(origin);
+    ui::Control* edit = form->FindControl(L"edit");
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, edit)));
+    ASSERT_TRUE(driver->RunUntil([&] { return form->GetFocus() == edit; }, 10s))
+        << "presses seen: " << keys.presses << ", window at " << form->GetWindowRect().left << ","
+        << form->GetWindowRect().top << ", on screen at " << origin->x << "," << origin->y;
+
+    ui::SetWindowInputMethodEnabled(form->GetHWND(), false);
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xx"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return keys.x_downs == 2; }, 10s)) << "the key presses did not arrive";
+    driver->RunUntil([] { return false; }, 100ms);  // text that would follow the keys
+    EXPECT_EQ(driver->Text(form, L"edit"), L"");
+
+    ui::SetWindowInputMethodEnabled(form->GetHWND(), true);
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xy"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"xy"; }, 10s));
+    EXPECT_EQ(keys.x_downs, 3);
 }
 
 }  // namespace

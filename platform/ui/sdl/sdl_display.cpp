@@ -9,6 +9,7 @@
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_pump.h"
 #include "ui/sdl/sdl_window_backend.h"
+#include "ui/sdl/x11_composite.h"
 
 namespace ui {
 
@@ -65,11 +66,17 @@ bool InstallDisplayBackendIfAvailable() {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
     auto video = sdl::SdlVideo::Start();
     if (!video) return false;
+    // Translucent windows need a compositing X server; elsewhere windows are plain.
+    unsigned long argb_visual = 0;
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        const char* display = std::getenv("DISPLAY");
+        argb_visual = sdl::FindCompositedArgbVisual(display ? display : "");
+    }
     s.video = video;
-    s.backend = std::make_shared<sdl::SdlWindowBackend>(video);
+    s.backend = std::make_shared<sdl::SdlWindowBackend>(video, argb_visual);
     s.backend->UpdateMonitors();
     s.transparency_was_disabled = IsTransparencyDisabled();
-    SetTransparencyDisabled(true);
+    if (argb_visual == 0) SetTransparencyDisabled(true);
     SetWindowBackend(s.backend);
     nbase::MessageLoop::SetUIPumpFactory([video]() -> std::unique_ptr<nbase::MessagePump> {
         auto pump = std::make_unique<sdl::SdlMessagePump>(video, &DispatchToBackend, [] {

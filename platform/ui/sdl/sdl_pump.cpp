@@ -20,6 +20,8 @@ std::shared_ptr<SdlVideo> SdlVideo::Start() {
     // own image path (shared memory on X11) rather than through an OpenGL context that
     // would only copy them once more (and load a GL driver for it).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A desktop program's windows stay composited (translucency, the desktop's effects).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The screen saver is the desktop's business.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "base/text_convert.h"
 #include "ui/core/control.h"
@@ -13,8 +15,8 @@ namespace ui::sdl {
 
 namespace {
 
-// What shows where no control paints: the windows are opaque.
-constexpr ArgbColor kBackground = 0xFFFFFFFF;
+// What shows where no control paints: white in an opaque window, nothing in a translucent one.
+constexpr ArgbColor kOpaqueBackground = 0xFFFFFFFF;
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -35,7 +37,8 @@ bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
 
 }  // namespace
 
-SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video) : video_(std::move(video)) {}
+SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual)
+    : video_(std::move(video)), argb_visual_(argb_visual) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     *alive_ = false;
@@ -71,12 +74,22 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     if (w->IsNoActivate()) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
     else if (w->GetExStyle() & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
     const std::string title = WideToUtf8(w->GetWindowText());
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+    // A layered window asks for the visual with alpha; the hint holds for this creation only.
+    bool translucent = w->IsLayeredWindow() && argb_visual_ != 0;
+    SDL_Window* sdl = nullptr;
+    if (translucent) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argb_visual_).c_str());
+        sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+        translucent = sdl != nullptr;
+    }
+    if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
     if (!sdl) return;  // the window stays headless; the program goes on
     Native native;
     native.sdl = sdl;
     native.id = SDL_GetWindowID(sdl);
-    native.renderer = std::make_unique<WindowRenderer>(*w, kBackground);
+    native.translucent = translucent;
+    native.renderer = std::make_unique<WindowRenderer>(*w, translucent ? 0 : kOpaqueBackground);
     // An owned window stays above its owner: the window manager learns whose it is.
     if (Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(sdl, owner->sdl);
     SDL_SetWindowHitTest(sdl, &SdlWindowBackend::HitTest, this);
@@ -202,11 +215,20 @@ void SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     const uint8_t* src = bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                 static_cast<size_t>(left) * surface->format->BytesPerPixel;
-    // The picture is opaque, so its premultiplied BGRA words are plain ARGB8888.
-    SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_ARGB8888, src, bitmap.GetStride(),
-                      surface->format->format, dst, surface->pitch);
+    const int width = right - left, height = bottom - top;
+    if (native.translucent && surface->format->BytesPerPixel == 4) {
+        // The window's 32-bit pixels take the premultiplied BGRA words as they are, alpha
+        // included: what a compositor expects. (SDL names the format without its alpha.)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, src + static_cast<size_t>(y) * bitmap.GetStride(),
+                        static_cast<size_t>(width) * 4);
+    } else {
+        // An opaque picture: its premultiplied BGRA words are plain ARGB8888.
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, src, bitmap.GetStride(), surface->format->format, dst,
+                          surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect r{left, top, right - left, bottom - top};
+    const SDL_Rect r{left, top, width, height};
     SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1);
 }
 

@@ -17,11 +17,13 @@ namespace ui::sdl {
 // owner) and shows the window's picture, repainting only what was invalidated. Window
 // events come back through Dispatch as the toolkit's window messages. UI thread only.
 //
-// SDL windows have no per-pixel transparency, so they are plain: no layered look and no
-// shadow (the toolkit's transparency switch is off while this back-end is in place).
+// Layered windows (with their shadows) are translucent where the display allows it: on X11
+// with a compositing manager they get a 32-bit visual (`argb_visual`) and their picture's
+// alpha goes to the screen. Elsewhere the installer turns the toolkit's transparency off and
+// every window is plain and opaque.
 class SdlWindowBackend final : public IWindowBackend {
 public:
-    explicit SdlWindowBackend(std::shared_ptr<SdlVideo> video);
+    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual);
     ~SdlWindowBackend() override;
     SdlWindowBackend(const SdlWindowBackend&) = delete;
     SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
@@ -56,6 +58,7 @@ private:
         std::unique_ptr<WindowRenderer> renderer;
         bool paint_posted = false;
         bool full_present = true;  // the next paint shows all of the picture
+        bool translucent = false;  // a 32-bit window whose alpha the compositor shows
     };
 
     Native* Find(HWND hwnd);
@@ -73,6 +76,7 @@ private:
     static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* pt, void* data);
 
     std::shared_ptr<SdlVideo> video_;
+    const unsigned long argb_visual_;
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
     std::set<HWND> input_method_off_;

@@ -166,14 +166,16 @@ protected:
         ASSERT_TRUE(turn_.Take());
         display_env_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
         headless_env_.emplace("SKYLET_HEADLESS", nullptr);
+        x_ = XOpenDisplay(desktop_test::TestDisplay::Name().c_str());
+        ASSERT_NE(x_, nullptr);
         SkinTest::SetUp();
         StartFromFolder();
+        BeforeInstall();
         ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
         // Made after the back-end, so the UI loop sleeps in SDL's event wait.
         driver = std::make_unique<ui::TestDriver>();
-        x_ = XOpenDisplay(desktop_test::TestDisplay::Name().c_str());
-        ASSERT_NE(x_, nullptr);
     }
+    virtual void BeforeInstall() {}
     void TearDown() override {
         if (x_) XCloseDisplay(x_);
         driver.reset();
@@ -515,6 +517,61 @@ TEST_F(SdlWindowTest, AWindowWithItsInputMethodOffGetsKeysButNoText) {
     ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xy"}));
     EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"xy"; }, 10s));
     EXPECT_EQ(keys.x_downs, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A display with a compositing manager: the test's own connection holds the selection a
+// compositor would.
+class SdlCompositedWindowTest : public SdlWindowTest {
+protected:
+    void BeforeInstall() override {
+        const ::Window owner = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+        const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x_));
+        XSetSelectionOwner(x_, XInternAtom(x_, selection.c_str(), False), owner, CurrentTime);
+        XSync(x_, False);
+    }
+};
+
+TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithAShadowInset) {
+    const std::string title = "sdl-layered-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"layered", L"sdl_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"layered", ui::WS_CAPTION | ui::WS_SYSMENU, 0, /*layered=*/true));
+    ASSERT_TRUE(form->IsLayeredWindow());
+    const ui::UiRect shadow = form->GetShadowCorner();
+    ASSERT_FALSE(shadow.IsZero()) << "a layered form on a compositing display has its shadow";
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 100, 100, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_, xwin, &attrs));
+    EXPECT_EQ(attrs.depth, 32) << "the window has no alpha channel";
+
+    // The window's own pixels: see-through at the outer edge of the shadow inset, the
+    // swatch's opaque colour inside the content.
+    ui::Control* swatch = form->FindControl(L"swatch");
+    const ui::UiRect& r = swatch->GetPos();
+    const int sx = static_cast<int>((r.left + r.right) / 2), sy = static_cast<int>((r.top + r.bottom) / 2);
+    EXPECT_GE(r.left, shadow.left);
+    unsigned long corner = 0, inside = 0;
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            XSync(x_, False);
+            XImage* image = XGetImage(x_, xwin, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                                      AllPlanes, ZPixmap);
+            if (!image) return false;
+            corner = XGetPixel(image, 0, 0);
+            inside = XGetPixel(image, sx, sy);
+            XDestroyImage(image);
+            return (corner >> 24) < 0xFF && inside == 0xFF1E90FFul;
+        },
+        10s))
+        << "the shadow inset is not translucent or the content is not shown: corner " << std::hex << corner
+        << ", swatch " << inside;
 }
 
 }  // namespace

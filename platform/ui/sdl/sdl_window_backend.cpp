@@ -117,8 +117,9 @@ void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
     OnWindowBoundsChanged(w);
     SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
-    // A newly mapped window shows nothing of its own: all of the picture goes up.
-    w->Invalidate(w->GetClientRect());
+    // A newly mapped window shows nothing of its own: all of the picture goes up (what is
+    // already drawn is not drawn again).
+    n->full_present = true;
     SchedulePaint(w->GetHWND(), *n);
 }
 
@@ -193,25 +194,23 @@ void SdlWindowBackend::Paint(HWND hwnd) {
     UiRect dirty = n->renderer->Render();
     const Bitmap& bitmap = n->renderer->GetBitmap();
     // A new size, or a surface SDL made anew, shows all of the picture.
-    SDL_Surface* surface = SDL_GetWindowSurface(n->sdl);
-    if (!surface) return;
     if (bitmap.GetWidth() != old_w || bitmap.GetHeight() != old_h || n->full_present) {
         dirty = UiRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
         n->full_present = false;
     }
-    if (!dirty.IsEmpty()) Present(*n, dirty);
+    if (!dirty.IsEmpty() && !Present(*n, dirty)) n->full_present = true;  // shown in full next time
 }
 
-void SdlWindowBackend::Present(Native& native, const UiRect& rect) {
+bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     SDL_Surface* surface = SDL_GetWindowSurface(native.sdl);
     const Bitmap& bitmap = native.renderer->GetBitmap();
-    if (!surface || bitmap.IsEmpty()) return;
+    if (!surface || bitmap.IsEmpty()) return false;
     const int left = std::max(0, static_cast<int>(std::floor(rect.left)));
     const int top = std::max(0, static_cast<int>(std::floor(rect.top)));
     const int right = std::min({static_cast<int>(std::ceil(rect.right)), bitmap.GetWidth(), surface->w});
     const int bottom = std::min({static_cast<int>(std::ceil(rect.bottom)), bitmap.GetHeight(), surface->h});
-    if (right <= left || bottom <= top) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (right <= left || bottom <= top) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const uint8_t* src = bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                 static_cast<size_t>(left) * surface->format->BytesPerPixel;
@@ -229,7 +228,7 @@ void SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect r{left, top, width, height};
-    SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1);
+    return SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1) == 0;
 }
 
 void SdlWindowBackend::UpdateMonitors() {

@@ -64,7 +64,8 @@ private:
     Native* Find(HWND hwnd);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;
     void SchedulePaint(HWND hwnd, Native& native);
-    void Present(Native& native, const UiRect& rect);
+    // Copies the area of the picture to the window; false when the window could not take it.
+    bool Present(Native& native, const UiRect& rect);
     void HandleWindowEvent(Window* w, const SDL_WindowEvent& e);
     void HandleInput(Window* w, const SDL_Event& event);
     // A click or key on a window a modal box disabled brings that box forward.

@@ -575,3 +575,65 @@ TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithASh
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a tool from another thread (the UI thread is busy); says whether it succeeded, with
+// its output.
+std::optional<std::string> RunFromOtherThread(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args) command += "'" + a + "' ";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
+    const std::string title = "sdl-modal-" + std::to_string(getpid());
+    auto* box = new ui_test::TestForm(L"SdlForm", L"modal", L"sdl_form.xml");
+    box->on_init = [](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([f](ui::EventArgs*) {
+            f->Close(7);
+            return true;
+        });
+    };
+    ASSERT_TRUE(box->RegisterAndCreate(nullptr, L"modal", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    box->SetWindowText(std::wstring(title.begin(), title.end()));
+    box->SetWindowPos(nullptr, 300, 200, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    box->LayoutIfNeeded();
+    const ui::UiRect button = box->FindControl(L"btn_ok")->GetPos();
+    const ui::HWND hwnd = box->GetHWND();
+    const std::string display = desktop_test::TestDisplay::Name();
+
+    // The user, from outside: waits for the box and clicks its button. Should that fail,
+    // the box is closed with another code so the test ends instead of hanging.
+    std::thread user([&] {
+        const auto give_up = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            auto id = RunFromOtherThread({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (id && !id->empty()) {
+                Display* d = XOpenDisplay(display.c_str());
+                int x = 0, y = 0;
+                ::Window child;
+                XTranslateCoordinates(d, std::stoul(*id), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+                XCloseDisplay(d);
+                const int cx = x + static_cast<int>((button.left + button.right) / 2);
+                const int cy = y + static_cast<int>((button.top + button.bottom) / 2);
+                if (RunFromOtherThread({"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "click", "1"})) break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        const auto wait_close = std::chrono::steady_clock::now() + 10s;
+        while (ui::IsWindow(hwnd) && std::chrono::steady_clock::now() < wait_close) std::this_thread::sleep_for(20ms);
+        ui::PostMessage(hwnd, ui::WM_CLOSE, 99, 0);
+    });
+    const ui::UINT code = box->ShowModal();
+    user.join();
+    EXPECT_EQ(code, 7u) << "the click never reached the box while its modal loop ran";
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/clipboard.h"
 
 #include <X11/Xatom.h>

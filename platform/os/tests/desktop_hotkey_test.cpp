@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/hotkey.h"
 
 #include <X11/XKBlib.h>

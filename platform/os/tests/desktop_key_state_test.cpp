@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/key_state.h"
 
 #include "desktop_fake_keyboard.h"

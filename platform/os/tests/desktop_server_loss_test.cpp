@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/clipboard.h"
 #include "os/hotkey.h"
 #include "os/key_state.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "desktop_fake_keyboard.h"
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/tray.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "desktop_fake_program.h"
-#include "desktop_xvfb.h"
+#include "testsupport/desktop_xvfb.h"
 #include "os/url_opener.h"
 
 namespace {

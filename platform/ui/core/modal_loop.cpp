@@ -22,10 +22,19 @@ Waker& GetWaker() {
     return waker;
 }
 
+std::function<bool()>& NativeEventSource() {
+    static std::function<bool()> source;
+    return source;
+}
+
 }  // namespace
+
+void SetNativeEventSource(std::function<bool()> drain) { NativeEventSource() = std::move(drain); }
 
 bool RunUiWorkOnce() {
     bool ran = false;
+    // A copy: handling an event may replace the source (the display going away).
+    if (auto source = NativeEventSource()) ran |= source();
     if (auto* loop = nbase::MessageLoop::Current()) ran |= loop->RunUntilIdle();
     ran |= RunPendingUiTasks() > 0;
     return ran;

@@ -130,6 +130,14 @@ HWND GetActiveWindow() {
 
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
+void SetActiveWindowFromSystem(HWND hwnd) {
+    if (hwnd) {
+        Window* w = WindowFromHandle(hwnd);
+        if (!w || !w->IsWindowVisible() || !w->IsWindowEnabled() || w->IsNoActivate()) return;
+    }
+    ActivateHandle(hwnd);
+}
+
 void SetTransparencyDisabled(bool disabled) { g_transparency_disabled = disabled; }
 bool IsTransparencyDisabled() { return g_transparency_disabled; }
 
@@ -732,11 +740,15 @@ void Window::SetWindowPos(HWND insert_after, int x, int y, int cx, int cy, UINT 
         rc.bottom = rc.top + cy;
     }
     if (!(flags & SWP_NOZORDER)) {
+        const bool was_topmost = topmost_;
         if (insert_after == HWND_TOPMOST) topmost_ = true;
         else if (insert_after == HWND_NOTOPMOST) topmost_ = false;
-        auto& t = Table();
-        std::lock_guard lock(t.mutex);
-        RaiseLocked(t, this);
+        {
+            auto& t = Table();
+            std::lock_guard lock(t.mutex);
+            RaiseLocked(t, this);
+        }
+        if (topmost_ != was_topmost) GetWindowBackend().OnWindowStateChanged(this);
     }
     ApplyBounds(rc);
     if (flags & SWP_SHOWWINDOW) ShowWindow(true, !(flags & SWP_NOACTIVATE));
@@ -806,6 +818,7 @@ void Window::Minimize() {
     if (!maximized_) restore_rect_ = window_rect_;
     minimized_ = true;
     if (!visible_) ShowWindow(true, false);
+    GetWindowBackend().OnWindowStateChanged(this);
     ActivateOwnerOf(this);
 }
 
@@ -813,6 +826,7 @@ void Window::Restore() {
     if (!hwnd_ || destroyed_) return;
     if (minimized_) {
         minimized_ = false;
+        GetWindowBackend().OnWindowStateChanged(this);
         if (maximized_) {
             ShowWindow(true, true);
             return;

@@ -38,6 +38,9 @@ std::vector<Window*> GetAllWindows();
 HWND FindWindow(const std::wstring& class_name, const std::wstring& title);
 HWND GetActiveWindow();
 HWND GetForegroundWindow();
+// The window system moved the activation: to `hwnd` (a visible, enabled window of ours),
+// or away from every window of ours (null: another program took it). UI thread.
+void SetActiveWindowFromSystem(HWND hwnd);
 
 // Runs the message on the UI thread and returns its result. From the UI thread it runs
 // at once; from another thread the caller waits until the UI thread has run it (the UI

@@ -25,6 +25,8 @@ public:
     virtual void OnWindowTextChanged(Window*) {}
     virtual void OnWindowEnabled(Window*, bool /*enabled*/) {}
     virtual void OnWindowActivated(Window*) {}
+    // Minimised or restored (IsIconic), or moved in or out of the topmost band (IsTopmost).
+    virtual void OnWindowStateChanged(Window*) {}
     virtual void OnWindowInvalidated(Window*, const UiRect&) {}
 };
 

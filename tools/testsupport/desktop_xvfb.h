@@ -1,8 +1,8 @@
 #pragma once
 
-// X servers for the tests that need a real display: $DISPLAY when the environment has one,
-// otherwise an Xvfb started once per test program on a free display number and stopped when
-// the program ends.
+// X servers for the tests that need a real display (desktop services, real windows): $DISPLAY
+// when the environment has one, otherwise an Xvfb started once per test program on a free
+// display number and stopped when the program ends.
 
 #include <fcntl.h>
 #include <poll.h>

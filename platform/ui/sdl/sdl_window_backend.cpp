@@ -1,0 +1,460 @@
+#include "ui/sdl/sdl_window_backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/text_convert.h"
+#include "ui/core/control.h"
+#include "ui/core/ui_thread.h"
+#include "ui/core/window.h"
+#include "ui/sdl/sdl_input.h"
+
+namespace ui::sdl {
+
+namespace {
+
+// What shows where no control paints: white in an opaque window, nothing in a translucent one.
+constexpr ArgbColor kOpaqueBackground = 0xFFFFFFFF;
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
+
+// Controls a press on the caption bar goes to, instead of dragging the window.
+bool TakesCaptionClicks(const Control* c) {
+    if (!c) return false;
+    static const wchar_t* const kPassive[] = {L"Control", L"Box", L"VBox", L"HBox", L"TileBox", L"Label", L"LabelBox"};
+    const std::wstring type = c->GetType();
+    return std::none_of(std::begin(kPassive), std::end(kPassive), [&](const wchar_t* t) { return type == t; });
+}
+
+bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    SDL_GetWindowPosition(sdl, &sx, &sy);
+    SDL_GetWindowSize(sdl, &sw, &sh);
+    return sx == x && sy == y && sw == w && sh == h;
+}
+
+}  // namespace
+
+SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual)
+    : video_(std::move(video)), argb_visual_(argb_visual) {}
+
+SdlWindowBackend::~SdlWindowBackend() {
+    *alive_ = false;
+    DestroyAll();
+    for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
+}
+
+void SdlWindowBackend::DestroyAll() {
+    for (auto& [hwnd, native] : windows_) {
+        if (native.sdl) SDL_DestroyWindow(native.sdl);
+    }
+    windows_.clear();
+    by_id_.clear();
+}
+
+SdlWindowBackend::Native* SdlWindowBackend::Find(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+Window* SdlWindowBackend::WindowOfEvent(Uint32 sdl_window_id) const {
+    auto it = by_id_.find(sdl_window_id);
+    return it == by_id_.end() ? nullptr : WindowFromHandle(it->second);
+}
+
+void SdlWindowBackend::OnWindowCreated(Window* w) {
+    if (!w || (w->GetStyle() & WS_CHILD)) return;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (w->GetStyle() & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (w->IsTopmost()) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // Windows that never take activation (menus, pop-ups) are the window manager's pop-up
+    // menus: no frame decisions, no task-bar entry, not focused by it.
+    if (w->IsNoActivate()) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    else if (w->GetExStyle() & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+    const std::string title = WideToUtf8(w->GetWindowText());
+    // A layered window asks for the visual with alpha; the hint holds for this creation only.
+    bool translucent = w->IsLayeredWindow() && argb_visual_ != 0;
+    SDL_Window* sdl = nullptr;
+    if (translucent) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(argb_visual_).c_str());
+        sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+        SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+        translucent = sdl != nullptr;
+    }
+    if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
+    if (!sdl) return;  // the window stays headless; the program goes on
+    Native native;
+    native.sdl = sdl;
+    native.id = SDL_GetWindowID(sdl);
+    native.translucent = translucent;
+    native.renderer = std::make_unique<WindowRenderer>(*w, translucent ? 0 : kOpaqueBackground);
+    // An owned window stays above its owner: the window manager learns whose it is.
+    if (Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(sdl, owner->sdl);
+    SDL_SetWindowHitTest(sdl, &SdlWindowBackend::HitTest, this);
+    by_id_[native.id] = w->GetHWND();
+    windows_[w->GetHWND()] = std::move(native);
+}
+
+void SdlWindowBackend::OnWindowDestroyed(Window* w) {
+    input_method_off_.erase(w->GetHWND());
+    auto it = windows_.find(w->GetHWND());
+    if (it == windows_.end()) return;
+    by_id_.erase(it->second.id);
+    SDL_Window* sdl = it->second.sdl;
+    windows_.erase(it);
+    SDL_DestroyWindow(sdl);
+}
+
+void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
+    Native* n = Find(w->GetHWND());
+    if (!n) return;
+    if (!visible) {
+        SDL_HideWindow(n->sdl);
+        return;
+    }
+    OnWindowBoundsChanged(w);
+    SDL_ShowWindow(n->sdl);
+    if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
+    // A newly mapped window shows nothing of its own: all of the picture goes up (what is
+    // already drawn is not drawn again).
+    n->full_present = true;
+    SchedulePaint(w->GetHWND(), *n);
+}
+
+void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
+    Native* n = Find(w->GetHWND());
+    if (!n) return;
+    const UiRect rc = w->GetWindowRect();
+    const int x = Round(rc.left), y = Round(rc.top);
+    const int cx = std::max(1, Round(rc.GetWidth())), cy = std::max(1, Round(rc.GetHeight()));
+    const UiSize min = w->GetMinInfo();
+    const UiRect shadow = w->GetShadowCorner();
+    if (min.cx > 0 || min.cy > 0) {
+        SDL_SetWindowMinimumSize(n->sdl, std::max(1, Round(min.cx + shadow.left + shadow.right)),
+                                 std::max(1, Round(min.cy + shadow.top + shadow.bottom)));
+    }
+    // The window system reports its own moves back; what it already has is not set again.
+    if (!SameRect(n->sdl, x, y, cx, cy)) {
+        SDL_SetWindowSize(n->sdl, cx, cy);
+        SDL_SetWindowPosition(n->sdl, x, y);
+    }
+    SchedulePaint(w->GetHWND(), *n);
+}
+
+void SdlWindowBackend::OnWindowTextChanged(Window* w) {
+    if (Native* n = Find(w->GetHWND())) SDL_SetWindowTitle(n->sdl, WideToUtf8(w->GetWindowText()).c_str());
+}
+
+void SdlWindowBackend::OnWindowEnabled(Window*, bool) {
+    // The desktop has no disabled top-level windows: the toolkit drops the input of a
+    // disabled window, and Dispatch brings its modal box forward instead.
+}
+
+void SdlWindowBackend::OnWindowActivated(Window* w) {
+    Native* n = Find(w->GetHWND());
+    if (!n || !w->IsWindowVisible() || w->IsIconic() || w->IsNoActivate()) return;
+    if (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_HIDDEN) return;
+    SDL_RaiseWindow(n->sdl);
+    if (SDL_GetKeyboardFocus() != n->sdl) SDL_SetWindowInputFocus(n->sdl);
+}
+
+void SdlWindowBackend::OnWindowInvalidated(Window* w, const UiRect&) {
+    if (Native* n = Find(w->GetHWND())) SchedulePaint(w->GetHWND(), *n);
+}
+
+void SdlWindowBackend::OnWindowStateChanged(Window* w) {
+    Native* n = Find(w->GetHWND());
+    if (!n) return;
+    SDL_SetWindowAlwaysOnTop(n->sdl, w->IsTopmost() ? SDL_TRUE : SDL_FALSE);
+    const bool minimized = (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+    if (w->IsIconic() && !minimized && w->IsWindowVisible()) SDL_MinimizeWindow(n->sdl);
+    else if (!w->IsIconic() && minimized) SDL_RestoreWindow(n->sdl);
+}
+
+void SdlWindowBackend::SchedulePaint(HWND hwnd, Native& native) {
+    if (native.paint_posted) return;
+    native.paint_posted = true;
+    // After the current work: many invalidations in one go make one repaint.
+    std::weak_ptr<bool> alive = alive_;
+    PostToUiThread([this, alive, hwnd] {
+        if (alive.expired()) return;
+        if (Native* n = Find(hwnd)) n->paint_posted = false;
+        Paint(hwnd);
+    });
+}
+
+void SdlWindowBackend::Paint(HWND hwnd) {
+    Native* n = Find(hwnd);
+    Window* w = WindowFromHandle(hwnd);
+    if (!n || !w || !w->IsWindowVisible()) return;
+    const Bitmap& before = n->renderer->GetBitmap();
+    const int old_w = before.GetWidth(), old_h = before.GetHeight();
+    UiRect dirty = n->renderer->Render();
+    const Bitmap& bitmap = n->renderer->GetBitmap();
+    // A new size, or a surface SDL made anew, shows all of the picture.
+    if (bitmap.GetWidth() != old_w || bitmap.GetHeight() != old_h || n->full_present) {
+        dirty = UiRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
+        n->full_present = false;
+    }
+    if (!dirty.IsEmpty() && !Present(*n, dirty)) n->full_present = true;  // shown in full next time
+}
+
+bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
+    SDL_Surface* surface = SDL_GetWindowSurface(native.sdl);
+    const Bitmap& bitmap = native.renderer->GetBitmap();
+    if (!surface || bitmap.IsEmpty()) return false;
+    const int left = std::max(0, static_cast<int>(std::floor(rect.left)));
+    const int top = std::max(0, static_cast<int>(std::floor(rect.top)));
+    const int right = std::min({static_cast<int>(std::ceil(rect.right)), bitmap.GetWidth(), surface->w});
+    const int bottom = std::min({static_cast<int>(std::ceil(rect.bottom)), bitmap.GetHeight(), surface->h});
+    if (right <= left || bottom <= top) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const uint8_t* src = bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
+    auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
+                static_cast<size_t>(left) * surface->format->BytesPerPixel;
+    const int width = right - left, height = bottom - top;
+    if (native.translucent && surface->format->BytesPerPixel == 4) {
+        // The window's 32-bit pixels take the premultiplied BGRA words as they are, alpha
+        // included: what a compositor expects. (SDL names the format without its alpha.)
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, src + static_cast<size_t>(y) * bitmap.GetStride(),
+                        static_cast<size_t>(width) * 4);
+    } else {
+        // An opaque picture: its premultiplied BGRA words are plain ARGB8888.
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, src, bitmap.GetStride(), surface->format->format, dst,
+                          surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect r{left, top, width, height};
+    return SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1) == 0;
+}
+
+void SdlWindowBackend::UpdateMonitors() {
+    std::vector<MonitorInfo> monitors;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        monitors.push_back(MonitorInfo{UiRect(bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h),
+                                       UiRect(usable.x, usable.y, usable.x + usable.w, usable.y + usable.h)});
+    }
+    if (!monitors.empty()) Screen::SetMonitors(std::move(monitors));
+}
+
+void SdlWindowBackend::Dispatch(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_DISPLAYEVENT:
+            UpdateMonitors();
+            return;
+        case SDL_WINDOWEVENT:
+            if (Window* w = WindowOfEvent(event.window.windowID)) HandleWindowEvent(w, event.window);
+            return;
+        case SDL_MOUSEMOTION:
+            if (Window* w = WindowOfEvent(event.motion.windowID)) HandleInput(w, event);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (Window* w = WindowOfEvent(event.button.windowID)) HandleInput(w, event);
+            return;
+        case SDL_MOUSEWHEEL:
+            if (Window* w = WindowOfEvent(event.wheel.windowID)) HandleInput(w, event);
+            return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (Window* w = WindowOfEvent(event.key.windowID)) HandleInput(w, event);
+            return;
+        case SDL_TEXTINPUT:
+            if (Window* w = WindowOfEvent(event.text.windowID)) HandleInput(w, event);
+            return;
+        case SDL_TEXTEDITING:
+            // The input method shows the composition itself, next to the focused control.
+            if (Window* w = WindowOfEvent(event.edit.windowID)) UpdateTextInputRect(w);
+            return;
+        default:
+            return;
+    }
+}
+
+void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
+    const HWND hwnd = w->GetHWND();
+    Native* n = Find(hwnd);
+    if (!n) return;
+    const UiRect rc = w->GetWindowRect();
+    switch (e.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            n->full_present = true;
+            SchedulePaint(hwnd, *n);
+            return;
+        case SDL_WINDOWEVENT_MOVED:
+            if (e.data1 != Round(rc.left) || e.data2 != Round(rc.top))
+                w->SetWindowPos(nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            n->full_present = true;
+            if (e.data1 != Round(rc.GetWidth()) || e.data2 != Round(rc.GetHeight()))
+                w->SetWindowPos(nullptr, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SchedulePaint(hwnd, *n);
+            return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!w->IsIconic()) SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            return;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (!w->IsZoomed()) SendMessage(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            return;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (w->IsIconic()) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            return;
+        case SDL_WINDOWEVENT_LEAVE:
+            SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+            return;
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+            if (w->IsWindowEnabled() && !w->IsNoActivate()) SDL_SetWindowInputFocus(n->sdl);
+            else if (!w->IsWindowEnabled()) ForwardToModal(w);
+            return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!w->IsWindowEnabled()) {
+                ForwardToModal(w);
+                return;
+            }
+            SetActiveWindowFromSystem(hwnd);
+            UpdateTextInputState();
+            if (Window* again = WindowFromHandle(hwnd)) UpdateTextInputRect(again);
+            return;
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            // Decided after the events waiting now: the focus may be moving to another
+            // window of ours, whose gain is still queued.
+            std::weak_ptr<bool> alive = alive_;
+            PostToUiThread([alive, hwnd] {
+                if (alive.expired()) return;
+                if (SDL_GetKeyboardFocus() == nullptr && GetActiveWindow() == hwnd) SetActiveWindowFromSystem(nullptr);
+            });
+            return;
+        }
+        case SDL_WINDOWEVENT_CLOSE:
+            // The owner of a modal box closes only once the box is gone.
+            if (!w->IsWindowEnabled()) ForwardToModal(w);
+            else SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        default:
+            return;
+    }
+}
+
+void SdlWindowBackend::HandleInput(Window* w, const SDL_Event& event) {
+    const HWND hwnd = w->GetHWND();
+    const bool press = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN;
+    if (!w->IsWindowEnabled()) {
+        if (press) ForwardToModal(w);
+        return;
+    }
+    InputState state;
+    state.modifiers = static_cast<uint16_t>(SDL_GetModState());
+    state.buttons = SDL_GetMouseState(nullptr, nullptr);
+    if (event.type == SDL_MOUSEBUTTONDOWN) state.buttons &= ~SDL_BUTTON(event.button.button);
+    if (event.type == SDL_MOUSEBUTTONUP) state.buttons |= SDL_BUTTON(event.button.button);
+    state.double_clicks = (w->GetClassStyle() & CS_DBLCLKS) != 0;
+    for (const InputMessage& m : TranslateInput(event, state)) {
+        // Handling one message may close the window.
+        if (!IsWindow(hwnd)) return;
+        SendMessage(hwnd, m.msg, m.wparam, m.lparam);
+    }
+    Window* again = WindowFromHandle(hwnd);
+    if (!again) return;
+    if (event.type == SDL_MOUSEBUTTONDOWN) UpdateTextInputRect(again);
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONUP) UpdateCursor(again);
+}
+
+void SdlWindowBackend::UpdateCursor(Window* w) {
+    Control* hover = w->GetHoverControl();
+    SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+    switch (hover && hover->IsEnabled() ? hover->GetCursorType() : kCursorArrow) {
+        case kCursorHand: id = SDL_SYSTEM_CURSOR_HAND; break;
+        case kCursorIBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case kCursorWait: id = SDL_SYSTEM_CURSOR_WAIT; break;
+        case kCursorSizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case kCursorSizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case kCursorSizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case kCursorSizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case kCursorSizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
+        default: break;
+    }
+    SDL_Cursor*& cursor = cursors_[id];
+    if (!cursor) cursor = SDL_CreateSystemCursor(id);
+    if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+}
+
+void SdlWindowBackend::SetInputMethodEnabled(HWND hwnd, bool enabled) {
+    if (enabled) input_method_off_.erase(hwnd);
+    else input_method_off_.insert(hwnd);
+    UpdateTextInputState();
+}
+
+void SdlWindowBackend::UpdateTextInputState() {
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (!focus) return;
+    auto it = by_id_.find(SDL_GetWindowID(focus));
+    if (it == by_id_.end()) return;
+    const bool want = input_method_off_.count(it->second) == 0;
+    if (want && !SDL_IsTextInputActive()) SDL_StartTextInput();
+    else if (!want && SDL_IsTextInputActive()) SDL_StopTextInput();
+}
+
+void SdlWindowBackend::ForwardToModal(Window* owner) {
+    for (int depth = 0; owner && depth < 16; ++depth) {
+        Window* box = nullptr;
+        for (Window* candidate : GetAllWindows()) {
+            if (candidate->GetParentHWND() == owner->GetHWND() && candidate->IsWindowVisible()) {
+                box = candidate;
+                break;
+            }
+        }
+        if (!box) return;
+        if (box->IsWindowEnabled()) {
+            box->SetForegroundWindow();
+            return;
+        }
+        owner = box;
+    }
+}
+
+void SdlWindowBackend::UpdateTextInputRect(Window* w) {
+    Control* focus = w->GetFocus();
+    if (!focus || !SDL_IsTextInputActive()) return;
+    const UiRect& r = focus->GetPos();
+    SDL_Rect rect{Round(r.left), Round(r.top), std::max(1, Round(r.GetWidth())), std::max(1, Round(r.GetHeight()))};
+    SDL_SetTextInputRect(&rect);
+}
+
+SDL_HitTestResult SdlWindowBackend::HitTest(SDL_Window* win, const SDL_Point* pt, void* data) {
+    auto* self = static_cast<SdlWindowBackend*>(data);
+    Window* w = self->WindowOfEvent(SDL_GetWindowID(win));
+    if (!w || !w->IsWindowEnabled() || w->IsZoomed()) return SDL_HITTEST_NORMAL;
+    const UiPoint p{static_cast<double>(pt->x), static_cast<double>(pt->y)};
+    const UiRect client = w->GetClientRect();
+    // Edges of a sizable window resize it.
+    if (w->GetStyle() & WS_THICKFRAME) {
+        constexpr double kEdge = 4;
+        const bool l = p.x < kEdge, r = p.x >= client.right - kEdge, t = p.y < kEdge, b = p.y >= client.bottom - kEdge;
+        if (t && l) return SDL_HITTEST_RESIZE_TOPLEFT;
+        if (t && r) return SDL_HITTEST_RESIZE_TOPRIGHT;
+        if (b && l) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+        if (b && r) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+        if (t) return SDL_HITTEST_RESIZE_TOP;
+        if (b) return SDL_HITTEST_RESIZE_BOTTOM;
+        if (l) return SDL_HITTEST_RESIZE_LEFT;
+        if (r) return SDL_HITTEST_RESIZE_RIGHT;
+    }
+    // The caption bar (its right edge counted from the window's right) drags the window,
+    // except where a control that takes clicks sits on it.
+    const UiRect& cap = w->GetCaptionRect();
+    if (cap.bottom > cap.top && p.x >= cap.left && p.x < client.right - cap.right && p.y >= cap.top && p.y < cap.bottom) {
+        if (!TakesCaptionClicks(w->FindControlAt(p))) return SDL_HITTEST_DRAGGABLE;
+    }
+    return SDL_HITTEST_NORMAL;
+}
+
+}  // namespace ui::sdl

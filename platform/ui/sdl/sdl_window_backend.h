@@ -1,0 +1,88 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <set>
+#include <memory>
+
+#include "ui/core/window_backend.h"
+#include "ui/render/window_renderer.h"
+#include "ui/sdl/sdl_pump.h"
+
+namespace ui::sdl {
+
+// Each top-level toolkit window as an SDL window. The toolkit keeps the state; this
+// mirrors it (visibility, place and size, title, z-order band, minimised, activation,
+// owner) and shows the window's picture, repainting only what was invalidated. Window
+// events come back through Dispatch as the toolkit's window messages. UI thread only.
+//
+// Layered windows (with their shadows) are translucent where the display allows it: on X11
+// with a compositing manager they get a 32-bit visual (`argb_visual`) and their picture's
+// alpha goes to the screen. Elsewhere the installer turns the toolkit's transparency off and
+// every window is plain and opaque.
+class SdlWindowBackend final : public IWindowBackend {
+public:
+    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual);
+    ~SdlWindowBackend() override;
+    SdlWindowBackend(const SdlWindowBackend&) = delete;
+    SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
+
+    void OnWindowCreated(Window* w) override;
+    void OnWindowDestroyed(Window* w) override;
+    void OnWindowShown(Window* w, bool visible) override;
+    void OnWindowBoundsChanged(Window* w) override;
+    void OnWindowTextChanged(Window* w) override;
+    void OnWindowEnabled(Window* w, bool enabled) override;
+    void OnWindowActivated(Window* w) override;
+    void OnWindowInvalidated(Window* w, const UiRect& rc) override;
+    void OnWindowStateChanged(Window* w) override;
+
+    // One event from SDL's queue.
+    void Dispatch(const SDL_Event& event);
+    bool HasWindows() const { return !windows_.empty(); }
+    // The monitors from SDL's displays (bounds and usable bounds), primary first.
+    void UpdateMonitors();
+    // Paints and shows what is due in the window now (tests and the paint task).
+    void Paint(HWND hwnd);
+    // Closes every SDL window.
+    void DestroyAll();
+    // Turns the input method (text input and composition) off or on for one window; it
+    // follows the keyboard focus from window to window.
+    void SetInputMethodEnabled(HWND hwnd, bool enabled);
+
+private:
+    struct Native {
+        SDL_Window* sdl = nullptr;
+        Uint32 id = 0;
+        std::unique_ptr<WindowRenderer> renderer;
+        bool paint_posted = false;
+        bool full_present = true;  // the next paint shows all of the picture
+        bool translucent = false;  // a 32-bit window whose alpha the compositor shows
+    };
+
+    Native* Find(HWND hwnd);
+    Window* WindowOfEvent(Uint32 sdl_window_id) const;
+    void SchedulePaint(HWND hwnd, Native& native);
+    // Copies the area of the picture to the window; false when the window could not take it.
+    bool Present(Native& native, const UiRect& rect);
+    void HandleWindowEvent(Window* w, const SDL_WindowEvent& e);
+    void HandleInput(Window* w, const SDL_Event& event);
+    // A click or key on a window a modal box disabled brings that box forward.
+    void ForwardToModal(Window* owner);
+    void UpdateTextInputRect(Window* w);
+    void UpdateTextInputState();
+    // The pointer's shape: what the control under it asks for.
+    void UpdateCursor(Window* w);
+    static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* pt, void* data);
+
+    std::shared_ptr<SdlVideo> video_;
+    const unsigned long argb_visual_;
+    std::map<HWND, Native> windows_;
+    std::map<Uint32, HWND> by_id_;
+    std::set<HWND> input_method_off_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace ui::sdl

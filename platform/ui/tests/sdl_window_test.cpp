@@ -1,0 +1,639 @@
+// Real windows on an X display: a form opens as an SDL window, real keyboard and mouse
+// input from xdotool reaches its controls, and a screenshot of the screen shows it.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/text_convert.h"
+#include "testsupport/desktop_xvfb.h"
+#include "testsupport/scratch_dir.h"
+#include "ui/render/window_renderer.h"
+#include "ui/sdl/sdl_display.h"
+#include "window_test_env.h"
+
+// Last: Xlib's macros (None, Bool, True) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
+
+// Sets an environment variable for the test's lifetime (unset when `value` is null).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SdlDisplayInstall, StaysHeadlessWithoutADisplayOrWhenAskedTo) {
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* headless;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr},  // no display at all
+        {"", "", nullptr},            // set but empty
+        {":0", nullptr, "1"},         // a display, but the headless switch is on
+        {nullptr, "wayland-0", "1"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), h("SKYLET_HEADLESS", c.headless);
+        EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable()) << (c.display ? c.display : "-");
+        EXPECT_FALSE(ui::IsDisplayBackendInstalled());
+    }
+}
+
+TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
+    ScopedEnv d("DISPLAY", ":4999"), w("WAYLAND_DISPLAY", nullptr), h("SKYLET_HEADLESS", nullptr);
+    EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable());
+    EXPECT_FALSE(ui::IsDisplayBackendInstalled());
+}
+
+// Tests that share a display ($DISPLAY, several test programs at once) take turns: each
+// shows windows that take the keyboard, moves the pointer and types on the whole screen.
+class DisplayTurn {
+public:
+    DisplayTurn() = default;
+    ~DisplayTurn() {
+        if (fd_ >= 0) close(fd_);  // gives the turn back
+    }
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+    // Waits (two minutes at most) for the display; false when it did not come.
+    bool Take() {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("skylet-display" + desktop_test::TestDisplay::Name() + ".lock");
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return false;
+        const auto give_up = std::chrono::steady_clock::now() + 120s;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() > give_up) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::chrono::microseconds CpuTime() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// The UI loop with real windows open: it sleeps in SDL's event wait, yet work posted from
+// other threads and delayed work run on time, and a window's events reach it.
+TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
+    REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take());
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        ui::Window window;
+        ASSERT_NE(window.Create(nullptr, L"loop", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window.ShowWindow();
+        ui::RunPendingUiTasks();
+        auto runner = loop.task_runner();
+        const auto start = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration delayed_at{}, posted_at{};
+        ASSERT_TRUE(runner->PostDelayedTask([&] { delayed_at = std::chrono::steady_clock::now() - start; }, 150ms));
+        // Ends the test should the loop never wake for the post.
+        ASSERT_TRUE(runner->PostDelayedTask([&] { loop.Quit(); }, 5s));
+        std::thread other([&] {
+            std::this_thread::sleep_for(800ms);
+            runner->PostTask([&] {
+                posted_at = std::chrono::steady_clock::now() - start;
+                loop.Quit();
+            });
+        });
+        const auto cpu_before = CpuTime();
+        loop.Run();
+        const auto cpu = CpuTime() - cpu_before;
+        other.join();
+        // The delayed task ran when due, not only when the post woke the loop.
+        EXPECT_GE(delayed_at, 150ms);
+        EXPECT_LT(delayed_at, 700ms);
+        EXPECT_GE(posted_at, 800ms);
+        EXPECT_LT(posted_at, 3000ms) << "the post from another thread did not wake the loop";
+        // Mostly asleep: a loop that polled would burn most of the 800 ms.
+        EXPECT_LT(cpu, 300ms) << "the idle loop kept the processor busy";
+        window.DestroyWindow();
+    }
+    ui::UninstallDisplayBackend();
+}
+
+// The test form on a real display, driven from the outside by xdotool.
+class SdlWindowTest : public ui_test::SkinTest {
+protected:
+    void SetUp() override {
+        REQUIRE_TEST_DISPLAY();
+        ASSERT_TRUE(turn_.Take());
+        display_env_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
+        headless_env_.emplace("SKYLET_HEADLESS", nullptr);
+        x_ = XOpenDisplay(desktop_test::TestDisplay::Name().c_str());
+        ASSERT_NE(x_, nullptr);
+        SkinTest::SetUp();
+        StartFromFolder();
+        BeforeInstall();
+        ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+        // Made after the back-end, so the UI loop sleeps in SDL's event wait.
+        driver = std::make_unique<ui::TestDriver>();
+    }
+    virtual void BeforeInstall() {}
+    void TearDown() override {
+        if (x_) XCloseDisplay(x_);
+        driver.reset();
+        ui::UninstallDisplayBackend();
+        SkinTest::TearDown();
+    }
+
+    // Runs a tool to its end while the UI keeps running; its standard output, or nothing
+    // when it failed or did not end within the time.
+    std::optional<std::string> Run(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 10s) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (rc != 0) {
+            close(out[0]);
+            return std::nullopt;
+        }
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        std::string text;
+        int status = 0;
+        bool ended = false;
+        auto read_some = [&] {
+            char buf[256];
+            ssize_t n;
+            while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        };
+        const bool done = driver->RunUntil(
+            [&] {
+                read_some();
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                return ended;
+            },
+            timeout);
+        if (!done) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        read_some();
+        close(out[0]);
+        if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        return text;
+    }
+
+    // The X window with the title once it is mapped (polled, with a limit), else 0.
+    ::Window WaitForMappedWindow(const std::string& title) {
+        ::Window found = 0;
+        driver->RunUntil(
+            [&] {
+                auto out = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+                if (!out || out->empty()) {
+                    driver->RunUntil([] { return false; }, 20ms);
+                    return false;
+                }
+                found = std::stoul(*out);
+                return true;
+            },
+            10s);
+        return found;
+    }
+
+    // Where the window's client area really is on the screen.
+    std::optional<ui::UiPoint> ScreenOrigin(::Window w) {
+        int x = 0, y = 0;
+        ::Window child;
+        XSync(x_, False);
+        if (!XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child)) return std::nullopt;
+        return ui::UiPoint{static_cast<double>(x), static_cast<double>(y)};
+    }
+
+    // Moves the pointer to a screen point and clicks the left button there.
+    bool ClickScreen(ui::UiPoint pt) {
+        return Run({"xdotool", "mousemove", std::to_string(static_cast<int>(pt.x)), std::to_string(static_cast<int>(pt.y)),
+                    "click", "1"})
+            .has_value();
+    }
+
+    ui::UiPoint CentreOnScreen(ui::UiPoint origin, ui::Control* c) {
+        const ui::UiRect& r = c->GetPos();
+        return ui::UiPoint{origin.x + static_cast<int>((r.left + r.right) / 2), origin.y + static_cast<int>((r.top + r.bottom) / 2)};
+    }
+
+    // A PNG of the whole screen, taken from the root window.
+    bool Screenshot(const std::filesystem::path& png) {
+        XSync(x_, False);
+        const ::Window root = DefaultRootWindow(x_);
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(x_, root, &attrs)) return false;
+        XImage* image = XGetImage(x_, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return false;
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attrs.width, attrs.height);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < attrs.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+            for (int x = 0; x < attrs.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                // The visual's masks say where red, green and blue are.
+                auto channel = [&](unsigned long mask) {
+                    if (mask == 0) return 0u;
+                    int shift = 0;
+                    while (!((mask >> shift) & 1)) ++shift;
+                    const unsigned long max = mask >> shift;
+                    return static_cast<unsigned>(((p & mask) >> shift) * 255 / max);
+                };
+                row[x] = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+        XDestroyImage(image);
+        const bool ok = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
+
+    // The colour (0xRRGGBB) of a pixel of a PNG, or nothing.
+    static std::optional<uint32_t> PngPixel(const std::filesystem::path& png, ui::UiPoint pt) {
+        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+        std::optional<uint32_t> colour;
+        const int x = static_cast<int>(pt.x), y = static_cast<int>(pt.y);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+            y < cairo_image_surface_get_height(s)) {
+            const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
+            colour = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
+        }
+        cairo_surface_destroy(s);
+        return colour;
+    }
+
+    std::unique_ptr<ui::TestDriver> driver;
+    Display* x_ = nullptr;
+
+private:
+    DisplayTurn turn_;
+    std::optional<ScopedEnv> display_env_, headless_env_;
+};
+
+TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
+    const std::string title = "sdl-e2e-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"SdlForm", L"sdl_form.xml");
+    int clicks = 0;
+    form->on_init = [&](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([&, f](ui::EventArgs*) {
+            ++clicks;
+            f->FindControl(L"swatch")->SetBkColor(L"#FFE03020");
+            return true;
+        });
+    };
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"SdlForm", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    const ui::HWND hwnd = form->GetHWND();
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 150, 120, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    driver->RunUntilIdle();
+
+    // The window is mapped where the toolkit placed it, at the toolkit's size.
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u) << "the form's window never appeared on the display";
+    const auto origin = ScreenOrigin(xwin);
+    ASSERT_TRUE(origin);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_, xwin, &attrs));
+    const ui::UiRect rc = form->GetWindowRect();
+    EXPECT_EQ(origin->x, rc.left);
+    EXPECT_EQ(origin->y, rc.top);
+    EXPECT_EQ(attrs.width, rc.GetWidth());
+    EXPECT_EQ(attrs.height, rc.GetHeight());
+
+    // Real keys typed into the edit box (focused by a real click) arrive as its text.
+    ui::Control* edit = form->FindControl(L"edit");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, edit)));
+    ASSERT_TRUE(driver->RunUntil([&] { return ui::IsWindow(hwnd) && form->GetFocus() == edit; }, 10s))
+        << "the click did not focus the edit box";
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "Hello 42"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 42"; }, 10s))
+        << "edit box holds: " << Narrow(driver->Text(form, L"edit"));
+    // A key the edit box handles itself: Backspace takes the last character.
+    ASSERT_TRUE(Run({"xdotool", "key", "BackSpace"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 4"; }, 10s));
+
+    // The screen shows the form's own picture: the swatch's colour where the swatch is.
+    testsupport::ScratchDir dir;
+    ui::Control* swatch = form->FindControl(L"swatch");
+    const ui::UiPoint swatch_at = CentreOnScreen(*origin, swatch);
+    EXPECT_TRUE(driver->RunUntil(
+        [&] { return Screenshot(dir / "before.png") && PngPixel(dir / "before.png", swatch_at) == 0x1E90FFu; }, 10s))
+        << "the swatch is not on the screen";
+
+    // A real click on the button reaches its handler, and what the handler changed is
+    // repainted on the screen.
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return clicks == 1; }, 10s)) << "the click never reached the button";
+    EXPECT_TRUE(driver->RunUntil(
+        [&] { return Screenshot(dir / "after.png") && PngPixel(dir / "after.png", swatch_at) == 0xE03020u; }, 10s))
+        << "the repaint did not reach the screen";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(std::filesystem::file_size(dir / "after.png") > 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    const std::string tag = std::to_string(getpid());
+    auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y, int* clicks) {
+        auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
+        form->on_init = [clicks](ui_test::TestForm* f) {
+            f->FindControl(L"btn_ok")->AttachClick([clicks](ui::EventArgs*) {
+                ++*clicks;
+                return true;
+            });
+        };
+        EXPECT_TRUE(form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+        form->SetWindowText(std::wstring(title.begin(), title.end()));
+        form->SetWindowPos(nullptr, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        return form;
+    };
+    int owner_clicks = 0, box_clicks = 0;
+    auto* owner = open(L"owner", nullptr, "sdl-owner-" + tag, 150, 120, &owner_clicks);
+    owner->ShowWindow();
+    auto* box = open(L"box", owner->GetHWND(), "sdl-box-" + tag, 400, 300, &box_clicks);
+    // Layered windows are plain on a display without per-pixel transparency: no shadow.
+    EXPECT_TRUE(box->GetShadowCorner().IsZero());
+    box->ShowModalFake(owner->GetHWND());
+    driver->RunUntilIdle();
+    ASSERT_FALSE(owner->IsWindowEnabled());
+
+    const ::Window owner_x = WaitForMappedWindow("sdl-owner-" + tag);
+    const ::Window box_x = WaitForMappedWindow("sdl-box-" + tag);
+    ASSERT_NE(owner_x, 0u);
+    ASSERT_NE(box_x, 0u);
+    EXPECT_NE(owner_x, box_x);
+    ::Window transient_for = 0;
+    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    EXPECT_EQ(transient_for, owner_x) << "the box is not marked as its owner's";
+
+    // The user goes to another program; then clicks the button of the disabled owner.
+    ui::SetActiveWindowFromSystem(nullptr);
+    const auto origin = ScreenOrigin(owner_x);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
+        << "the click on the owner did not bring the box back";
+    EXPECT_EQ(owner_clicks, 0) << "a disabled owner took a click";
+    // On the screen the box is above its owner and has the keyboard.
+    auto stacked_above = [&] {
+        ::Window root_ret, parent_ret, *children = nullptr;
+        unsigned count = 0;
+        XSync(x_, False);
+        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
+        int owner_at = -1, box_at = -1;
+        for (unsigned i = 0; i < count; ++i) {  // bottom to top
+            if (children[i] == owner_x) owner_at = static_cast<int>(i);
+            if (children[i] == box_x) box_at = static_cast<int>(i);
+        }
+        XFree(children);
+        return owner_at >= 0 && box_at > owner_at;
+    };
+    EXPECT_TRUE(driver->RunUntil(stacked_above, 10s));
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x_, &focus, &revert);
+            return focus == box_x;
+        },
+        10s))
+        << "the keyboard did not go to the box";
+
+    // Once the box is gone the owner takes clicks again.
+    box->Close();
+    ASSERT_TRUE(driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
+    EXPECT_EQ(box_clicks, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the key presses and clicks a window gets, before its own handling.
+class KeyCounter : public ui::IUIMessageFilter {
+public:
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_KEYDOWN && wparam == 'X') ++x_downs;
+        if (msg == ui::WM_LBUTTONDOWN) ++presses;
+        return 0;
+    }
+    int x_downs = 0;
+    int presses = 0;
+};
+
+TEST_F(SdlWindowTest, AWindowWithItsInputMethodOffGetsKeysButNoText) {
+    const std::string title = "sdl-ime-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"ime", L"sdl_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"ime", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    KeyCounter keys;
+    form->AddMessageFilter(&keys);
+    // The counter goes before the window does, however the test ends.
+    struct Unhook {
+        ui::HWND hwnd;
+        KeyCounter* keys;
+        ~Unhook() {
+            if (ui::Window* w = ui::WindowFromHandle(hwnd)) w->RemoveMessageFilter(keys);
+        }
+    } unhook{form->GetHWND(), &keys};
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 200, 150, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+    const auto origin = ScreenOrigin(xwin);
+    ASSERT_TRUE(origin);
+    ui::Control* edit = form->FindControl(L"edit");
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, edit)));
+    ASSERT_TRUE(driver->RunUntil([&] { return form->GetFocus() == edit; }, 10s))
+        << "presses seen: " << keys.presses << ", window at " << form->GetWindowRect().left << ","
+        << form->GetWindowRect().top << ", on screen at " << origin->x << "," << origin->y;
+
+    ui::SetWindowInputMethodEnabled(form->GetHWND(), false);
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xx"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return keys.x_downs == 2; }, 10s)) << "the key presses did not arrive";
+    driver->RunUntil([] { return false; }, 100ms);  // text that would follow the keys
+    EXPECT_EQ(driver->Text(form, L"edit"), L"");
+
+    ui::SetWindowInputMethodEnabled(form->GetHWND(), true);
+    ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xy"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"xy"; }, 10s));
+    EXPECT_EQ(keys.x_downs, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A display with a compositing manager: the test's own connection holds the selection a
+// compositor would.
+class SdlCompositedWindowTest : public SdlWindowTest {
+protected:
+    void BeforeInstall() override {
+        const ::Window owner = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 1, 1, 0, 0, 0);
+        const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x_));
+        XSetSelectionOwner(x_, XInternAtom(x_, selection.c_str(), False), owner, CurrentTime);
+        XSync(x_, False);
+    }
+};
+
+TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithAShadowInset) {
+    const std::string title = "sdl-layered-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"layered", L"sdl_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"layered", ui::WS_CAPTION | ui::WS_SYSMENU, 0, /*layered=*/true));
+    ASSERT_TRUE(form->IsLayeredWindow());
+    const ui::UiRect shadow = form->GetShadowCorner();
+    ASSERT_FALSE(shadow.IsZero()) << "a layered form on a compositing display has its shadow";
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 100, 100, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(x_, xwin, &attrs));
+    EXPECT_EQ(attrs.depth, 32) << "the window has no alpha channel";
+
+    // The window's own pixels: see-through at the outer edge of the shadow inset, the
+    // swatch's opaque colour inside the content.
+    ui::Control* swatch = form->FindControl(L"swatch");
+    const ui::UiRect& r = swatch->GetPos();
+    const int sx = static_cast<int>((r.left + r.right) / 2), sy = static_cast<int>((r.top + r.bottom) / 2);
+    EXPECT_GE(r.left, shadow.left);
+    unsigned long corner = 0, inside = 0;
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            XSync(x_, False);
+            XImage* image = XGetImage(x_, xwin, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
+                                      AllPlanes, ZPixmap);
+            if (!image) return false;
+            corner = XGetPixel(image, 0, 0);
+            inside = XGetPixel(image, sx, sy);
+            XDestroyImage(image);
+            return (corner >> 24) < 0xFF && inside == 0xFF1E90FFul;
+        },
+        10s))
+        << "the shadow inset is not translucent or the content is not shown: corner " << std::hex << corner
+        << ", swatch " << inside;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a tool from another thread (the UI thread is busy); says whether it succeeded, with
+// its output.
+std::optional<std::string> RunFromOtherThread(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args) command += "'" + a + "' ";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
+    const std::string title = "sdl-modal-" + std::to_string(getpid());
+    auto* box = new ui_test::TestForm(L"SdlForm", L"modal", L"sdl_form.xml");
+    box->on_init = [](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([f](ui::EventArgs*) {
+            f->Close(7);
+            return true;
+        });
+    };
+    ASSERT_TRUE(box->RegisterAndCreate(nullptr, L"modal", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    box->SetWindowText(std::wstring(title.begin(), title.end()));
+    box->SetWindowPos(nullptr, 300, 200, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    box->LayoutIfNeeded();
+    const ui::UiRect button = box->FindControl(L"btn_ok")->GetPos();
+    const ui::HWND hwnd = box->GetHWND();
+    const std::string display = desktop_test::TestDisplay::Name();
+
+    // The user, from outside: waits for the box and clicks its button. Should that fail,
+    // the box is closed with another code so the test ends instead of hanging.
+    std::thread user([&] {
+        const auto give_up = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            auto id = RunFromOtherThread({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (id && !id->empty()) {
+                Display* d = XOpenDisplay(display.c_str());
+                int x = 0, y = 0;
+                ::Window child;
+                XTranslateCoordinates(d, std::stoul(*id), DefaultRootWindow(d), 0, 0, &x, &y, &child);
+                XCloseDisplay(d);
+                const int cx = x + static_cast<int>((button.left + button.right) / 2);
+                const int cy = y + static_cast<int>((button.top + button.bottom) / 2);
+                if (RunFromOtherThread({"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "click", "1"})) break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        const auto wait_close = std::chrono::steady_clock::now() + 10s;
+        while (ui::IsWindow(hwnd) && std::chrono::steady_clock::now() < wait_close) std::this_thread::sleep_for(20ms);
+        ui::PostMessage(hwnd, ui::WM_CLOSE, 99, 0);
+    });
+    const ui::UINT code = box->ShowModal();
+    user.join();
+    EXPECT_EQ(code, 7u) << "the click never reached the box while its modal loop ran";
+}
+
+}  // namespace

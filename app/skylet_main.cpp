@@ -11,6 +11,7 @@
 #include "quit_signals.h"
 #include "startup_forms.h"
 #include "ui/base/message_loop.h"
+#include "ui/sdl/sdl_display.h"
 
 int main() {
     // The C library's multibyte conversions (and everything built on them) take text as
@@ -31,9 +32,11 @@ int main() {
         return 0;
     }
 
-    // The desktop window back-end (ui::SetWindowBackend with its UI message pump) is
-    // installed here when a display is present. Without one the program runs headless.
-    std::fprintf(stderr, "skylet: running headless, windows are not shown on screen; Ctrl+C ends the program\n");
+    // Real windows when a display is present (before the UI loop exists: the loop sleeps in
+    // the display's event wait). Without one the program runs headless.
+    if (!ui::InstallDisplayBackendIfAvailable()) {
+        std::fprintf(stderr, "skylet: no display, running headless (windows are not shown); Ctrl+C ends the program\n");
+    }
 
     auto mainThread = std::make_unique<MainThread>(ProgramStartupOptions());
     {

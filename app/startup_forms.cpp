@@ -5,7 +5,12 @@
 #include "custom_controls.h"
 #include "relogin_prompt.h"
 #include "skin_archive.h"
+#include "os/desktop_services.h"
+#include "ui/core/clipboard.h"
+#include "ui/sdl/sdl_display.h"
 #include "ui_ext/client_controls.h"
+#include "ui_ext/desktop_clipboard.h"
+#include "ui_ext/hotkey_adapter.h"
 
 MainThread::FormMakers StartupFormMakers() {
     MainThread::FormMakers makers;
@@ -24,6 +29,13 @@ MainThread::Options ProgramStartupOptions() {
     options.toolkitStarted = [] {
         ui::RegisterClientControls();
         InstallReloginPrompt();
+        // On a real display the controls' clipboard and the windows' global hot keys are
+        // the desktop's; headless they stay within the process.
+        if (ui::IsDisplayBackendInstalled()) {
+            const os::DesktopServices desktop = os::CreateDesktopServices();
+            ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(desktop.clipboard));
+            ui::ConnectDesktopHotKeys(desktop);
+        }
     };
     return options;
 }

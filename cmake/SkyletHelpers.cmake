@@ -1,5 +1,9 @@
 # Shared build helpers for every module.
 
+# What the leak checker is told to ignore: the system libraries' own process-lifetime data.
+# Every test program and the program itself carry it.
+set(SKYLET_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.cpp)
+
 # skylet_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABEL <label>])
 # One GoogleTest program per module, registered with CTest test by test.
 function(skylet_add_tests name)
@@ -7,7 +11,7 @@ function(skylet_add_tests name)
     return()
   endif()
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${SKYLET_LSAN_SUPPRESSIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT T_LABEL)
     set(T_LABEL ${name})

@@ -64,7 +64,9 @@ void MainThread::StartUp() {
     StartWorkerThreads();
 
     ConfigManager& config = ConfigManager::GetInstance();
-    ui::SetTransparencyDisabled(config.IsTransparencyDisabled());
+    // The switch can only turn transparency off: a display without a compositor has
+    // turned it off already.
+    if (config.IsTransparencyDisabled()) ui::SetTransparencyDisabled(true);
 
     OpenSkinArchive();
     ui::GlobalManager::Instance().Startup(L"res\\", options_.controlFactory, L"themes\\default", L"lang\\zh_CN");

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devservice/service.h"
+#include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
 
 extern char** environ;
@@ -20,7 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The real program in a program folder of its own (config.ini pointing at the service
-// stand-in), with the user's folders in a scratch folder and no display.
+// stand-in), with the user's folders in a scratch folder, on the given X display or none.
 class ProgramRun {
 public:
     ProgramRun(const testsupport::ScratchDir& temp, const std::string& serviceUrl) : temp_(temp) {
@@ -32,7 +36,7 @@ public:
     fs::path bin() const { return temp_.path() / "bin"; }
     fs::path data() const { return temp_.path() / "data"; }
 
-    bool Start() {
+    bool Start(const std::string& display = {}) {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e) {
             std::string entry = *e;
@@ -44,6 +48,7 @@ public:
         env.push_back("XDG_DATA_HOME=" + data().string());
         env.push_back("XDG_RUNTIME_DIR=" + (temp_.path() / "run").string());
         env.push_back("HOME=" + temp_.path().string());
+        if (!display.empty()) env.push_back("DISPLAY=" + display);
         fs::create_directories(temp_.path() / "run");
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -125,6 +130,52 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         EXPECT_TRUE(fs::exists(run.data() / "Skylet" / "log" / "QV_PHONE.log"));
         EXPECT_TRUE(fs::is_directory(run.data() / "Skylet" / "cache"));
     }
+}
+
+// An xdotool command on the display; its output, or nothing when it failed.
+std::optional<std::string> Xdotool(const std::string& display, const std::string& args) {
+    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    const int status = pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);  // no update: the sign-in window opens
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, service.base_url());
+    ASSERT_TRUE(run.Start(display));
+
+    // The sign-in window appears on the screen under its title. (xdotool matches names in
+    // the C locale only, so the program's windows are found by class and their titles read.)
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::istringstream ids(Xdotool(display, "search --onlyvisible --class '^skylet$'").value_or(""));
+        for (std::string id; window.empty() && std::getline(ids, id);) {
+            if (Xdotool(display, "getwindowname " + id) == "登录\n") window = id;
+        }
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << "no sign-in window on the display\n" << run.Errors();
+    EXPECT_EQ(run.Errors().find("running headless"), std::string::npos) << run.Errors();
+
+    // The user points at it and presses Esc: the window closes and with it the program.
+    ASSERT_TRUE(Xdotool(display, "mousemove --window " + window + " 20 20"));
+    ASSERT_TRUE(Xdotool(display, "key Escape"));
+    const int status = run.WaitForExit(60s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
 }
 
 }  // namespace

@@ -133,6 +133,31 @@ TEST_F(ComboTest, EscapeFocusLossAndClicksOutsideClose) {
     EXPECT_FALSE(ui::IsWindow(h));
 }
 
+// The pop-up forgets every control of the list it gives back, not just the rows: a bar
+// under the pointer when the list closes may be gone with its combo before the pop-up
+// hears of the pointer again.
+TEST_F(ComboTest, ThePopUpKeepsNoControlOfAListItGaveBack) {
+    combo->GetListBox()->EnableScrollBar(true, false);
+    ui::Window* drop = Open();
+    ASSERT_NE(drop, nullptr);
+    const ui::HWND h = drop->GetHWND();
+    ui::ScrollBar* bar = combo->GetListBox()->GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    const ui::UiRect r = bar->GetPos();
+    ui::SendMessage(h, ui::WM_MOUSEMOVE, 0,
+                    ui::MakePointParam(static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)));
+    ASSERT_EQ(drop->GetHoverControl(), bar);
+    combo->SetDropped(false);
+    EXPECT_EQ(drop->GetHoverControl(), nullptr);
+    ASSERT_TRUE(combo->GetParent()->Remove(combo));
+    combo = nullptr;
+    // The hidden pop-up still takes the pointer's leaving before it goes.
+    ui::SendMessage(h, ui::WM_MOUSELEAVE, 0, 0);
+    driver->RunUntilIdle();
+    EXPECT_FALSE(ui::IsWindow(h));
+}
+
 TEST_F(ComboTest, KeysStepThroughTheRows) {
     combo->SetFocus();
     combo->GetRowAt(1)->SetEnabled(false);

@@ -158,6 +158,17 @@ TEST_F(ComboTest, ThePopUpKeepsNoControlOfAListItGaveBack) {
     EXPECT_FALSE(ui::IsWindow(h));
 }
 
+// A combo taken out of its window closes its list; put back, one click opens it again.
+TEST_F(ComboTest, AComboMovedOutOfItsWindowClosesItsList) {
+    const ui::HWND h = Open()->GetHWND();
+    ui::Box* parent = combo->GetParent();
+    ASSERT_TRUE(parent->Detach(combo));
+    EXPECT_TRUE(DropWindowGone(h));
+    ASSERT_TRUE(parent->AddAt(combo, 0));
+    driver->RunUntilIdle();
+    ASSERT_NE(Open(), nullptr);
+}
+
 TEST_F(ComboTest, KeysStepThroughTheRows) {
     combo->SetFocus();
     combo->GetRowAt(1)->SetEnabled(false);

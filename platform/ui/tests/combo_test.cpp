@@ -169,6 +169,18 @@ TEST_F(ComboTest, AComboMovedOutOfItsWindowClosesItsList) {
     ASSERT_NE(Open(), nullptr);
 }
 
+// A row's own click handler may remove the row; the click then selects nothing.
+TEST_F(ComboTest, ARowRemovedByItsClickHandlerIsNotSelected) {
+    ui::Window* drop = Open();
+    ASSERT_NE(drop, nullptr);
+    combo->GetRowAt(2)->AttachClick([this](ui::EventArgs*) { return combo->RemoveAt(2), true; });
+    ASSERT_TRUE(driver->Click(drop, L"c2"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(combo->GetListBox()->GetCount(), 4u);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_TRUE(selects.empty());
+}
+
 TEST_F(ComboTest, KeysStepThroughTheRows) {
     combo->SetFocus();
     combo->GetRowAt(1)->SetEnabled(false);

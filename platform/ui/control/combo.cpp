@@ -290,7 +290,11 @@ std::wstring Combo::GetText() const {
 }
 
 void Combo::SetWindow(Window* window, Box* parent, bool init) {
-    if (window != window_) CloseDropWindow();
+    if (window != window_ && drop_window_) {
+        // The list cannot stay open for a combo that leaves its window.
+        CloseDropWindow();
+        dropped_ = false;
+    }
     LabelTemplate<Box>::SetWindow(window, parent, init);
     if (!drop_window_) list_->SetWindow(window, this, init);
 }

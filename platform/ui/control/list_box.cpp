@@ -48,7 +48,10 @@ void ListContainerElement::SetVisible(bool visible) {
 }
 
 bool ListContainerElement::Activate() {
+    auto row_alive = GetWeakFlag();
     if (!ButtonBox::Activate()) return false;
+    // A "click" handler may have removed the row: there is nothing left to select.
+    if (row_alive.expired()) return true;
     auto* list = dynamic_cast<ListBox*>(owner_);
     if (ctrl_click_ && list && !list->IsSingleSelect() && IsSelected()) {
         // Ctrl+click takes a row out of a multi-selection; the list reports the change

@@ -183,8 +183,10 @@ bool RichEdit::Paste() {
     std::optional<std::wstring> text = GetClipboard().GetText();
     if (!text) return false;
     const std::wstring before = text_;
+    auto alive = GetWeakFlag();
     ReplaceSel(*text);
-    return text_ != before;
+    // A "textchange" handler may have removed the field.
+    return alive.expired() || text_ != before;
 }
 
 template <typename F>
@@ -195,7 +197,10 @@ void RichEdit::UserEdit(EditKind kind, bool fresh, F&& edit) {
     const bool new_run = fresh || kind == EditKind::kOther || kind != last_edit_ || !undo_;
     if (new_run) undo_ = EditState{text_, anchor_, caret_};
     const std::wstring old_text = text_;
+    auto alive = GetWeakFlag();
     edit();
+    // The edit's events ("textchange", "return") may have removed the field.
+    if (alive.expired()) return;
     if (text_ == old_text) {
         undo_ = std::move(before);
         last_edit_ = before_kind;
@@ -214,7 +219,6 @@ bool RichEdit::Undo() {
     caret_ = std::clamp(back.caret, 0, len);
     blink_on_ = true;
     ChangeText(std::move(back.text));
-    last_edit_ = EditKind::kNone;
     return true;
 }
 

@@ -878,13 +878,21 @@ void Window::InitControls(Control* control, Box* parent) {
 }
 
 void Window::ReapObjects(Control* control) {
-    if (focus_ == control) focus_ = nullptr;
-    if (area_focus_ == control) area_focus_ = nullptr;
-    if (hover_ == control) hover_ = nullptr;
-    if (pushed_ == control) pushed_ = nullptr;
-    if (right_pushed_ == control) right_pushed_ = nullptr;
+    // A subtree leaves as a whole (a detached box keeps its children, and a box's scroll
+    // bars are not among its items): what the window holds inside it goes too.
+    auto inside = [control](const Control* c) {
+        for (; c; c = c->GetParent()) {
+            if (c == control) return true;
+        }
+        return false;
+    };
+    if (inside(focus_)) focus_ = nullptr;
+    if (inside(area_focus_)) area_focus_ = nullptr;
+    if (inside(hover_)) hover_ = nullptr;
+    if (inside(pushed_)) pushed_ = nullptr;
+    if (inside(right_pushed_)) right_pushed_ = nullptr;
     for (auto& [group, members] : option_groups_) {
-        members.erase(std::remove(members.begin(), members.end(), control), members.end());
+        members.erase(std::remove_if(members.begin(), members.end(), inside), members.end());
     }
 }
 

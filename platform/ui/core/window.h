@@ -197,7 +197,8 @@ public:
     Box* GetRoot() const { return root_.get(); }
     // Attaches a control (and its subtree) added to this window's tree.
     void InitControls(Control* control, Box* parent);
-    // Told before a control of this window is destroyed.
+    // Told before a control of this window is destroyed or taken out of its tree: the
+    // window forgets it and every control inside it.
     virtual void ReapObjects(Control* control);
 
     const std::wstring& GetSkinFolder() const { return skin_folder_; }

@@ -97,6 +97,13 @@ uint32_t VirtualKeyFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
         case SDLK_SCROLLLOCK: return 0x91;
         default: break;
     }
+    // The digit row is digits on every layout, whatever it types (AZERTY types symbols
+    // there); a letter of another alphabet goes by its key's place, as the US layout
+    // names it, so shortcuts such as Ctrl+C work in every layout.
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + static_cast<uint32_t>(scancode - SDL_SCANCODE_1);
+    if (scancode == SDL_SCANCODE_0) return '0';
+    if (key >= 0x80 && !(key & SDLK_SCANCODE_MASK) && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return 'A' + static_cast<uint32_t>(scancode - SDL_SCANCODE_A);
     return VirtualKeyFromScancode(scancode);
 }
 

@@ -133,6 +133,54 @@ TEST_F(ComboTest, EscapeFocusLossAndClicksOutsideClose) {
     EXPECT_FALSE(ui::IsWindow(h));
 }
 
+// The pop-up forgets every control of the list it gives back, not just the rows: a bar
+// under the pointer when the list closes may be gone with its combo before the pop-up
+// hears of the pointer again.
+TEST_F(ComboTest, ThePopUpKeepsNoControlOfAListItGaveBack) {
+    combo->GetListBox()->EnableScrollBar(true, false);
+    ui::Window* drop = Open();
+    ASSERT_NE(drop, nullptr);
+    const ui::HWND h = drop->GetHWND();
+    ui::ScrollBar* bar = combo->GetListBox()->GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    const ui::UiRect r = bar->GetPos();
+    ui::SendMessage(h, ui::WM_MOUSEMOVE, 0,
+                    ui::MakePointParam(static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)));
+    ASSERT_EQ(drop->GetHoverControl(), bar);
+    combo->SetDropped(false);
+    EXPECT_EQ(drop->GetHoverControl(), nullptr);
+    ASSERT_TRUE(combo->GetParent()->Remove(combo));
+    combo = nullptr;
+    // The hidden pop-up still takes the pointer's leaving before it goes.
+    ui::SendMessage(h, ui::WM_MOUSELEAVE, 0, 0);
+    driver->RunUntilIdle();
+    EXPECT_FALSE(ui::IsWindow(h));
+}
+
+// A combo taken out of its window closes its list; put back, one click opens it again.
+TEST_F(ComboTest, AComboMovedOutOfItsWindowClosesItsList) {
+    const ui::HWND h = Open()->GetHWND();
+    ui::Box* parent = combo->GetParent();
+    ASSERT_TRUE(parent->Detach(combo));
+    EXPECT_TRUE(DropWindowGone(h));
+    ASSERT_TRUE(parent->AddAt(combo, 0));
+    driver->RunUntilIdle();
+    ASSERT_NE(Open(), nullptr);
+}
+
+// A row's own click handler may remove the row; the click then selects nothing.
+TEST_F(ComboTest, ARowRemovedByItsClickHandlerIsNotSelected) {
+    ui::Window* drop = Open();
+    ASSERT_NE(drop, nullptr);
+    combo->GetRowAt(2)->AttachClick([this](ui::EventArgs*) { return combo->RemoveAt(2), true; });
+    ASSERT_TRUE(driver->Click(drop, L"c2"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(combo->GetListBox()->GetCount(), 4u);
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_TRUE(selects.empty());
+}
+
 TEST_F(ComboTest, KeysStepThroughTheRows) {
     combo->SetFocus();
     combo->GetRowAt(1)->SetEnabled(false);

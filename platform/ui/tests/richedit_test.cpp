@@ -338,6 +338,39 @@ TEST_F(RichEditTest, EnterRaisesReturnOnOneLineAndBreaksLinesInMultiLineFields) 
     EXPECT_EQ(driver->Text(form, L"edit_plain"), L"abcxy");
 }
 
+// A field may go from its own handlers (an in-place edit that ends with Enter, a field
+// replaced as soon as it is typed in); the key that did it leaves nothing behind.
+TEST_F(RichEditTest, AFieldItsOwnHandlerRemovesTakesNoFurtherPartInTheKey) {
+    struct Case {
+        const wchar_t* name;
+        ui::EventType event;
+        ui::UINT msg;
+        ui::WPARAM key;
+    };
+    const Case cases[] = {
+        {L"edit_plain", ui::kEventReturn, ui::WM_KEYDOWN, ui::VK_RETURN},
+        {L"edit_short", ui::kEventTextChange, ui::WM_CHAR, L'x'},
+        {L"edit_number", ui::kEventTextChange, ui::WM_KEYDOWN, ui::VK_BACK},
+    };
+    for (const Case& c : cases) {
+        ui::RichEdit* edit = Edit(c.name);
+        ASSERT_NE(edit, nullptr);
+        edit->SetText(L"12");
+        edit->SetFocus();
+        ASSERT_EQ(form->GetFocus(), edit);
+        bool removed = false;
+        edit->AttachEvent(c.event, [&removed, edit](ui::EventArgs*) {
+            removed = edit->GetParent()->Remove(edit);
+            return true;
+        });
+        Send(c.msg, c.key);
+        EXPECT_TRUE(removed) << WideToUtf8(c.name);
+        EXPECT_EQ(form->FindControl(c.name), nullptr);
+        EXPECT_EQ(form->GetFocus(), nullptr);
+        driver->RunUntilIdle();
+    }
+}
+
 TEST_F(RichEditTest, PaintsPromptSelectionAndABlinkingCaretThatStaysInView) {
     ui::WindowRenderer renderer(*form);
     renderer.Render();

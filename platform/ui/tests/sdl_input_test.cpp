@@ -72,6 +72,11 @@ TEST(SdlInput, VirtualKeysFollowTheLayoutForLettersAndThePlaceForPunctuation) {
         {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA},
         {SDLK_m, SDL_SCANCODE_SEMICOLON, 'M'},   // AZERTY: 'm' sits where ';' is
         {SDLK_COMMA, SDL_SCANCODE_M, 0},         // punctuation off its US place has no key code
+        {SDLK_AMPERSAND, SDL_SCANCODE_1, '1'},   // AZERTY: the digit row types symbols, still digit keys
+        {0xE9, SDL_SCANCODE_2, '2'},             // ... 'é' on the 2
+        {SDLK_MINUS, SDL_SCANCODE_6, '6'},       // ... '-' on the 6
+        {0x0444, SDL_SCANCODE_A, 'A'},           // Russian: 'ф' sits where A is (Ctrl+A selects all)
+        {0x0441, SDL_SCANCODE_C, 'C'},           // ... 'с' where C is
         {SDLK_SLASH, SDL_SCANCODE_SLASH, 0xBF},
         {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 0xC0},
         {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, 0xDE},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,15 @@ protected:
         }
         return boxes;
     }
+    // Waits until the net thread has finished what it was given so far and thread 0 has
+    // run what that handed to it.
+    static void DrainNetThread() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        ASSERT_TRUE(nbase::TaskThreads::Post(kThreadNet, [done] {
+            nbase::TaskThreads::Post(kThreadUI, [done] { done->store(true); });
+        }));
+        ASSERT_TRUE(WaitOnUi([done] { return done->load(); }));
+    }
     void ExpireSignIn(const char* msg) {
         service.InjectFailure("/app/probe", devservice::Failure::ServiceCode(401, msg));
         HttpClient::GetInstance().Request(service.api_base_url() + "/app/probe", {}, "POST", "{}", kThreadNet);
@@ -86,10 +96,12 @@ TEST_F(ProgramToolkitTest, AnExpiredSignInShowsOneBoxUntilItIsClosed) {
         return 0;
     });
 
-    // Another expired answer while the box is open adds none.
+    // Another expired answer while the box is open adds none: once the net thread has
+    // handled the answer and thread 0 has run what it was handed, still one box.
     service.ClearRequests();
     ExpireSignIn("again");
-    ASSERT_TRUE(WaitOnUi([&] { return service.requests_to("/api/app/probe").size() == 1; }));
+    DrainNetThread();
+    EXPECT_EQ(service.requests_to("/api/app/probe").size(), 1u);
     ASSERT_TRUE(OnUi([] { return OpenBoxes().size() == 1; }));
 
     // Once the user has closed it, the next expired answer prompts again.
@@ -101,6 +113,15 @@ TEST_F(ProgramToolkitTest, AnExpiredSignInShowsOneBoxUntilItIsClosed) {
     ExpireSignIn("第二次");
     ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
     EXPECT_TRUE(OnUi([] { return OpenBoxes().front()->GetContent()->GetText() == L"第二次"; }));
+
+    // The prompt is the process's: closed here, the next run in this process can prompt
+    // again (a box still open at shut-down never answers).
+    OnUi([] {
+        OpenBoxes().front()->GetYesButton()->Activate();
+        return 0;
+    });
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
+    OnUi([] { return 0; });
 }
 
 }  // namespace

@@ -174,6 +174,17 @@ std::shared_ptr<const Bitmap> DecodeGif(std::string_view bytes) {
     return result;
 }
 
+// A regular file's time of last change and size as one text; empty when it is not one.
+std::string DiskStamp(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    const auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    return std::to_string(time.time_since_epoch().count()) + ":" + std::to_string(size);
+}
+
 std::optional<std::string> ReadDiskFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
@@ -203,21 +214,22 @@ std::shared_ptr<const Bitmap> ImageCache::Get(const std::wstring& file, const st
     auto& g = GlobalManager::Instance();
     std::optional<std::wstring> theme_path = g.ResolveImagePath(file, skin_folder);
     const std::wstring key = theme_path ? L"theme:" + *theme_path : L"disk:" + file;
+    const std::filesystem::path disk(WideToUtf8(file));
+    std::string stamp;
+    if (!theme_path) {
+        if (!disk.is_absolute()) return nullptr;
+        stamp = DiskStamp(disk);
+        if (stamp.empty()) return nullptr;  // not there (yet)
+    }
     {
         std::lock_guard lock(mutex_);
         auto it = images_.find(key);
-        if (it != images_.end()) return it->second;
+        if (it != images_.end() && it->second.disk_stamp == stamp) return it->second.image;
     }
-    std::optional<std::string> bytes;
-    if (theme_path) {
-        bytes = g.ReadThemeFile(*theme_path);
-    } else {
-        std::filesystem::path disk(WideToUtf8(file));
-        if (disk.is_absolute()) bytes = ReadDiskFile(disk);
-    }
+    std::optional<std::string> bytes = theme_path ? g.ReadThemeFile(*theme_path) : ReadDiskFile(disk);
     std::shared_ptr<const Bitmap> image = bytes ? DecodeImage(*bytes) : nullptr;
     std::lock_guard lock(mutex_);
-    images_[key] = image;
+    images_[key] = Entry{image, stamp};
     return image;
 }
 

@@ -4,6 +4,7 @@
 
 #include "render_test_util.h"
 #include "skin_zip.h"
+#include "testsupport/scratch_dir.h"
 #include "ui/control/label.h"
 #include "ui/render/image_loader.h"
 #include "ui/render/render_context.h"
@@ -290,6 +291,28 @@ TEST(RenderImageTest, CacheReadsAbsoluteDiskPathsAndRemembersMisses) {
     EXPECT_EQ(cache.Get(path.wstring(), L""), image);  // decoded once
     EXPECT_FALSE(cache.Get(L"/no/such/picture.png", L""));
     EXPECT_FALSE(cache.Get(L"https://example.invalid/a.png", L""));
+    EXPECT_FALSE(cache.Get(L"relative/picture.png", L""));
+    cache.Clear();
+}
+
+TEST(RenderImageTest, ADiskPictureThatArrivesOrChangesLaterIsReadAgain) {
+    auto& cache = ui::ImageCache::Instance();
+    cache.Clear();
+    testsupport::ScratchDir temp;
+    const std::filesystem::path picture = temp.path() / "avatar.png";
+    // Asked for before the download has written it: nothing, and nothing remembered.
+    EXPECT_FALSE(cache.Get(picture.wstring(), L""));
+    std::filesystem::copy_file(CommonImage("render_nine.png"), picture);
+    auto first = cache.Get(picture.wstring(), L"");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetWidth(), 30);
+    EXPECT_EQ(cache.Get(picture.wstring(), L""), first);
+
+    // Replaced by another picture: the new one shows.
+    std::filesystem::copy_file(CommonImage("icon_24x16.png"), picture, std::filesystem::copy_options::overwrite_existing);
+    auto second = cache.Get(picture.wstring(), L"");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetWidth(), 24);
     cache.Clear();
 }
 

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "base/text_convert.h"
 #include "core/config_manager.h"
 #include "core/data_folders.h"
+#include "core/event_bus.h"
 #include "core/http_client.h"
 #include "core/key_mapping.h"
 #include "core/startup_account.h"
@@ -75,12 +77,14 @@ void MainThread::StartUp() {
     data_folders::Prepare(config, Now());
     SetUpLogging();
     LoadStartupAccount();
+    KeepStartupErrors();
     HttpClient::GetInstance().RefreshStsToken();
     CheckVersion();
     LoadKeyMappingConfig();
 }
 
 void MainThread::ShutDown() {
+    TakeStartupError();
     SWRuntime::getInstance()->deinit();
 
     // Windows still open when the loop ended (the program was told to end from outside)
@@ -170,7 +174,7 @@ void MainThread::CheckVersion() {
         url, ToWeakCallback([this](const Json::Value& reply) { OnVersionCheckResult(reply); }), "POST", body,
         kThreadNet, ToWeakCallback([this](bool success) {
             // Without an answer no decision comes; the user still gets a window.
-            if (!success) nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { ShowStartupLoginForm(); }));
+            if (!success) nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { ShowStartupLoginFormAfterFailure(); }));
         }));
 }
 
@@ -179,7 +183,34 @@ void MainThread::OnVersionCheckResult(const Json::Value& reply) {
     nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, info] { ShowVersionDecision(info); }));
 }
 
+void MainThread::KeepStartupErrors() {
+    auto keep = std::make_shared<Event>();
+    keep->owner = this;
+    // On the notifying thread, while the bus holds its lock: copy the text (it lives for
+    // the call only).
+    keep->callback = [this](void* arg) {
+        std::lock_guard lock(startupErrorMutex_);
+        if (startupError_.empty()) startupError_ = *EventBus::ParamPointer<const std::wstring>(arg);
+    };
+    EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, keep);
+}
+
+std::wstring MainThread::TakeStartupError() {
+    // Once this returns no handler of the subscription runs any more.
+    EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this);
+    std::lock_guard lock(startupErrorMutex_);
+    return std::exchange(startupError_, std::wstring());
+}
+
+void MainThread::ShowStartupLoginFormAfterFailure() {
+    const std::wstring error = TakeStartupError();
+    ShowStartupLoginForm();
+    // The sign-in window shows the service client's error texts while it is open.
+    if (!error.empty()) EventBus::GetInstance().Notify(AppEvent::ErrorMessage, EventBus::PointerParam(&error));
+}
+
 void MainThread::ShowVersionDecision(std::shared_ptr<VersionInfo> info) {
+    TakeStartupError();
     if (info && ShouldOfferUpdate(info->versionCode)) {
         ShowUpdateForm(std::move(info), 1);
     } else {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,8 @@ public:
     ~MainThread() override;
 
     // Posts the version check (thread 2). A successful reply is decided on thread 0; a
-    // failed one opens the sign-in window.
+    // failed one opens the sign-in window, which then shows the first error text of
+    // start-up (no connection, the service's message).
     void CheckVersion();
     // Thread 2: fills the version record from a successful reply and posts the decision to
     // thread 0.
@@ -104,6 +106,13 @@ private:
     void LoadStartupAccount();
     std::int64_t Now() const;
     nim_comp::WindowEx* ShowFirstWindow(const wchar_t* class_name, const std::function<nim_comp::WindowEx*()>& make);
+    // The service client's error texts of start-up come before any window that could show
+    // them: the first is kept until the first window is decided. Taking it ends the keeping.
+    void KeepStartupErrors();
+    std::wstring TakeStartupError();
+    // Thread 0, after a failed version check: the sign-in window, with start-up's first
+    // error text handed to it.
+    void ShowStartupLoginFormAfterFailure();
 
     Options options_;
     bool skinOpen_ = false;
@@ -111,4 +120,6 @@ private:
     // In start order (kWorkerStartOrder): net, misc, timer, http, image 1, image 2.
     std::array<std::unique_ptr<MiscThread>, 6> workers_;
     std::array<std::atomic<bool>, 6> running_{};
+    std::mutex startupErrorMutex_;
+    std::wstring startupError_;
 };

@@ -19,7 +19,9 @@
 #include "startup_test_env.h"
 #include "streaming/sw_runtime.h"
 #include "testsupport/child_process.h"
+#include "ui/control/richedit.h"
 #include "ui/core/window.h"
+#include "ui_ext/msgbox.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ using startup_test::Registered;
 using startup_test::WaitOnUi;
 
 class MainThreadTest : public startup_test::StartupTest {};
+
+// The texts of the message boxes open now (thread 0).
+std::vector<std::wstring> ErrorBoxTexts() {
+    std::vector<std::wstring> texts;
+    for (ui::Window* w : ui::GetAllWindows()) {
+        if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) {
+            texts.push_back(box->GetContent()->GetText());
+        }
+    }
+    return texts;
+}
 
 TEST_F(MainThreadTest, VersionAnswerDecidesTheFirstWindow) {
     struct Case {
@@ -83,12 +96,36 @@ TEST_F(MainThreadTest, FailedVersionCheckStillOpensTheSignInWindow) {
         Start(ProgramStartupOptions());
         ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
         EXPECT_EQ(OnUi([] { return Registered(window_class::UpdateForm); }), nullptr);
+        // Over it, why: the first error text of start-up (a reply that is not the service's
+        // envelope raises none).
+        if (failure.kind == devservice::Failure::Kind::kRawBody) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(OnUi([] { return ErrorBoxTexts().empty(); }));
+        } else {
+            ASSERT_TRUE(WaitOnUi([] { return !ErrorBoxTexts().empty(); }));
+            const std::vector<std::wstring> texts = OnUi([] { return ErrorBoxTexts(); });
+            EXPECT_EQ(texts.size(), 1u);
+            if (failure.kind == devservice::Failure::Kind::kServiceCode) {
+                EXPECT_EQ(texts, std::vector<std::wstring>{L"服务繁忙"});
+            }
+        }
         Stop();
     }
     // No service at all.
     service.Stop();
     Start(ProgramStartupOptions());
     EXPECT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+    EXPECT_TRUE(WaitOnUi([] { return ErrorBoxTexts().size() == 1; }));
+}
+
+TEST_F(MainThreadTest, AnAnsweredVersionCheckShowsNoEarlierErrorOverTheSignInWindow) {
+    // Storage credentials fail, the version check answers: the sign-in window opens alone.
+    service.InjectFailure("/app/upload/getSts", devservice::Failure::ServiceCode(1001, "凭证失败"));
+    service.SetLatestVersionCode(89);
+    Start(ProgramStartupOptions());
+    ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(OnUi([] { return ErrorBoxTexts().empty(); }));
 }
 
 TEST_F(MainThreadTest, SecondRequestActivatesTheOpenWindow) {

@@ -13,6 +13,9 @@ function(skylet_add_tests name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${SKYLET_LSAN_SUPPRESSIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Where a test finds the files beside it; __FILE__ is no help once a compiler cache
+  # rewrites source paths to relative ones.
+  target_compile_definitions(${name} PRIVATE SKYLET_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
   if(NOT T_LABEL)
     set(T_LABEL ${name})
   endif()

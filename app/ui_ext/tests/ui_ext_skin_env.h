@@ -23,7 +23,7 @@ class SkinRoot {
 public:
     SkinRoot() {
         const std::filesystem::path res(SKYLET_RES_DIR);
-        const std::filesystem::path skins = std::filesystem::path(__FILE__).parent_path() / "skins";
+        const std::filesystem::path skins = std::filesystem::path(SKYLET_TEST_SOURCE_DIR) / "skins";
         root_ = std::filesystem::temp_directory_path() / ("uiext_skin_" + std::to_string(::getpid()));
         std::filesystem::remove_all(root_);
         const auto theme = root_ / "themes" / "default";

@@ -14,7 +14,7 @@ extern char** environ;
 namespace sockline_test {
 
 PyPeer::PyPeer(const std::vector<std::string>& extraArgs) {
-    std::string script = (std::filesystem::path(__FILE__).parent_path() / "ws_peer.py").string();
+    std::string script = (std::filesystem::path(SKYLET_TEST_SOURCE_DIR) / "ws_peer.py").string();
     std::vector<std::string> args = {"/usr/bin/python3", script};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;

@@ -38,4 +38,5 @@ run sdk/wirelane/wirelane_frame_fuzzer "" -max_len=4096
 run app/fuzz/service_reply_fuzzer "app/fuzz/seeds/service_reply sdk/gatepost/tests/fuzz_seeds" -max_len=16384
 run app/fuzz/config_ini_fuzzer "app/fuzz/seeds/config_ini res/lang/zh_CN res/lang/en_US" -max_len=8192
 run app/fuzz/user_settings_fuzzer app/fuzz/seeds/user_settings -max_len=8192
-run app/fuzz/layout_fuzzer "res/themes/default/formDeck res/themes/default/msgbox" -max_len=16384
+run app/fuzz/layout_fuzzer "res/themes/default/formDeck res/themes/default/msgbox platform/ui/tests/skins/res/themes/default/formDeck" \
+  -max_len=16384

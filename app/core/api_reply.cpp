@@ -1,23 +1,7 @@
 #include "core/api_reply.h"
 
-#include <json/reader.h>
-
-#include <memory>
-
 #include "base/text_convert.h"
-
-namespace {
-
-// Strict about what follows the value, so a body that only starts like JSON is not one.
-bool ParseJson(std::string_view body, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(body.data(), body.data() + body.size(), &root, nullptr);
-}
-
-}  // namespace
+#include "core/json_parse.h"
 
 ApiReply ApiReply::Evaluate(int httpStatus, std::string_view body) {
     ApiReply reply;

@@ -1,17 +1,15 @@
 #include "core/config_manager.h"
 
-#include <openssl/rand.h>
-
 #include <cstdio>
 #include <system_error>
 
-#include "core/process_singleton.h"
-#include "core/storage_manager.h"
 #include "base/text_convert.h"
+#include "core/database_key.h"
+#include "core/process_singleton.h"
+#include "core/profile.h"
+#include "core/storage_manager.h"
 #include "core/user_db.h"
 #include "core/user_settings.h"
-#include "os/data_protection.h"
-#include "os/file_io.h"
 #include "os/known_folders.h"
 #include "os/profile_file.h"
 
@@ -31,48 +29,6 @@ std::string UrlSetting(const fs::path& ini, const char* key, const char* fallbac
   return IsHttpUrl(url) ? url : std::string(fallback);
 }
 
-bool IsDatabaseKey(std::string_view key) {
-  if (key.size() != 32) return false;
-  for (char c : key) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string RandomHexKey() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-  std::string hex;
-  char pair[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", b);
-    hex += pair;
-  }
-  return hex;
-}
-
-// The per-user database key kept protected in `file`, created on first use. Empty when
-// the file holds something unusable: a new key would make the existing database
-// unreadable for good, so the file is never replaced.
-std::string LoadOrCreateDatabaseKey(const fs::path& file) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::string stored;
-    os::ReadStatus status = os::ReadWholeFile(file, &stored);
-    if (status == os::ReadStatus::kOk) {
-      std::string key;
-      if (os::UnprotectText(stored, &key) == os::UnprotectResult::kFailed || !IsDatabaseKey(key)) return {};
-      return key;
-    }
-    if (status == os::ReadStatus::kFailed) return {};
-    std::string key = RandomHexKey();
-    auto protectedKey = key.empty() ? std::nullopt : os::ProtectText(key);
-    if (!protectedKey) return {};
-    if (os::CreateFileExclusively(file, *protectedKey, 0600)) return key;
-    // Another copy created it first: read theirs.
-  }
-  return {};
-}
-
 std::string AccountLockName(std::wstring_view mobile) {
   return std::string(ConfigManager::kAccountLockPrefix) + "-" + WideToUtf8(mobile);
 }
@@ -81,12 +37,21 @@ std::string AccountLockName(std::wstring_view mobile) {
 
 ConfigManager& ConfigManager::GetInstance() {
   return Singleton::Get([] {
-    return std::make_unique<ConfigManager>(os::GetKnownFolder(os::KnownFolder::kProgram),
-                                           os::GetKnownFolder(os::KnownFolder::kLocalAppData));
+    auto config = std::make_unique<ConfigManager>(os::GetKnownFolder(os::KnownFolder::kProgram),
+                                                  os::GetKnownFolder(os::KnownFolder::kLocalAppData));
+    // The stores below learn their places from the configuration; they never ask it.
+    CProfile::SetPath(config->GetConfigIniPath());
+    const fs::path data = config->GetDataDir();
+    UserDB::SetLocation(data.empty() ? fs::path() : data / "app.db", config->configuredDbKey_);
+    return config;
   });
 }
 
-void ConfigManager::ResetInstanceForTesting() { Singleton::Reset(); }
+void ConfigManager::ResetInstanceForTesting() {
+  Singleton::Reset();
+  CProfile::SetPath({});
+  UserDB::SetLocation({}, {});
+}
 
 ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot)
     : programDir_(programDir.is_absolute() ? std::move(programDir) : fs::path()),
@@ -153,11 +118,9 @@ std::string ConfigManager::GetDatabaseKey() const {
   if (!configuredDbKey_.empty()) return configuredDbKey_;
   std::lock_guard lock(dbKeyMutex_);
   if (dbKey_.empty()) {
-    fs::path data = GetDataDir();
+    const fs::path data = GetDataDir();
     if (data.empty()) return {};
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    dbKey_ = LoadOrCreateDatabaseKey(data / "app.key");
+    dbKey_ = LoadOrCreateDatabaseKey(data / "app.db", {});
   }
   return dbKey_;
 }
@@ -210,6 +173,18 @@ void ConfigManager::SetCurrentUser(const UserRecord& record) {
   LockAccount(mobile);
   UserDB::GetInstance().SaveUser(record);
   SetUserRecord(record);
+}
+
+void ConfigManager::LoadSettings() {
+  UserSettings& settings = UserSettings::GetInstance();
+  settings.LoadFrom(StorageManager::GetInstance().Read());
+  ApplyPreviewQuality(settings.previewQuality);
+}
+
+void ConfigManager::SaveSettings() {
+  StorageManager::Batch batch;
+  UserSettings::GetInstance().SaveTo(batch);
+  StorageManager::GetInstance().Commit(batch);
 }
 
 void ConfigManager::SetUserRecord(const UserRecord& record) {

@@ -70,7 +70,8 @@ class ConfigManager {
   static std::string DeviceIdFromAdapters(const std::vector<os::NetAdapter>& adapters);
   std::string GetComputerName() const;
 
-  // The key of the account database; empty when none can be had.
+  // The key of the account database (see LoadOrCreateDatabaseKey); empty when none can
+  // be had.
   std::string GetDatabaseKey() const;
 
   // A mobile number that may name a file or a lock: 1 to 20 ASCII digits.
@@ -96,7 +97,7 @@ class ConfigManager {
   UserRecord GetUserRecord() const;
   void GetUserRecord(UserRecord& out) const { out = GetUserRecord(); }
 
-  // The settings record from and to the current settings file (defined with UserSettings).
+  // The settings record from and to the current settings file.
   void LoadSettings();
   void SaveSettings();
 

@@ -1,13 +1,23 @@
 #include "core/profile.h"
 
 #include <charconv>
+#include <mutex>
 #include <optional>
 
-#include "core/config_manager.h"
 #include "base/text_convert.h"
 #include "os/profile_file.h"
 
 namespace {
+
+struct SharedPath {
+  std::mutex mutex;
+  std::filesystem::path path;
+};
+
+SharedPath& ProfilePath() {
+  static SharedPath shared;
+  return shared;
+}
 
 std::wstring Cut(std::wstring text) {
   if (text.size() > CProfile::kMaxValueLength) text.resize(CProfile::kMaxValueLength);
@@ -33,7 +43,17 @@ std::string FormatFixed6(double value) {
   return ec == std::errc() ? std::string(buffer, end) : std::string("0.000000");
 }
 
-std::filesystem::path CProfile::GetPath() { return ConfigManager::GetInstance().GetConfigIniPath(); }
+std::filesystem::path CProfile::GetPath() {
+  SharedPath& shared = ProfilePath();
+  std::lock_guard lock(shared.mutex);
+  return shared.path;
+}
+
+void CProfile::SetPath(std::filesystem::path path) {
+  SharedPath& shared = ProfilePath();
+  std::lock_guard lock(shared.mutex);
+  shared.path = std::move(path);
+}
 
 std::wstring CProfile::GetString(std::wstring_view section, std::wstring_view key, std::wstring_view fallback) {
   auto value = os::ReadProfileValue(GetPath(), WideToUtf8(section), WideToUtf8(key));

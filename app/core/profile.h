@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-// Reader and writer of config.ini in the program folder (the path ConfigManager set up).
-// The key-mapping overlay reads and writes the same file through it. Names compare
+// Reader and writer of config.ini at the one process-wide path (the configuration sets
+// it when it is built). The key-mapping overlay reads and writes the same file through
+// it. Names compare
 // case-insensitively; numbers never depend on the process locale.
 class CProfile {
  public:
@@ -27,7 +28,9 @@ class CProfile {
   // Writes a number in the "%f" form (six decimals), whatever the process locale.
   static bool WriteDouble(std::wstring_view section, std::wstring_view key, double value);
 
+  // Empty until set: every read gives its fallback and every write fails.
   static std::filesystem::path GetPath();
+  static void SetPath(std::filesystem::path path);
 
   static constexpr size_t kMaxValueLength = 259;
 };

@@ -65,34 +65,61 @@ SQLiteDB::~SQLiteDB() { Close(); }
 
 bool SQLiteDB::Open(const std::string& path, std::string_view key) {
   Close();
+  openError_ = SQLITE_OK;
+  openErrorText_.clear();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
-  if (rc != SQLITE_OK) {
+  auto fail = [&](int rc) {
+    openError_ = rc;
+    openErrorText_ = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
     return false;
-  }
+  };
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
   if (!key.empty()) {
     int size = static_cast<int>(key.size());
-    if (sqlite3_key(db, key.data(), size) != SQLITE_OK && sqlite3_rekey(db, key.data(), size) != SQLITE_OK) {
-      sqlite3_close(db);
-      return false;
+    if (sqlite3_key(db, key.data(), size) != SQLITE_OK && (rc = sqlite3_rekey(db, key.data(), size)) != SQLITE_OK) {
+      return fail(rc);
     }
   }
+  // Another running copy may be writing; wait a little rather than fail at once (and
+  // rather than take its lock for damage).
+  sqlite3_busy_timeout(db, 2000);
   // Keying never checks the key; reading does. Until this read succeeds nothing may be
   // written, or a wrong key would be taken for an empty database.
   sqlite3_stmt* probe = nullptr;
-  bool readable = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master;", -1, &probe, nullptr) == SQLITE_OK &&
-                  sqlite3_step(probe) == SQLITE_ROW;
+  rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master;", -1, &probe, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(probe);
   sqlite3_finalize(probe);
-  if (!readable) {
-    sqlite3_close(db);
-    return false;
-  }
-  // Another running copy may be writing; wait a little rather than fail at once.
-  sqlite3_busy_timeout(db, 2000);
+  if (rc != SQLITE_ROW) return fail(rc);
   db_ = db;
   return true;
+}
+
+bool SQLiteDB::CheckIntegrity() {
+  if (db_ == nullptr) return false;
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check;", -1, &check, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(check, 0);
+    verdict = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+  }
+  sqlite3_finalize(check);
+  if (rc == SQLITE_ROW && verdict == "ok") return true;
+  const int primary = rc & 0xff;
+  // A check that could not run for want of the file (a lock, an I/O error) says nothing
+  // about its content.
+  openError_ = rc == SQLITE_ROW || primary == SQLITE_NOTADB ? SQLITE_CORRUPT : rc;
+  openErrorText_ = rc == SQLITE_ROW ? verdict : sqlite3_errmsg(db_);
+  Close();
+  return false;
+}
+
+bool SQLiteDB::OpenFailedOnContent() const {
+  const int primary = openError_ & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 void SQLiteDB::Close() {
@@ -131,6 +158,9 @@ bool SQLiteDB::HasColumn(std::string_view table, std::string_view column) {
   return false;
 }
 
-std::string SQLiteDB::LastError() const { return db_ ? sqlite3_errmsg(db_) : "database not open"; }
+std::string SQLiteDB::LastError() const {
+  if (db_ != nullptr) return sqlite3_errmsg(db_);
+  return openErrorText_.empty() ? std::string("database not open") : openErrorText_;
+}
 
 }  // namespace ndb

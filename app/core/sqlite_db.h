@@ -55,6 +55,14 @@ class SQLiteDB {
   // succeeds only when the database can then be read, so a wrong key (or a plain file
   // opened with a key, or the reverse) fails here and leaves the file untouched.
   bool Open(const std::string& path, std::string_view key);
+  // Reads every page and checks the structure ("PRAGMA quick_check"): damage that the
+  // open's first read does not reach shows here. On damage the connection is closed and
+  // OpenFailedOnContent is true.
+  bool CheckIntegrity();
+  // After a failed Open or CheckIntegrity: true when the file itself is unusable under the key (not a
+  // database, damaged, or made under another key), as opposed to one that could not be
+  // reached (missing folder, no permission, locked by another copy).
+  bool OpenFailedOnContent() const;
   // Interrupts a running statement and closes the connection.
   void Close();
   bool IsOpen() const { return db_ != nullptr; }
@@ -65,10 +73,13 @@ class SQLiteDB {
   SQLiteStatement Prepare(const std::string& sql);
   // True when the table has a column of exactly that name.
   bool HasColumn(std::string_view table, std::string_view column);
+  // The last error of the connection, or of the failed Open when not open.
   std::string LastError() const;
 
  private:
   sqlite3* db_ = nullptr;
+  int openError_ = 0;  // the SQLite result code of the last failed Open
+  std::string openErrorText_;
 };
 
 }  // namespace ndb

@@ -65,17 +65,8 @@ bool Save(const fs::path& path, Document& doc) {
   if (doc.state == FileState::kUnreadable || doc.state == FileState::kNone) return false;
   if (doc.state == FileState::kCorrupt) {
     // Keep the damaged file for inspection instead of overwriting it.
-    for (int n = 0; n < 100; ++n) {
-      fs::path aside = path;
-      aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
-      std::error_code ec;
-      if (fs::exists(aside, ec) || ec) continue;
-      fs::rename(path, aside, ec);
-      if (ec) return false;
-      doc.state = FileState::kReadable;
-      break;
-    }
-    if (doc.state == FileState::kCorrupt) return false;
+    if (!os::MoveAside(path)) return false;
+    doc.state = FileState::kReadable;
   }
   tinyxml2::XMLPrinter printer;
   doc.xml->Print(&printer);
@@ -164,7 +155,8 @@ void StorageManager::SetFilePath(const fs::path& path) {
   if (path_.empty()) return;
   std::error_code ec;
   if (fs::exists(path_, ec) || ec) return;
-  fs::create_directories(path_.parent_path(), ec);
+  // The folder lists the account's mobile number in file names: the user's alone.
+  os::CreatePrivateFolder(path_.parent_path());
   Document doc = Load(path_);
   Save(path_, doc);
 }

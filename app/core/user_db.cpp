@@ -4,10 +4,12 @@
 
 #include <system_error>
 
-#include "core/config_manager.h"
+#include "core/core_log.h"
+#include "core/database_key.h"
 #include "core/process_singleton.h"
 #include "core/util_time.h"
 #include "os/data_protection.h"
+#include "os/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +39,34 @@ std::string Unprotect(const std::string& stored) {
   return plain;
 }
 
+struct Location {
+  std::mutex mutex;
+  fs::path file;
+  std::string configuredKey;
+};
+
+Location& InstanceLocation() {
+  static Location location;
+  return location;
+}
+
 }  // namespace
+
+void UserDB::SetLocation(fs::path file, std::string configuredKey) {
+  Location& location = InstanceLocation();
+  std::lock_guard lock(location.mutex);
+  location.file = std::move(file);
+  location.configuredKey = std::move(configuredKey);
+}
 
 UserDB& UserDB::GetInstance() {
   return Singleton::Get([] {
-    const ConfigManager& config = ConfigManager::GetInstance();
-    fs::path data = config.GetDataDir();
-    return std::make_unique<UserDB>(data.empty() ? fs::path() : data / "app.db", config.GetDatabaseKey());
+    Location& location = InstanceLocation();
+    std::unique_lock lock(location.mutex);
+    const fs::path file = location.file;
+    const std::string configuredKey = location.configuredKey;
+    lock.unlock();
+    return std::make_unique<UserDB>(file, file.empty() ? std::string() : LoadOrCreateDatabaseKey(file, configuredKey));
   });
 }
 
@@ -56,11 +79,47 @@ UserDB::UserDB(fs::path file, std::string key, Clock now)
 
 UserDB::~UserDB() = default;
 
+// The phone numbers and passwords it holds are no business of other local users.
+bool UserDB::OpenPrivateFile() {
+  std::error_code ec;
+  if (fs::exists(file_, ec)) {
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, ec);
+  } else {
+    os::CreateFileExclusively(file_, "", 0600);  // SQLite takes an empty file for an empty database
+  }
+  return db_.Open(file_.string(), key_) && db_.CheckIntegrity();
+}
+
 bool UserDB::Open() {
   if (file_.empty() || !file_.is_absolute() || key_.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(file_.parent_path(), ec);
-  if (!db_.Open(file_.string(), key_)) return false;
+  if (!os::CreatePrivateFolder(file_.parent_path())) {
+    CoreLog(kCoreLogError, "the folder of the account database %s cannot be made", file_.c_str());
+    return false;
+  }
+  if (!OpenPrivateFile()) {
+    if (!db_.OpenFailedOnContent()) {
+      CoreLog(kCoreLogError, "the account database %s cannot be opened: %s", file_.c_str(), db_.LastError().c_str());
+      return false;
+    }
+    const std::string reason = db_.LastError();
+    auto aside = os::MoveAside(file_);
+    if (!aside) {
+      CoreLog(kCoreLogError, "the account database %s cannot be read (%s) nor moved aside", file_.c_str(),
+              reason.c_str());
+      return false;
+    }
+    // A journal left by the old file belongs to it, not to the new one.
+    for (const char* suffix : {"-journal", "-wal"}) {
+      std::error_code ec;
+      fs::rename(file_.string() + suffix, aside->string() + suffix, ec);
+    }
+    CoreLog(kCoreLogWarning, "the account database %s cannot be read (%s); kept as %s, a new one is started",
+            file_.c_str(), reason.c_str(), aside->c_str());
+    if (!OpenPrivateFile()) {
+      CoreLog(kCoreLogError, "a new account database %s cannot be made: %s", file_.c_str(), db_.LastError().c_str());
+      return false;
+    }
+  }
 
   bool ok = true;
   auto run = [&](const char* sql) { ok = db_.Exec(sql) == SQLITE_OK && ok; };

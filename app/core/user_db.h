@@ -24,13 +24,21 @@ class UserDB {
   static constexpr std::int64_t kPasswordLifetime = 604800;
   static constexpr int kRecentLimit = 10;
 
-  // The one instance, opened on first use with the data folder and key of ConfigManager.
+  // The one instance, opened on first use at the place last given to SetLocation (the
+  // configuration gives it when it is built); before that it opens nothing.
   static UserDB& GetInstance();
   static void ResetInstanceForTesting();
+  // The database file of the one instance and the key setting (see
+  // LoadOrCreateDatabaseKey); an empty file opens nothing.
+  static void SetLocation(std::filesystem::path file, std::string configuredKey);
 
   // Opens the database at `file` with `key` (32 hex characters; an empty key opens
   // nothing, so the file is never opened unencrypted) and brings its table up to date.
-  // `now` gives the current time for the password rule.
+  // The file and its folder are the user's alone. A file the key cannot open (damaged,
+  // not a database, made under another key) is moved aside ("app.db.corrupt",
+  // ".corrupt.1", ...; never deleted, so it can still be recovered with its key) and a new
+  // empty database takes its place, with the reason logged once. `now` gives the current
+  // time for the password rule.
   UserDB(std::filesystem::path file, std::string key, Clock now = nullptr);
   virtual ~UserDB();
   UserDB(const UserDB&) = delete;
@@ -54,6 +62,7 @@ class UserDB {
 
  private:
   bool Open();
+  bool OpenPrivateFile();
   static UserRecord ReadRow(const ndb::SQLiteStatement& row);
 
   const std::filesystem::path file_;

@@ -2,8 +2,6 @@
 
 #include <variant>
 
-#include "core/config_manager.h"
-#include "core/storage_manager.h"
 
 namespace {
 
@@ -65,6 +63,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -94,40 +94,34 @@ void ApplyPreviewQuality(int previewQuality) {
   preview.fps = 1;
 }
 
-void ConfigManager::LoadSettings() {
-  UserSettings& settings = UserSettings::GetInstance();
+void UserSettings::LoadFrom(const StorageManager::Snapshot& file) {
   const UserSettings defaults;
-  const StorageManager::Snapshot file = StorageManager::GetInstance().Read();
   for (const Field& field : kFields) {
     std::visit(Overloaded{
-                   [&](bool UserSettings::*m) { settings.*m = file.GetBool(field.key, defaults.*m); },
-                   [&](int UserSettings::*m) { settings.*m = file.GetInt(field.key, defaults.*m); },
-                   [&](float UserSettings::*m) { settings.*m = file.GetFloat(field.key, defaults.*m); },
+                   [&](bool UserSettings::*m) { this->*m = file.GetBool(field.key, defaults.*m); },
+                   [&](int UserSettings::*m) { this->*m = file.GetInt(field.key, defaults.*m); },
+                   [&](float UserSettings::*m) { this->*m = file.GetFloat(field.key, defaults.*m); },
                    [&](std::uint16_t UserSettings::*m) {
-                     settings.*m = static_cast<std::uint16_t>(file.GetInt(field.key, defaults.*m));
+                     this->*m = static_cast<std::uint16_t>(file.GetInt(field.key, defaults.*m));
                    },
                },
                field.member);
   }
-  ApplyPreviewQuality(settings.previewQuality);
 }
 
-void ConfigManager::SaveSettings() {
-  UserSettings& settings = UserSettings::GetInstance();
-  if (settings.padX < 0) settings.padX = 0;
-  if (settings.padY < 0) settings.padY = 0;
-  if (settings.windowWidth < 1) settings.windowWidth = 405;
-  if (settings.windowHeight < 1) settings.windowHeight = 720;
-
-  StorageManager::Batch batch;
+void UserSettings::SaveTo(StorageManager::Batch& batch) {
+  const UserSettings defaults;
+  if (padX < 0) padX = 0;
+  if (padY < 0) padY = 0;
+  if (windowWidth < 1) windowWidth = defaults.windowWidth;
+  if (windowHeight < 1) windowHeight = defaults.windowHeight;
   for (const Field& field : kFields) {
     std::visit(Overloaded{
-                   [&](bool UserSettings::*m) { batch.SetBool(field.key, settings.*m); },
-                   [&](int UserSettings::*m) { batch.SetInt(field.key, settings.*m); },
-                   [&](float UserSettings::*m) { batch.SetFloat(field.key, settings.*m); },
-                   [&](std::uint16_t UserSettings::*m) { batch.SetInt(field.key, settings.*m); },
+                   [&](bool UserSettings::*m) { batch.SetBool(field.key, this->*m); },
+                   [&](int UserSettings::*m) { batch.SetInt(field.key, this->*m); },
+                   [&](float UserSettings::*m) { batch.SetFloat(field.key, this->*m); },
+                   [&](std::uint16_t UserSettings::*m) { batch.SetInt(field.key, this->*m); },
                },
                field.member);
   }
-  StorageManager::GetInstance().Commit(batch);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/storage_manager.h"
+
 // Keys of the per-user settings file that are written and read outside the settings
 // record.
 namespace settings_key {
@@ -75,6 +77,14 @@ struct UserSettings {
   std::uint16_t keyBoss = 0;           // "key_boss"
 
   bool operator==(const UserSettings&) const = default;
+
+  // Every persisted member from the file's values; a member whose key is missing gets
+  // its default.
+  void LoadFrom(const StorageManager::Snapshot& file);
+  // First clamps the record itself: "pad_x" and "pad_y" below 0 become 0, a window width
+  // or height below 1 its default; then adds every persisted member to `batch`, in the
+  // order of the file.
+  void SaveTo(StorageManager::Batch& batch);
 
   // The process-wide record.
   static UserSettings& GetInstance();

@@ -199,6 +199,7 @@ TEST_F(MainThreadTest, WorkersStartInOrderAndShutDownJoinsEveryOne) {
 
 TEST_F(MainThreadTest, SettingsOfTheNewestAccountNoOtherCopyHolds) {
     {
+        ConfigManager::GetInstance();  // gives the account database its place, as start-up does
         UserDB& db = UserDB::GetInstance();
         for (int i = 1; i <= 3; ++i) {
             ASSERT_TRUE(db.SaveUser(i, "1380000000" + std::to_string(i), 0, "", "", "",

@@ -58,10 +58,7 @@ bool LoadOrCreateKey(Key* key) {
   fs::path file = folder / "user.key";
   if (ReadKey(file, key)) return true;
 
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return false;
-  ::chmod(folder.c_str(), 0700);
+  if (!CreatePrivateFolder(folder)) return false;
 
   Key fresh{};
   if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) return false;

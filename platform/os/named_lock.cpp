@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "os/file_io.h"
 #include "os/known_folders.h"
 
 namespace os {
@@ -22,12 +23,7 @@ std::optional<fs::path> LockPath(std::string_view name, bool create_folder) {
   fs::path root = GetKnownFolder(KnownFolder::kRuntime);
   if (root.empty()) return std::nullopt;
   fs::path folder = root / "skylet-locks";
-  if (create_folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::nullopt;
-    ::chmod(folder.c_str(), 0700);
-  }
+  if (create_folder && !CreatePrivateFolder(folder)) return std::nullopt;
   return folder / (std::string(name) + ".lock");
 }
 

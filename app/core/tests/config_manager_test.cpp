@@ -1,6 +1,7 @@
 #include "core/config_manager.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +96,7 @@ TEST(ConfigManagerDeviceId, FromTheAdapterList) {
 }
 
 TEST_F(ConfigTest, ProfileReadsAndWritesConfigIni) {
+  ConfigManager::GetInstance();  // gives the reader its path, as start-up does
   WriteConfigIni("[KEYCROSS]\nX=0.25\nWIDTH=120\n[CONFIG]\nCHANNEL=" + std::string(300, 'x') + "\n");
   EXPECT_EQ(CProfile::GetString(L"config", L"channel", L"sk"), std::wstring(259, L'x'));
   EXPECT_EQ(CProfile::GetString(L"CONFIG", L"MISSING", std::wstring(300, L'd')), std::wstring(259, L'd'));
@@ -191,12 +193,14 @@ TEST_F(ConfigTest, DatabaseKeyIsASettingOrAPrivatePerUserKey) {
   ConfigManager::ResetInstanceForTesting();
   EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), "00112233445566778899aabbccddeeff");
 
-  // A damaged key file is never replaced: the database it opens would be lost.
+  // A damaged key file is kept beside under a new name and a new key takes its place.
   WriteConfigIni("[CONFIG]\nDB_KEY=NOT-A-KEY\n");
   core_test::WriteFile(dataRoot() / "Skylet" / "app.key", "garbage");
   ConfigManager::ResetInstanceForTesting();
-  EXPECT_EQ(ConfigManager::GetInstance().GetDatabaseKey(), "");
-  EXPECT_EQ(core_test::ReadAll(dataRoot() / "Skylet" / "app.key"), "garbage");
+  const std::string replaced = ConfigManager::GetInstance().GetDatabaseKey();
+  EXPECT_EQ(replaced.size(), 32u);
+  EXPECT_NE(replaced, generated);
+  EXPECT_EQ(core_test::ReadAll(dataRoot() / "Skylet" / "app.key.corrupt"), "garbage");
 }
 
 }  // namespace
@@ -244,6 +248,31 @@ TEST_F(ConfigTest, SetCurrentUserEndToEnd) {
   EXPECT_EQ(row.password, "typed-password");
   EXPECT_EQ(row.md5pwd, user.md5pwd);
   EXPECT_EQ(config.GetUserRecord(), user);
+}
+
+// Other local users may not list the account files (their names hold the mobile
+// numbers) nor read them: the data folders are the user's alone, and so is every file.
+TEST_F(ConfigTest, AccountFilesAreTheUsersOnly) {
+  const mode_t oldMask = ::umask(022);
+  fs::create_directories(dataRoot() / "Skylet");  // as an earlier version left it: 0755
+  UserRecord user;
+  user.id = 7;
+  user.phoneNumber = "13800138000";
+  user.token = "t";
+  ConfigManager& config = ConfigManager::GetInstance();
+  config.SetCurrentUser(user);
+  ::umask(oldMask);
+
+  auto mode = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(config.GetDataDir()), 0700u);
+  EXPECT_EQ(mode(config.GetConfigDir()), 0700u);
+  EXPECT_EQ(mode(config.GetDataDir() / "app.db"), 0600u);
+  EXPECT_EQ(mode(config.GetDataDir() / "app.key"), 0600u);
+  EXPECT_EQ(mode(config.GetConfigDir() / "user_13800138000.xml"), 0600u);
 }
 
 TEST_F(ConfigTest, SetCurrentUserWithABadNumberWritesNoFile) {

@@ -123,6 +123,15 @@ protected:
     std::vector<std::wstring> errors_;
 };
 
+// {"a":{"a":...{"a":0}...}} with `depth` objects.
+std::string DeepObjects(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"a":)";
+    text += '0';
+    text.append(static_cast<size_t>(depth), '}');
+    return text;
+}
+
 TEST_F(HttpClientTest, EnvelopeDecisionTable) {
     const std::wstring network = kNetworkErrorText;
     struct Row {
@@ -151,6 +160,9 @@ TEST_F(HttpClientTest, EnvelopeDecisionTable) {
         {"code as text", Failure::RawBody(R"({"code":"200","msg":"OK"})"), false, {}},
         {"msg as list", Failure::RawBody(R"({"code":200,"msg":["a"]})"), false, {}},
         {"junk after the object", Failure::RawBody(R"({"code":200,"msg":"x"} junk)"), false, {}},
+        // Deeper than the JSON reader goes: a failure like any other body that is not JSON.
+        {"lists nested 1,001 deep", Failure::RawBody(std::string(1001, '[') + std::string(1001, ']')), false, {}},
+        {"objects nested 1,001 deep", Failure::RawBody(DeepObjects(1001)), false, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

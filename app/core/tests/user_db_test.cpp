@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <optional>
+
+#include "base/log.h"
 #include "config_test_env.h"
 #include "core/sqlite_db.h"
 
@@ -11,6 +15,22 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 constexpr std::time_t kNow = 1'700'000'000;
+
+// Counts the log lines that name `fragment` while it lives.
+class LogLineCounter {
+ public:
+  explicit LogLineCounter(std::string fragment) : fragment_(std::move(fragment)) {
+    base::IBaseLogInterface::GetLogInstance()->SetSink([this](int, int, const std::string& text) {
+      if (text.find(fragment_) != std::string::npos) ++count_;
+    });
+  }
+  ~LogLineCounter() { base::IBaseLogInterface::GetLogInstance()->SetSink(nullptr); }
+  int count() const { return count_; }
+
+ private:
+  const std::string fragment_;
+  std::atomic<int> count_{0};
+};
 
 class UserDBTest : public core_test::ConfigTest {
  protected:
@@ -29,6 +49,13 @@ class UserDBTest : public core_test::ConfigTest {
     ndb::SQLiteStatement select = raw.Prepare("SELECT " + column + " FROM app_user");
     while (select.Step() == SQLITE_ROW) values.push_back(select.GetText(0));
     return values;
+  }
+
+  // Where the n-th unusable database was moved: app.db.corrupt, app.db.corrupt.1, ...
+  fs::path Aside(int n) const {
+    fs::path aside = file_;
+    aside += n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    return aside;
   }
 
   UserDBTest() { fs::create_directories(file_.parent_path()); }
@@ -113,24 +140,67 @@ TEST_F(UserDBTest, PasswordsAreNotStoredInTheClear) {
   EXPECT_EQ(user.md5pwd, "md5-old");
 }
 
-TEST_F(UserDBTest, WrongKeyFailsAndLosesNothing) {
+TEST_F(UserDBTest, WithoutAKeyNothingIsOpenedAndNothingMoved) {
   Save(*OpenDb(), 1, "13800000001", kNow);
   std::string before = core_test::ReadAll(file_);
-
-  auto wrong = OpenDb("ffffffffffffffffffffffffffffffff");
-  EXPECT_FALSE(wrong->IsOpen());
+  auto keyless = OpenDb("");
+  EXPECT_FALSE(keyless->IsOpen()) << "never opened without encryption";
   std::vector<UserRecord> users;
-  EXPECT_FALSE(wrong->GetRecentUsers(users));
-  EXPECT_TRUE(users.empty());
-  EXPECT_FALSE(Save(*wrong, 2, "13800000002", kNow));
-  wrong.reset();
-  EXPECT_FALSE(OpenDb("")->IsOpen()) << "never opened without encryption";
+  EXPECT_FALSE(keyless->GetRecentUsers(users));
+  EXPECT_FALSE(Save(*keyless, 2, "13800000002", kNow));
+  keyless.reset();
   EXPECT_EQ(core_test::ReadAll(file_), before);
+  EXPECT_FALSE(fs::exists(Aside(0)));
 
   auto right = OpenDb();
   ASSERT_TRUE(right->GetRecentUsers(users));
   ASSERT_EQ(users.size(), 1u);
   EXPECT_EQ(users[0].phoneNumber, "13800000001");
+}
+
+// A database the key cannot open (damaged, or made under another key) is kept beside
+// under a new name, never deleted, and an empty one takes its place, so that sign-in
+// keeps its remembered accounts from then on. The reason is logged once.
+TEST_F(UserDBTest, UnusableDatabaseIsKeptAsideAndAnEmptyOneStarts) {
+  std::string healthy;
+  {
+    auto db = OpenDb();
+    for (int i = 0; i < 50; ++i) Save(*db, i, "138000000" + std::to_string(10 + i), kNow);
+  }
+  healthy = core_test::ReadAll(file_);
+  ASSERT_GT(healthy.size(), 8192u);
+  fs::remove(file_);
+  Save(*OpenDb("ffffffffffffffffffffffffffffffff"), 1, "13800000001", kNow);
+  const std::string otherKey = core_test::ReadAll(file_);
+  std::string flipped = healthy;
+  flipped[5000] = static_cast<char>(flipped[5000] ^ 0x10);
+
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"junk", std::string(6000, 'j')},
+      {"truncated", healthy.substr(0, 1000)},
+      {"one bit flipped", flipped},
+      {"made under another key", otherKey},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    core_test::WriteFile(file_, c.bytes);
+    LogLineCounter logged(file_.string());
+    auto db = OpenDb();
+    EXPECT_TRUE(db->IsOpen());
+    EXPECT_TRUE(Save(*db, 100, "13900000000", kNow));
+    std::vector<UserRecord> users;
+    ASSERT_TRUE(db->GetRecentUsers(users));
+    EXPECT_EQ(users.size(), 1u) << "a new, empty database";
+    db.reset();
+    EXPECT_EQ(logged.count(), 1);
+    EXPECT_TRUE(core_test::ReadAll(Aside(n)) == c.bytes) << "kept as it was";
+    ++n;
+  }
+  EXPECT_FALSE(fs::exists(Aside(n)));
 }
 
 TEST_F(UserDBTest, OldTablesGainThePasswordColumns) {
@@ -175,7 +245,54 @@ TEST_F(UserDBTest, AccessKeyTableIsRecreated) {
   EXPECT_FALSE(raw.HasColumn("app_user; DROP TABLE app_user", "id"));
 }
 
+// Without a key setting the key is kept in a file beside the database. When that file is
+// lost or damaged, the database made under the old key is moved aside (with the damaged
+// key file) before a new key is made, so it can still be opened should the key return.
+TEST_F(UserDBTest, NewKeyOnlyOnceTheOldDatabaseIsAside) {
+  const fs::path keyFile = file_.parent_path() / "app.key";
+  const struct {
+    const char* what;
+    std::optional<std::string> keyFile;  // nothing: lost
+  } cases[] = {{"key file lost", std::nullopt}, {"key file damaged", "garbage"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file_.parent_path());
+    ConfigManager::ResetInstanceForTesting();
+    ConfigManager::GetInstance();
+    UserDB::ResetInstanceForTesting();
+    ASSERT_TRUE(Save(UserDB::GetInstance(), 1, "13800000001", kNow));
+    UserDB::ResetInstanceForTesting();
+    const std::string oldKey = core_test::ReadAll(keyFile);
+    const std::string oldDatabase = core_test::ReadAll(file_);
+    if (c.keyFile) {
+      core_test::WriteFile(keyFile, *c.keyFile);
+    } else {
+      fs::remove(keyFile);
+    }
+    ConfigManager::ResetInstanceForTesting();
+    ConfigManager::GetInstance();
+
+    UserDB& db = UserDB::GetInstance();
+    EXPECT_TRUE(db.IsOpen());
+    UserRecord user;
+    EXPECT_FALSE(db.GetUser("13800000001", user));
+    EXPECT_TRUE(Save(db, 2, "13800000002", kNow));
+    EXPECT_TRUE(core_test::ReadAll(Aside(0)) == oldDatabase) << "kept as it was";
+    fs::path keyAside = keyFile;
+    keyAside += ".corrupt";
+    EXPECT_EQ(fs::exists(keyAside), c.keyFile.has_value());
+    if (c.keyFile) {
+      EXPECT_EQ(core_test::ReadAll(keyAside), *c.keyFile);
+    }
+    EXPECT_NE(core_test::ReadAll(keyFile), oldKey);
+    UserDB::ResetInstanceForTesting();
+  }
+}
+
 TEST_F(UserDBTest, SingletonUsesTheDataFolderAndTheKeySetting) {
+  EXPECT_FALSE(UserDB::GetInstance().IsOpen()) << "nowhere to open before the configuration is built";
+  UserDB::ResetInstanceForTesting();
+  ConfigManager::GetInstance();
   UserDB& db = UserDB::GetInstance();
   EXPECT_TRUE(db.IsOpen());
   EXPECT_TRUE(Save(db, 1, "13800000001", kNow));

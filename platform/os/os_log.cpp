@@ -16,6 +16,7 @@ void LogWarning(const char* format, ...) {
   int level = 40;
   int tid = base::GetTid();
   base::IBaseLogInterface::GetLogInstance()->Write(level, tid, "%s", text);
+  std::fprintf(stderr, "skylet: %s\n", text);
 }
 
 }  // namespace os

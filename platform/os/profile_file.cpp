@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -107,6 +108,9 @@ struct FileStamp {
 // and key, the first value of every key.
 struct CachedFile {
   FileStamp stamp;
+  // False when the file changed in the clock tick it was read in: file times move in
+  // ticks, so a second change within that tick would leave the stamp as it is.
+  bool settled = true;
   std::string content;
   std::map<std::string, std::map<std::string, std::string>> values;
 
@@ -129,9 +133,10 @@ std::mutex g_mutex;
 std::map<std::filesystem::path, CachedFile> g_files;
 
 // Reads at most the cap; a longer file loses everything from the last line break inside
-// the cap on, so no line is cut in half.
-bool ReadCapped(int fd, const std::filesystem::path& file, std::string* content) {
+// the cap on, so no line is cut in half. `*cut` tells whether anything was left out.
+bool ReadCapped(int fd, std::string* content, bool* cut) {
   char chunk[64 * 1024];
+  *cut = false;
   while (content->size() <= kProfileFileMaxBytes) {
     ssize_t n = read(fd, chunk, std::min(sizeof chunk, kProfileFileMaxBytes + 1 - content->size()));
     if (n < 0 && errno == EINTR) continue;
@@ -141,8 +146,12 @@ bool ReadCapped(int fd, const std::filesystem::path& file, std::string* content)
   }
   size_t lastBreak = content->rfind('\n', kProfileFileMaxBytes - 1);
   content->resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
-  LogWarning("%s is larger than %zu bytes; the rest of it is ignored", file.c_str(), kProfileFileMaxBytes);
+  *cut = true;
   return true;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // The file as it is on disk now, read again only when it changed. Nothing when the file is
@@ -155,18 +164,31 @@ const CachedFile* LoadLocked(const std::filesystem::path& file, bool* failed) {
     *failed = errno != ENOENT && errno != ENOTDIR;
     return nullptr;
   }
-  if (auto it = g_files.find(file); it != g_files.end() && it->second.stamp == FileStamp(st)) return &it->second;
+  auto known = g_files.find(file);
+  const bool sameStamp = known != g_files.end() && known->second.stamp == FileStamp(st);
+  if (sameStamp && known->second.settled) return &known->second;
 
-  g_files.erase(file);
   *failed = true;
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
   std::string content;
-  bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadCapped(fd, file, &content);
-  close(fd);
-  if (!read) return nullptr;
+  bool cut = false;
+  bool read = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadCapped(fd, &content, &cut);
+  if (fd >= 0) close(fd);
+  if (!read) {
+    g_files.erase(file);
+    return nullptr;
+  }
   *failed = false;
-  return &g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(content))).first->second;
+  // Said once per version of the file, not on every read of an unsettled one.
+  if (cut && !sameStamp) {
+    LogWarning("%s is larger than %zu bytes; the rest of it is ignored", file.c_str(), kProfileFileMaxBytes);
+  }
+  CachedFile& cached = g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(content))).first->second;
+  // The coarse clock is the one file times are taken from.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  cached.settled = Before(st.st_ctim, now);
+  return &cached;
 }
 
 }  // namespace

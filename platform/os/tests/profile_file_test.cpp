@@ -4,10 +4,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
@@ -163,6 +165,9 @@ TEST_F(ProfileFileTest, RefusesWhatCannotBeOneLine) {
 // it has changed on disk (by this process or another).
 TEST_F(ProfileFileTest, ReadsTheFileOncePerChange) {
   Write("[CONFIG]\nCHANNEL=hw\nTOTAL_KEY=2\n");
+  // A file changed within the current clock tick is read again on the next look; this one
+  // has settled, as config.ini has when the program starts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   OpenCounter opens(temp_.path(), "config.ini");
   ASSERT_TRUE(opens.ok());
   for (int i = 0; i < 200; ++i) {
@@ -181,6 +186,13 @@ TEST_F(ProfileFileTest, ReadsTheFileOncePerChange) {
   Write("[CONFIG]\nCHANNEL=other\n");
   EXPECT_EQ(os::GetProfileString(file_, "CONFIG", "CHANNEL", ""), "other");
   EXPECT_EQ(os::GetProfileInt(file_, "CONFIG", "TOTAL_KEY", 7), 7);
+
+  // Rewritten in place by someone else at once, with the same size: the file's times may not
+  // have moved on, yet the new value is read.
+  std::ofstream(file_, std::ios::binary | std::ios::trunc) << "[CONFIG]\nCHANNEL=again\n";
+  EXPECT_EQ(os::GetProfileString(file_, "CONFIG", "CHANNEL", ""), "again");
+  std::ofstream(file_, std::ios::binary | std::ios::trunc) << "[CONFIG]\nCHANNEL=AGAIN\n";
+  EXPECT_EQ(os::GetProfileString(file_, "CONFIG", "CHANNEL", ""), "AGAIN");
 
   // Gone: nothing is remembered.
   fs::remove(file_);

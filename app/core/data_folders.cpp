@@ -68,7 +68,7 @@ bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn
     ok = false;
   }
 
-  if (!ok) os::LogWarning("the data folder \"%s\" cannot be prepared: accounts and logs are not kept", dataDir.c_str());
+  if (!ok) os::LogWarning("the data folder \"%s\" or a folder in it cannot be made", dataDir.c_str());
 
   ok = CreateFeatureFolder(config.GetScreenshotDir(), "screenshots are not saved") && ok;
 

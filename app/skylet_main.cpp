@@ -5,9 +5,10 @@
 #include <memory>
 
 #include "browser/browser_runtime.h"
+#include "core/config_manager.h"
 #include "core/main_thread.h"
 #include "os/crash_dump.h"
-#include "os/known_folders.h"
+#include "os/os_log.h"
 #include "quit_signals.h"
 #include "startup_forms.h"
 #include "ui/base/message_loop.h"
@@ -20,16 +21,12 @@ int main() {
 
     os::InstallCrashHandler();
 
+    // Pages inside the program need the browser runtime; without it the program still
+    // starts, with those pages off.
     browser::BrowserRuntime& browserRuntime = browser::BrowserRuntime::Instance();
-    if (!browserRuntime.Prepare()) {
-        std::fprintf(stderr, "skylet: the browser runtime cannot be prepared\n");
-        return 0;
-    }
-    const std::filesystem::path programDir = os::GetKnownFolder(os::KnownFolder::kProgram);
-    if (programDir.empty() || !browserRuntime.Initialize(programDir / browser::BrowserRuntime::kCacheFolderName)) {
-        std::fprintf(stderr, "skylet: the browser runtime cannot start (its cache folder beside the program "
-                             "cannot be created)\n");
-        return 0;
+    const std::filesystem::path browserCache = ConfigManager::GetInstance().GetBrowserCacheDir();
+    if (!browserRuntime.Prepare() || !browserRuntime.Initialize(browserCache)) {
+        os::LogWarning("the browser cache folder \"%s\" cannot be made: web pages are off", browserCache.c_str());
     }
 
     // Real windows when a display is present (before the UI loop exists: the loop sleeps in

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
-# the stand-in on loopback (port 18080, the client's default service address; emulated phone
-# on 18081), waits until it answers, runs skylet against it and stops the stand-in when
-# skylet ends. Without a display skylet runs headless; Ctrl+C ends it.
+# the stand-in on loopback (port 18080; emulated phone on 18081), points the client at it in
+# the config.ini beside the program, waits until it answers, runs skylet against it and stops
+# the stand-in when skylet ends. Without a display skylet runs headless; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,24 @@ cmake --build "$build" -j "$(nproc)" --target skylet devservice
 
 port=18080
 phone_port=18081
+
+# The stand-in's address goes into [CONFIG] of config.ini beside the program (the client's
+# default is the production service); every other line of the file is kept.
+config="$build/app/config.ini"
+touch "$config"
+awk -v url="http://127.0.0.1:$port" '
+  function addresses() { print "SERVER_URL=" url; print "WEB_URL=" url; done = 1 }
+  /^[ \t]*\[/ {
+    if (in_config && !done) addresses()
+    in_config = tolower($0) ~ /^[ \t]*\[[ \t]*config[ \t]*\]/
+    print; next
+  }
+  in_config && tolower($0) ~ /^[ \t]*(server_url|web_url)[ \t]*=/ { next }
+  { print }
+  END { if (!done) { if (!in_config) print "[CONFIG]"; addresses() } }
+' "$config" > "$config.new"
+mv "$config.new" "$config"
+
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" &
 service_pid=$!
 stop_service() {

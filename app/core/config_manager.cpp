@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/text_convert.h"
+#include "browser/browser_runtime.h"
 #include "core/database_key.h"
 #include "core/process_singleton.h"
 #include "core/profile.h"
@@ -29,6 +30,14 @@ std::string UrlSetting(const fs::path& ini, const char* key, const char* fallbac
   return IsHttpUrl(url) ? url : std::string(fallback);
 }
 
+fs::path AbsoluteOrEmpty(fs::path folder) { return folder.is_absolute() ? std::move(folder) : fs::path(); }
+
+// `name` in the program folder when the program can write there, else in `fallbackRoot`.
+fs::path BesideProgramOr(const fs::path& programDir, const char* name, const fs::path& fallbackRoot) {
+  if (!programDir.empty() && os::IsWritableFolder(programDir / name)) return programDir / name;
+  return fallbackRoot.empty() ? fs::path() : fallbackRoot / name;
+}
+
 std::string AccountLockName(std::wstring_view mobile) {
   return std::string(ConfigManager::kAccountLockPrefix) + "-" + WideToUtf8(mobile);
 }
@@ -37,8 +46,9 @@ std::string AccountLockName(std::wstring_view mobile) {
 
 ConfigManager& ConfigManager::GetInstance() {
   return Singleton::Get([] {
-    auto config = std::make_unique<ConfigManager>(os::GetKnownFolder(os::KnownFolder::kProgram),
-                                                  os::GetKnownFolder(os::KnownFolder::kLocalAppData));
+    auto config = std::make_unique<ConfigManager>(
+        os::GetKnownFolder(os::KnownFolder::kProgram), os::GetKnownFolder(os::KnownFolder::kLocalAppData),
+        os::GetKnownFolder(os::KnownFolder::kConfig), os::GetKnownFolder(os::KnownFolder::kCache));
     // The stores below learn their places from the configuration; they never ask it.
     CProfile::SetPath(config->GetConfigIniPath());
     const fs::path data = config->GetDataDir();
@@ -53,13 +63,24 @@ void ConfigManager::ResetInstanceForTesting() {
   UserDB::SetLocation({}, {});
 }
 
-ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot)
-    : programDir_(programDir.is_absolute() ? std::move(programDir) : fs::path()),
-      localDataRoot_(localDataRoot.is_absolute() ? std::move(localDataRoot) : fs::path()) {
+ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot, fs::path configRoot, fs::path cacheRoot)
+    : programDir_(AbsoluteOrEmpty(std::move(programDir))), localDataRoot_(AbsoluteOrEmpty(std::move(localDataRoot))) {
   if (!localDataRoot_.empty()) {
     std::error_code ec;
     fs::create_directories(localDataRoot_, ec);
   }
+  configRoot = AbsoluteOrEmpty(std::move(configRoot));
+  cacheRoot = AbsoluteOrEmpty(std::move(cacheRoot));
+  std::error_code ec;
+  if (!programDir_.empty() && (configRoot.empty() || fs::exists(programDir_ / "config.ini", ec))) {
+    configIni_ = programDir_ / "config.ini";
+  } else if (!configRoot.empty()) {
+    configIni_ = configRoot / "Skylet" / "config.ini";
+  }
+  screenshotDir_ = BesideProgramOr(programDir_, "Screenshot", GetDataDir());
+  browserCacheDir_ = BesideProgramOr(programDir_, browser::BrowserRuntime::kCacheFolderName,
+                                     cacheRoot.empty() ? fs::path() : cacheRoot / "Skylet");
+
   const fs::path ini = GetConfigIniPath();
   std::wstring channel = Utf8ToWide(os::GetProfileString(ini, "CONFIG", "CHANNEL", "sk"));
   if (channel.size() > 259) channel.resize(259);
@@ -92,14 +113,6 @@ fs::path ConfigManager::GetConfigDir() const { return DataSubdir("config"); }
 fs::path ConfigManager::GetCacheDir() const { return DataSubdir("cache"); }
 fs::path ConfigManager::GetHeadDir() const { return DataSubdir("head"); }
 fs::path ConfigManager::GetLogDir() const { return DataSubdir("log"); }
-
-fs::path ConfigManager::GetScreenshotDir() const {
-  return programDir_.empty() ? fs::path() : programDir_ / "Screenshot";
-}
-
-fs::path ConfigManager::GetConfigIniPath() const {
-  return programDir_.empty() ? fs::path() : programDir_ / "config.ini";
-}
 
 std::string ConfigManager::DeviceIdFromAdapters(const std::vector<os::NetAdapter>& adapters) {
   auto address = os::FirstEthernetAddress(adapters);

@@ -16,7 +16,9 @@
 // transparency switch from config.ini, the device id, the computer name, the
 // per-account lock with the signed-in flag, and the record of the signed-in user.
 //
-// App-wide settings live in config.ini beside the program, section [CONFIG]:
+// App-wide settings live in config.ini beside the program when the program folder holds
+// one, else in <user config folder>/Skylet/config.ini (an installed program's folder is
+// read-only); section [CONFIG]:
 //   CHANNEL             channel code, default "sk"
 //   DisableTransparent  non-zero turns layered-window transparency and shadows off
 //   SERVER_URL          the service's server address (http or https), default kDefaultServerUrl
@@ -26,8 +28,9 @@
 //                       protected in the data folder ("app.key")
 class ConfigManager {
  public:
-  static constexpr const char* kDefaultServerUrl = "http://127.0.0.1:18080";
-  static constexpr const char* kDefaultWebUrl = "http://127.0.0.1:18080";
+  // The production service; a local stand-in is reached by setting SERVER_URL and WEB_URL.
+  static constexpr const char* kDefaultServerUrl = "https://api.skylet.example";
+  static constexpr const char* kDefaultWebUrl = "https://www.skylet.example";
   static constexpr const char* kAccountLockPrefix = "E65D23B5-ECC0-962C-4808-AD89F7686414";
 
   // The one instance, built on first use from the desktop's folders.
@@ -35,10 +38,12 @@ class ConfigManager {
   // Tests only: the next GetInstance builds a fresh instance (folders read anew).
   static void ResetInstanceForTesting();
 
-  // Reads config.ini once, from `programDir`; creates `localDataRoot` when missing.
-  // Either folder may be empty (it could not be named): the folders built from it are
-  // then empty too, and nothing is created.
-  ConfigManager(std::filesystem::path programDir, std::filesystem::path localDataRoot);
+  // Reads config.ini once, from `programDir` or else from `configRoot`; creates
+  // `localDataRoot` when missing. Any folder may be empty (it could not be named): the
+  // folders built from it are then empty too, and nothing is created. Without a
+  // `configRoot` config.ini is looked for beside the program only.
+  ConfigManager(std::filesystem::path programDir, std::filesystem::path localDataRoot,
+                std::filesystem::path configRoot = {}, std::filesystem::path cacheRoot = {});
   virtual ~ConfigManager();
   ConfigManager(const ConfigManager&) = delete;
   ConfigManager& operator=(const ConfigManager&) = delete;
@@ -58,8 +63,14 @@ class ConfigManager {
   std::filesystem::path GetCacheDir() const;       // .../cache
   std::filesystem::path GetHeadDir() const;        // .../head: avatars
   std::filesystem::path GetLogDir() const;         // .../log
-  std::filesystem::path GetScreenshotDir() const;  // <program folder>/Screenshot
-  std::filesystem::path GetConfigIniPath() const;  // <program folder>/config.ini
+  // <program folder>/Screenshot, or <data folder>/Screenshot when the program folder
+  // cannot be written.
+  std::filesystem::path GetScreenshotDir() const { return screenshotDir_; }
+  // <program folder>/cef_temp, or <user cache folder>/Skylet/cef_temp when the program
+  // folder cannot be written.
+  std::filesystem::path GetBrowserCacheDir() const { return browserCacheDir_; }
+  // <program folder>/config.ini when that file is there, else <config root>/Skylet/config.ini.
+  std::filesystem::path GetConfigIniPath() const { return configIni_; }
 
   std::string GetChannelCode() const { return channelCode_; }
   bool IsTransparencyDisabled() const { return transparencyDisabled_; }
@@ -106,6 +117,9 @@ class ConfigManager {
 
   const std::filesystem::path programDir_;
   const std::filesystem::path localDataRoot_;
+  std::filesystem::path configIni_;
+  std::filesystem::path screenshotDir_;
+  std::filesystem::path browserCacheDir_;
   std::string serverUrl_;
   std::string webUrl_;
   std::string configuredDbKey_;

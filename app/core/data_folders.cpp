@@ -4,6 +4,7 @@
 
 #include "core/config_manager.h"
 #include "core/util_file.h"
+#include "os/os_log.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,14 @@ bool CreateFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   return !ec && fs::is_directory(fs::symlink_status(folder, ec));
+}
+
+// Creates the folder a feature needs; one that cannot be made turns the feature off, which
+// the log says, and start-up goes on.
+bool CreateFeatureFolder(const fs::path& folder, const char* whatIsOff) {
+  if (!folder.empty() && folder.is_absolute() && CreateFolder(folder)) return true;
+  os::LogWarning("the folder \"%s\" cannot be made: %s", folder.c_str(), whatIsOff);
+  return false;
 }
 
 bool IsStale(const fs::path& folder, std::int64_t now, std::int64_t maxAge, const CreationTimeFn& creationTime) {
@@ -59,11 +68,20 @@ bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn
     ok = false;
   }
 
-  const fs::path screenshots = config.GetScreenshotDir();
-  if (!screenshots.empty() && screenshots.is_absolute()) {
-    ok = CreateFolder(screenshots) && ok;
-  } else {
-    ok = false;
+  if (!ok) os::LogWarning("the data folder \"%s\" or a folder in it cannot be made", dataDir.c_str());
+
+  ok = CreateFeatureFolder(config.GetScreenshotDir(), "screenshots are not saved") && ok;
+
+  // config.ini outside the program folder is written into a folder of the user's own.
+  const fs::path settingsFolder = config.GetConfigIniPath().parent_path();
+  if (settingsFolder != config.GetProgramDir()) {
+    std::error_code ec;
+    const bool wasMissing = !fs::exists(settingsFolder, ec);
+    if (CreateFeatureFolder(settingsFolder, "settings are not saved")) {
+      if (wasMissing) fs::permissions(settingsFolder, fs::perms::owner_all, ec);
+    } else {
+      ok = false;
+    }
   }
   return ok;
 }

@@ -8,7 +8,8 @@ class ConfigManager;
 
 // The data folders the client prepares when it starts: the data folder itself, the
 // cache folder (emptied once a month, together with the avatar folder), the log folder
-// (emptied once a week) and the screenshot folder beside the program.
+// (emptied once a week), the screenshot folder, and the folder of a config.ini kept outside
+// the program folder.
 namespace data_folders {
 
 // A cache folder this many seconds old (by creation time) or older starts afresh.
@@ -25,10 +26,12 @@ using CreationTimeFn = std::function<std::int64_t(const std::filesystem::path&)>
 //   real folder, never what a link points to), creates it again, then deletes the
 //   avatar folder, which is not created again;
 // - when the log folder is missing or at least kLogMaxAge old: deletes and re-creates it;
-// - creates the screenshot folder in the program folder.
+// - creates the screenshot folder;
+// - creates config.ini's folder (owner only) when it is not the program folder.
 // A folder whose creation time is 0 counts as missing. Nothing is created or deleted
 // under a data folder that is not an absolute path (nor under a program folder that is
-// not one). True when every folder is now in place.
+// not one). A folder that cannot be made is a logged warning and its feature stays off;
+// the others are still prepared. True when every folder is now in place.
 bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn& creationTime);
 // The same with the folders' creation times as the file system records them.
 bool Prepare(const ConfigManager& config, std::int64_t now);

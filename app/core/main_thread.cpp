@@ -16,6 +16,7 @@
 #include "core/startup_tables.h"
 #include "core/user_db.h"
 #include "handset/handset.h"
+#include "os/os_log.h"
 #include "streaming/sw_runtime.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/window_ex.h"
@@ -243,5 +244,6 @@ nim_comp::WindowEx* MainThread::ShowFirstWindow(const wchar_t* class_name,
     }
     form->CenterWindow();
     form->ShowWindow();
+    os::LogInfo("the first window is open: %s", WideToUtf8(class_name).c_str());
     return form;
 }

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex g_mutex;
-fs::path g_overrides[3];
+fs::path g_overrides[5];
 
 fs::path& OverrideSlot(KnownFolder folder) { return g_overrides[static_cast<int>(folder)]; }
 
@@ -40,11 +40,12 @@ fs::path HomeFolder() {
   return path.is_absolute() ? path : fs::path();
 }
 
-fs::path LocalAppData() {
-  fs::path data = AbsoluteFromEnv("XDG_DATA_HOME");
-  if (!data.empty()) return data;
+// The folder an XDG variable names, else its default under the home folder.
+fs::path XdgFolder(const char* variable, const fs::path& underHome) {
+  fs::path folder = AbsoluteFromEnv(variable);
+  if (!folder.empty()) return folder;
   fs::path home = HomeFolder();
-  return home.empty() ? fs::path() : home / ".local" / "share";
+  return home.empty() ? fs::path() : home / underHome;
 }
 
 fs::path ProgramFolder() {
@@ -64,15 +65,30 @@ fs::path GetKnownFolder(KnownFolder folder) {
   }
   switch (folder) {
     case KnownFolder::kLocalAppData:
-      return LocalAppData();
+      return XdgFolder("XDG_DATA_HOME", fs::path(".local") / "share");
     case KnownFolder::kProgram:
       return ProgramFolder();
     case KnownFolder::kRuntime: {
       fs::path runtime = AbsoluteFromEnv("XDG_RUNTIME_DIR");
       return runtime.empty() ? GetKnownFolder(KnownFolder::kLocalAppData) : runtime;
     }
+    case KnownFolder::kConfig:
+      return XdgFolder("XDG_CONFIG_HOME", ".config");
+    case KnownFolder::kCache:
+      return XdgFolder("XDG_CACHE_HOME", ".cache");
   }
   return {};
+}
+
+bool IsWritableFolder(const fs::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return false;
+  fs::path existing = folder.lexically_normal();
+  std::error_code ec;
+  while (!fs::exists(fs::symlink_status(existing, ec))) {
+    if (!existing.has_relative_path()) return false;
+    existing = existing.parent_path();
+  }
+  return fs::is_directory(existing, ec) && access(existing.c_str(), W_OK | X_OK) == 0;
 }
 
 bool OverrideKnownFolder(KnownFolder folder, const fs::path& path) {

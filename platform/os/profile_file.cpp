@@ -1,19 +1,23 @@
 #include "os/profile_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "os/file_io.h"
+#include "os/os_log.h"
 
 namespace os {
 namespace {
-
-// Writers in one process take turns, so that two read-modify-write cycles on the same
-// file never lose each other's key.
-std::mutex g_write_mutex;
 
 constexpr std::string_view kBlanks = " \t\r\f\v";
 
@@ -74,24 +78,132 @@ std::optional<KeyLine> KeyOf(std::string_view line) {
 
 bool IsOneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// What tells one version of a file from the next without reading it: an atomic replace
+// gives a new inode, any write a new change time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  explicit FileStamp(const struct stat& st)
+      : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim) {}
+  bool operator==(const FileStamp& other) const {
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return device == other.device && inode == other.inode && size == other.size &&
+           same(modified, other.modified) && same(changed, other.changed);
+  }
+};
+
+// One file as last read: its text (never more than the cap) and, by lower-case section
+// and key, the first value of every key.
+struct CachedFile {
+  FileStamp stamp;
+  // False when the file changed in the clock tick it was read in: file times move in
+  // ticks, so a second change within that tick would leave the stamp as it is.
+  bool settled = true;
+  std::string content;
+  std::map<std::string, std::map<std::string, std::string>> values;
+
+  CachedFile(const FileStamp& fileStamp, std::string text) : stamp(fileStamp), content(std::move(text)) {
+    std::map<std::string, std::string>* section = nullptr;
+    for (std::string_view line : SplitLines(content)) {
+      if (auto name = SectionOf(line)) {
+        section = &values[LowerAscii(*name)];
+        continue;
+      }
+      if (section == nullptr) continue;
+      if (auto entry = KeyOf(line)) section->try_emplace(LowerAscii(entry->key), entry->value);
+    }
+  }
+};
+
+// Every file looked at, so that start-up's many keys cost one read. Readers and writers
+// hold the mutex, so two read-modify-write cycles in one process never lose each other's key.
+std::mutex g_mutex;
+std::map<std::filesystem::path, CachedFile> g_files;
+
+// Reads at most the cap; a longer file loses everything from the last line break inside
+// the cap on, so no line is cut in half. `*cut` tells whether anything was left out.
+bool ReadCapped(int fd, std::string* content, bool* cut) {
+  char chunk[64 * 1024];
+  *cut = false;
+  while (content->size() <= kProfileFileMaxBytes) {
+    ssize_t n = read(fd, chunk, std::min(sizeof chunk, kProfileFileMaxBytes + 1 - content->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    content->append(chunk, static_cast<size_t>(n));
+  }
+  size_t lastBreak = content->rfind('\n', kProfileFileMaxBytes - 1);
+  content->resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+  *cut = true;
+  return true;
+}
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The file as it is on disk now, read again only when it changed. Nothing when the file is
+// missing (`*failed` false) or cannot be read (`*failed` true). Call with g_mutex held.
+const CachedFile* LoadLocked(const std::filesystem::path& file, bool* failed) {
+  *failed = false;
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    g_files.erase(file);
+    *failed = errno != ENOENT && errno != ENOTDIR;
+    return nullptr;
+  }
+  auto known = g_files.find(file);
+  const bool sameStamp = known != g_files.end() && known->second.stamp == FileStamp(st);
+  if (sameStamp && known->second.settled) return &known->second;
+
+  *failed = true;
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string content;
+  bool cut = false;
+  bool read = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadCapped(fd, &content, &cut);
+  if (fd >= 0) close(fd);
+  if (!read) {
+    g_files.erase(file);
+    return nullptr;
+  }
+  *failed = false;
+  // Said once per version of the file, not on every read of an unsettled one.
+  if (cut && !sameStamp) {
+    LogWarning("%s is larger than %zu bytes; the rest of it is ignored", file.c_str(), kProfileFileMaxBytes);
+  }
+  CachedFile& cached = g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(content))).first->second;
+  // The coarse clock is the one file times are taken from.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  cached.settled = Before(st.st_ctim, now);
+  return &cached;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadProfileValue(const std::filesystem::path& file, std::string_view section,
                                             std::string_view key) {
-  std::string content;
-  if (ReadWholeFile(file, &content) != ReadStatus::kOk) return std::nullopt;
-  section = Trim(section);
-  key = Trim(key);
-  bool in_section = false;
-  for (std::string_view line : SplitLines(content)) {
-    if (auto name = SectionOf(line)) {
-      in_section = EqualsNoCase(*name, section);
-      continue;
-    }
-    if (!in_section) continue;
-    if (auto entry = KeyOf(line); entry && EqualsNoCase(entry->key, key)) return std::string(entry->value);
-  }
-  return std::nullopt;
+  std::lock_guard lock(g_mutex);
+  bool failed = false;
+  const CachedFile* cached = LoadLocked(file, &failed);
+  if (cached == nullptr) return std::nullopt;
+  auto inSection = cached->values.find(LowerAscii(Trim(section)));
+  if (inSection == cached->values.end()) return std::nullopt;
+  auto value = inSection->second.find(LowerAscii(Trim(key)));
+  if (value == inSection->second.end()) return std::nullopt;
+  return value->second;
 }
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
@@ -133,10 +245,11 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     return false;
   }
 
-  std::lock_guard lock(g_write_mutex);
-  std::string content;
-  ReadStatus status = ReadWholeFile(file, &content);
-  if (status == ReadStatus::kFailed) return false;
+  std::lock_guard lock(g_mutex);
+  bool failed = false;
+  const CachedFile* cached = LoadLocked(file, &failed);
+  if (failed) return false;
+  const std::string content = cached != nullptr ? cached->content : std::string();
 
   std::vector<std::string_view> lines = SplitLines(content);
   const bool crlf = !lines.empty() && lines.front().ends_with('\r');
@@ -180,7 +293,15 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
     append_line("[" + std::string(section) + "]");
     append_line(entry);
   }
-  return WriteFileAtomically(file, out);
+  if (!WriteFileAtomically(file, out)) return false;
+  // Kept as written, so the next lookups need no read.
+  struct stat st {};
+  if (stat(file.c_str(), &st) == 0) {
+    g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(out)));
+  } else {
+    g_files.erase(file);
+  }
+  return true;
 }
 
 }  // namespace os

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,7 +11,14 @@
 // values are trimmed, a value in matching double or single quotes loses the quotes,
 // lines starting with ';' are comments, and the first occurrence of a key wins. Texts
 // are UTF-8. Numbers never depend on the process locale.
+//
+// A file is read once and kept in memory until it changes on disk (another inode, size or
+// time), so looking up many keys opens it once; writes go through the same copy. Only the
+// first kProfileFileMaxBytes are read (up to the last whole line): the rest is ignored with
+// a logged warning, and a later write keeps only what was read.
 namespace os {
+
+inline constexpr std::size_t kProfileFileMaxBytes = 4 * 1024 * 1024;
 
 // The value of the key, or nothing when the file, the section or the key is missing.
 std::optional<std::string> ReadProfileValue(const std::filesystem::path& file,

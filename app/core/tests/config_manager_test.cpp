@@ -48,10 +48,10 @@ TEST_F(ConfigTest, ConfigIniTable) {
   }
 }
 
-TEST_F(ConfigTest, AddressesAreSettingsWithLoopbackDefaults) {
+TEST_F(ConfigTest, AddressesAreSettingsWithProductionDefaults) {
   ConfigManager& defaults = ConfigManager::GetInstance();
-  EXPECT_EQ(defaults.GetServiceBaseUrl(), "http://127.0.0.1:18080/api");
-  EXPECT_EQ(defaults.GetGroupBuyingInviteUrl(), L"http://127.0.0.1:18080/thousandGroupBuying?isInvite=1");
+  EXPECT_EQ(defaults.GetServiceBaseUrl(), "https://api.skylet.example/api");
+  EXPECT_EQ(defaults.GetGroupBuyingInviteUrl(), L"https://www.skylet.example/thousandGroupBuying?isInvite=1");
   EXPECT_EQ(defaults.GetVersion(), "1.0.89");
   EXPECT_EQ(defaults.GetExeName(), L"Skylet.exe");
 
@@ -59,7 +59,7 @@ TEST_F(ConfigTest, AddressesAreSettingsWithLoopbackDefaults) {
   ConfigManager::ResetInstanceForTesting();
   ConfigManager& configured = ConfigManager::GetInstance();
   EXPECT_EQ(configured.GetServiceBaseUrl(), "https://api.example.test/api");
-  EXPECT_EQ(configured.GetWebSiteUrl(), "http://127.0.0.1:18080");
+  EXPECT_EQ(configured.GetWebSiteUrl(), "https://www.skylet.example");
 }
 
 TEST_F(ConfigTest, FoldersHangOffTheTwoRoots) {
@@ -71,8 +71,8 @@ TEST_F(ConfigTest, FoldersHangOffTheTwoRoots) {
   EXPECT_EQ(config.GetHeadDir(), dataRoot() / "Skylet" / "head");
   EXPECT_EQ(config.GetLogDir(), dataRoot() / "Skylet" / "log");
   EXPECT_EQ(config.GetScreenshotDir(), programDir() / "Screenshot");
-  EXPECT_EQ(config.GetConfigIniPath(), programDir() / "config.ini");
-  EXPECT_EQ(CProfile::GetPath(), programDir() / "config.ini");
+  EXPECT_EQ(config.GetConfigIniPath(), configRoot() / "Skylet" / "config.ini") << "none beside the program";
+  EXPECT_EQ(CProfile::GetPath(), configRoot() / "Skylet" / "config.ini");
   EXPECT_FALSE(fs::exists(config.GetConfigDir())) << "getters create nothing";
 
   // A root that cannot be named leaves every folder built on it empty, never relative.

@@ -23,7 +23,7 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Points the program folder, the user's data folder and the lock folder at a temporary
+// Points the program folder, the user's data, config, cache and lock folders at a temporary
 // folder and gives every process-wide service a fresh start, before and after the test.
 class ConfigTest : public ::testing::Test {
  protected:
@@ -41,12 +41,15 @@ class ConfigTest : public ::testing::Test {
 
   std::filesystem::path programDir() const { return temp_.path() / "bin"; }
   std::filesystem::path dataRoot() const { return temp_.path() / "data"; }
+  std::filesystem::path configRoot() const { return temp_.path() / "config"; }
   void WriteConfigIni(const std::string& text) { WriteFile(programDir() / "config.ini", text); }
 
   testsupport::ScratchDir temp_;
   os::ScopedKnownFolderOverride program_{os::KnownFolder::kProgram, temp_.path() / "bin"};
   os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, temp_.path() / "data"};
   os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path() / "run"};
+  os::ScopedKnownFolderOverride config_{os::KnownFolder::kConfig, temp_.path() / "config"};
+  os::ScopedKnownFolderOverride cache_{os::KnownFolder::kCache, temp_.path() / "cache"};
 };
 
 }  // namespace core_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -37,6 +38,46 @@ TEST(KnownFolders, LocalAppDataFollowsXdgDataHomeOnlyWhenAbsolute) {
   for (const char* value : {"relative/data", "", static_cast<const char*>(nullptr)}) {
     ScopedEnv xdg("XDG_DATA_HOME", value);
     EXPECT_EQ(os::GetKnownFolder(os::KnownFolder::kLocalAppData), fs::path("/home/someone/.local/share"));
+  }
+}
+
+TEST(KnownFolders, ConfigAndCacheFollowTheirXdgVariablesOnlyWhenAbsolute) {
+  ScopedEnv home("HOME", "/home/someone");
+  struct Case {
+    os::KnownFolder folder;
+    const char* variable;
+    const char* fallback;
+  } cases[] = {
+      {os::KnownFolder::kConfig, "XDG_CONFIG_HOME", "/home/someone/.config"},
+      {os::KnownFolder::kCache, "XDG_CACHE_HOME", "/home/someone/.cache"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    {
+      ScopedEnv xdg(c.variable, "/srv/someone");
+      EXPECT_EQ(os::GetKnownFolder(c.folder), fs::path("/srv/someone"));
+    }
+    for (const char* value : {"relative", "", static_cast<const char*>(nullptr)}) {
+      ScopedEnv xdg(c.variable, value);
+      EXPECT_EQ(os::GetKnownFolder(c.folder), fs::path(c.fallback));
+    }
+  }
+}
+
+TEST(KnownFolders, WritableFolderIsOneThatExistsOrCouldBeMade) {
+  testsupport::ScratchDir temp;
+  const fs::path file = temp.Write("file", "x");
+  EXPECT_TRUE(os::IsWritableFolder(temp.path()));
+  EXPECT_TRUE(os::IsWritableFolder(temp.path() / "not" / "yet"));
+  EXPECT_FALSE(os::IsWritableFolder(file));
+  EXPECT_FALSE(os::IsWritableFolder(file / "below"));
+  EXPECT_FALSE(os::IsWritableFolder("relative"));
+  EXPECT_FALSE(os::IsWritableFolder(fs::path()));
+  if (geteuid() != 0) {  // permission bits do not hold the superuser back
+    fs::create_directory(temp.path() / "locked");
+    fs::permissions(temp.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(os::IsWritableFolder(temp.path() / "locked"));
+    EXPECT_FALSE(os::IsWritableFolder(temp.path() / "locked" / "sub"));
   }
 }
 

@@ -96,8 +96,9 @@ TEST(ConfigManagerDeviceId, FromTheAdapterList) {
 }
 
 TEST_F(ConfigTest, ProfileReadsAndWritesConfigIni) {
-  ConfigManager::GetInstance();  // gives the reader its path, as start-up does
+  // The file comes first: the configuration takes the one beside the program only when it is there.
   WriteConfigIni("[KEYCROSS]\nX=0.25\nWIDTH=120\n[CONFIG]\nCHANNEL=" + std::string(300, 'x') + "\n");
+  ConfigManager::GetInstance();  // gives the reader its path, as start-up does
   EXPECT_EQ(CProfile::GetString(L"config", L"channel", L"sk"), std::wstring(259, L'x'));
   EXPECT_EQ(CProfile::GetString(L"CONFIG", L"MISSING", std::wstring(300, L'd')), std::wstring(259, L'd'));
   EXPECT_EQ(CProfile::GetInt(L"KEYCROSS", L"WIDTH", 0), 120);

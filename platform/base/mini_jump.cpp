@@ -76,6 +76,13 @@ void PassOn(int sig, siginfo_t* info, void* context) {
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+    static std::atomic<bool> handling{false};
+    if (handling.exchange(true)) {
+        // Called again through a handler that passes signals back to this one: end here.
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
     int slot = g_current.load(std::memory_order_acquire);
     if (slot >= 0) {
         const Target& target = g_targets[slot];
@@ -128,13 +135,18 @@ int IMiniJump::GenerateMiniDump(const std::string& folder, DumpCallback callback
         // The unwinder loads its library on first use; do that now, not in the handler.
         void* frame[1];
         ::backtrace(frame, 1);
-        for (int sig : kSignals) {
-            struct sigaction action {};
-            action.sa_sigaction = OnFatalSignal;
-            action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(sig, &action, &g_previous[sig]);
-        }
+    }
+    for (int sig : kSignals) {
+        // Already first in line: only folder and callback change. When another handler
+        // took the signal since, this one goes in front of it and passes the signal on.
+        struct sigaction installed {};
+        ::sigaction(sig, nullptr, &installed);
+        if ((installed.sa_flags & SA_SIGINFO) && installed.sa_sigaction == OnFatalSignal) continue;
+        struct sigaction action {};
+        action.sa_sigaction = OnFatalSignal;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, &g_previous[sig]);
     }
     g_current.store(next, std::memory_order_release);
     return 0;

@@ -16,7 +16,8 @@ public:
     // From now on a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes a
     // dump into folder (made when missing), calls callback with its path, then hands the
     // signal to the handler that was installed before, so a dump the program writes
-    // itself is still written. Installing again replaces folder and callback only.
+    // itself is still written. Installing again replaces folder and callback only (and
+    // puts the handler back in front when another one was installed since).
     // Returns 0, or -1 when the folder cannot be made or is too long.
     static int GenerateMiniDump(const std::string& folder, DumpCallback callback);
 };

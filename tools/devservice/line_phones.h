@@ -24,6 +24,8 @@ public:
     bool Start(SdkService& sdk, const std::string& instance_no, const std::vector<int>& ports, PhoneOptions base);
     void Stop();
     const std::vector<Line>& lines() const { return lines_; }
+    // The phone of the i-th line served.
+    PhoneServer& server(size_t i) { return *servers_.at(i); }
 
 private:
     std::vector<std::unique_ptr<PhoneServer>> servers_;

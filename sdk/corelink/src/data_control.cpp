@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "library_settings.h"
 #include "skysdk/log.h"
@@ -234,6 +235,12 @@ std::shared_ptr<wirelane::IWirelane> CQVDataControl::Channel() {
     return channel_;
 }
 
+std::shared_ptr<wirelane::IWirelane> CQVDataControl::ConnectedChannel() {
+    std::lock_guard l(ptr_mu_);
+    if (!channel_) input_mode_pending_ = true;
+    return channel_;
+}
+
 std::shared_ptr<wirelane::IWirelane> CQVDataControl::SendChannel() {
     if (!Ready() || !started_) return nullptr;
     return Channel();
@@ -246,6 +253,7 @@ void CQVDataControl::CloseChannel() {
         std::lock_guard l(ptr_mu_);
         channel.swap(channel_);
         manager = manager_;
+        input_mode_pending_ = false;
     }
     if (channel && manager) manager->DelWirelane(channel);
 }
@@ -310,13 +318,16 @@ int CQVDataControl::OpenChannel(const std::string& domain, int port) {
         return -1;
     }
     bool keep;
+    bool sendMode;
     {
         std::lock_guard l(ptr_mu_);
         // UnInit may have run meanwhile: then the new channel must not outlive it.
         keep = Ready() && !channel_;
         if (keep) channel_ = channel;
+        sendMode = keep && std::exchange(input_mode_pending_, false);
     }
     if (!keep) manager->DelWirelane(channel);
+    if (sendMode) channel->SendInputModeReq(input_mode_);
     return keep ? 0 : -1;
 }
 
@@ -551,7 +562,7 @@ void CQVDataControl::OnConnectStatus(int status, void*) {
                 r.connectedTime = NowMs();
                 r.connected = 1;
             });
-            if (auto channel = Channel()) channel->SendInputModeReq(input_mode_);
+            if (auto channel = ConnectedChannel()) channel->SendInputModeReq(input_mode_);
             SKYSDK_LOG("[CORELINK]", skysdk::kLogTrace, "[%s] Connect connected;Error code [%d]", instance,
                        QV_SUCCESS);
             ReportStat(true, kCollectReconnect, QV_SUCCESS, "", "");

@@ -93,6 +93,9 @@ private:
     // The notic while the session is ready, else none: nothing goes up outside it.
     std::shared_ptr<ICorelinkNotic> Upward();
     std::shared_ptr<wirelane::IWirelane> Channel();
+    // The channel that just connected; none when it is still being stored (see
+    // input_mode_pending_).
+    std::shared_ptr<wirelane::IWirelane> ConnectedChannel();
     // The channel for a sender: none unless ready, started and open.
     std::shared_ptr<wirelane::IWirelane> SendChannel();
     // Takes the channel away and closes it.
@@ -134,6 +137,9 @@ private:
     std::shared_ptr<gatepost::IGatepost> gatepost_;
     std::shared_ptr<wirelane::IWSManagerInterface> manager_;
     std::shared_ptr<wirelane::IWirelane> channel_;
+    // A new channel can play before AddWirelane has returned it: its input mode then goes
+    // out as soon as it is stored.
+    bool input_mode_pending_ = false;
 
     std::mutex channel_mu_;
 

@@ -28,6 +28,14 @@ TEST_F(SessionTest, ConnectionStatesRaiseTheirCodesAndResendTheInputMode) {
     EXPECT_GE(last->connectedTime, last->connectingTime);
 }
 
+TEST_F(SessionTest, InputModeFollowsAChannelThatPlaysBeforeItIsStored) {
+    ASSERT_EQ(Init(), 0);
+    managers.back()->connectDuringAdd = true;
+    ASSERT_EQ(session->GetPhoneConnect(), 0);
+    Deliver(0, 200, Answer());
+    EXPECT_EQ(journal.With("lane SendInputModeReq"), std::vector<std::string>{"lane SendInputModeReq 2"});
+}
+
 TEST_F(SessionTest, FirstPictureIsCountedOncePerConnection) {
     Connect();
     journal.Clear();

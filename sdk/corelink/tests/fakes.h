@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -21,8 +22,21 @@ namespace corelink_test {
 class Journal {
 public:
     void Add(std::string line) {
-        std::lock_guard l(mu_);
-        lines_.push_back(std::move(line));
+        {
+            std::lock_guard l(mu_);
+            lines_.push_back(std::move(line));
+        }
+        cv_.notify_all();
+    }
+    // Waits until count lines start with prefix; false on time-out.
+    bool Wait(const std::string& prefix, size_t count = 1,
+              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        std::unique_lock l(mu_);
+        return cv_.wait_for(l, timeout, [&] {
+            size_t n = 0;
+            for (const auto& line : lines_) n += line.rfind(prefix, 0) == 0;
+            return n >= count;
+        });
     }
     std::vector<std::string> Lines() const {
         std::lock_guard l(mu_);
@@ -42,6 +56,7 @@ public:
 
 private:
     mutable std::mutex mu_;
+    std::condition_variable cv_;
     std::vector<std::string> lines_;
 };
 
@@ -116,6 +131,8 @@ public:
 
     int startResult = 0;
     bool refuseAdd = false;
+    // The channel plays before AddWirelane has returned it.
+    bool connectDuringAdd = false;
 
     int Start(unsigned count) override {
         journal_.Add("manager Start " + std::to_string(count));
@@ -138,6 +155,7 @@ public:
         lastSystem = *system;
         notic_ = std::move(notic);
         lane_ = std::make_shared<FakeLane>(journal_, url);
+        if (connectDuringAdd) OnOwnThread([this] { notic_->OnConnectStatus(2, nullptr); });
         return lane_;
     }
     void DelWirelane(std::shared_ptr<wirelane::IWirelane> lane) override {

@@ -314,7 +314,6 @@ int CQVDataControl::OpenChannel(const std::string& domain, int port) {
     if (!channel) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "[%s]Init WS failed;Error code [%d]", instance_no_.c_str(),
                    QV_WS_INIT_FAILED);
-        RequestFailed(QV_WS_INIT_FAILED, "");
         return -1;
     }
     bool keep;
@@ -433,10 +432,12 @@ void CQVDataControl::OnPhoneConnectRsp(int result, int httpCode, std::shared_ptr
         std::lock_guard l(session_mu_);
         session_id_ = rsp->sessionId;
     }
+    int opened;
     {
         std::lock_guard l(channel_mu_);
-        OpenChannel(rsp->streamInfo.webSocketDomain, rsp->streamInfo.webSocketPort);
+        opened = OpenChannel(rsp->streamInfo.webSocketDomain, rsp->streamInfo.webSocketPort);
     }
+    if (opened != 0) RequestFailed(QV_WS_INIT_FAILED, "");
     WithRecord([&](tallybox::CollectInfo& r) {
         r.sessionId = rsp->sessionId;
         r.wsDomain = rsp->streamInfo.webSocketDomain;
@@ -486,9 +487,14 @@ int CQVDataControl::ChangeIsp(int ispCode) {
             }
         }
     }
-    std::lock_guard l(channel_mu_);
-    CloseChannel();
-    return OpenChannel(domain, port);
+    int opened;
+    {
+        std::lock_guard l(channel_mu_);
+        CloseChannel();
+        opened = OpenChannel(domain, port);
+    }
+    if (opened != 0) RequestFailed(QV_WS_INIT_FAILED, "");
+    return opened;
 }
 
 void CQVDataControl::OnRefreshSessionRsp(int result, int httpCode, std::shared_ptr<gatepost::RefreshSessionRsp> rsp,

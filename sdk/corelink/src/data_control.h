@@ -100,7 +100,8 @@ private:
     std::shared_ptr<wirelane::IWirelane> SendChannel();
     // Takes the channel away and closes it.
     void CloseChannel();
-    // Opens the channel on a stream unless one is open; raises 60701001 when it cannot.
+    // Opens the channel on a stream unless one is open (the caller holds channel_mu_ and
+    // raises 60701001 once it is released when this fails).
     int OpenChannel(const std::string& domain, int port);
     void RaiseStatus(int code, const char* msg);
     // A failed request: log line, status upward, statistics report of collect type 0.

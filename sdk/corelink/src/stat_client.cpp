@@ -1,6 +1,5 @@
 #include "stat_client.h"
 
-#include <deque>
 #include <mutex>
 
 #include "gatepost/gatepost.h"
@@ -14,57 +13,6 @@ namespace {
 // Reports made before the statistics key pair arrived; the oldest go first when full.
 constexpr size_t kMaxPending = 64;
 
-class StatClient final : public gatepost::IGatepostNotic {
-public:
-    int Start(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
-              const std::string& secret, std::shared_ptr<StatClient> self) {
-        client_ = gatepost::IGatepost::Create();
-        int result = client_->Init(apiUrl.c_str(), userId.c_str(), accessKey.c_str(), secret.c_str(), kLibraryVersion,
-                                   std::move(self), 5000, 5000, true);
-        if (result != 0) return result;
-        client_->GetStatMessageSecurityToken("", nullptr);
-        return 0;
-    }
-
-    void Stop() {
-        if (client_) client_->UnInit();
-    }
-
-    void Deliver(gatepost::MessageCollect message) {
-        std::lock_guard l(mu_);
-        if (pending_.empty() && client_->StatMessageCollect(message, "", nullptr) == 0) return;
-        Keep(std::move(message));
-    }
-
-    void OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<gatepost::SecurityTokenRsp> rsp, const char*,
-                            void*) override {
-        if (result != 0 || httpCode != 200 || !rsp || rsp->code != 0) {
-            SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "stat key pair not received [%d][%d]", result, httpCode);
-            return;
-        }
-        std::lock_guard l(mu_);
-        std::deque<gatepost::MessageCollect> waiting;
-        waiting.swap(pending_);
-        for (auto& message : waiting) {
-            if (client_->StatMessageCollect(message, "", nullptr) != 0) Keep(std::move(message));
-        }
-    }
-
-private:
-    void Keep(gatepost::MessageCollect message) {
-        if (pending_.size() >= kMaxPending) {
-            SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
-                       static_cast<int>(pending_.front().collectType));
-            pending_.pop_front();
-        }
-        pending_.push_back(std::move(message));
-    }
-
-    std::shared_ptr<gatepost::IGatepost> client_;
-    std::mutex mu_;
-    std::deque<gatepost::MessageCollect> pending_;
-};
-
 struct ClientSlot {
     std::mutex mu;
     std::shared_ptr<StatClient> client;
@@ -77,6 +25,48 @@ ClientSlot& Slot() {
 }
 
 }  // namespace
+
+StatClient::StatClient(std::shared_ptr<gatepost::IGatepost> client) : client_(std::move(client)) {}
+
+int StatClient::Start(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
+                      const std::string& secret) {
+    int result = client_->Init(apiUrl.c_str(), userId.c_str(), accessKey.c_str(), secret.c_str(), kLibraryVersion,
+                               shared_from_this(), 5000, 5000, true);
+    if (result != 0) return result;
+    client_->GetStatMessageSecurityToken("", nullptr);
+    return 0;
+}
+
+void StatClient::Stop() { client_->UnInit(); }
+
+void StatClient::Deliver(gatepost::MessageCollect message) {
+    std::lock_guard l(mu_);
+    if (pending_.empty() && client_->StatMessageCollect(message, "", nullptr) == 0) return;
+    Keep(std::move(message));
+}
+
+void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<gatepost::SecurityTokenRsp> rsp,
+                                    const char*, void*) {
+    if (result != 0 || httpCode != 200 || !rsp || rsp->code != 0) {
+        SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "stat key pair not received [%d][%d]", result, httpCode);
+        return;
+    }
+    std::lock_guard l(mu_);
+    std::deque<gatepost::MessageCollect> waiting;
+    waiting.swap(pending_);
+    for (auto& message : waiting) {
+        if (client_->StatMessageCollect(message, "", nullptr) != 0) Keep(std::move(message));
+    }
+}
+
+void StatClient::Keep(gatepost::MessageCollect message) {
+    if (pending_.size() >= kMaxPending) {
+        SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
+                   static_cast<int>(pending_.front().collectType));
+        pending_.pop_front();
+    }
+    pending_.push_back(std::move(message));
+}
 
 gatepost::MessageCollect ToMessageCollect(const tallybox::CollectInfo& info, const std::string& sdkType) {
     gatepost::MessageCollect m;
@@ -115,8 +105,8 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
     slot.tried = true;
     std::string base = StatBaseUrl();
     gatepost::IGatepost::SetStatBaseUrl(base.empty() ? apiUrl.c_str() : base.c_str());
-    auto client = std::make_shared<StatClient>();
-    if (client->Start(apiUrl, userId, accessKey, accessSecretKey, client) != 0) {
+    auto client = std::make_shared<StatClient>(gatepost::IGatepost::Create());
+    if (client->Start(apiUrl, userId, accessKey, accessSecretKey) != 0) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "stat client start failed");
         client->Stop();
         return;

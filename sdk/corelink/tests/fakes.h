@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -236,8 +237,17 @@ public:
         journal_.Add("gatepost RefreshSession " + std::string(sessionId) + " [" + extra + "]");
         return 0;
     }
-    int GetStatMessageSecurityToken(const char*, void*) override { return -1; }
-    int StatMessageCollect(const gatepost::MessageCollect&, const char*, void*) override { return -1; }
+    // What StatMessageCollect answers: -1 while the statistics key pair is missing.
+    std::atomic<int> statResult{-1};
+
+    int GetStatMessageSecurityToken(const char*, void*) override {
+        journal_.Add("gatepost GetStatMessageSecurityToken");
+        return 0;
+    }
+    int StatMessageCollect(const gatepost::MessageCollect& m, const char*, void*) override {
+        if (statResult == 0) journal_.Add("gatepost StatMessageCollect " + std::to_string(m.collectTime));
+        return statResult;
+    }
     int PhoneGroupControlConnect(const char* const*, unsigned int, const char*, void*) override { return -1; }
     int Screenshot(const gatepost::ScreenshotReq&, const std::vector<std::string>&, const char*, void*) override {
         return -1;

@@ -76,6 +76,37 @@ TEST_F(SessionTest, WithoutACollectorNothingIsCalled) {
     EXPECT_EQ(journal.With("up Status"), std::vector<std::string>{"up Status 0 success"});
 }
 
+TEST(StatClient, ReportsWaitBoundedForTheKeyPair) {
+    Journal journal;
+    LogCapture log;
+    auto gatepost = std::make_shared<FakeGatepost>(journal);
+    auto client = std::make_shared<corelink::StatClient>(gatepost);
+    ASSERT_EQ(client->Start("http://127.0.0.1:1", "u", "ak", "sk"), 0);
+    EXPECT_EQ(journal.With("gatepost GetStatMessageSecurityToken").size(), 1u);
+    for (int i = 1; i <= 70; ++i) {
+        gatepost::MessageCollect m;
+        m.collectTime = i;
+        client->Deliver(m);
+    }
+    EXPECT_TRUE(journal.With("gatepost StatMessageCollect").empty());
+    EXPECT_TRUE(log.Contains("[CORELINK]stat report dropped"));
+
+    gatepost->statResult = 0;
+    auto rsp = std::make_shared<gatepost::SecurityTokenRsp>();
+    rsp->code = 0;
+    gatepost->Answer([&](gatepost::IGatepostNotic& n) { n.OnSecurityTokenRsp(0, 200, rsp, "", nullptr); });
+    const auto sent = journal.With("gatepost StatMessageCollect");
+    ASSERT_EQ(sent.size(), 64u);  // the six oldest were dropped
+    EXPECT_EQ(sent.front(), "gatepost StatMessageCollect 7");
+    EXPECT_EQ(sent.back(), "gatepost StatMessageCollect 70");
+
+    gatepost::MessageCollect later;
+    later.collectTime = 71;
+    client->Deliver(later);  // straight out now
+    EXPECT_EQ(journal.With("gatepost StatMessageCollect").back(), "gatepost StatMessageCollect 71");
+    client->Stop();
+}
+
 TEST(StatMessage, ReportBecomesAMessageCollectInItsOrder) {
     tallybox::CollectInfo info;
     info.result = 1;

@@ -210,6 +210,8 @@ TEST_F(EndToEndTest, AcceptedVideoSettingsChangeTheNextPlayRequest) {
     EXPECT_EQ(play->ints.at(4), 1024);
 }
 
+// The statistics client belongs to the process and starts with its first Init, so this test
+// needs a process of its own (as CTest runs every test).
 TEST_F(EndToEndTest, StatisticsReachTheService) {
     Connect();
     ASSERT_TRUE(journal.Wait("up Video"));

@@ -1,9 +1,11 @@
 #include "data_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "library_settings.h"
 #include "skysdk/log.h"

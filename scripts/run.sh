@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
-# the stand-in on loopback (port 18080; emulated phone on 18081), points the client at it in
-# the config.ini beside the program, waits until it answers, runs skylet against it and stops
-# the stand-in when skylet ends. Without a display skylet runs headless; Ctrl+C ends it.
+# the stand-in on loopback (port 18080; emulated phone on 18081, the demo phone's three carrier
+# lines on 18082-18084), points the client at it in the config.ini beside the program, waits
+# until it answers, runs skylet against it and stops the stand-in when skylet ends. Without a
+# display skylet runs headless; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +33,8 @@ awk -v url="http://127.0.0.1:$port" '
 ' "$config" > "$config.new"
 mv "$config.new" "$config"
 
-"$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" &
+line_ports=18082,18083,18084
+"$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" &
 service_pid=$!
 stop_service() {
   kill "$service_pid" 2>/dev/null || true
@@ -44,7 +46,7 @@ trap stop_service EXIT
 ready=0
 for _ in $(seq 1 300); do
   if ! kill -0 "$service_pid" 2>/dev/null; then
-    echo "run.sh: the service stand-in did not start (is port $port or $phone_port taken?)" >&2
+    echo "run.sh: the service stand-in did not start (is port $port, $phone_port or one of $line_ports taken?)" >&2
     exit 1
   fi
   if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then

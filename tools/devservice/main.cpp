@@ -1,7 +1,8 @@
 // The local stand-in of the cloud-phone service, for running the client on one machine.
-//   devservice [--port N] [--phone-port N] [--data FILE] [--cert FILE --key FILE]
+//   devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] [--cert FILE --key FILE]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
-// and phone-connect answers with its address.
+// and phone-connect answers with its address. With --line-ports each carrier line of the demo
+// instance (the first account's first instance) gets an emulated phone of its own.
 #include <unistd.h>
 
 #include <csignal>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "devservice/line_phones.h"
 #include "devservice/service.h"
 
 namespace {
@@ -20,6 +23,7 @@ void OnSignal(int) { g_stop = 1; }
 int main(int argc, char** argv) {
     devservice::Options options;
     options.port = 18080;
+    std::vector<int> line_ports;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -34,6 +38,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--phone-port") {
             options.phone.emplace();
             options.phone->port = std::atoi(value().c_str());
+        } else if (arg == "--line-ports") {
+            const std::string list = value();
+            for (size_t at = 0; at <= list.size();) {
+                size_t comma = list.find(',', at);
+                if (comma == std::string::npos) comma = list.size();
+                line_ports.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+                at = comma + 1;
+            }
         } else if (arg == "--data") {
             options.data_file = value();
         } else if (arg == "--cert") {
@@ -41,7 +53,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--key") {
             options.key_file = value();
         } else {
-            std::fprintf(stderr, "usage: devservice [--port N] [--phone-port N] [--data FILE] [--cert FILE --key FILE]\n");
+            std::fprintf(stderr,
+                         "usage: devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] "
+                         "[--cert FILE --key FILE]\n");
             return 2;
         }
     }
@@ -63,8 +77,25 @@ int main(int argc, char** argv) {
     std::printf("devservice: listening on %s (API at %s)\n", service.base_url().c_str(),
                 service.api_base_url().c_str());
     if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
+    devservice::LinePhones line_phones;
+    if (!line_ports.empty()) {
+        const auto keys = service.sdk().account_keys();
+        const auto instances = keys.empty() ? std::vector<std::string>{} : service.sdk().instances_of(keys[0].access_key);
+        devservice::PhoneOptions line_options = options.phone.value_or(devservice::PhoneOptions{});
+        line_options.cert_file = options.cert_file;
+        line_options.key_file = options.key_file;
+        if (instances.empty() || !line_phones.Start(service.sdk(), instances[0], line_ports, line_options)) {
+            std::fprintf(stderr, "devservice: cannot serve the carrier lines on their ports\n");
+            service.Stop();
+            return 1;
+        }
+        for (const auto& line : line_phones.lines())
+            std::printf("devservice: line %s (%s) of %s at %s\n", line.isp_code.c_str(), line.label.c_str(),
+                        instances[0].c_str(), line.url.c_str());
+    }
     std::fflush(stdout);
     while (!g_stop) pause();
+    line_phones.Stop();
     service.Stop();
     return 0;
 }

@@ -161,6 +161,8 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     for (size_t i = first; i < lines.size(); ++i, y += kCellH * scale)
         DrawText(picture, margin, y, scale, lines[i], kTextY);
 
+    if (!screen.tag.empty()) DrawText(picture, margin, h - margin - kCellH * scale, scale, screen.tag, kStatusY);
+
     if (screen.touch_x >= 0 && screen.touch_y >= 0) {
         const int r = std::max(4, w / 40);
         const int x = std::clamp(screen.touch_x, 0, w - 1), ty = std::clamp(screen.touch_y, 0, h - 1);

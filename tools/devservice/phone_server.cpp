@@ -162,6 +162,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
         if (!device) {
             device = std::make_shared<phone::PhoneDevice>();
             device->screen.video = opts.default_video;
+            device->screen.tag = opts.screen_tag;
         }
         return device;
     }
@@ -431,10 +432,13 @@ void PhoneServer::SendMalformed(PhoneMalformed kind) {
 }
 
 void PhoneServer::SendClipboard(const std::string& instance_no, const std::string& text) {
-    const std::string payload = phone::OutCopy(text);
+    SendToInstance(instance_no, phone::msg::kOutCopy, phone::OutCopy(text));
+}
+
+void PhoneServer::SendToInstance(const std::string& instance_no, uint32_t type, const std::string& payload) {
     impl_->RunOnIo([&] {
         impl_->ForEachSession([&](phone::Session& s) {
-            if (s.authenticated() && s.instance_no() == instance_no) s.SendFrame(phone::msg::kOutCopy, payload);
+            if (s.authenticated() && s.instance_no() == instance_no) s.SendFrame(type, payload);
         });
     });
 }

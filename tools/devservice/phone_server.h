@@ -46,6 +46,8 @@ struct PhoneOptions {
     int auth_timeout_ms = 10000;
     // Largest message accepted from a client; a larger one closes the connection.
     size_t max_message_bytes = 4u << 20;
+    // Drawn at the foot of every picture (e.g. the carrier line this phone serves).
+    std::string screen_tag;
 };
 
 // What one emulated phone (one instance number) shows and holds, changed by its clients' input.
@@ -63,6 +65,7 @@ struct PhoneScreen {
     bool audio_on = true;
     bool video_on = true;
     PhoneVideo video;  // what is streamed now
+    std::string tag;   // PhoneOptions::screen_tag
     std::map<int, std::array<float, 3>> sensors;  // by sensor type
     std::array<float, 8> location{};
 };
@@ -145,7 +148,20 @@ public:
     // The phone's clipboard changed: out_copy to the instance's connections.
     void SendClipboard(const std::string& instance_no, const std::string& text);
 
+    // ---- phone events on demand, to the instance's authenticated connections ----
+    void SendOutScreen(const std::string& instance_no, int rotation, const PhoneVideo& video);
+    void SendOutSensor(const std::string& instance_no, int type, bool on);
+    void SendOutMic(const std::string& instance_no, bool on, int samples);
+    void SendOutCamera(const std::string& instance_no, int type, bool on, int width, int height);
+    void SendCursor(const std::string& instance_no, bool show);
+    // A pass-through request of the phone's own; the client's msgtrans_res answer is
+    // recorded like every other message it sends.
+    void SendMsgTransReq(const std::string& instance_no, const std::string& service, const std::string& msg);
+
 private:
+    // One frame to the instance's authenticated connections.
+    void SendToInstance(const std::string& instance_no, uint32_t type, const std::string& payload);
+
     struct Impl;
 
     const PhoneOptions options_;

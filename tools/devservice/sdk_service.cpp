@@ -603,4 +603,10 @@ std::vector<std::string> SdkService::instances_of(const std::string& access_key)
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> SdkService::lines_of(const std::string& instance_no) const {
+    std::lock_guard l(mu_);
+    auto it = instances_.find(instance_no);
+    return it == instances_.end() ? std::vector<std::pair<std::string, std::string>>{} : it->second.lines;
+}
+
 }  // namespace devservice

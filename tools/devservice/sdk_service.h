@@ -114,6 +114,8 @@ public:
     std::vector<KeyPair> account_keys() const;
     KeyPair statistics_key() const;
     std::vector<std::string> instances_of(const std::string& access_key) const;
+    // The carrier lines of an instance in the demo data's order: {ispCode, label}.
+    std::vector<std::pair<std::string, std::string>> lines_of(const std::string& instance_no) const;
 
 private:
     struct Instance {

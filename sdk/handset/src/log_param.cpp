@@ -20,14 +20,7 @@ IHandset::~IHandset() = default;
 void IHandset::SetLogParam(const QvLogParam* param) {
     const QvLogParam defaults;
     const QvLogParam& p = param != nullptr ? *param : defaults;
-    auto logger = base::IBaseLogInterface::GetLogInstance();
-    logger->SetLogLevel(p.level);
-    logger->SetLogDir(TextOf(p.dir));
-    logger->SetLogFileName(TextOf(p.name));
-    logger->SetLogFileSize(p.fileSize);
-    logger->SetLogFlag(p.flag ? 1 : 0);
-    logger->SetLogFileCount(p.fileCount);
-    logger->Start();
+    corelink::ICorelink::SetLogParam(&p);
     SKYSDK_LOG("[HANDSET]", skysdk::kLogInfo, "log set up: level[%d] file[%s]", p.level, TextOf(p.name).c_str());
 }
 

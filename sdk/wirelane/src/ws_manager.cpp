@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "ws_control.h"
 #include "ws_frame.h"
@@ -14,6 +15,22 @@ namespace wirelane {
 namespace {
 
 using skysdk::LifeState;
+
+// The process-wide CA setting; read when a manager starts its service.
+struct CaSetting {
+    std::mutex mu;
+    std::string path;
+};
+
+CaSetting& Ca() {
+    static auto* setting = new CaSetting;
+    return *setting;
+}
+
+std::string CaPath() {
+    std::lock_guard l(Ca().mu);
+    return Ca().path;
+}
 
 class CWSManager final : public IWSManagerInterface {
 public:
@@ -27,7 +44,11 @@ public:
 
     int Start(unsigned count) override {
         if (!state_.Move(LifeState::kIdle, LifeState::kInitialising)) return -1;
-        if (!service_) service_ = sockline::ISockline::Create(count);
+        if (!service_) {
+            sockline::ServiceOptions options;
+            options.caFile = CaPath();
+            service_ = sockline::ISockline::Create(count, options);
+        }
         if (service_->Start() == 0) {
             state_.Set(LifeState::kReady);
             return 0;
@@ -112,6 +133,11 @@ int PackRaw(char* buf, int capacity, WSMessageType type, const char* data, size_
 
 std::shared_ptr<IWSManagerInterface> IWSManagerInterface::Create() {
     return std::make_shared<CWSManager>();
+}
+
+void IWSManagerInterface::SetCaPath(const char* caPath) {
+    std::lock_guard l(Ca().mu);
+    Ca().path = caPath ? caPath : "";
 }
 
 int IWSProtoInterface::PackInKeyboardReq(char* buf, int capacity, char key, bool down) {

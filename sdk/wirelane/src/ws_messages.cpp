@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "wirelane_generated.h"
 
@@ -128,9 +129,12 @@ void BuildInKeyboardReq(Fbb& fbb, int8_t key, bool down) {
 void BuildInTouchReq(Fbb& fbb, int8_t action, const int* xs, const int* ys, int count) {
     Offset<flatbuffers::Vector<const fb::TouchPoint*>> points;
     if (count > 0 && xs && ys) {
-        fb::TouchPoint* out = nullptr;
-        points = fbb.CreateUninitializedVectorOfStructs(static_cast<size_t>(count), &out);
-        for (int i = 0; i < count; ++i) out[i] = fb::TouchPoint(xs[i], ys[i]);
+        // Built from a list so that the vector gets the struct's own 4-byte alignment,
+        // the layout every other table has; writing in place would align it to 8.
+        std::vector<fb::TouchPoint> list;
+        list.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) list.emplace_back(xs[i], ys[i]);
+        points = fbb.CreateVectorOfStructs(list);
     }
     fbb.Finish(fb::CreateInTouchReq(fbb, action, points));
 }

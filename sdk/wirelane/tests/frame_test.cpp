@@ -52,6 +52,21 @@ const GoldenCase kGolden[] = {
     {"touch without points", WSMessageType::in_touch_req,
      [](Fbb& f) { BuildInTouchReq(f, 1, nullptr, nullptr, 0); },
      {0x0C, 0, 0, 0, 0, 0, 0x06, 0, 0x08, 0, 0x07, 0, 0x06, 0, 0, 0, 0, 0, 0, 0x01}},
+    // Points are 4-byte aligned structs with no padding before them, as flatc lays
+    // out the same table from {"action": 1, "points": [{"x": 100, "y": 200}, {"x": -1, "y": 65536}]}.
+    {"touch with points", WSMessageType::in_touch_req,
+     [](Fbb& f) {
+         const int xs[] = {100, -1};
+         const int ys[] = {200, 65536};
+         BuildInTouchReq(f, 1, xs, ys, 2);
+     },
+     {0x0C, 0, 0, 0,                                  // root offset
+      0x08, 0, 0x0C, 0, 0x07, 0, 0x08, 0,             // vtable: 8 bytes, table 12, action at 7, points at 8
+      0x08, 0, 0, 0, 0, 0, 0, 0x01,                   // table: vtable at -8, action
+      0x04, 0, 0, 0,                                  // points -> +4
+      0x02, 0, 0, 0,                                  // two points
+      0x64, 0, 0, 0, 0xC8, 0, 0, 0,                   // (100, 200)
+      0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}},  // (-1, 65536)
     // Both true (the defaults): only sessionId and time are written.
     {"play control defaults", WSMessageType::play_control_req,
      [](Fbb& f) { BuildPlayControlReq(f, true, true, "ab", 0x0102030405060708); },

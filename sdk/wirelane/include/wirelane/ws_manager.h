@@ -14,6 +14,10 @@ namespace wirelane {
 class SKYSDK_API IWSManagerInterface {
 public:
     static std::shared_ptr<IWSManagerInterface> Create();
+    // The PEM file of the certificate authorities wss phones are verified against, for
+    // every manager started from now on; null or empty: the system's trust store.
+    // Verification is always on.
+    static void SetCaPath(const char* caPath);
 
     IWSManagerInterface() = default;
     IWSManagerInterface(const IWSManagerInterface&) = default;

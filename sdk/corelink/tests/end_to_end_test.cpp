@@ -1,0 +1,293 @@
+// The session over the real gatepost and wirelane against the local service stand-in: the SDK
+// service, one emulated phone on the main address and one per carrier line, and the
+// statistics service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corelink/corelink.h"
+#include "devservice/line_phones.h"
+#include "devservice/service.h"
+#include "fakes.h"
+#include "testsupport/test_pki.h"
+#include "wirelane/ws_manager.h"
+
+namespace corelink_test {
+namespace {
+
+using namespace std::chrono_literals;
+using devservice::PhoneInput;
+
+constexpr uint32_t kAuthReq = 1000;
+constexpr uint32_t kPlayReq = 1002;
+constexpr uint32_t kMsgTransRes = 2008;
+constexpr uint32_t kInputModeReq = 2014;
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { Start({}); }
+
+    void TearDown() override {
+        if (session) session->UnInit();
+        session.reset();
+        lines.Stop();
+        service.reset();
+        wirelane::IWSManagerInterface::SetCaPath(nullptr);
+    }
+
+    void Start(devservice::PhoneOptions phone) {
+        devservice::Options options;
+        options.phone = phone;
+        service = std::make_unique<devservice::Service>(options);
+        ASSERT_TRUE(service->Start());
+        account = service->sdk().account_keys().at(0);
+        instance = service->sdk().instances_of(account.access_key).at(0);
+        ASSERT_TRUE(lines.Start(service->sdk(), instance, {0, 0, 0}, phone));
+        ASSERT_EQ(lines.lines().size(), 3u);
+        notic = std::make_shared<RecordingNotic>(journal);
+        session = corelink::IQVInternalCorelink::CreateInternalCorelink();
+    }
+
+    devservice::PhoneServer& main() { return *service->phone(); }
+
+    // The phone of one carrier line, in the data's order.
+    devservice::PhoneServer& line(size_t i) { return lines.server(i); }
+
+    int Init(uint8_t secure = 0, int reconnectIntervalMs = 1000) {
+        corelink::QvVideoParam video;
+        corelink::QvDataSystemParam system;
+        system.secure = secure;
+        system.reconnectIntervalMs = reconnectIntervalMs;
+        system.wsConnectTimeoutMs = 3000;
+        return session->Init("u-10001", account.access_key.c_str(), account.secret.c_str(), instance.c_str(), 0,
+                             notic, &video, &system, 2, service->base_url().c_str());
+    }
+
+    // Init, phone-connect and the channel playing on the main address.
+    void Connect(uint8_t secure = 0) {
+        ASSERT_EQ(Init(secure), 0);
+        ASSERT_EQ(session->GetPhoneConnect(), 0);
+        ASSERT_TRUE(journal.Wait("up Status 0 success"));
+    }
+
+    std::vector<std::string> Statuses() { return journal.With("up Status"); }
+
+    devservice::SdkService::KeyPair account;
+    std::string instance;
+    std::unique_ptr<devservice::Service> service;
+    devservice::LinePhones lines;
+    Journal journal;
+    std::shared_ptr<RecordingNotic> notic;
+    std::shared_ptr<corelink::IQVInternalCorelink> session;
+
+};
+
+// Waits until the server has this many connections open.
+bool WaitOpen(devservice::PhoneServer& phone, int count, std::chrono::milliseconds timeout = 5s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (phone.connections_open() != count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST_F(EndToEndTest, CarrierLinesOnTheirOwnPorts) {
+    Connect();
+    ASSERT_TRUE(journal.Wait("up IspList"));
+    EXPECT_EQ(journal.With("up IspList"), std::vector<std::string>{"up IspList 3 0:移动 1:电信 2:联通"});
+    auto auth = main().WaitInput(kAuthReq);
+    ASSERT_TRUE(auth);
+    const std::string sessionId = auth->session_id;
+    EXPECT_FALSE(sessionId.empty());
+    auto mode = main().WaitInput(kInputModeReq);
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->ints, std::vector<int64_t>{2});
+
+    // To the telecom line: authenticates there with the same session, the old socket closes.
+    ASSERT_EQ(session->ChangeIsp(1), 0);
+    auto lineAuth = line(1).WaitInput(kAuthReq);
+    ASSERT_TRUE(lineAuth);
+    EXPECT_EQ(lineAuth->session_id, sessionId);
+    EXPECT_TRUE(WaitOpen(main(), 0));
+    ASSERT_TRUE(journal.Wait("up Status 0 success", 2));
+    EXPECT_TRUE(line(1).WaitInput(kInputModeReq));
+    EXPECT_EQ(line(0).connections_accepted() + line(2).connections_accepted(), 0);
+
+    // An unknown code keeps the channel.
+    EXPECT_EQ(session->ChangeIsp(9), -1);
+    EXPECT_EQ(line(1).connections_open(), 1);
+
+    // Back to the main stream.
+    ASSERT_EQ(session->ChangeIsp(corelink::QV_ISP_DEFAULT), 0);
+    auto again = main().WaitInput(kAuthReq, 2);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->session_id, sessionId);
+    EXPECT_TRUE(WaitOpen(line(1), 0));
+}
+
+TEST_F(EndToEndTest, DropReconnectsWithTheInputModeAfterEachConnect) {
+    Connect();
+    ASSERT_TRUE(main().WaitInput(kInputModeReq));  // on its way when the status came
+    main().DropConnections();
+    ASSERT_TRUE(journal.Wait("up Status 0 success", 2));
+    const std::vector<std::string> expected = {"up Status 0 success", "up Status 60701002 web socket disconnect",
+                                               "up Status 60701003 web socket connecting", "up Status 0 success"};
+    EXPECT_EQ(Statuses(), expected);
+    EXPECT_TRUE(main().WaitInput(kInputModeReq, 2));
+}
+
+TEST_F(EndToEndTest, ExpiredSessionIsRefreshedOnceAndTheNextAuthCarriesTheNewId) {
+    Connect();
+    const std::string old = main().WaitInput(kAuthReq)->session_id;
+    service->sdk().ExpireSession(old);
+    main().DropConnections();
+    auto renewed = main().WaitInput(kAuthReq, 3, 10s);
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(renewed->session_id, old);
+    EXPECT_FALSE(renewed->session_id.empty());
+    ASSERT_TRUE(journal.Wait("up Status 0 success", 2));
+    EXPECT_EQ(service->requests_to("/sdk/instance/refresh-session").size(), 1u);
+    for (const auto& status : Statuses()) EXPECT_EQ(status.find("60103013"), std::string::npos) << status;
+}
+
+TEST_F(EndToEndTest, RefreshAnswered500ClosesTheChannel) {
+    Connect();
+    service->InjectFailure("/sdk/instance/refresh-session", devservice::Failure::HttpStatus(500));
+    service->sdk().ExpireSession(main().WaitInput(kAuthReq)->session_id);
+    main().DropConnections();
+    ASSERT_TRUE(journal.Wait("up Status 60702004 Http Req for refresh-session can not get 200"));
+    EXPECT_TRUE(WaitOpen(main(), 0));
+    const int accepted = main().connections_accepted();
+    std::this_thread::sleep_for(1500ms);  // longer than the reconnect interval
+    EXPECT_EQ(main().connections_accepted(), accepted);
+    EXPECT_EQ(session->SendInKeyReq(true, 4), -1);
+}
+
+TEST_F(EndToEndTest, PassThroughEventsArriveUnchangedAndInOrder) {
+    Connect();
+    devservice::PhoneVideo screen{1280, 720, 25, 1024};
+    main().SendOutScreen(instance, 1, screen);
+    main().SendOutSensor(instance, 3, true);
+    main().SendOutMic(instance, true, 960);
+    main().SendOutCamera(instance, 1, true, 640, 480);
+    main().SendCursor(instance, false);
+    main().SendClipboard(instance, "剪贴板");
+    main().SendMsgTransReq(instance, "svc.demo", "你好");
+    ASSERT_TRUE(journal.Wait("up MsgTransReq"));
+    std::vector<std::string> events;
+    for (const auto& line : journal.With("up "))
+        if (line.rfind("up Video", 0) != 0 && line.rfind("up Audio", 0) != 0 && line.rfind("up Status", 0) != 0 &&
+            line.rfind("up PlayRes", 0) != 0 && line.rfind("up IspList", 0) != 0 && line.rfind("up Delay", 0) != 0)
+            events.push_back(line);
+    const std::vector<std::string> expected = {
+        "up Screen 1 25 1024 1280 720", "up Sensor 3 1",       "up Mic 1 960",
+        "up Camera 1 1 640 480",        "up Cursor 0",         "up Copy 剪贴板",
+        "up MsgTransReq svc.demo 你好",
+    };
+    EXPECT_EQ(events, expected);
+    auto answer = main().WaitInput(kMsgTransRes);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->ints, std::vector<int64_t>{0});
+    EXPECT_EQ(answer->strings.at(0), "svc.demo");
+}
+
+TEST_F(EndToEndTest, AcceptedVideoSettingsChangeTheNextPlayRequest) {
+    Connect();
+    ASSERT_EQ(session->SendSetVideoParamReq(15, 1024, 576, 1024), 0);
+    ASSERT_TRUE(journal.Wait("up AvConfRes 0"));
+    ASSERT_EQ(session->ChangeIsp(2), 0);
+    auto play = line(2).WaitInput(kPlayReq, 1, 10s);
+    ASSERT_TRUE(play);
+    // vCodec, bitrate, fps, width, height, ...
+    EXPECT_EQ(play->ints.at(1), 1024);
+    EXPECT_EQ(play->ints.at(2), 15);
+    EXPECT_EQ(play->ints.at(3), 576);
+    EXPECT_EQ(play->ints.at(4), 1024);
+}
+
+// The statistics client belongs to the process and starts with its first Init, so this test
+// needs a process of its own (as CTest runs every test).
+TEST_F(EndToEndTest, StatisticsReachTheService) {
+    Connect();
+    ASSERT_TRUE(journal.Wait("up Video"));
+    main().DropConnections();
+    ASSERT_TRUE(journal.Wait("up Status 0 success", 2));
+    const std::string sessionId = main().WaitInput(kAuthReq)->session_id;
+    ASSERT_EQ(session->UnInit(), 0);
+
+    auto collected = [&](const std::string& type) {
+        for (const auto& m : service->sdk().collected_messages())
+            if (m["collectType"].asString() == type) return m;
+        return Json::Value();
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (collected("END_PLAY").isNull() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    for (const char* type : {"START_PLAY", "FIRST_FRAME", "RECONNECT", "END_PLAY"}) {
+        SCOPED_TRACE(type);
+        const Json::Value m = collected(type);
+        ASSERT_FALSE(m.isNull());
+        EXPECT_EQ(m["businessType"].asString(), "CLOUD_PHONE");
+        EXPECT_EQ(m["metricType"].asString(), "STAT_INFO");
+        const Json::Value& data = m["data"];
+        EXPECT_EQ(data["sessionId"].asString(), sessionId);
+        EXPECT_EQ(data["instanceNo"].asString(), instance);
+        EXPECT_EQ(data["controlIp"].asString(), "127.0.0.1");
+        EXPECT_EQ(data["port"].asString(), std::to_string(main().port()));
+        EXPECT_EQ(data["appName"].asString(), "corelink_tests");
+        EXPECT_EQ(data["sdkType"].asString(), "depotkit");
+    }
+    EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), 1u);
+}
+
+TEST_F(EndToEndTest, WssSessionWithTheTestCa) {
+    TearDown();
+    devservice::PhoneOptions tls;
+    tls.cert_file = testsupport::TestPki::Get().cert_file;
+    tls.key_file = testsupport::TestPki::Get().key_file;
+    Start(tls);
+    wirelane::IWSManagerInterface::SetCaPath(testsupport::TestPki::Get().ca_file.c_str());
+    Connect(1);
+    EXPECT_TRUE(main().WaitInput(kAuthReq));
+    ASSERT_TRUE(journal.Wait("up Video"));
+}
+
+TEST_F(EndToEndTest, UnInitWhileStreamingClosesTheSocketAndRaisesNothingMore) {
+    Connect();
+    ASSERT_TRUE(journal.Wait("up Video", 3));
+    ASSERT_EQ(session->UnInit(), 0);
+    const size_t after = journal.Lines().size();
+    EXPECT_TRUE(WaitOpen(main(), 0));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(journal.Lines().size(), after);
+}
+
+TEST_F(EndToEndTest, UnInitFromInsideCallbacksReturns) {
+    // On the websocket thread, inside the first status.
+    notic->onStatus = [this] {
+        EXPECT_EQ(session->UnInit(), 0);
+        journal.Add("UnInit returned");
+    };
+    Connect();
+    ASSERT_TRUE(journal.Wait("UnInit returned"));
+    EXPECT_TRUE(WaitOpen(main(), 0));
+
+    // On the HTTP thread, inside a failed answer.
+    service->InjectFailure("/sdk/instance/phone-connect", devservice::Failure::HttpStatus(502));
+    notic->onStatus = [this] {
+        EXPECT_EQ(session->UnInit(), 0);
+        journal.Add("UnInit returned");
+    };
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->GetPhoneConnect(), 0);
+    ASSERT_TRUE(journal.Wait("UnInit returned", 2));
+    EXPECT_EQ(session->GetPhoneConnect(), -1);  // idle now
+    EXPECT_EQ(Init(), 0);
+}
+
+}  // namespace
+}  // namespace corelink_test

@@ -20,6 +20,7 @@
 #include "ui/base/task_threads.h"
 #include "ui/comp/window_ex.h"
 #include "ui/comp/windows_manager.h"
+#include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/resource/global_manager.h"
 
@@ -62,6 +63,7 @@ std::int64_t MainThread::Now() const {
 
 void MainThread::StartUp() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    ui::OpenUiThreadQueue();
     attached_ = nbase::TaskThreads::Attach(kThreadUI);
     StartWorkerThreads();
 
@@ -84,6 +86,9 @@ void MainThread::StartUp() {
 }
 
 void MainThread::ShutDown() {
+    // The loop runs no more: a worker that sends to a window from now on (or waits on a
+    // send already) gets 0 at once instead of holding up the join below.
+    ui::CloseUiThreadQueue();
     TakeStartupError();
     SWRuntime::getInstance()->deinit();
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
@@ -150,6 +152,27 @@ struct SendGuard {
     std::shared_ptr<SendState> state;
 };
 
+// From another thread: the message goes to the UI thread and the caller waits for its
+// answer, at most until `deadline` when there is one. Nothing when the deadline passed.
+std::optional<LRESULT> SendAcross(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+    auto state = std::make_shared<SendState>();
+    auto guard = std::make_shared<SendGuard>(state);
+    PostToUiThread([guard, hwnd, msg, wparam, lparam] {
+        if (Window* w = WindowFromHandle(hwnd)) guard->state->result = w->SendMessage(msg, wparam, lparam);
+    });
+    // A closed queue destroyed the message at once: the wait below ends at once.
+    guard.reset();
+    WakeNestedLoops();
+    std::unique_lock lock(state->mutex);
+    if (!deadline) {
+        state->cv.wait(lock, [&] { return state->done; });
+    } else if (!state->cv.wait_until(lock, *deadline, [&] { return state->done; })) {
+        return std::nullopt;
+    }
+    return state->result;
+}
+
 }  // namespace
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -158,20 +181,21 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         Window* w = WindowFromHandle(hwnd);
         return w ? w->SendMessage(msg, wparam, lparam) : 0;
     }
-    auto state = std::make_shared<SendState>();
-    auto guard = std::make_shared<SendGuard>(state);
-    PostToUiThread([guard, hwnd, msg, wparam, lparam] {
-        if (Window* w = WindowFromHandle(hwnd)) guard->state->result = w->SendMessage(msg, wparam, lparam);
-    });
-    guard.reset();
-    WakeNestedLoops();
-    std::unique_lock lock(state->mutex);
-    state->cv.wait(lock, [&] { return state->done; });
-    return state->result;
+    return SendAcross(hwnd, msg, wparam, lparam, std::nullopt).value_or(0);
+}
+
+std::optional<LRESULT> SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                          std::chrono::milliseconds timeout) {
+    if (!IsWindow(hwnd)) return 0;
+    if (IsUiThread()) {
+        Window* w = WindowFromHandle(hwnd);
+        return w ? w->SendMessage(msg, wparam, lparam) : 0;
+    }
+    return SendAcross(hwnd, msg, wparam, lparam, std::chrono::steady_clock::now() + timeout);
 }
 
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    if (!IsWindow(hwnd)) return false;
+    if (!IsWindow(hwnd) || IsUiThreadQueueClosed()) return false;
     PostToUiThread([hwnd, msg, wparam, lparam] {
         if (Window* w = WindowFromHandle(hwnd)) w->SendMessage(msg, wparam, lparam);
     });

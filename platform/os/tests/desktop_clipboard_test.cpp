@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "testsupport/desktop_xvfb.h"
+#include "base/blocking_check.h"
 #include "os/clipboard.h"
 
 #include <X11/Xatom.h>
@@ -289,6 +290,21 @@ TEST(DesktopClipboard, AReadThatArrivesInEndlessSlowPiecesEndsWithinItsDeadline)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(read, "");  // the pieces so far are dropped
     EXPECT_LT(took, std::chrono::milliseconds(900)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// On the UI thread a read with the UI's short deadline may wait for a silent owner; one
+// with the long default deadline fails the blocking check of the test build.
+TEST(DesktopClipboard, OnTheUiThreadOnlyAShortReadMayWaitForTheOwner) {
+    REQUIRE_TEST_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto reader = os::CreateDesktopClipboard(display);
+    SilentOwner owner(display);
+    std::string read;
+    base::SetBlockingWaitsForbidden(true);
+    EXPECT_EQ(reader->GetText(&read, os::Clipboard::kUiThreadReadTimeout), DesktopError::kTimedOut);
+    EXPECT_DEATH(reader->GetText(&read), "blocking wait on the UI thread: a call on an X connection");
+    base::SetBlockingWaitsForbidden(false);
 }
 
 TEST(DesktopClipboard, AListenerOnTheEventThreadCanReadTheClipboard) {

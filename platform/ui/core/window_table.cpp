@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/blocking_check.h"
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
@@ -166,6 +167,7 @@ std::optional<LRESULT> SendAcross(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
     WakeNestedLoops();
     std::unique_lock lock(state->mutex);
     if (!deadline) {
+        base::CheckMayBlock("SendMessage to the UI thread");
         state->cv.wait(lock, [&] { return state->done; });
     } else if (!state->cv.wait_until(lock, *deadline, [&] { return state->done; })) {
         return std::nullopt;

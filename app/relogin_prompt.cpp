@@ -3,17 +3,40 @@
 #include <functional>
 
 #include "core/http_client.h"
+#include "ui/core/window.h"
 #include "ui_ext/msgbox.h"
+
+namespace {
+
+// The window the user sees in front: the highest shown one that takes activation (not a
+// pop-up menu), null when none is shown.
+ui::HWND FrontWindow() {
+    for (ui::Window* w : ui::GetAllWindows()) {
+        if (w->IsWindowVisible() && !w->IsIconic() && !w->IsNoActivate()) return w->GetHWND();
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void InstallReloginPrompt() {
     HttpClient::GetInstance().SetReloginPrompt(
         [](const std::wstring& msg, const std::string& /*mobileNumber*/, std::function<void()> closed) {
-            // Signing the user out first, and showing the box over the sign-in window that
-            // opens, belongs to the main window, which is not part of this program yet: no
-            // user is signed in, so the box has no parent.
-            if (!OpenMsgBox(nullptr, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",
+            // Signing the user out first belongs to the main window, which is not part of
+            // this program yet. The box is owned by the window in front, so it is never
+            // hidden under it.
+            const ui::HWND owner = FrontWindow();
+            if (!OpenMsgBox(owner, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",
                             false)) {
                 closed();
+                return;
+            }
+            // Opened with no window shown (an answer before the first window at start-up):
+            // the box, active now, stays above every window, also one shown after it.
+            if (owner == nullptr) {
+                if (auto* box = dynamic_cast<nim_comp::MsgBox*>(ui::WindowFromHandle(ui::GetActiveWindow()))) {
+                    box->SetWindowPos(ui::HWND_TOPMOST, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE);
+                }
             }
         });
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/blocking_check.h"
 #include "base/text_convert.h"
 #include "core/config_manager.h"
 #include "core/data_folders.h"
@@ -21,6 +22,7 @@
 #include "ui/base/task_threads.h"
 #include "ui/comp/window_ex.h"
 #include "ui/comp/windows_manager.h"
+#include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/resource/global_manager.h"
 
@@ -55,7 +57,11 @@ std::string StreamingLogDir(const std::filesystem::path& folder) {
 
 MainThread::MainThread(Options options) : FrameworkThread("MainThread"), options_(std::move(options)) {}
 
-MainThread::~MainThread() { Stop(); }
+MainThread::~MainThread() {
+    // The version check's closures run on the net thread: one running now ends first.
+    InvalidateCrossThreadCallbacks();
+    Stop();
+}
 
 std::int64_t MainThread::Now() const {
     return options_.clock ? options_.clock() : static_cast<std::int64_t>(std::time(nullptr));
@@ -63,6 +69,9 @@ std::int64_t MainThread::Now() const {
 
 void MainThread::StartUp() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Closures bound to this object run on thread 0, which may not be the thread that made it.
+    AdoptCurrentThread();
+    ui::OpenUiThreadQueue();
     attached_ = nbase::TaskThreads::Attach(kThreadUI);
     StartWorkerThreads();
 
@@ -82,9 +91,15 @@ void MainThread::StartUp() {
     HttpClient::GetInstance().RefreshStsToken();
     CheckVersion();
     LoadKeyMappingConfig();
+    // From here on the loop answers the windows: no wait without a bound on this thread.
+    base::SetBlockingWaitsForbidden(true);
 }
 
 void MainThread::ShutDown() {
+    // The loop runs no more: a worker that sends to a window from now on (or waits on a
+    // send already) gets 0 at once instead of holding up the join below.
+    ui::CloseUiThreadQueue();
+    base::SetBlockingWaitsForbidden(false);
     TakeStartupError();
     SWRuntime::getInstance()->deinit();
 
@@ -172,8 +187,8 @@ void MainThread::CheckVersion() {
     const std::string url = ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/version/check";
     const std::string body = "{\"versionCode\":" + std::to_string(kClientVersionCode) + "}";
     HttpClient::GetInstance().Request(
-        url, ToWeakCallback([this](const Json::Value& reply) { OnVersionCheckResult(reply); }), "POST", body,
-        kThreadNet, ToWeakCallback([this](bool success) {
+        url, ToCrossThreadCallback([this](const Json::Value& reply) { OnVersionCheckResult(reply); }), "POST", body,
+        kThreadNet, ToCrossThreadCallback([this](bool success) {
             // Without an answer no decision comes; the user still gets a window.
             if (!success) nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { ShowStartupLoginFormAfterFailure(); }));
         }));

@@ -41,9 +41,11 @@ std::string StreamingLogDir(const std::filesystem::path& folder);
 // program's own additions to it; the data folders with
 // their pruning; the streaming runtime and the SDK's log set-up with the log folder; the
 // account whose settings are loaded; the storage credentials; the version check; the
-// key-mapping overlay.
+// key-mapping overlay. From then on, while the loop runs, thread 0 forbids itself waits
+// without a bound (base::CheckMayBlock).
 //
-// Shut-down, in order: the streaming runtime ends; windows still open are destroyed; the
+// Shut-down, in order: thread 0's queue closes (a send from a worker answers 0 at once from
+// then on); the streaming runtime ends; windows still open are destroyed; the
 // toolkit shuts down and the skin archive is closed; the workers are stopped and joined
 // (never terminated, however long their current task takes); thread 0's registration is
 // removed.

@@ -4,6 +4,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "account/login_form.h"
@@ -167,6 +170,56 @@ TEST_F(MainThreadTest, ClosingTheFirstWindowEndsTheLoop) {
     }
     EXPECT_EQ(nbase::TaskThreads::GetRegistry().Find(kThreadUI), nullptr);
     EXPECT_FALSE(main->IsRunning());
+}
+
+// Holds the window's destruction (on thread 0, in shut-down, the window still in the
+// table) until a worker has started to send to it.
+class HoldDestroyUntilSending : public ui::IUIMessageFilter {
+public:
+    explicit HoldDestroyUntilSending(std::atomic<bool>& sending) : sending_(sending) {}
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM, ui::LPARAM, bool&) override {
+        if (msg != ui::WM_DESTROY) return 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!sending_ && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait
+        return 0;
+    }
+
+private:
+    std::atomic<bool>& sending_;
+};
+
+// A worker that sends to a window once thread 0's loop has ended (the window still open, a
+// quit signal ended the loop) gets 0 instead of waiting for a loop that never runs again,
+// so shut-down can join it.
+TEST_F(MainThreadTest, AWorkerSendingToAWindowWhileTheProgramShutsDownLetsItEnd) {
+    service.SetLatestVersionCode(90);
+    Start(ProgramStartupOptions());
+    ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
+    std::atomic<bool> sending{false};
+    HoldDestroyUntilSending hold(sending);
+    const ui::HWND login = OnUi([&hold] {
+        nim_comp::WindowEx* form = Registered(window_class::LoginForm);
+        form->AddMessageFilter(&hold);
+        return form->GetHWND();
+    });
+
+    std::atomic<ui::LRESULT> answer{-1};
+    std::shared_ptr<nbase::TaskRunner> ui_queue = nbase::TaskThreads::GetRegistry().Find(kThreadUI);
+    ASSERT_TRUE(nbase::TaskThreads::Post(kThreadNet, [&, ui_queue] {
+        while (ui_queue->IsAccepting()) std::this_thread::yield();
+        sending = true;
+        answer = ui::SendMessage(login, ui::WM_USER);
+    }));
+    main->Quit();
+    auto ended = std::async(std::launch::async, [this] { main.reset(); });
+    if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "shut-down did not end: the net thread still waits for its answer";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(sending);
+    EXPECT_EQ(answer, 0);
 }
 
 TEST_F(MainThreadTest, WorkersStartInOrderAndShutDownJoinsEveryOne) {

@@ -145,16 +145,16 @@ std::optional<std::string> Xdotool(const std::string& display, const std::string
     return out;
 }
 
-TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
-    REQUIRE_TEST_DISPLAY();
-    const std::string& display = desktop_test::TestDisplay::Name();
-    devservice::Service service;
-    ASSERT_TRUE(service.Start());
-    service.SetLatestVersionCode(90);  // no update: the sign-in window opens
+// Starts the program on the display with a fresh data folder, waits for the sign-in
+// window, and closes it as a user would (pointer on it, Esc). The exit status, or -1
+// (with a failure) when a step did not happen.
+int OpenAndCloseTheFirstWindow(const std::string& display, const devservice::Service& service, std::string* errors) {
     testsupport::ScratchDir temp;
     ProgramRun run(temp, service.base_url());
-    ASSERT_TRUE(run.Start(display));
-
+    if (!run.Start(display)) {
+        ADD_FAILURE() << "the program did not start";
+        return -1;
+    }
     // The sign-in window appears on the screen under its title. (xdotool matches names in
     // the C locale only, so the program's windows are found by class and their titles read.)
     std::string window;
@@ -166,16 +166,50 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }
-    ASSERT_FALSE(window.empty()) << "no sign-in window on the display\n" << run.Errors();
+    if (window.empty()) {
+        ADD_FAILURE() << "no sign-in window on the display\n" << run.Errors();
+        return -1;
+    }
     EXPECT_EQ(run.Errors().find("running headless"), std::string::npos) << run.Errors();
 
     // The user points at it and presses Esc: the window closes and with it the program.
-    ASSERT_TRUE(Xdotool(display, "mousemove --window " + window + " 20 20"));
-    ASSERT_TRUE(Xdotool(display, "key Escape"));
+    EXPECT_TRUE(Xdotool(display, "mousemove --window " + window + " 20 20"));
+    EXPECT_TRUE(Xdotool(display, "key Escape"));
     const int status = run.WaitForExit(60s);
-    ASSERT_NE(status, -1) << "the program did not end";
+    *errors = run.Errors();
+    if (status == -1) ADD_FAILURE() << "the program did not end";
+    return status;
+}
+
+TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
+    REQUIRE_TEST_DISPLAY();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);  // no update: the sign-in window opens
+    std::string errors;
+    const int status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+}
+
+// Closing the first window ends the program cleanly every time: no X error (a wake-up sent
+// to a window already gone, reported when the display closes at exit) ends it with status 1.
+TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
+    REQUIRE_TEST_DISPLAY();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        std::string errors;
+        const int status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
+        ASSERT_NE(status, -1);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+        ASSERT_EQ(errors.find("X Error"), std::string::npos) << errors;
+        ASSERT_EQ(errors.find("BadWindow"), std::string::npos) << errors;
+    }
 }
 
 }  // namespace

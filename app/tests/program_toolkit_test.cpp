@@ -9,6 +9,7 @@
 #include "custom_controls.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"
+#include "ui/comp/window_ex.h"
 #include "ui/control/richedit.h"
 #include "ui/core/box.h"
 #include "ui/core/window.h"
@@ -122,6 +123,38 @@ TEST_F(ProgramToolkitTest, AnExpiredSignInShowsOneBoxUntilItIsClosed) {
     });
     ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
     OnUi([] { return 0; });
+}
+
+// The box opens where the user sees it: owned by the window in front, or above every
+// window when none is shown, so a window shown after it stays below it.
+TEST_F(ProgramToolkitTest, TheExpiredSignInBoxOpensInFrontOfEveryWindow) {
+    StartProgram();
+    const ui::HWND login = OnUi([] { return startup_test::Registered(L"LoginForm")->GetHWND(); });
+    ExpireSignIn("登录已过期");
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
+    OnUi([login] {
+        nim_comp::MsgBox* box = OpenBoxes().front();
+        EXPECT_EQ(box->GetParentHWND(), login);
+        EXPECT_EQ(ui::GetAllWindows().front(), box);
+        box->GetYesButton()->Activate();
+        return 0;
+    });
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
+
+    OnUi([login] {
+        ui::WindowFromHandle(login)->ShowWindow(false, false);
+        return 0;
+    });
+    ExpireSignIn("第二次");
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
+    OnUi([login] {
+        nim_comp::MsgBox* box = OpenBoxes().front();
+        ui::WindowFromHandle(login)->ShowWindow();
+        EXPECT_EQ(ui::GetAllWindows().front(), box);
+        box->GetYesButton()->Activate();
+        return 0;
+    });
+    ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
 }
 
 }  // namespace

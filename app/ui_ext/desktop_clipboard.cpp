@@ -6,7 +6,11 @@ namespace ui {
 
 std::optional<std::wstring> DesktopClipboard::GetText() {
     std::string utf8;
-    if (!clipboard_ || clipboard_->GetText(&utf8) != os::DesktopError::kNone) return std::nullopt;
+    // A paste runs on the UI thread: a program that holds the clipboard and answers slowly
+    // or never costs a short pause, and nothing is pasted.
+    if (!clipboard_ || clipboard_->GetText(&utf8, os::Clipboard::kUiThreadReadTimeout) != os::DesktopError::kNone) {
+        return std::nullopt;
+    }
     return Utf8ToWide(utf8);
 }
 

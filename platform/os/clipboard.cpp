@@ -39,7 +39,7 @@ DesktopError RecordingClipboard::SetText(const std::string& utf8) {
     return DesktopError::kNone;
 }
 
-DesktopError RecordingClipboard::GetText(std::string* utf8) {
+DesktopError RecordingClipboard::GetText(std::string* utf8, std::chrono::milliseconds /*timeout*/) {
     utf8->clear();
     std::lock_guard lock(mutex_);
     if (!available_) return DesktopError::kUnavailable;

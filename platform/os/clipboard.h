@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,9 +22,17 @@ public:
     // Replaces the clipboard's content with `utf8`, offered to other programs as Unicode text.
     virtual DesktopError SetText(const std::string& utf8) = 0;
 
+    // How long a read may take in all, unless the caller says otherwise.
+    static constexpr std::chrono::milliseconds kReadTimeout{2000};
+    // What a read on the UI thread (a paste) may take: a window must not freeze for long.
+    static constexpr std::chrono::milliseconds kUiThreadReadTimeout{300};
+
     // The clipboard's text. A clipboard without text (empty, a picture, files) gives an empty
-    // text and kNone; a failure leaves `utf8` empty and says why.
-    virtual DesktopError GetText(std::string* utf8) = 0;
+    // text and kNone; a failure leaves `utf8` empty and says why. The whole read ends within
+    // `timeout`, however the program holding the clipboard answers (in one piece, in many,
+    // or not at all): kTimedOut then, and what had arrived is dropped.
+    virtual DesktopError GetText(std::string* utf8, std::chrono::milliseconds timeout) = 0;
+    DesktopError GetText(std::string* utf8) { return GetText(utf8, kReadTimeout); }
 
     // `listener` runs after every change of the clipboard's content by any program, this one
     // included. It runs on the service's own thread (the caller's for the double): hand the
@@ -52,8 +61,9 @@ std::unique_ptr<Clipboard> CreateDesktopClipboard(const std::string& display = "
 // listeners synchronously on the caller's thread.
 class RecordingClipboard : public Clipboard {
 public:
+    using Clipboard::GetText;
     DesktopError SetText(const std::string& utf8) override;
-    DesktopError GetText(std::string* utf8) override;
+    DesktopError GetText(std::string* utf8, std::chrono::milliseconds timeout) override;
 
     // Another program copies `utf8`.
     void CopyFromOtherProgram(const std::string& utf8);

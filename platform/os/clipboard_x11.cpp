@@ -16,8 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long another program may take to answer one step of a transfer.
-constexpr auto kStepTimeout = std::chrono::seconds(2);
 // Larger texts go out in pieces of this size (the INCR protocol), within any server's
 // request limit.
 constexpr size_t kChunkBytes = 256 * 1024;
@@ -51,10 +49,13 @@ public:
         });
     }
 
-    DesktopError GetText(std::string* utf8) override {
+    using Clipboard::GetText;
+    DesktopError GetText(std::string* utf8, std::chrono::milliseconds timeout) override {
         utf8->clear();
         if (!conn_) return DesktopError::kUnavailable;
-        return conn_->Call([&] { return Retrieve(utf8); });
+        // One deadline for the whole read, the wait for the connection's thread included.
+        const Clock::time_point deadline = Clock::now() + timeout;
+        return conn_->Call([&] { return Retrieve(utf8, deadline); });
     }
 
 private:
@@ -91,7 +92,7 @@ private:
     // On the connection's thread. Asks the owner for UTF8_STRING and waits for the answer,
     // handling every other event meanwhile so that this program keeps serving its own
     // selection even when it is asking itself.
-    DesktopError Retrieve(std::string* out) {
+    DesktopError Retrieve(std::string* out, Clock::time_point deadline) {
         Display* d = conn_->display();
         if (d == nullptr) return DesktopError::kUnavailable;
         const Window owner = XGetSelectionOwner(d, clipboard_);
@@ -104,7 +105,7 @@ private:
         XConvertSelection(d, clipboard_, utf8_, property_, window_, CurrentTime);
         XFlush(d);
         ++retrieving_;
-        const DesktopError result = AwaitTransfer(d, out);
+        const DesktopError result = AwaitTransfer(d, deadline, out);
         --retrieving_;
         if (result != DesktopError::kNone) out->clear();
         if (retrieving_ == 0 && notify_pending_) {
@@ -114,9 +115,8 @@ private:
         return result;
     }
 
-    DesktopError AwaitTransfer(Display* d, std::string* out) {
+    DesktopError AwaitTransfer(Display* d, Clock::time_point deadline, std::string* out) {
         bool incremental = false;
-        auto deadline = Clock::now() + kStepTimeout;
         for (;;) {
             XEvent event;
             if (!NextEvent(d, deadline, &event)) {
@@ -130,7 +130,6 @@ private:
                 ReadProperty(d, &type, &chunk);
                 if (type == incr_) {
                     incremental = true;
-                    deadline = Clock::now() + kStepTimeout;
                     continue;
                 }
                 if (type == utf8_ || type == text_plain_) *out = std::move(chunk);
@@ -143,7 +142,6 @@ private:
                 ReadProperty(d, &type, &chunk);
                 if (chunk.empty()) return DesktopError::kNone;
                 out->append(chunk);
-                deadline = Clock::now() + kStepTimeout;
                 continue;
             }
             HandleEvent(event);

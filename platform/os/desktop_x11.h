@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+
+#include "base/blocking_check.h"
 
 namespace os::x11 {
 
@@ -42,7 +45,13 @@ public:
     // run at once on the caller's thread and see a null display().
     void Post(std::function<void()> task);
 
+    // How long the UI thread may wait for a call: a task is a few requests to the X
+    // server, or a clipboard read under its own deadline.
+    static constexpr std::chrono::seconds kUiThreadCallBound{1};
+
     // Runs `fn` on the connection's thread and returns its result (inline when already there).
+    // On the UI thread a call that takes longer than kUiThreadCallBound fails the blocking
+    // check (see base::CheckMayBlock).
     template <class F>
     auto Call(F&& fn) -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
@@ -50,6 +59,9 @@ public:
         std::packaged_task<R()> task(std::forward<F>(fn));
         auto result = task.get_future();
         Post([&task] { task(); });
+        if (base::AreBlockingWaitsForbidden() && result.wait_for(kUiThreadCallBound) != std::future_status::ready) {
+            base::CheckMayBlock("a call on an X connection of the desktop services");
+        }
         return result.get();
     }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "testsupport/desktop_xvfb.h"
+#include "base/blocking_check.h"
 #include "os/clipboard.h"
 
 #include <X11/Xatom.h>
@@ -186,6 +189,122 @@ TEST(DesktopClipboard, LargeTextCrossesInPiecesWhole) {
     EXPECT_EQ(reader->GetText(&read), DesktopError::kNone);
     EXPECT_EQ(read.size(), big.size());
     EXPECT_TRUE(read == big);
+}
+
+// Another program that takes the clipboard and then never answers a request for it.
+class SilentOwner {
+public:
+    explicit SilentOwner(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+        window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(d_, False);
+    }
+    ~SilentOwner() { XCloseDisplay(d_); }
+
+private:
+    Display* d_;
+    Window window_;
+};
+
+TEST(DesktopClipboard, AReadFromAnOwnerThatNeverAnswersEndsWithinItsDeadline) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto reader = os::CreateDesktopClipboard(display);
+    SilentOwner owner(display);
+    std::string read = "left over";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader->GetText(&read, os::Clipboard::kUiThreadReadTimeout), DesktopError::kTimedOut);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(read, "");
+    EXPECT_GE(took, os::Clipboard::kUiThreadReadTimeout);
+    EXPECT_LT(took, os::Clipboard::kUiThreadReadTimeout + std::chrono::milliseconds(400))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// Another program that answers in pieces (INCR) and sends the next one a while after each
+// is taken, for ever: every single step is quick, the transfer never ends.
+class TricklingOwner {
+public:
+    explicit TricklingOwner(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+        window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, XInternAtom(d_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(d_, False);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~TricklingOwner() {
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(d_);
+    }
+
+private:
+    void Serve() {
+        const Atom incr = XInternAtom(d_, "INCR", False);
+        const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
+        Window requestor = None;
+        Atom property = None;
+        while (!stop_) {
+            if (XPending(d_) == 0) {
+                pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(d_, &event);
+            if (event.type == SelectionRequest) {
+                const XSelectionRequestEvent& r = event.xselectionrequest;
+                requestor = r.requestor;
+                property = r.property;
+                XSelectInput(d_, requestor, PropertyChangeMask);
+                const long size = 1 << 20;
+                XChangeProperty(d_, requestor, property, incr, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                XEvent reply{};
+                reply.xselection = {SelectionNotify, 0, True, d_, requestor, r.selection, r.target, property, r.time};
+                XSendEvent(d_, requestor, False, NoEventMask, &reply);
+                XFlush(d_);
+            } else if (event.type == PropertyNotify && event.xproperty.window == requestor &&
+                       event.xproperty.atom == property && event.xproperty.state == PropertyDelete) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                XChangeProperty(d_, requestor, property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>("piece "), 6);
+                XFlush(d_);
+            }
+        }
+    }
+
+    Display* d_;
+    Window window_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(DesktopClipboard, AReadThatArrivesInEndlessSlowPiecesEndsWithinItsDeadline) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto reader = os::CreateDesktopClipboard(display);
+    TricklingOwner owner(display);
+    std::string read;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader->GetText(&read, std::chrono::milliseconds(500)), DesktopError::kTimedOut);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(read, "");  // the pieces so far are dropped
+    EXPECT_LT(took, std::chrono::milliseconds(900)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// On the UI thread a read with the UI's short deadline may wait for a silent owner; one
+// with the long default deadline fails the blocking check of the test build.
+TEST(DesktopClipboard, OnTheUiThreadOnlyAShortReadMayWaitForTheOwner) {
+    REQUIRE_TEST_DISPLAY();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string& display = desktop_test::TestDisplay::Name();
+    auto reader = os::CreateDesktopClipboard(display);
+    SilentOwner owner(display);
+    std::string read;
+    base::SetBlockingWaitsForbidden(true);
+    EXPECT_EQ(reader->GetText(&read, os::Clipboard::kUiThreadReadTimeout), DesktopError::kTimedOut);
+    EXPECT_DEATH(reader->GetText(&read), "blocking wait on the UI thread: a call on an X connection");
+    base::SetBlockingWaitsForbidden(false);
 }
 
 TEST(DesktopClipboard, AListenerOnTheEventThreadCanReadTheClipboard) {

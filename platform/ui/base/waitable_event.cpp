@@ -1,5 +1,7 @@
 #include "ui/base/waitable_event.h"
 
+#include "base/blocking_check.h"
+
 namespace nbase {
 
 void WaitableEvent::Signal() {
@@ -30,6 +32,7 @@ bool WaitableEvent::TakeLocked() {
 }
 
 void WaitableEvent::Wait() {
+    base::CheckMayBlock("WaitableEvent::Wait");
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return signaled_; });
     TakeLocked();

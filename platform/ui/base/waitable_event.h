@@ -22,6 +22,7 @@ public:
     void Reset();
     // For an auto-reset event a true answer takes the signal, as a wait would.
     bool IsSignaled();
+    // Without a bound: never on the UI thread (see base::CheckMayBlock).
     void Wait();
     // Waits at most `timeout` (real time); true when the event was signalled.
     bool TimedWait(std::chrono::microseconds timeout);

@@ -14,6 +14,7 @@ struct UiThreadState {
     std::mutex mutex;
     std::thread::id ui_thread = std::this_thread::get_id();
     std::deque<UiTask> pending;
+    bool closed = false;
 };
 
 UiThreadState& State() {
@@ -35,10 +36,33 @@ bool IsUiThread() {
 }
 
 void PostToUiThread(UiTask task) {
+    // A dropped task is destroyed when this returns, outside the lock: its destructor may
+    // post again.
+    if (IsUiThreadQueueClosed()) return;
     // A failed post destroys what it was given, so the thread gets a copy.
     if (nbase::TaskThreads::Post(kUiThreadId, UiTask(task))) return;
+    std::unique_lock lock(State().mutex);
+    if (!State().closed) State().pending.push_back(std::move(task));
+}
+
+void CloseUiThreadQueue() {
+    std::deque<UiTask> dropped;
+    {
+        std::lock_guard lock(State().mutex);
+        State().closed = true;
+        dropped.swap(State().pending);
+    }
+    // Destroyed outside the lock: a waiting sender's guard finishes here.
+}
+
+void OpenUiThreadQueue() {
     std::lock_guard lock(State().mutex);
-    State().pending.push_back(std::move(task));
+    State().closed = false;
+}
+
+bool IsUiThreadQueueClosed() {
+    std::lock_guard lock(State().mutex);
+    return State().closed;
 }
 
 int RunPendingUiTasks() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +47,17 @@ void SetActiveWindowFromSystem(HWND hwnd);
 // Runs the message on the UI thread and returns its result. From the UI thread it runs
 // at once; from another thread the caller waits until the UI thread has run it (the UI
 // thread answers while it runs nested loops too). A handle that names no window answers
-// 0 at once, as does a window destroyed before the UI thread got to the message.
+// 0 at once, as does a window destroyed before the UI thread got to the message, and so
+// does every send from another thread once the UI thread's queue is closed for its
+// shut-down (CloseUiThreadQueue), including one already waiting.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam = 0, LPARAM lparam = 0);
+// SendMessage for callers that must not wait long on a busy UI thread: nothing when no
+// answer came within `timeout` (the message may still run later), else as SendMessage.
+std::optional<LRESULT> SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                                          std::chrono::milliseconds timeout);
 // Queues the message for the UI thread behind the work already posted there; it is
-// dropped when the window is gone by then. False when the handle names no window.
+// dropped when the window is gone by then. False when the handle names no window or the
+// UI thread's queue is closed.
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wparam = 0, LPARAM lparam = 0);
 
 // The process-wide "no layered windows, no shadows" switch (config.ini DisableTransparent).

@@ -14,7 +14,9 @@ namespace ui {
 bool InstallDisplayBackendIfAvailable();
 
 // Back to headless: the real windows go (the toolkit's windows stay), the loop's pump
-// and the screen are left as they are until the loop ends. UI thread.
+// and the screen are left as they are until the loop ends. UI thread. Once the pump is
+// gone too, SDL's video (and its display connection) ends here: the program calls this
+// after its UI loop, so the display never closes in a destructor at exit.
 void UninstallDisplayBackend();
 
 bool IsDisplayBackendInstalled();

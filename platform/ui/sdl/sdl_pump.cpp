@@ -1,8 +1,17 @@
 #include "ui/sdl/sdl_pump.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "ui/sdl/x11_display.h"
 
 namespace ui::sdl {
 
@@ -24,6 +33,8 @@ std::shared_ptr<SdlVideo> SdlVideo::Start() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The screen saver is the desktop's business.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Before SDL's video starts, so that SDL's own handler passes errors on to ours.
+    InstallX11ErrorHandler();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     // Only a desktop's display counts: a fallback driver (the console's, an offscreen one)
     // would make windows nobody sees.
@@ -41,12 +52,16 @@ std::shared_ptr<SdlVideo> SdlVideo::Start() {
 SdlVideo::~SdlVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
 SdlMessagePump::SdlMessagePump(std::shared_ptr<SdlVideo> video, Dispatch dispatch, std::function<bool()> has_windows)
-    : video_(std::move(video)), dispatch_(std::move(dispatch)), has_windows_(std::move(has_windows)) {
+    : video_(std::move(video)),
+      dispatch_(std::move(dispatch)),
+      has_windows_(std::move(has_windows)),
+      wake_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     nbase::TaskClock::AddSleeper(this);
 }
 
 SdlMessagePump::~SdlMessagePump() {
     nbase::TaskClock::RemoveSleeper(this);
+    if (wake_fd_ >= 0) close(wake_fd_);
     if (on_destroyed_) on_destroyed_();
 }
 
@@ -85,24 +100,34 @@ void SdlMessagePump::Run(Delegate* delegate) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
             timeout_ms = static_cast<int>(std::min<long long>(wait, std::numeric_limits<int>::max()));
         }
-        if (has_windows_ && has_windows_()) {
+        const bool windows = has_windows_ && has_windows_();
+        const int display_fd = windows ? video_->connection_fd() : -1;
+        if (windows && display_fd < 0) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, timeout_ms)) Handle(event);
             continue;
         }
-        std::unique_lock lock(mutex_);
-        const auto woken = [this] { return work_scheduled_.load(); };
-        if (timeout_ms < 0) wake_.wait(lock, woken);
-        else wake_.wait_for(lock, std::chrono::milliseconds(timeout_ms), woken);
+        if (windows) {
+            // What Xlib read while the events were handled is not on the connection any
+            // more: looked at before sleeping on it.
+            SDL_PumpEvents();
+            if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        }
+        WaitForWake(display_fd, timeout_ms);
     }
 }
 
+void SdlMessagePump::WaitForWake(int display_fd, int timeout_ms) {
+    std::array<pollfd, 2> fds{{{wake_fd_, POLLIN, 0}, {display_fd, POLLIN, 0}}};
+    if (poll(fds.data(), display_fd >= 0 ? 2 : 1, timeout_ms) < 0 && errno != EINTR) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof(count));
+}
+
 void SdlMessagePump::ScheduleWork() {
-    {
-        std::lock_guard lock(mutex_);
-        work_scheduled_ = true;
-    }
-    wake_.notify_one();
+    work_scheduled_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_fd_, &one, sizeof(one));
     if (wake_pending_.exchange(true)) return;  // one wake-up in the queue is enough
     SDL_Event event{};
     event.type = video_->wake_event();

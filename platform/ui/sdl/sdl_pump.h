@@ -3,9 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <memory>
 
 #include "ui/base/message_pump.h"
@@ -22,21 +20,27 @@ public:
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
-    // The event type that only wakes a waiting pump.
+    // The event type that only wakes a pump waiting in SDL's event wait.
     Uint32 wake_event() const { return wake_event_; }
+    // The X connection's descriptor, once the first window told it (-1: none, or not X11).
+    // UI thread.
+    int connection_fd() const { return connection_fd_; }
+    void SetConnectionFd(int fd) { connection_fd_ = fd; }
 
 private:
     SdlVideo() = default;
     Uint32 wake_event_ = 0;
+    int connection_fd_ = -1;
 };
 
-// The UI thread's message pump while real windows exist. It sleeps in SDL's own event
-// wait, so a window event wakes it at once and an idle UI costs nothing: the wait ends
-// at the next due task, or when ScheduleWork (any thread) pushes a wake-up event. Each
-// window event is handed to `dispatch` on the UI thread, between tasks. SDL can only
-// sleep in its wait while a window exists (without one it would poll every millisecond),
-// so with no window open (`has_windows` false) the pump sleeps on a condition variable
-// as the default pump does.
+// The UI thread's message pump while real windows exist. It sleeps until a window event,
+// the next due task or ScheduleWork (any thread), so a window event wakes it at once and
+// an idle UI costs nothing. On X11 it sleeps in poll() on the X connection and an event
+// descriptor of its own, so a wake-up is never an X event sent to a window (SDL's own
+// wait sends one to a window that may be destroyed by then); elsewhere (Wayland) it
+// sleeps in SDL's event wait, woken by a pushed event. Each window event is handed to
+// `dispatch` on the UI thread, between tasks. With no window open (`has_windows` false)
+// only the event descriptor is waited on.
 class SdlMessagePump final : public nbase::MessagePump, private nbase::TaskClock::Sleeper {
 public:
     using Dispatch = std::function<void(const SDL_Event&)>;
@@ -55,13 +59,15 @@ public:
 private:
     void OnClockChanged() override { ScheduleWork(); }
     void Handle(const SDL_Event& event);
+    // Sleeps until the wake-up descriptor (or `display_fd` when not -1) is readable, at
+    // most `timeout_ms` (-1: no limit).
+    void WaitForWake(int display_fd, int timeout_ms);
 
     std::shared_ptr<SdlVideo> video_;
     Dispatch dispatch_;
     std::function<bool()> has_windows_;
     std::function<void()> on_destroyed_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    int wake_fd_ = -1;
     std::atomic<bool> work_scheduled_{false};
     std::atomic<bool> wake_pending_{false};
     bool quit_ = false;  // loop thread only

@@ -10,6 +10,7 @@
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_input.h"
+#include "ui/sdl/x11_display.h"
 
 namespace ui::sdl {
 
@@ -85,6 +86,7 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     }
     if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
     if (!sdl) return;  // the window stays headless; the program goes on
+    if (video_->connection_fd() < 0) video_->SetConnectionFd(X11ConnectionFd(sdl));
     Native native;
     native.sdl = sdl;
     native.id = SDL_GetWindowID(sdl);

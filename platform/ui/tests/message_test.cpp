@@ -1,7 +1,10 @@
 #include <atomic>
+#include <optional>
 #include <thread>
 
+#include "ui/base/message_loop.h"
 #include "ui/base/waitable_event.h"
+#include "ui/core/ui_thread.h"
 #include "window_test_env.h"
 
 namespace {
@@ -68,6 +71,45 @@ TEST_F(MessageTest, ASenderWaitingForAWindowDestroyedMeanwhileGetsZero) {
     ASSERT_TRUE(driver->RunUntil([&] { return answer != -1; }));
     worker.join();
     EXPECT_EQ(answer, 0);
+}
+
+// A sender with a time-out gets nothing back while the UI thread is busy and the answer
+// once it runs; once the loop has ended, closing the UI queue answers every sender
+// (waiting or new) with 0 at once.
+TEST_F(MessageTest, TimedSendsAndAClosedQueueNeverLeaveASenderWaiting) {
+    TestForm* main = TestForm::Open(L"MainForm", L"MainForm");
+    MessageLog handler;
+    main->AddMessageFilter(&handler);
+    const ui::HWND h = main->GetHWND();
+
+    std::optional<ui::LRESULT> timed = -1;
+    std::thread busy([&] { timed = ui::SendMessageTimeout(h, kGetSetting, 0, 1, 50ms); });
+    busy.join();  // this (the UI) thread runs nothing meanwhile
+    EXPECT_EQ(timed, std::nullopt);
+    std::thread answered([&] { timed = ui::SendMessageTimeout(h, kGetSetting, 0, 1, 10s); });
+    ASSERT_TRUE(driver->RunUntil([&] { return handler.seen.size() == 2; }));
+    answered.join();
+    EXPECT_EQ(timed, 2);
+
+    // The UI loop ends (a quit signal) with the window still open: a send now waits
+    // until shut-down closes the queue.
+    nbase::MessageLoop::Current()->Quit();
+    std::atomic<ui::LRESULT> waiting{-1};
+    std::thread sender([&] { waiting = ui::SendMessage(h, kGetSetting, 0, 5); });
+    std::this_thread::sleep_for(20ms);  // into its wait
+    ui::CloseUiThreadQueue();
+    sender.join();
+    EXPECT_EQ(waiting, 0);
+    std::thread late([&] {
+        EXPECT_EQ(ui::SendMessage(h, kGetSetting, 0, 5), 0);
+        EXPECT_EQ(ui::SendMessageTimeout(h, kGetSetting, 0, 5, 10s), 0);
+    });
+    late.join();
+    EXPECT_FALSE(ui::PostMessage(h, kOpenPad));
+    // The UI thread's own sends still run.
+    EXPECT_EQ(ui::SendMessage(h, kGetSetting, 0, 7), 8);
+    ui::OpenUiThreadQueue();
+    main->RemoveMessageFilter(&handler);
 }
 
 TEST_F(MessageTest, PostedMessagesRunInOrderBehindEarlierWork) {

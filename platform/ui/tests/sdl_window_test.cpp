@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,6 +158,54 @@ TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
         window.DestroyWindow();
     }
     ui::UninstallDisplayBackend();
+}
+
+// Windows that come and go while other threads keep waking the UI loop: no wake-up reaches
+// a window as it is destroyed, and no X error (reported once the display closes) ends the
+// process.
+TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
+    REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take());
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    int made = 0;
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        auto runner = loop.task_runner();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> wakers;
+        for (int i = 0; i < 3; ++i) {
+            wakers.emplace_back([&] {
+                while (!stop) {
+                    runner->PostTask([] {});
+                    std::this_thread::sleep_for(100us);
+                }
+            });
+        }
+        // Each window lives for one pass of the loop's sleep, then the next one opens.
+        std::unique_ptr<ui::Window> window;
+        const auto end = std::chrono::steady_clock::now() + 2s;
+        std::function<void()> next = [&] {
+            if (window) window->DestroyWindow();
+            if (std::chrono::steady_clock::now() > end) {
+                window.reset();
+                loop.Quit();
+                return;
+            }
+            window = std::make_unique<ui::Window>();
+            if (window->Create(nullptr, L"churn", ui::WS_POPUP, 0, false, ui::UiRect(30, 30, 90, 90))) ++made;
+            window->ShowWindow();
+            runner->PostDelayedTask([&] { next(); }, 1ms);
+        };
+        ASSERT_TRUE(runner->PostTask([&] { next(); }));
+        loop.Run();
+        stop = true;
+        for (auto& t : wakers) t.join();
+    }
+    ui::UninstallDisplayBackend();  // the display closes: a pending X error would surface here
+    EXPECT_GT(made, 20);
 }
 
 // The test form on a real display, driven from the outside by xdotool.

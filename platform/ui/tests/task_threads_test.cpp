@@ -189,6 +189,66 @@ TEST_F(OwnLoop, ClosuresBoundToAGoneOwnerOrACancelledFlagAreDropped) {
     EXPECT_EQ(copy.ToWeakCallback([] { return 1; })(), 1) << "a copy has a flag of its own";
 }
 
+// A closure bound to an owner runs on the owner's thread: run on another one (where the
+// owner may go while it runs) it ends the test build. Bound to a cancel flag it runs anywhere.
+TEST(WeakCallbackThreads, AnOwnersClosureRunOffItsThreadEndsTheTestBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    nbase::SupportWeakCallback owner;
+    auto bound = owner.ToWeakCallback([] { return 1; });
+    EXPECT_EQ(bound(), 1);
+    EXPECT_DEATH(std::thread([&] { bound(); }).join(), "ran off the owner's thread");
+
+    nbase::WeakCallbackFlag flag;
+    auto cancellable = flag.ToWeakCallback([] { return 2; });
+    int got = 0;
+    std::thread([&] { got = cancellable(); }).join();
+    EXPECT_EQ(got, 2);
+
+    // An owner living on another thread than the one that made it adopts that thread.
+    std::thread([&] {
+        owner.AdoptCurrentThread();
+        got = bound();
+    }).join();
+    EXPECT_EQ(got, 1);
+}
+
+// A cross-thread closure keeps its owner for the length of the call: the owner's
+// destruction waits until a running call has returned, and no call starts after it.
+TEST(WeakCallbackThreads, AnOwnerGoesOnlyOnceItsRunningCrossThreadCallHasReturned) {
+    struct Owner : nbase::SupportWeakCallback {
+        ~Owner() override {
+            InvalidateCrossThreadCallbacks();
+            values.clear();
+        }
+        std::vector<int> values{1, 2, 3};
+    };
+    auto owner = std::make_unique<Owner>();
+    nbase::WaitableEvent entered, release;
+    std::atomic<int> sum{0};
+    auto call = owner->ToCrossThreadCallback([&, o = owner.get()](int factor) {
+        entered.Signal();
+        release.Wait();
+        int total = 0;
+        for (int v : o->values) total += v * factor;
+        return total;
+    });
+    std::thread worker([&] { sum = call(10); });
+    entered.Wait();
+    std::atomic<bool> gone{false};
+    std::thread destroyer([&] {
+        owner.reset();
+        gone = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(gone) << "the owner went while its closure ran";
+    release.Signal();
+    worker.join();
+    destroyer.join();
+    EXPECT_EQ(sum, 60);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(call(10), 0) << "no call starts once the owner has gone";
+}
+
 TEST(TaskThreadsAcrossThreads, EveryPostFromManyThreadsArrivesInEachSendersOrder) {
     constexpr int kId = 41, kSenders = 4, kEach = 2000;
     Worker worker(kId, "fifo worker");

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/blocking_check.h"
 #include "ui/base/message_loop.h"
 #include "ui/base/waitable_event.h"
 
@@ -178,3 +179,28 @@ TEST(WaitableEvent, AutomaticLetsOneWaiterThroughPerSignalManualStaysSignalled) 
     manual.Reset();
     EXPECT_FALSE(manual.TimedWait(1ms));
 }
+
+namespace {
+
+// On a thread that answers windows a wait without a bound ends the test build, naming the
+// wait; a bounded wait there, and any wait elsewhere, is free.
+TEST(BlockingCheck, AWaitWithoutABoundOnTheUiThreadEndsTheTestBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            base::SetBlockingWaitsForbidden(true);
+            nbase::WaitableEvent never;
+            never.Wait();
+        },
+        "blocking wait on the UI thread: WaitableEvent::Wait");
+
+    base::SetBlockingWaitsForbidden(true);
+    nbase::WaitableEvent event;
+    EXPECT_FALSE(event.TimedWait(1ms));
+    std::thread other([&] { event.Wait(); });
+    event.Signal();
+    other.join();
+    base::SetBlockingWaitsForbidden(false);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "ui/sdl/x11_display.h"
+
+#include <SDL_syswm.h>
+
+#include <mutex>
+
+#include "ui/core/ui_log.h"
+
+namespace ui::sdl {
+
+namespace {
+
+XErrorHandler g_previous = nullptr;
+XErrorHandler g_xlib_default = nullptr;
+
+int LogXError(Display* display, XErrorEvent* event) {
+    // A handler of our own installed before this one (one that traps its requests' errors)
+    // still sees them; Xlib's own, which would end the process, never does.
+    if (g_previous != nullptr && g_previous != g_xlib_default) return g_previous(display, event);
+    UiLogWarning("X error %d on request %d.%d (resource 0x%lx), ignored", event->error_code, event->request_code,
+                 event->minor_code, event->resourceid);
+    return 0;
+}
+
+}  // namespace
+
+void InstallX11ErrorHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Setting null puts Xlib's default back and answers the handler in place; the
+        // second call puts that one back and answers the default's address.
+        XErrorHandler current = XSetErrorHandler(nullptr);
+        g_xlib_default = XSetErrorHandler(current);
+        g_previous = XSetErrorHandler(&LogXError);
+    });
+}
+
+int X11ConnectionFd(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
+}  // namespace ui::sdl

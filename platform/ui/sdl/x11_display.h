@@ -1,0 +1,21 @@
+#pragma once
+
+#include <SDL.h>
+
+namespace ui::sdl {
+
+// The X11 side of SDL's display connection. Only this file's source includes Xlib.
+
+// Xlib's default error handler ends the process on any protocol error, even a harmless one
+// (a request that names a window destroyed meanwhile). Installed before SDL's video starts:
+// every X error is logged and the program goes on. A handler that was installed before
+// (the desktop services' traps) is still called.
+void InstallX11ErrorHandler();
+
+// The file descriptor of the X connection the SDL window lives on, or -1 when the window
+// is not on X11 (Wayland). The UI loop sleeps on it instead of in SDL's own event wait,
+// whose wake-up from other threads is an X event sent to one of the windows: one sent just
+// as that window is destroyed fails with BadWindow.
+int X11ConnectionFd(SDL_Window* window);
+
+}  // namespace ui::sdl

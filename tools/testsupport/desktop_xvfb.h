@@ -71,8 +71,8 @@ private:
         const std::string display = ":" + std::to_string(number);
         // -noreset: between two tests the server may have no client at all, and the reset that
         // would follow refuses the next test's connections while it runs.
-        const char* argv[] = {program.c_str(), display.c_str(), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-noreset", "-displayfd", "3", nullptr};
+        const char* argv[] = {program.c_str(), display.c_str(), "-screen",    "0", "1280x800x24", "-nolisten",
+                              "tcp",           "-noreset",      "-displayfd", "3", nullptr};
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -152,9 +152,9 @@ private:
 }  // namespace desktop_test
 
 // Ends the current test when no display can be had: a skip locally, a failure under CI.
-#define REQUIRE_TEST_DISPLAY()                                                 \
-    do {                                                                       \
-        if (desktop_test::TestDisplay::Name().empty()) {                       \
-            MISSING_PREREQUISITE("no X display: Xvfb could not be started");   \
-        }                                                                      \
+#define REQUIRE_TEST_DISPLAY()                                               \
+    do {                                                                     \
+        if (desktop_test::TestDisplay::Name().empty()) {                     \
+            MISSING_PREREQUISITE("no X display: Xvfb could not be started"); \
+        }                                                                    \
     } while (0)

@@ -20,10 +20,10 @@ inline bool UnderCi() {
 }  // namespace testsupport
 
 // Ends the current test for want of a prerequisite: a failure under CI, a skip elsewhere.
-#define MISSING_PREREQUISITE(reason)                                                    \
-    do {                                                                                \
-        if (testsupport::UnderCi()) {                                                   \
-            GTEST_FAIL() << "missing prerequisite under CI: " << reason;                \
-        }                                                                               \
-        GTEST_SKIP() << reason;                                                         \
+#define MISSING_PREREQUISITE(reason)                                     \
+    do {                                                                 \
+        if (testsupport::UnderCi()) {                                    \
+            GTEST_FAIL() << "missing prerequisite under CI: " << reason; \
+        }                                                                \
+        GTEST_SKIP() << reason;                                          \
     } while (0)

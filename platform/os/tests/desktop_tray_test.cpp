@@ -142,7 +142,8 @@ TEST(DesktopTray, WithoutATrayManagerTheIconIsUnavailable) {
 
 TEST(DesktopTray, TheIconDocksWithItsTipTakesClicksAndDocksAgainWithANewManager) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) MISSING_PREREQUISITE("acts as the tray manager: only on the tests' own Xvfb");
+    if (!desktop_test::TestDisplay::IsPrivate())
+        MISSING_PREREQUISITE("acts as the tray manager: only on the tests' own Xvfb");
     const std::string& display = desktop_test::TestDisplay::Name();
     auto manager = std::make_unique<FakeTrayManager>(display);
     auto tray = os::CreateDesktopTrayIcon(display);

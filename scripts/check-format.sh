@@ -5,8 +5,10 @@
 #   bash scripts/check-format.sh [--report] [BASE]
 #
 # BASE defaults to the merge base with main on a branch of its own, else to the parent of
-# HEAD (a clean clone of main: what its last commit changed). With no parent there is nothing
-# to compare and the check passes. --report prints what would change and passes anyway.
+# HEAD (a clean clone of main: what its last commit changed). When HEAD is a merge, that is its
+# first parent and the merged lines are only reported: they were written on a branch before
+# they met this check. With no parent there is nothing to compare and the check passes.
+# --report prints what would change and passes anyway.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,9 @@ if [ -z "$base" ]; then
       exit 0
     fi
     base=HEAD~1
+    if git rev-parse -q --verify HEAD^2 >/dev/null; then
+      report=1
+    fi
   fi
 fi
 

@@ -56,6 +56,13 @@ find_package(Threads REQUIRED)
 # libjpeg-turbo and giflib through CMake's own find modules (giflib has no pkg-config file).
 find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+if(SKYLET_TSAN)
+  # ThreadSanitizer does not model memory fences (GCC refuses them under -Werror). Asio's
+  # fences around a handler's call only repeat the ordering its scheduler's mutex gives, which
+  # the sanitizer does see, so this build goes without them.
+  set_property(TARGET Boost::headers APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
 
 # skylet_glob_module(<target> <STATIC|SHARED> [LIBS ...] [TEST_LIBS ...] [INCLUDE dirs] [DEFINES ...])
 # A module whose sources are every .cpp below its folder except its tests/, and whose

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${SKYLET_TSAN_BUILD:-build-tsan}
-jobs=$(nproc)
+jobs=${SKYLET_JOBS:-$(nproc)}
 targets=(skylet_ui_tests skylet_ui_ext_tests skylet_core_tests skylet_sockline_tests
          fetchline_tests gatepost_tests wirelane_tests)
 labels='^(skylet_ui|skylet_ui_ext|skylet_core|skylet_sockline|fetchline|gatepost|wirelane)$'

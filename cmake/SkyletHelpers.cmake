@@ -1,8 +1,8 @@
 # Shared build helpers for every module.
 
-# What the leak checker is told to ignore: the system libraries' own process-lifetime data.
-# Every test program and the program itself carry it.
-set(SKYLET_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/lsan_suppressions.cpp)
+# What the sanitizers are told to ignore: the system libraries' own process-lifetime data and
+# threads, nothing of ours. Every test program and the program itself carry it.
+set(SKYLET_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/sanitizer_suppressions.cpp)
 
 # skylet_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABEL <label>])
 # One GoogleTest program per module, registered with CTest test by test.
@@ -11,7 +11,7 @@ function(skylet_add_tests name)
     return()
   endif()
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${SKYLET_LSAN_SUPPRESSIONS})
+  add_executable(${name} ${T_SOURCES} ${SKYLET_SANITIZER_SUPPRESSIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Where a test finds the files beside it; __FILE__ is no help once a compiler cache
   # rewrites source paths to relative ones.
@@ -56,6 +56,16 @@ foreach(pkg cpp-httplib jsoncpp libcurl libuv sqlcipher tinyxml2 libqrencode min
 endforeach()
 find_package(OpenSSL 3 REQUIRED)
 find_package(Threads REQUIRED)
+# libjpeg-turbo and giflib through CMake's own find modules (giflib has no pkg-config file).
+find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+if(SKYLET_TSAN)
+  # ThreadSanitizer does not model memory fences (GCC refuses them under -Werror). Asio's
+  # fences around a handler's call only repeat the ordering its scheduler's mutex gives, which
+  # the sanitizer does see, so this build goes without them.
+  set_property(TARGET Boost::headers APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS BOOST_ASIO_DISABLE_FENCED_BLOCK)
+endif()
 
 # skylet_glob_module(<target> <STATIC|SHARED> [LIBS ...] [TEST_LIBS ...] [INCLUDE dirs] [DEFINES ...])
 # A module whose sources are every .cpp below its folder except its tests/, and whose

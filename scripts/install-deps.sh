@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain and test tools
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev clang
+  libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
   # application and SDK libraries
   libjsoncpp-dev libcurl4-openssl-dev libuv1-dev libssl-dev libsqlcipher-dev
   libtinyxml2-dev libflatbuffers-dev flatbuffers-compiler libyuv-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test. Exits non-zero on any failure.
+# UndefinedBehaviorSanitizer (warnings are errors: SKYLET_WERROR=OFF turns that off for a
+# compiler that warns more), and runs every test. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,8 @@ bash scripts/install-deps.sh
 
 build=${SKYLET_TEST_BUILD:-build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLET_SANITIZE=ON -DSKYLET_TESTS=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLET_SANITIZE=ON -DSKYLET_TESTS=ON \
+  -DSKYLET_WERROR="${SKYLET_WERROR:-ON}"
 cmake --build "$build" -j "$jobs"
 
 # A sanitizer report ends the test process with a failure, so ctest sees it.

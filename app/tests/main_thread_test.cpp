@@ -102,7 +102,8 @@ TEST_F(MainThreadTest, FailedVersionCheckStillOpensTheSignInWindow) {
         // Over it, why: the first error text of start-up (a reply that is not the service's
         // envelope raises none).
         if (failure.kind == devservice::Failure::Kind::kRawBody) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // Every thread has done all it had to do: a box still on its way would be open now.
+            ASSERT_TRUE(nbase::TaskThreads::GetRegistry().WaitForIdle(std::chrono::seconds(10)));
             EXPECT_TRUE(OnUi([] { return ErrorBoxTexts().empty(); }));
         } else {
             ASSERT_TRUE(WaitOnUi([] { return !ErrorBoxTexts().empty(); }));
@@ -127,7 +128,7 @@ TEST_F(MainThreadTest, AnAnsweredVersionCheckShowsNoEarlierErrorOverTheSignInWin
     service.SetLatestVersionCode(89);
     Start(ProgramStartupOptions());
     ASSERT_TRUE(WaitOnUi([] { return Registered(window_class::LoginForm) != nullptr; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(nbase::TaskThreads::GetRegistry().WaitForIdle(std::chrono::seconds(10)));
     EXPECT_TRUE(OnUi([] { return ErrorBoxTexts().empty(); }));
 }
 

@@ -12,6 +12,9 @@ namespace browser {
 // On this platform the runtime needs no files of its own beside the program and runs no
 // subprocesses of its own: a process is never a browser subprocess, so Initialize never
 // has to run one to its end.
+//
+// A stand-in that does nothing yet: it keeps the runtime's state, cache folder and browser
+// count as the program drives them; no browser engine runs behind it.
 class BrowserRuntime {
 public:
     // The cache folder's name, inside the program folder.

@@ -6,6 +6,9 @@
 // The streaming library's process-wide runtime: started once when the program starts
 // (before any media back-end exists) and ended when it shuts down. Its log folder is
 // taken as UTF-8 text.
+//
+// A stand-in that does nothing yet: it keeps the settings it is given for the program to read
+// back; no streaming library runs behind it and it writes no log.
 class SWRuntime {
 public:
     // Where the runtime logs when it is given no usable folder.

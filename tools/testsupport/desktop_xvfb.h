@@ -1,8 +1,8 @@
 #pragma once
 
 // X servers for the tests that need a real display (desktop services, real windows): $DISPLAY
-// when the environment has one, otherwise an Xvfb started once per test program on a free
-// display number and stopped when the program ends.
+// when the environment has one, otherwise an Xvfb (the first on $PATH) started once per test
+// program on a free display number and stopped when the program ends.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "testsupport/prerequisite.h"
+
 namespace desktop_test {
 
 // An Xvfb of the test's own, on a free display number, stopped with the object (or with
@@ -23,9 +25,11 @@ namespace desktop_test {
 class Xvfb {
 public:
     Xvfb() {
+        const std::string program = FindProgram("Xvfb");
+        if (program.empty()) return;
         static int offset = 0;
         const int first = 200 + static_cast<int>(getpid() % 500) + 20 * offset++;
-        for (int n = first; n < first + 20 && name_.empty(); ++n) TryStart(n);
+        for (int n = first; n < first + 20 && name_.empty(); ++n) TryStart(program, n);
     }
     ~Xvfb() { Stop(); }
     Xvfb(const Xvfb&) = delete;
@@ -43,15 +47,32 @@ public:
     }
 
 private:
+    // The absolute path of the first executable `name` on $PATH, "" when there is none.
+    static std::string FindProgram(const std::string& name) {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path != nullptr ? path : "";
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            const std::string dir = dirs.substr(start, end - start);
+            if (!dir.empty() && dir.front() == '/') {
+                const std::string candidate = dir + "/" + name;
+                if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            }
+            start = end + 1;
+        }
+        return "";
+    }
 
-    void TryStart(int number) {
+    void TryStart(const std::string& program, int number) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         const std::string display = ":" + std::to_string(number);
         // -noreset: between two tests the server may have no client at all, and the reset that
         // would follow refuses the next test's connections while it runs.
-        const char* argv[] = {"/usr/bin/Xvfb", display.c_str(), "-screen", "0", "1280x800x24",
-                              "-nolisten", "tcp", "-noreset", "-displayfd", "3", nullptr};
+        const char* argv[] = {program.c_str(), display.c_str(), "-screen",    "0", "1280x800x24", "-nolisten",
+                              "tcp",           "-noreset",      "-displayfd", "3", nullptr};
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -130,10 +151,10 @@ private:
 
 }  // namespace desktop_test
 
-// Skips the current test when no display can be had.
-#define REQUIRE_TEST_DISPLAY()                                                 \
-    do {                                                                       \
-        if (desktop_test::TestDisplay::Name().empty()) {                       \
-            GTEST_SKIP() << "no X display: Xvfb could not be started";         \
-        }                                                                      \
+// Ends the current test when no display can be had: a skip locally, a failure under CI.
+#define REQUIRE_TEST_DISPLAY()                                               \
+    do {                                                                     \
+        if (desktop_test::TestDisplay::Name().empty()) {                     \
+            MISSING_PREREQUISITE("no X display: Xvfb could not be started"); \
+        }                                                                    \
     } while (0)

@@ -174,7 +174,7 @@ bool SetFastAutoRepeat(const std::string& display) {
 
 TEST(DesktopHotKey, PressingTheKeysFiresOnceEvenWhenHeldAndWithNumLockOn) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "types keys: only on the tests' own Xvfb";
+    if (!desktop_test::TestDisplay::IsPrivate()) MISSING_PREREQUISITE("types keys: only on the tests' own Xvfb");
     const std::string& display = desktop_test::TestDisplay::Name();
     auto keys = os::CreateDesktopHotKeys(display);
     Presses presses;
@@ -236,7 +236,8 @@ private:
 
 TEST(DesktopHotKey, AKeyThatMovesWithTheLayoutStaysRegistered) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "changes the keyboard map: only on the tests' own Xvfb";
+    if (!desktop_test::TestDisplay::IsPrivate())
+        MISSING_PREREQUISITE("changes the keyboard map: only on the tests' own Xvfb");
     const std::string& display = desktop_test::TestDisplay::Name();
     auto keys = os::CreateDesktopHotKeys(display);
     Presses presses;

@@ -41,7 +41,7 @@ TEST(DesktopKeyState, WithoutADisplayEverythingIsUpAndUnavailable) {
 
 TEST(DesktopKeyState, HeldModifiersAndNumLockAreReadFromTheDisplay) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "types keys: only on the tests' own Xvfb";
+    if (!desktop_test::TestDisplay::IsPrivate()) MISSING_PREREQUISITE("types keys: only on the tests' own Xvfb");
     const std::string& display = desktop_test::TestDisplay::Name();
     auto keys = os::CreateDesktopKeyStates(display);
     desktop_test::FakeKeyboard keyboard(display);

@@ -14,7 +14,7 @@ using os::DesktopError;
 // unavailable and the program lives on.
 TEST(DesktopServerLoss, ServicesOfALostDisplayTurnUnavailableWithoutEndingTheProgram) {
     desktop_test::Xvfb server;
-    if (server.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
+    if (server.name().empty()) MISSING_PREREQUISITE("Xvfb could not be started");
     auto clipboard = os::CreateDesktopClipboard(server.name());
     auto keys = os::CreateDesktopHotKeys(server.name());
     auto states = os::CreateDesktopKeyStates(server.name());

@@ -132,7 +132,7 @@ struct ClickLog {
 
 TEST(DesktopTray, WithoutATrayManagerTheIconIsUnavailable) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "the desktop's own tray may be there";
+    if (!desktop_test::TestDisplay::IsPrivate()) MISSING_PREREQUISITE("the desktop's own tray may be there");
     auto tray = os::CreateDesktopTrayIcon(desktop_test::TestDisplay::Name());
     EXPECT_EQ(tray->Show(RedSquare(), "Skylet云手机"), DesktopError::kUnavailable);
     EXPECT_FALSE(tray->IsShown());
@@ -142,7 +142,8 @@ TEST(DesktopTray, WithoutATrayManagerTheIconIsUnavailable) {
 
 TEST(DesktopTray, TheIconDocksWithItsTipTakesClicksAndDocksAgainWithANewManager) {
     REQUIRE_TEST_DISPLAY();
-    if (!desktop_test::TestDisplay::IsPrivate()) GTEST_SKIP() << "acts as the tray manager: only on the tests' own Xvfb";
+    if (!desktop_test::TestDisplay::IsPrivate())
+        MISSING_PREREQUISITE("acts as the tray manager: only on the tests' own Xvfb");
     const std::string& display = desktop_test::TestDisplay::Name();
     auto manager = std::make_unique<FakeTrayManager>(display);
     auto tray = os::CreateDesktopTrayIcon(display);

@@ -47,3 +47,17 @@ public:
 };
 
 }  // namespace base
+
+// One log line through the process logger: the level, the calling thread's id and a
+// printf-style text that starts with the caller's tag, e.g.
+//   BASE_LOG("[SOCKLINE]", 40, "connect to %s failed", host);
+// The tag is any C string (a library keeps its own as one constant), so every library
+// tags its lines through this one macro.
+#define BASE_LOG(tag, level, format, ...)                                                     \
+    do {                                                                                      \
+        int base_log_level_ = (level);                                                        \
+        int base_log_tid_ = ::base::GetTid();                                                 \
+        ::base::IBaseLogInterface::GetLogInstance()->Write(base_log_level_, base_log_tid_,    \
+                                                           "%s" format, static_cast<const char*>(tag) \
+                                                               __VA_OPT__(, ) __VA_ARGS__);   \
+    } while (0)

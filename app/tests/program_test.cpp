@@ -14,6 +14,7 @@
 
 #include "devservice/service.h"
 #include "testsupport/desktop_xvfb.h"
+#include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
 
 extern char** environ;
@@ -130,6 +131,28 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         EXPECT_TRUE(fs::exists(run.data() / "Skylet" / "log" / "QV_PHONE.log"));
         EXPECT_TRUE(fs::is_directory(run.data() / "Skylet" / "cache"));
     }
+}
+
+TEST(Program, EndsAtOnceOnASignalWhileTheServiceNeverAnswers) {
+    // A service that takes the connection and never answers: the net thread is inside its
+    // first transfer (credentials, then the version check) when the signal comes.
+    testsupport::StallServer stall;
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, stall.Url(""));
+    ASSERT_TRUE(run.Start());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (stall.accepted() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_GE(stall.accepted(), 1) << run.Errors();
+    std::this_thread::sleep_for(500ms);
+
+    const auto signalled = std::chrono::steady_clock::now();
+    run.Signal(SIGTERM);
+    const int status = run.WaitForExit(60s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ASSERT_NE(status, -1) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+    EXPECT_LT(took, 1500ms) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // An xdotool command on the display; its output, or nothing when it failed.

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -13,11 +10,10 @@
 #include <vector>
 
 #include "devservice/service.h"
+#include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,64 +34,29 @@ public:
     fs::path data() const { return temp_.path() / "data"; }
 
     bool Start(const std::string& display = {}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "HOME="}) {
-                if (entry.starts_with(drop)) entry.clear();
-            }
-            if (!entry.empty()) env.push_back(entry);
-        }
-        env.push_back("XDG_DATA_HOME=" + data().string());
-        env.push_back("XDG_RUNTIME_DIR=" + (temp_.path() / "run").string());
-        env.push_back("HOME=" + temp_.path().string());
-        if (!display.empty()) env.push_back("DISPLAY=" + display);
         fs::create_directories(temp_.path() / "run");
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string program = (bin() / "skylet").string();
-        const std::string errors = (temp_.path() / "stderr.txt").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(127);
-            if (chdir(temp_.path().c_str()) != 0) _exit(127);
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        return pid_ > 0;
+        os::SpawnOptions options;
+        options.env = {"XDG_DATA_HOME=" + data().string(), "XDG_RUNTIME_DIR=" + (temp_.path() / "run").string(),
+                       "HOME=" + temp_.path().string(), "WAYLAND_DISPLAY"};
+        options.env.push_back(display.empty() ? "DISPLAY" : "DISPLAY=" + display);
+        options.workingDirectory = temp_.path();
+        options.errorFile = temp_.path() / "stderr.txt";
+        process_ = os::Process::Spawn(bin() / "skylet", {}, options);
+        return process_.started();
     }
 
-    // The exit status, or -1 when the program has not ended within the time.
-    int WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
+    // The exit status, or nothing when the program has not ended within the time.
+    std::optional<os::ExitStatus> WaitForExit(std::chrono::milliseconds timeout) {
+        return process_.WaitUntil(std::chrono::steady_clock::now() + timeout);
     }
 
-    void Signal(int signo) { kill(pid_, signo); }
+    void Signal(int signo) { process_.Signal(signo); }
 
     std::string Errors() const { return testsupport::ReadAll(temp_.path() / "stderr.txt"); }
 
-    ~ProgramRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
 private:
     const testsupport::ScratchDir& temp_;
-    pid_t pid_ = -1;
+    os::Process process_;  // killed with the run at the latest
 };
 
 TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
@@ -119,10 +80,10 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         std::this_thread::sleep_for(200ms);  // the answer reaches the UI thread
 
         run.Signal(signo);
-        const int status = run.WaitForExit(60s);
-        ASSERT_NE(status, -1) << "the program did not end";
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+        const auto status = run.WaitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+        EXPECT_EQ(status->code, 0) << run.Errors();
         EXPECT_NE(run.Errors().find("running headless"), std::string::npos) << run.Errors();
 
         // What start-up prepared on its way.
@@ -147,25 +108,17 @@ TEST(Program, EndsAtOnceOnASignalWhileTheServiceNeverAnswers) {
 
     const auto signalled = std::chrono::steady_clock::now();
     run.Signal(SIGTERM);
-    const int status = run.WaitForExit(60s);
+    const auto status = run.WaitForExit(60s);
     const auto took = std::chrono::steady_clock::now() - signalled;
-    ASSERT_NE(status, -1) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, 0) << run.Errors();
     EXPECT_LT(took, 1500ms) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // An xdotool command on the display; its output, or nothing when it failed.
-std::optional<std::string> Xdotool(const std::string& display, const std::string& args) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
+std::optional<std::string> Xdotool(const std::string& display, const std::vector<std::string>& args) {
+    return os::RunAndCapture("/usr/bin/xdotool", args, 10s, 1 << 20, {"DISPLAY=" + display});
 }
 
 TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
@@ -183,9 +136,9 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
     std::string window;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::istringstream ids(Xdotool(display, "search --onlyvisible --class '^skylet$'").value_or(""));
+        std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
         for (std::string id; window.empty() && std::getline(ids, id);) {
-            if (Xdotool(display, "getwindowname " + id) == "登录\n") window = id;
+            if (Xdotool(display, {"getwindowname", id}) == "登录\n") window = id;
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }
@@ -193,12 +146,12 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
     EXPECT_EQ(run.Errors().find("running headless"), std::string::npos) << run.Errors();
 
     // The user points at it and presses Esc: the window closes and with it the program.
-    ASSERT_TRUE(Xdotool(display, "mousemove --window " + window + " 20 20"));
-    ASSERT_TRUE(Xdotool(display, "key Escape"));
-    const int status = run.WaitForExit(60s);
-    ASSERT_NE(status, -1) << "the program did not end";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", window, "20", "20"}));
+    ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+    const auto status = run.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, 0) << run.Errors();
 }
 
 }  // namespace

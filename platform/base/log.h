@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "base/export.h"
+
 // The SDK vendor's base library, as the SDK libraries use it: one process-wide logger
 // that accepts lines from any thread at any time (also before it is configured and
 // while the process exits), and the calling thread's id.
 namespace base {
-
-#define BASE_API __attribute__((visibility("default")))
 
 // The calling thread's id: the same for every call on one thread, different between
 // threads that run at the same time.

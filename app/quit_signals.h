@@ -4,9 +4,11 @@
 #include <functional>
 #include <thread>
 
-// Ends the program cleanly when it is asked to from outside (SIGINT, SIGTERM). The signal
-// handler only writes one byte to a pipe, which is async-signal-safe; a watcher thread
-// reads it and calls `quit` (which asks the UI loop to end). Until the object is
+#include "os/quit_signal_pipe.h"
+
+// Ends the program cleanly when it is asked to from outside (SIGINT, SIGTERM): a watcher
+// thread learns of the signal from os::QuitSignalPipe and calls `quit` (which asks the UI
+// loop to end). Until the object is
 // destroyed, `quit` is called again every 100 ms after a signal, so a request that came
 // before the UI loop existed is not lost.
 class QuitOnSignals {
@@ -24,7 +26,7 @@ private:
     void Watch();
 
     std::function<void()> quit_;
-    int pipe_[2] = {-1, -1};
+    os::QuitSignalPipe pipe_;
     std::atomic<bool> signalled_{false};
     std::atomic<bool> stopping_{false};
     std::thread watcher_;

@@ -17,7 +17,7 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libavformat-dev aapt
   # tests and the local service stand-in
   libcpp-httplib-dev python3-websockets xvfb xdotool android-framework-res
-  openssl ca-certificates
+  openssl ca-certificates curl
 )
 
 missing=()

@@ -2,8 +2,8 @@
 # Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
 # the stand-in on loopback (port 18080; emulated phone on 18081, the demo phone's three carrier
 # lines on 18082-18084), points the client at it in the config.ini beside the program, waits
-# until it answers, runs skylet against it and stops the stand-in when skylet ends. Without a
-# display skylet runs headless; Ctrl+C ends it.
+# until it is the one answering there, runs skylet against it and stops the stand-in when skylet
+# ends. Without a display skylet runs headless; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,7 +34,20 @@ awk -v url="http://127.0.0.1:$port" '
 mv "$config.new" "$config"
 
 line_ports=18082,18083,18084
-"$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" &
+# Whatever listens on a port answers a connection; bash's /dev/tcp needs no other tool.
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+for p in "$port" "$phone_port" ${line_ports//,/ }; do
+  if listening "$p"; then
+    echo "run.sh: port $p is taken by another program; end it (e.g. an earlier run.sh) and try again" >&2
+    exit 1
+  fi
+done
+
+# A text only this run knows: the stand-in that answers it is the one started here, not
+# another program that took the port meanwhile.
+instance="run-$$-$RANDOM$RANDOM"
+"$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
+  --instance "$instance" &
 service_pid=$!
 stop_service() {
   kill "$service_pid" 2>/dev/null || true
@@ -42,21 +55,23 @@ stop_service() {
 }
 trap stop_service EXIT
 
-# The stand-in answers once it listens; give up when it has died or after 30 s.
+# Ready once this run's stand-in is alive and answers with its instance text; give up when
+# it has died or after 30 s.
 ready=0
 for _ in $(seq 1 300); do
   if ! kill -0 "$service_pid" 2>/dev/null; then
     echo "run.sh: the service stand-in did not start (is port $port, $phone_port or one of $line_ports taken?)" >&2
     exit 1
   fi
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  answer=$(curl --silent --max-time 2 --noproxy '*' "http://127.0.0.1:$port/devservice/instance" || true)
+  if [ "$answer" = "$instance" ]; then
     ready=1
     break
   fi
   sleep 0.1
 done
-if [ "$ready" -ne 1 ]; then
-  echo "run.sh: the service stand-in does not answer on port $port" >&2
+if [ "$ready" -ne 1 ] || ! kill -0 "$service_pid" 2>/dev/null; then
+  echo "run.sh: the service stand-in does not answer on port $port (another program may hold it)" >&2
   exit 1
 fi
 

@@ -1,6 +1,6 @@
 #include "core/apk_badging.h"
 
-#include "core/process_capture.h"
+#include "os/process.h"
 
 #include <mutex>
 
@@ -39,7 +39,7 @@ std::string ReadApkBadging(const std::filesystem::path& apkPath, const std::file
     // A relative name that starts with "-" would read as an option of the tool.
     std::string file = apkPath.string();
     if (file.front() == '-') file.insert(0, "./");
-    return RunProcessCapture(tool, {"dump", "badging", file}, timeLimit);
+    return os::RunAndCapture(tool, {"dump", "badging", file}, timeLimit).value_or("");
 }
 
 std::string GetBadgingValue(std::string_view output, std::string_view key, std::string_view attribute) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_version.h"
 #include "core/user_record.h"
 #include "os/named_lock.h"
 #include "os/net_adapters.h"
@@ -53,7 +54,7 @@ class ConfigManager {
   // The service's web-site address (no trailing '/').
   std::string GetWebSiteUrl() const;
   std::wstring GetGroupBuyingInviteUrl() const;
-  std::string GetVersion() const { return "1.0.89"; }
+  std::string GetVersion() const { return kAppVersion; }
   std::wstring GetExeName() const { return L"Skylet.exe"; }
 
   // Folders, without a trailing separator; nothing is created by these calls.

@@ -1,6 +1,8 @@
 #include "core/curl_request.h"
 
+#include <atomic>
 #include <mutex>
+#include <set>
 #include <utility>
 
 // libcurl strips a custom Authorization header on a redirect to another host since 7.58
@@ -20,6 +22,19 @@ std::mutex& SettingsMutex() {
 CurlRequest::Settings& SharedSettings() {
     static CurlRequest::Settings settings;
     return settings;
+}
+
+// The abort switch and the multi handles of the transfers running now, which SetAborted
+// wakes from their wait.
+struct Running {
+    std::mutex mutex;
+    std::atomic<bool> aborted{false};
+    std::set<CURLM*> multis;
+};
+
+Running& RunningTransfers() {
+    static Running running;
+    return running;
 }
 
 void StartLibcurl() {
@@ -49,6 +64,15 @@ CurlRequest::Settings CurlRequest::GetSettings() {
 void CurlRequest::SetSettings(Settings settings) {
     std::lock_guard lock(SettingsMutex());
     SharedSettings() = std::move(settings);
+}
+
+void CurlRequest::SetAborted(bool aborted) {
+    Running& running = RunningTransfers();
+    std::lock_guard lock(running.mutex);
+    running.aborted = aborted;
+    if (aborted) {
+        for (CURLM* multi : running.multis) curl_multi_wakeup(multi);
+    }
 }
 
 std::unique_ptr<CurlRequest> CurlRequest::Create(Completion completion, std::string url,
@@ -171,7 +195,7 @@ void CurlRequest::Run() {
     if (result_ == CURLE_OK) {
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers);
         response_body_.clear();
-        result_ = curl_easy_perform(easy_);
+        result_ = PerformAbortable();
     }
     // A transfer that broke off after its status line (a time-out in the body, a refused
     // redirect) has no usable response: callers go by the status alone, so it must not
@@ -184,6 +208,49 @@ void CurlRequest::Run() {
     }
     Release();
     curl_slist_free_all(headers);
+}
+
+// curl_easy_perform cannot be interrupted from outside before its next time-out; a multi
+// handle of its own can be woken, so the abort switch ends the transfer at once.
+CURLcode CurlRequest::PerformAbortable() {
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+    Running& running = RunningTransfers();
+    {
+        // Registered before the switch is read, so an abort after this point wakes the wait.
+        std::lock_guard lock(running.mutex);
+        running.multis.insert(multi);
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(multi, easy_) != CURLM_OK) result = CURLE_FAILED_INIT;
+    else {
+        for (;;) {
+            if (running.aborted) break;
+            int active = 0;
+            if (curl_multi_perform(multi, &active) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            if (active == 0) {
+                int queued = 0;
+                CURLMsg* message = curl_multi_info_read(multi, &queued);
+                result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+                break;
+            }
+            // libcurl's own time-outs shorten the wait as they fall due.
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, easy_);
+    }
+    {
+        std::lock_guard lock(running.mutex);
+        running.multis.erase(multi);
+    }
+    curl_multi_cleanup(multi);
+    return result;
 }
 
 void CurlRequest::Release() {

@@ -44,6 +44,12 @@ public:
     static Settings GetSettings();
     static void SetSettings(Settings settings);
 
+    // Any thread: while aborted, running transfers end at once (woken from their wait, not
+    // at the next time-out) and transfers started meanwhile end before connecting, both with
+    // CURLE_ABORTED_BY_CALLBACK. Shut-down aborts so that no worker it joins is held by a
+    // service that does not answer; it lifts the switch once the workers are gone.
+    static void SetAborted(bool aborted);
+
     // Allocates a transfer and opens it. Always returns a transfer; when libcurl could not
     // give it a handle, Perform reports the failure through the completion.
     static std::unique_ptr<CurlRequest> Create(Completion completion, std::string url,
@@ -77,7 +83,7 @@ public:
     // response, a time-out, a TLS failure, a refused redirect, a body cut short).
     int responseStatus() const { return response_status_; }
     // libcurl's result of the run: CURLE_OK when it completed, CURLE_FAILED_INIT before
-    // it ran or when it could not start.
+    // it ran or when it could not start; CURLE_ABORTED_BY_CALLBACK when SetAborted ended it.
     CURLcode result() const { return result_; }
     // The response body (empty when nothing was received).
     const std::string& GetBody() const { return response_body_; }
@@ -87,6 +93,7 @@ private:
 
     bool Init();
     void Run();
+    CURLcode PerformAbortable();
     void Release();
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
 

@@ -232,10 +232,20 @@ void HttpClient::RunTransfer(const OssTransferTask& task, bool upload) {
                                                            credentials->accessKeySecret, credentials->securityToken,
                                                            storageConfig_);
             (upload ? uploadClient_ : downloadClient_) = client;
+            if (storageAborted_) client->DisableRequest();
         }
         ok = upload ? UploadObject(*client, credentials->bucket, task) : DownloadObject(*client, credentials->bucket, task);
     }
     if (task.onComplete) task.onComplete(ok, result);
+}
+
+void HttpClient::SetTransfersAborted(bool aborted) {
+    CurlRequest::SetAborted(aborted);
+    {
+        std::lock_guard lock(storageMutex_);
+        storageAborted_ = aborted;
+    }
+    if (aborted) CancelTransfers();
 }
 
 void HttpClient::CancelTransfers() {

@@ -114,6 +114,10 @@ public:
     // Any thread: switches off the running upload and download, which end as failures.
     // Transfers started afterwards run normally.
     void CancelTransfers();
+    // Any thread: while aborted, every transfer of this client (service calls, downloads,
+    // storage) ends at once as a failure, the running ones woken from their wait, so a
+    // service that does not answer cannot hold shut-down's join of the workers.
+    void SetTransfersAborted(bool aborted);
 
     // Runs on thread 0: hands the prompt to the UI layer (see ReloginPrompt). Without one
     // installed nothing is shown and the next expired reply may prompt again.
@@ -153,6 +157,7 @@ private:
 
     mutable std::mutex storageMutex_;
     objstore::ClientConfiguration storageConfig_;
+    bool storageAborted_ = false;
     std::shared_ptr<objstore::OssClient> uploadClient_;
     std::shared_ptr<objstore::OssClient> downloadClient_;
 

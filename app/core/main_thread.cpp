@@ -117,7 +117,10 @@ void MainThread::ShutDown() {
         skinOpen_ = false;
     }
 
+    // A service that does not answer must not hold the workers' end for a transfer's time-out.
+    HttpClient::GetInstance().SetTransfersAborted(true);
     StopWorkerThreads();
+    HttpClient::GetInstance().SetTransfersAborted(false);
 
     if (attached_) {
         nbase::TaskThreads::Detach();

@@ -1,14 +1,11 @@
 #include "core/oss_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <memory>
 
 #include "objstore/oss_client.h"
+#include "os/temp_file.h"
 
 void TransferProgress::Report(std::int64_t transferred, std::int64_t total) {
     int percent = 0;
@@ -55,17 +52,8 @@ public:
     DownloadTarget& operator=(const DownloadTarget&) = delete;
 
     std::shared_ptr<std::ostream> Open() {
-        if (target_.empty() || !target_.has_filename()) return nullptr;
-        std::string temp = (target_.parent_path() / ("." + target_.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        temp_ = temp;
-        // A replaced file keeps its permission bits.
-        struct stat existing {};
-        const mode_t mode = ::stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-        const bool moded = ::fchmod(fd, mode) == 0;
-        ::close(fd);
-        if (!moded) return nullptr;
+        temp_ = os::CreateTempFileBeside(target_);
+        if (temp_.empty()) return nullptr;
         stream_ = std::make_shared<std::ofstream>(temp_, std::ios::binary | std::ios::trunc);
         if (!*stream_) return nullptr;
         return stream_;

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app_version.h"
+
 namespace Json {
 class Value;
 }
 
-// This client's own version code (its version text is "1.0.89"): sent with the version
-// check and compared with the service's newest code.
-inline constexpr int kClientVersionCode = 89;
+// kClientVersionCode (core/app_version.h) is sent with the version check and compared with
+// the service's newest code.
 
 // The answer of the version check, shared by its opener and the update window. Texts are
 // UTF-8.

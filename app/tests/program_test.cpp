@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -13,10 +10,10 @@
 #include <vector>
 
 #include "devservice/service.h"
+#include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
+#include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,64 +34,29 @@ public:
     fs::path data() const { return temp_.path() / "data"; }
 
     bool Start(const std::string& display = {}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "HOME="}) {
-                if (entry.starts_with(drop)) entry.clear();
-            }
-            if (!entry.empty()) env.push_back(entry);
-        }
-        env.push_back("XDG_DATA_HOME=" + data().string());
-        env.push_back("XDG_RUNTIME_DIR=" + (temp_.path() / "run").string());
-        env.push_back("HOME=" + temp_.path().string());
-        if (!display.empty()) env.push_back("DISPLAY=" + display);
         fs::create_directories(temp_.path() / "run");
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string program = (bin() / "skylet").string();
-        const std::string errors = (temp_.path() / "stderr.txt").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (FILE* f = std::freopen(errors.c_str(), "w", stderr); f == nullptr) _exit(127);
-            if (chdir(temp_.path().c_str()) != 0) _exit(127);
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        return pid_ > 0;
+        os::SpawnOptions options;
+        options.env = {"XDG_DATA_HOME=" + data().string(), "XDG_RUNTIME_DIR=" + (temp_.path() / "run").string(),
+                       "HOME=" + temp_.path().string(), "WAYLAND_DISPLAY"};
+        options.env.push_back(display.empty() ? "DISPLAY" : "DISPLAY=" + display);
+        options.workingDirectory = temp_.path();
+        options.errorFile = temp_.path() / "stderr.txt";
+        process_ = os::Process::Spawn(bin() / "skylet", {}, options);
+        return process_.started();
     }
 
-    // The exit status, or -1 when the program has not ended within the time.
-    int WaitForExit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
+    // The exit status, or nothing when the program has not ended within the time.
+    std::optional<os::ExitStatus> WaitForExit(std::chrono::milliseconds timeout) {
+        return process_.WaitUntil(std::chrono::steady_clock::now() + timeout);
     }
 
-    void Signal(int signo) { kill(pid_, signo); }
+    void Signal(int signo) { process_.Signal(signo); }
 
     std::string Errors() const { return testsupport::ReadAll(temp_.path() / "stderr.txt"); }
 
-    ~ProgramRun() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
 private:
     const testsupport::ScratchDir& temp_;
-    pid_t pid_ = -1;
+    os::Process process_;  // killed with the run at the latest
 };
 
 TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
@@ -118,10 +80,10 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         std::this_thread::sleep_for(200ms);  // the answer reaches the UI thread
 
         run.Signal(signo);
-        const int status = run.WaitForExit(60s);
-        ASSERT_NE(status, -1) << "the program did not end";
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << run.Errors();
+        const auto status = run.WaitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "the program did not end";
+        ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+        EXPECT_EQ(status->code, 0) << run.Errors();
         EXPECT_NE(run.Errors().find("running headless"), std::string::npos) << run.Errors();
 
         // What start-up prepared on its way.
@@ -132,52 +94,66 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
     }
 }
 
+TEST(Program, EndsAtOnceOnASignalWhileTheServiceNeverAnswers) {
+    // A service that takes the connection and never answers: the net thread is inside its
+    // first transfer (credentials, then the version check) when the signal comes.
+    testsupport::StallServer stall;
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, stall.Url(""));
+    ASSERT_TRUE(run.Start());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (stall.accepted() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_GE(stall.accepted(), 1) << run.Errors();
+    std::this_thread::sleep_for(500ms);
+
+    const auto signalled = std::chrono::steady_clock::now();
+    run.Signal(SIGTERM);
+    const auto status = run.WaitForExit(60s);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, 0) << run.Errors();
+    EXPECT_LT(took, 1500ms) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
 // An xdotool command on the display; its output, or nothing when it failed.
-std::optional<std::string> Xdotool(const std::string& display, const std::string& args) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    const int status = pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
+std::optional<std::string> Xdotool(const std::string& display, const std::vector<std::string>& args) {
+    return os::RunAndCapture("/usr/bin/xdotool", args, 10s, 1 << 20, {"DISPLAY=" + display});
 }
 
 // Starts the program on the display with a fresh data folder, waits for the sign-in
-// window, and closes it as a user would (pointer on it, Esc). The exit status, or -1
+// window, and closes it as a user would (pointer on it, Esc). The exit status, or nothing
 // (with a failure) when a step did not happen.
-int OpenAndCloseTheFirstWindow(const std::string& display, const devservice::Service& service, std::string* errors) {
+std::optional<os::ExitStatus> OpenAndCloseTheFirstWindow(const std::string& display, const devservice::Service& service, std::string* errors) {
     testsupport::ScratchDir temp;
     ProgramRun run(temp, service.base_url());
     if (!run.Start(display)) {
         ADD_FAILURE() << "the program did not start";
-        return -1;
+        return std::nullopt;
     }
     // The sign-in window appears on the screen under its title. (xdotool matches names in
     // the C locale only, so the program's windows are found by class and their titles read.)
     std::string window;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::istringstream ids(Xdotool(display, "search --onlyvisible --class '^skylet$'").value_or(""));
+        std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
         for (std::string id; window.empty() && std::getline(ids, id);) {
-            if (Xdotool(display, "getwindowname " + id) == "登录\n") window = id;
+            if (Xdotool(display, {"getwindowname", id}) == "登录\n") window = id;
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }
     if (window.empty()) {
         ADD_FAILURE() << "no sign-in window on the display\n" << run.Errors();
-        return -1;
+        return std::nullopt;
     }
     EXPECT_EQ(run.Errors().find("running headless"), std::string::npos) << run.Errors();
 
     // The user points at it and presses Esc: the window closes and with it the program.
-    EXPECT_TRUE(Xdotool(display, "mousemove --window " + window + " 20 20"));
-    EXPECT_TRUE(Xdotool(display, "key Escape"));
-    const int status = run.WaitForExit(60s);
+    EXPECT_TRUE(Xdotool(display, {"mousemove", "--window", window, "20", "20"}));
+    EXPECT_TRUE(Xdotool(display, {"key", "Escape"}));
+    const auto status = run.WaitForExit(60s);
     *errors = run.Errors();
-    if (status == -1) ADD_FAILURE() << "the program did not end";
+    if (!status) ADD_FAILURE() << "the program did not end";
     return status;
 }
 
@@ -187,10 +163,10 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
     ASSERT_TRUE(service.Start());
     service.SetLatestVersionCode(90);  // no update: the sign-in window opens
     std::string errors;
-    const int status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
-    ASSERT_NE(status, -1);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+    const auto status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, 0) << errors;
 }
 
 // Closing the first window ends the program cleanly every time: no X error (a wake-up sent
@@ -203,10 +179,10 @@ TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
         std::string errors;
-        const int status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
-        ASSERT_NE(status, -1);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << errors;
+        const auto status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
+        ASSERT_TRUE(status.has_value());
+        ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
+        ASSERT_EQ(status->code, 0) << errors;
         ASSERT_EQ(errors.find("X Error"), std::string::npos) << errors;
         ASSERT_EQ(errors.find("BadWindow"), std::string::npos) << errors;
     }

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "base/export.h"
+
 // The SDK vendor's base library, as the SDK libraries use it: one process-wide logger
 // that accepts lines from any thread at any time (also before it is configured and
 // while the process exits), and the calling thread's id.
 namespace base {
-
-#define BASE_API __attribute__((visibility("default")))
 
 // The calling thread's id: the same for every call on one thread, different between
 // threads that run at the same time.
@@ -47,3 +47,17 @@ public:
 };
 
 }  // namespace base
+
+// One log line through the process logger: the level, the calling thread's id and a
+// printf-style text that starts with the caller's tag, e.g.
+//   BASE_LOG("[SOCKLINE]", 40, "connect to %s failed", host);
+// The tag is any C string (a library keeps its own as one constant), so every library
+// tags its lines through this one macro.
+#define BASE_LOG(tag, level, format, ...)                                                     \
+    do {                                                                                      \
+        int base_log_level_ = (level);                                                        \
+        int base_log_tid_ = ::base::GetTid();                                                 \
+        ::base::IBaseLogInterface::GetLogInstance()->Write(base_log_level_, base_log_tid_,    \
+                                                           "%s" format, static_cast<const char*>(tag) \
+                                                               __VA_OPT__(, ) __VA_ARGS__);   \
+    } while (0)

@@ -1,21 +1,18 @@
 #include "os/file_dialog.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
-#include "os/desktop_spawn.h"
+#include "os/process.h"
 
 namespace os {
 namespace {
 
 // Between the chosen paths in the chooser's answer: a character no sane file name holds.
 constexpr char kSeparator = '\x1e';
+// More than any list of chosen paths: a chooser that writes on is not believed.
+constexpr size_t kMaxAnswer = 16 * 1024 * 1024;
 
 // "安卓(*.apk)" with "*.apk;*.xapk" -> "安卓(*.apk) | *.apk *.xapk"; "*.*" (every file on
 // Windows) is "*" here, so that names without a dot are offered too.
@@ -51,7 +48,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             closing_ = true;
-            for (const auto& [key, pid] : running_) kill(pid, SIGTERM);
+            for (const auto& [key, chooser] : running_) chooser->Signal(SIGTERM);
             threads.swap(threads_);
         }
         for (auto& [key, thread] : threads) thread.join();
@@ -79,46 +76,31 @@ public:
 
 private:
     DesktopError Run(int key, const std::vector<std::string>& argv, std::vector<std::filesystem::path>* paths) {
-        if (display_.empty() || !spawn::IsExecutable(chooser_)) return DesktopError::kUnavailable;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return DesktopError::kFailed;
-        pid_t pid;
+        if (display_.empty() || !IsProgram(chooser_)) return DesktopError::kUnavailable;
+        SpawnOptions options;
+        options.env = {"DISPLAY=" + display_};
+        options.output = ChildOutput::kPipe;
+        Process chooser;
         {
             std::lock_guard lock(mutex_);
-            if (closing_) {
-                close(fds[0]);
-                close(fds[1]);
-                return DesktopError::kFailed;
-            }
-            pid = spawn::Start(argv, fds[1], {"DISPLAY=" + display_});
-            if (pid > 0) running_[key] = pid;
+            if (closing_) return DesktopError::kFailed;
+            chooser = Process::Spawn(chooser_, std::vector<std::string>(argv.begin() + 1, argv.end()), options);
+            if (!chooser.started()) return DesktopError::kFailed;
+            running_[key] = &chooser;
         }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return DesktopError::kFailed;
-        }
+        // The user takes as long as they like; closing the dialog object ends the chooser.
         std::string out;
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = read(fds[0], buf, sizeof(buf));
-            if (n > 0) {
-                out.append(buf, static_cast<size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                break;
-            }
-        }
-        close(fds[0]);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        const bool whole = chooser.ReadAll(&out, Process::Clock::time_point::max(), kMaxAnswer);
         {
+            // Before the wait below reaps it, while the destructor may still signal it.
             std::lock_guard lock(mutex_);
             running_.erase(key);
         }
-        if (!WIFEXITED(status)) return DesktopError::kFailed;
-        if (WEXITSTATUS(status) == 1) return DesktopError::kNone;  // closed without a choice
-        if (WEXITSTATUS(status) != 0) return DesktopError::kFailed;
+        if (!whole) chooser.Kill();
+        const ExitStatus status = chooser.Wait();
+        if (!whole || !status.exited) return DesktopError::kFailed;
+        if (status.code == 1) return DesktopError::kNone;  // closed without a choice
+        if (status.code != 0) return DesktopError::kFailed;
         while (!out.empty() && out.back() == '\n') out.pop_back();
         size_t start = 0;
         while (start < out.size()) {
@@ -143,7 +125,7 @@ private:
     std::string chooser_;
     std::mutex mutex_;
     std::map<int, std::thread> threads_;
-    std::map<int, pid_t> running_;
+    std::map<int, const Process*> running_;
     int next_key_ = 0;
     bool closing_ = false;
 };

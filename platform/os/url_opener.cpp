@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "os/desktop_spawn.h"
+#include "os/process.h"
 
 namespace os {
 
@@ -46,12 +46,15 @@ public:
     DesktopError Open(const std::string& url) override {
         if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
         // Without a desktop the launcher would fall back to a text browser on our terminal.
-        if (display_.empty() || !spawn::IsExecutable(launcher_) || !DisplayReachable()) {
+        if (display_.empty() || !IsProgram(launcher_) || !DisplayReachable()) {
             return DesktopError::kUnavailable;
         }
-        const pid_t pid = spawn::Start({launcher_, url}, -1, {"DISPLAY=" + display_});
-        if (pid < 0) return DesktopError::kFailed;
-        spawn::ReapInBackground(pid);
+        SpawnOptions options;
+        options.env = {"DISPLAY=" + display_};
+        Process launcher = Process::Spawn(launcher_, {url}, options);
+        if (!launcher.started()) return DesktopError::kFailed;
+        // The launcher hands the address to the desktop and may run on; it is not waited for.
+        launcher.Detach();
         return DesktopError::kNone;
     }
 

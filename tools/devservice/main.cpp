@@ -1,8 +1,11 @@
 // The local stand-in of the cloud-phone service, for running the client on one machine.
 //   devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] [--cert FILE --key FILE]
+//              [--instance TEXT]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
-// instance (the first account's first instance) gets an emulated phone of its own.
+// instance (the first account's first instance) gets an emulated phone of its own. With
+// --instance, GET /devservice/instance answers with that text: the run command's proof that the
+// port is this stand-in's.
 #include <unistd.h>
 
 #include <csignal>
@@ -52,10 +55,12 @@ int main(int argc, char** argv) {
             options.cert_file = value();
         } else if (arg == "--key") {
             options.key_file = value();
+        } else if (arg == "--instance") {
+            options.instance = value();
         } else {
             std::fprintf(stderr,
                          "usage: devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] "
-                         "[--cert FILE --key FILE]\n");
+                         "[--cert FILE --key FILE] [--instance TEXT]\n");
             return 2;
         }
     }

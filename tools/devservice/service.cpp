@@ -249,6 +249,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         HandleStorage(req, res);
         return;
     }
+    if (req.path == "/devservice/instance" && !options_.instance.empty()) {
+        res.set_content(options_.instance, "text/plain");
+        return;
+    }
     if (req.path.rfind("/api/", 0) == 0) {
         HandleApi(req.path.substr(4), req, res);
         return;

@@ -37,6 +37,9 @@ struct Options {
     SdkOptions sdk;
     // Set: an emulated phone serves with the service, and phone-connect answers with its address.
     std::optional<PhoneOptions> phone;
+    // Set: GET /devservice/instance answers with this text, so whoever started this stand-in
+    // can tell it from another program listening on the same port.
+    std::string instance;
 };
 
 // One request as the service received it, for tests to read.

@@ -1,15 +1,8 @@
 #include "testsupport/ws_echo_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <csignal>
+#include <chrono>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -36,41 +29,15 @@ asyncio.run(main())
 }  // namespace
 
 WsEchoServer::WsEchoServer() {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("WsEchoServer: pipe failed");
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        throw std::runtime_error("WsEchoServer: pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    os::SpawnOptions options;
+    options.pipeInput = true;
+    options.output = os::ChildOutput::kPipe;
     // Debian's interpreter: the one that has python3-websockets.
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>("-c"), const_cast<char*>(kScript),
-                    nullptr};
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    stdin_fd_ = in[1];
-    if (rc != 0) {
-        close(out[0]);
-        close(stdin_fd_);
-        throw std::runtime_error("WsEchoServer: cannot start /usr/bin/python3");
-    }
+    process_ = os::Process::Spawn("/usr/bin/python3", {"-c", kScript}, options);
+    if (!process_.started()) throw std::runtime_error("WsEchoServer: cannot start /usr/bin/python3");
     // The child prints its port once it listens.
-    std::string line;
-    pollfd pfd{out[0], POLLIN, 0};
-    while (line.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
-        char buf[64];
-        const ssize_t n = read(out[0], buf, sizeof(buf));
-        if (n <= 0) break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    port_ = atoi(line.c_str());
+    const auto line = process_.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    port_ = line ? atoi(line->c_str()) : 0;
     if (port_ <= 0) {
         Shutdown();
         throw std::runtime_error("WsEchoServer: the websocket peer did not start");
@@ -80,13 +47,9 @@ WsEchoServer::WsEchoServer() {
 WsEchoServer::~WsEchoServer() { Shutdown(); }
 
 void WsEchoServer::Shutdown() {
-    if (stdin_fd_ >= 0) close(stdin_fd_);  // ends the child's wait on its input
-    stdin_fd_ = -1;
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    process_.CloseInput();  // ends the child's wait on its input
+    process_.Signal(SIGTERM);
+    process_.Wait();
 }
 
 std::string WsEchoServer::Url(const std::string& path) const {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "os/process.h"
 
 namespace testsupport {
 
@@ -24,8 +24,7 @@ public:
 private:
     void Shutdown();
 
-    pid_t pid_ = -1;
-    int stdin_fd_ = -1;
+    os::Process process_;
     int port_ = 0;
 };
 

@@ -12,33 +12,17 @@
 #include "ui/comp/windows_manager.h"
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
+#include "ui_ext/tests/res_form_test_env.h"
 
 namespace {
 
-// The program's own skin, from the resource folder, with a driver on this thread.
-class LoginFormTest : public ::testing::Test {
+class LoginFormTest : public ui_ext_test::ResSkinTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
-        driver = std::make_unique<ui::TestDriver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        ui::GlobalManager::Instance().Shutdown();
-    }
-
     LoginForm* Open(int mode, std::string mobile) {
-        auto* form = new LoginForm(mode, std::move(mobile));
-        if (!form->RegisterAndCreate(nullptr, L"LoginForm", ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
-            delete form;
-            return nullptr;
-        }
-        form->ShowWindow();
+        LoginForm* form = ui_ext_test::ShowNewForm(new LoginForm(mode, std::move(mobile)), L"LoginForm");
         driver->RunUntilIdle();
         return form;
     }
-
-    std::unique_ptr<ui::TestDriver> driver;
 };
 
 TEST_F(LoginFormTest, ShowsItsTitleAndTheMobileNumber) {

@@ -1,6 +1,6 @@
 #include "core/apk_badging.h"
 
-#include "core/process_capture.h"
+#include "os/process.h"
 #include "testsupport/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ std::filesystem::path BuildApk(const ScratchDir& dir, const std::filesystem::pat
               R"(<?xml version="1.0" encoding="utf-8"?>
 <resources><string name="app_name">Demo 应用</string></resources>
 )");
-    RunProcessCapture(kAapt,
+    os::RunAndCapture(kAapt,
                       {"package", "-f", "-M", manifest.string(), "-S", (dir / "src/res").string(), "-I", kFrameworkRes,
                        "-F", apk.string()},
                       60s);

@@ -430,3 +430,42 @@ TEST_F(CurlRequestTest, CompletionOwnsTheFinishedTransfer) {
 }
 
 }  // namespace
+
+TEST_F(CurlRequestTest, AbortEndsStalledTransfersAtOnceUntilLifted) {
+    // Long time-outs: only the abort can end the stalled transfers within the test's bounds.
+    SetSettings([](CurlRequest::Settings& s) {
+        s.connect_timeout = std::chrono::seconds(30);
+        s.total_timeout = std::chrono::seconds(30);
+    });
+    testsupport::StallServer stall;
+    std::vector<Outcome> stalled(2);
+    std::vector<std::thread> threads;
+    for (Outcome& out : stalled) threads.emplace_back([&out, &stall] { out = Fetch(stall.Url("/")); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stall.accepted() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(stall.accepted(), 2);
+
+    const auto start = std::chrono::steady_clock::now();
+    CurlRequest::SetAborted(true);
+    for (std::thread& t : threads) t.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    for (const Outcome& out : stalled) {
+        EXPECT_EQ(out.result, CURLE_ABORTED_BY_CALLBACK);
+        EXPECT_EQ(out.status, 0);
+    }
+
+    // Started while aborted: ends before it connects.
+    HttpServer server;
+    server.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Start();
+    Outcome late = Fetch(server.Url("/"));
+    EXPECT_EQ(late.result, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(stall.accepted(), 2);
+
+    CurlRequest::SetAborted(false);
+    Outcome after = Fetch(server.Url("/"));
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(after.body, "ok");
+}

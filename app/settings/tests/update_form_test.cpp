@@ -7,33 +7,17 @@
 #include "ui/comp/windows_manager.h"
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
+#include "ui_ext/tests/res_form_test_env.h"
 
 namespace {
 
-// The program's own skin, from the resource folder, with a driver on this thread.
-class UpdateFormTest : public ::testing::Test {
+class UpdateFormTest : public ui_ext_test::ResSkinTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
-        driver = std::make_unique<ui::TestDriver>();
-    }
-    void TearDown() override {
-        driver.reset();
-        ui::GlobalManager::Instance().Shutdown();
-    }
-
     UpdateForm* Open(std::shared_ptr<VersionInfo> info, int mode) {
-        auto* form = new UpdateForm(std::move(info), mode);
-        if (!form->RegisterAndCreate(nullptr, L"UpdateForm", ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
-            delete form;
-            return nullptr;
-        }
-        form->ShowWindow();
+        UpdateForm* form = ui_ext_test::ShowNewForm(new UpdateForm(std::move(info), mode), L"UpdateForm");
         driver->RunUntilIdle();
         return form;
     }
-
-    std::unique_ptr<ui::TestDriver> driver;
 };
 
 TEST_F(UpdateFormTest, ShowsTheNewVersionAndItsNotes) {

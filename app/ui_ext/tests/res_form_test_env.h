@@ -12,6 +12,19 @@
 
 namespace ui_ext_test {
 
+// Registers and creates `form` under `id` as a captioned top-level window owned by `owner`,
+// centres and shows it; deletes it and answers null when creation was refused.
+template <class Form>
+Form* ShowNewForm(Form* form, const std::wstring& id, ui::HWND owner = nullptr) {
+    if (!form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
+        delete form;
+        return nullptr;
+    }
+    form->CenterWindow();
+    form->ShowWindow();
+    return form;
+}
+
 // A form on a layout of the client's own skin, with hooks for the tests.
 class ResForm : public nim_comp::WindowEx {
 public:
@@ -25,16 +38,7 @@ public:
     void EscapePressed(bool& handled) override { handled = keeps_escape; }
 
     // Creates and shows a new form; null when creation was refused.
-    static ResForm* Open(const std::wstring& id, ui::HWND owner = nullptr) {
-        auto* form = new ResForm(id);
-        if (!form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
-            delete form;
-            return nullptr;
-        }
-        form->CenterWindow();
-        form->ShowWindow();
-        return form;
-    }
+    static ResForm* Open(const std::wstring& id, ui::HWND owner = nullptr) { return ShowNewForm(new ResForm(id), id, owner); }
 
     bool keeps_escape = false;
 
@@ -42,7 +46,8 @@ private:
     std::wstring id_, folder_, file_;
 };
 
-// The toolkit started on the client's skin (res/) in Chinese, and a driver on this thread.
+// The toolkit started on the client's skin (res/) in Chinese, and a driver on this thread:
+// the fixture of every test of a window on the client's own layouts.
 class ResSkinTest : public ::testing::Test {
 protected:
     void SetUp() override {

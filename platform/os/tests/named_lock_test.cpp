@@ -1,11 +1,9 @@
 #include "os/named_lock.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "os/known_folders.h"
+#include "testsupport/child_process.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
@@ -18,50 +16,10 @@ class NamedLockTest : public ::testing::Test {
   os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, temp_.path()};
 };
 
-// A child process that takes the lock and then waits to be killed (or told to exit).
-class LockHolder {
- public:
-  explicit LockHolder(const char* name) {
-    int ready[2];
-    int quit[2];
-    if (pipe(ready) != 0 || pipe(quit) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(quit[1]);
-      os::NamedLock lock;
-      char ok = lock.Acquire(name) ? 1 : 0;
-      (void)!write(ready[1], &ok, 1);
-      char byte;
-      (void)!read(quit[0], &byte, 1);  // returns when the parent closes its end
-      _exit(0);
-    }
-    close(ready[1]);
-    close(quit[0]);
-    quit_ = quit[1];
-    char ok = 0;
-    acquired_ = read(ready[0], &ok, 1) == 1 && ok == 1;
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    if (quit_ >= 0) close(quit_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool acquired() const { return acquired_; }
-  void Kill() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int quit_ = -1;
-  bool acquired_ = false;
-};
+// A child process that takes the lock and keeps it until it is killed.
+testsupport::ChildProcess LockHolder(const char* name) {
+  return testsupport::ChildProcess([name] { return (new os::NamedLock)->Acquire(name); });
+}
 
 TEST_F(NamedLockTest, FreeUntilTakenAndFreeAgainAfterRelease) {
   EXPECT_FALSE(os::NamedLock::IsHeld(kName));
@@ -81,8 +39,8 @@ TEST_F(NamedLockTest, FreeUntilTakenAndFreeAgainAfterRelease) {
 }
 
 TEST_F(NamedLockTest, AnotherProcessSeesTheLockUntilItsHolderDies) {
-  LockHolder holder(kName);
-  ASSERT_TRUE(holder.acquired());
+  testsupport::ChildProcess holder = LockHolder(kName);
+  ASSERT_TRUE(holder.result());
   EXPECT_TRUE(os::NamedLock::IsHeld(kName));
   os::NamedLock mine;
   EXPECT_FALSE(mine.Acquire(kName));
@@ -94,8 +52,8 @@ TEST_F(NamedLockTest, AnotherProcessSeesTheLockUntilItsHolderDies) {
   EXPECT_TRUE(mine.Acquire(kName));
 
   // Now this process holds it: a new child cannot take it.
-  LockHolder late(kName);
-  EXPECT_FALSE(late.acquired());
+  testsupport::ChildProcess late = LockHolder(kName);
+  EXPECT_FALSE(late.result());
 }
 
 TEST_F(NamedLockTest, RefusedNamesAreNeverFree) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "os/process.h"
 
 namespace sockline_test {
 
@@ -19,7 +19,7 @@ public:
     std::string Url(const std::string& scheme, const std::string& path) const;
 
 private:
-    pid_t pid_ = -1;
+    os::Process process_;
     int port_ = 0;
 };
 

@@ -51,7 +51,7 @@ int CHttpFrame::Init(std::shared_ptr<IHttpNotic> notic, void* userData) {
     m_loop = std::make_shared<uv_loop_t>();
     int rc = uv_loop_init(m_loop.get());
     if (rc != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_loop_init failed", rc, uv_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_loop_init failed", rc, uv_strerror(rc));
         m_loop.reset();
         return -1;
     }
@@ -66,17 +66,17 @@ int CHttpFrame::Init(std::shared_ptr<IHttpNotic> notic, void* userData) {
     };
 
     if ((rc = uv_timer_init(m_loop.get(), &m_curlTimer)) != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_timer_init failed", rc, uv_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_timer_init failed", rc, uv_strerror(rc));
         return fail();
     }
     m_curlTimer.data = this;
     if ((rc = uv_async_init(m_loop.get(), &m_stopAsync, &CHttpFrame::OnStop)) != 0) {
-        FL_LOG(kLogError, "err[%d:%s]Stop async init failed", rc, uv_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]Stop async init failed", rc, uv_strerror(rc));
         return fail();
     }
     m_stopAsync.data = this;
     if ((rc = uv_async_init(m_loop.get(), &m_reqAsync, &CHttpFrame::OnAsynOperReq)) != 0) {
-        FL_LOG(kLogError, "err[%d:%s]Req async init failed", rc, uv_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]Req async init failed", rc, uv_strerror(rc));
         return fail();
     }
     m_reqAsync.data = this;
@@ -84,19 +84,19 @@ int CHttpFrame::Init(std::shared_ptr<IHttpNotic> notic, void* userData) {
     m_multi = curl_multi_init();
     CURLMcode mc;
     if ((mc = curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CHttpFrame::HandleSocket)) != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETFUNCTION failed", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETFUNCTION failed", mc, curl_multi_strerror(mc));
         return fail();
     }
     if ((mc = curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this)) != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETDATA failed", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETDATA failed", mc, curl_multi_strerror(mc));
         return fail();
     }
     if ((mc = curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CHttpFrame::StartTimeout)) != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERFUNCTION failed", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERFUNCTION failed", mc, curl_multi_strerror(mc));
         return fail();
     }
     if ((mc = curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this)) != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERDATA failed", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERDATA failed", mc, curl_multi_strerror(mc));
         return fail();
     }
 
@@ -121,7 +121,7 @@ int CHttpFrame::Start(bool wait) {
         try {
             m_thread = std::thread(&CHttpFrame::FrameThread, shared_from_this());
         } catch (const std::system_error& e) {
-            FL_LOG(kLogError, "err[%d:%s]thread start failed", e.code().value(), e.what());
+            SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]thread start failed", e.code().value(), e.what());
             m_runActive = false;
             return -1;
         }
@@ -142,7 +142,7 @@ int CHttpFrame::Stop(bool queue) {
         if (m_accepting.load(std::memory_order_relaxed)) {
             const int rc = uv_async_send(&m_stopAsync);
             if (rc != 0) {
-                FL_LOG(kLogError, "err[%d:%s]uv_async_send failed while stop HttpFrame", rc, uv_strerror(rc));
+                SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_async_send failed while stop HttpFrame", rc, uv_strerror(rc));
                 return -1;
             }
         }
@@ -170,10 +170,10 @@ int CHttpFrame::AddHttpReq(std::shared_ptr<IHttpHandleInterface> handle, bool qu
     auto impl = std::dynamic_pointer_cast<CHttpHandle>(handle);
     if (!impl) return -1;
     if (!Accepting()) {
-        FL_LOG(kLogError, "Can not add http req now");
+        SKYSDK_LOG(kLogTag, kLogError, "Can not add http req now");
         return -1;
     }
-    FL_LOG(kLogTrace, "add http handle[%p] [%d]", static_cast<void*>(handle.get()), queue ? 1 : 0);
+    SKYSDK_LOG(kLogTag, kLogTrace, "add http handle[%p] [%d]", static_cast<void*>(handle.get()), queue ? 1 : 0);
     impl->BindFrame(shared_from_this());
     return RunOrQueue(std::make_shared<AsynHttpReq>(OPER_ADD_HTTP, std::move(impl), userData, std::move(done)),
                       queue);
@@ -192,7 +192,7 @@ int CHttpFrame::AddTimer(std::shared_ptr<ITimerHandleInterface> timer, bool queu
     auto impl = std::dynamic_pointer_cast<CTimerHandle>(timer);
     if (!impl) return -1;
     if (!Accepting()) {
-        FL_LOG(kLogError, "Can not add timer req now");
+        SKYSDK_LOG(kLogTag, kLogError, "Can not add timer req now");
         return -1;
     }
     return RunOrQueue(std::make_shared<AsynTimerReq>(OPER_ADD_TIMER, std::move(impl), userData, std::move(done)),
@@ -223,7 +223,7 @@ int CHttpFrame::RunOrQueue(std::shared_ptr<AsynOperReq> req, bool queue) {
 void CHttpFrame::PushAsynOperReq(std::shared_ptr<AsynOperReq> req) {
     std::lock_guard lock(m_mutex);
     if (!m_accepting.load(std::memory_order_relaxed)) {
-        FL_LOG(kLogError, "Can not add timer req now");
+        SKYSDK_LOG(kLogTag, kLogError, "Can not add timer req now");
         return;
     }
     m_AsynOperReqList.push_back(std::move(req));
@@ -231,7 +231,7 @@ void CHttpFrame::PushAsynOperReq(std::shared_ptr<AsynOperReq> req) {
 }
 
 void CHttpFrame::FrameThread(std::shared_ptr<CHttpFrame> self) {
-    FL_LOG(kLogTrace, "FrameThread Start");
+    SKYSDK_LOG(kLogTag, kLogTrace, "FrameThread Start");
     self->m_frameTid.store(base::GetTid(), std::memory_order_release);
 
     // Closed by its own first run, so that nothing of it is left when the loop ends.
@@ -242,7 +242,7 @@ void CHttpFrame::FrameThread(std::shared_ptr<CHttpFrame> self) {
 
     const int rc = uv_run(self->m_loop.get(), UV_RUN_DEFAULT);
     if (rc != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_run failed", rc, uv_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_run failed", rc, uv_strerror(rc));
         {
             std::lock_guard lock(self->m_mutex);
             self->m_runActive = false;
@@ -256,8 +256,8 @@ void CHttpFrame::FrameThread(std::shared_ptr<CHttpFrame> self) {
         std::lock_guard lock(self->m_mutex);
         left = self->m_AsynOperReqList.size();
     }
-    FL_LOG(kLogTrace, "FrameThread Stop");
-    FL_LOG(kLogTrace, "m_AsynOperReqList size[%zu]", left);
+    SKYSDK_LOG(kLogTag, kLogTrace, "FrameThread Stop");
+    SKYSDK_LOG(kLogTag, kLogTrace, "m_AsynOperReqList size[%zu]", left);
 
     if (auto notic = self->m_notic) {
         notic->OnFrameStop(self, self->m_userData);
@@ -305,14 +305,14 @@ void CHttpFrame::RunQueued() {
 void CHttpFrame::OnStop(uv_async_t* async) {
     auto* frame = async ? static_cast<CHttpFrame*>(async->data) : nullptr;
     if (!frame) {
-        FL_LOG(kLogError, "OnStop Get NULL rAsync or data");
+        SKYSDK_LOG(kLogTag, kLogError, "OnStop Get NULL rAsync or data");
         return;
     }
     frame->StopNow();
 }
 
 void CHttpFrame::StopNow() {
-    FL_LOG(kLogTrace, "%s", "fetchline::CHttpFrame::OnStop");
+    SKYSDK_LOG(kLogTag, kLogTrace, "%s", "fetchline::CHttpFrame::OnStop");
     if (m_closing) return;
     {
         std::lock_guard lock(m_mutex);
@@ -337,7 +337,7 @@ void CHttpFrame::StopNow() {
 int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, void* socketp) {
     auto* frame = static_cast<CHttpFrame*>(userp);
     if (!frame) {
-        FL_LOG(kLogError, "HandleSocket get null userdata");
+        SKYSDK_LOG(kLogTag, kLogError, "HandleSocket get null userdata");
         return 0;
     }
     auto* ctx = static_cast<CurlSocketCtx*>(socketp);
@@ -350,7 +350,7 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
             if (ctx) frame->CloseSocket(ctx);
             return 0;
         default:
-            FL_LOG(kLogError, "HandleSocket Get default Action[%d]", action);
+            SKYSDK_LOG(kLogTag, kLogError, "HandleSocket Get default Action[%d]", action);
             return 0;
     }
     if (!ctx) {
@@ -360,7 +360,7 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
         if (!ctx) return 0;
         const int rc = uv_poll_init_socket(frame->m_loop.get(), &ctx->poll, s);
         if (rc != 0) {
-            FL_LOG(kLogError, "err[%d:%s]uv_poll_init_socket failed", rc, uv_strerror(rc));
+            SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_poll_init_socket failed", rc, uv_strerror(rc));
             delete ctx;
             return -1;
         }
@@ -371,7 +371,7 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
     }
     const CURLMcode mc = curl_multi_assign(frame->m_multi, s, ctx);
     if (mc != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_assign failed while OnHandleSocket", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_assign failed while OnHandleSocket", mc, curl_multi_strerror(mc));
         return -1;
     }
     uv_poll_start(&ctx->poll, events, &CHttpFrame::CurlPerform);
@@ -392,7 +392,7 @@ void CHttpFrame::CloseSocket(CurlSocketCtx* ctx) {
 int CHttpFrame::StartTimeout(CURLM*, long timeoutMs, void* userp) {
     auto* frame = static_cast<CHttpFrame*>(userp);
     if (!frame) {
-        FL_LOG(kLogError, "StartTimeout get null userdata");
+        SKYSDK_LOG(kLogTag, kLogError, "StartTimeout get null userdata");
         return 0;
     }
     if (frame->m_closing) return 0;  // the curl timer is closed
@@ -426,7 +426,7 @@ void CHttpFrame::SocketAction(curl_socket_t s, int events, const char* where) {
     const CURLMcode mc = curl_multi_socket_action(m_multi, s, events, &running);
     --m_curlDepth;
     if (mc != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_socket_action failed while %s", mc, curl_multi_strerror(mc), where);
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_socket_action failed while %s", mc, curl_multi_strerror(mc), where);
     }
     CheckMultiInfo();
 }
@@ -435,7 +435,7 @@ void CHttpFrame::CheckMultiInfo() {
     int pending = 0;
     while (CURLMsg* msg = curl_multi_info_read(m_multi, &pending)) {
         if (msg->msg != CURLMSG_DONE) {
-            FL_LOG(kLogError, "CheckMultiInfo get default message[%d]", static_cast<int>(msg->msg));
+            SKYSDK_LOG(kLogTag, kLogError, "CheckMultiInfo get default message[%d]", static_cast<int>(msg->msg));
             continue;
         }
         // The message lives only until its handle is removed.
@@ -446,7 +446,7 @@ void CHttpFrame::CheckMultiInfo() {
 void CHttpFrame::FinishHttpReq(CURL* easy, CURLcode result) {
     const CURLMcode mc = curl_multi_remove_handle(m_multi, easy);
     if (mc != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_remove_handle failed while CheckMultiInfo", mc,
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_remove_handle failed while CheckMultiInfo", mc,
                curl_multi_strerror(mc));
     }
     // libcurl names schemes in capitals ("WSS"); websocket transfers report through OnWSData.
@@ -458,15 +458,15 @@ void CHttpFrame::FinishHttpReq(CURL* easy, CURLcode result) {
     char* url = nullptr;
     CURLcode rc = curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
     if (rc != CURLE_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_EFFECTIVE_URL failed while FinishHttpReq", rc,
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_EFFECTIVE_URL failed while FinishHttpReq", rc,
                curl_easy_strerror(rc));
     } else {
-        FL_LOG(kLogTrace, "%s DONE result[%d:%s]", url ? url : "", result, curl_easy_strerror(result));
+        SKYSDK_LOG(kLogTag, kLogTrace, "%s DONE result[%d:%s]", url ? url : "", result, curl_easy_strerror(result));
     }
     void* priv = nullptr;
     rc = curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
     if (rc != CURLE_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_PRIVATE failed while FinishHttpReq", rc,
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_PRIVATE failed while FinishHttpReq", rc,
                curl_easy_strerror(rc));
         return;
     }
@@ -516,7 +516,7 @@ void CHttpFrame::CloseLoop() {
     // Close callbacks run only inside the loop; it can be closed once they have.
     uv_run(m_loop.get(), UV_RUN_DEFAULT);
     const int rc = uv_loop_close(m_loop.get());
-    if (rc != 0) FL_LOG(kLogError, "err[%d:%s]uv_loop_close failed", rc, uv_strerror(rc));
+    if (rc != 0) SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_loop_close failed", rc, uv_strerror(rc));
     m_loop.reset();
 }
 

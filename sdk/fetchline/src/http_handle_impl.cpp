@@ -14,7 +14,7 @@
     do {                                                                                                  \
         const CURLcode setoptRc_ = curl_easy_setopt(m_easy, option, value);                              \
         if (setoptRc_ != CURLE_OK) {                                                                      \
-            FL_LOG(kLogError, "err[%d:%s]curl set " what " failed", static_cast<int>(setoptRc_),          \
+            SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl set " what " failed", static_cast<int>(setoptRc_),          \
                    curl_easy_strerror(setoptRc_) __VA_OPT__(, ) __VA_ARGS__);                             \
             onFail;                                                                                       \
         }                                                                                                 \
@@ -82,10 +82,10 @@ int CHttpHandle::Close() {
     if (!state.Is(skysdk::LifeState::kReady)) return -1;
     auto frame = m_frame.load();
     if (!frame || !frame->Accepting()) {
-        FL_LOG(kLogError, "Can not close http req now");
+        SKYSDK_LOG(kLogTag, kLogError, "Can not close http req now");
         return -1;
     }
-    FL_LOG(kLogInfo, "disconnect web socket");
+    SKYSDK_LOG(kLogTag, kLogInfo, "disconnect web socket");
     if (frame->OnFrameThread() && !frame->InsideCurl()) return RemoveFromMulti(frame);
     frame->PushAsynOperReq(std::make_shared<AsynHttpReq>(OPER_CLOSE_HTTP, shared_from_this(), nullptr, nullptr));
     return 0;
@@ -104,11 +104,11 @@ int CHttpHandle::SendWSData(std::shared_ptr<std::vector<uint8_t>> data, int type
     if (!frame) return -1;
     const int flags = WsSendFlags(type);
     if (flags < 0) {
-        FL_LOG(kLogError, "unknow websocket type[%d]", type);
+        SKYSDK_LOG(kLogTag, kLogError, "unknow websocket type[%d]", type);
         return -1;
     }
     if (!frame->Accepting()) {
-        FL_LOG(kLogError, "Can not send ws data now");
+        SKYSDK_LOG(kLogTag, kLogError, "Can not send ws data now");
         return -1;
     }
     if (frame->OnFrameThread() && !frame->InsideCurl()) {
@@ -124,7 +124,7 @@ void CHttpHandle::SendNow(const std::shared_ptr<std::vector<uint8_t>>& data, uns
     const uint8_t* bytes = data ? data->data() : nullptr;
     const size_t size = data ? data->size() : 0;
     const CURLcode rc = curl_ws_send(m_easy, bytes, size, sent, 0, flags);
-    if (rc != CURLE_OK) FL_LOG(kLogError, "err[%d:%s]curl_ws_send failed", rc, curl_easy_strerror(rc));
+    if (rc != CURLE_OK) SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_ws_send failed", rc, curl_easy_strerror(rc));
 }
 
 int CHttpHandle::SetVerbose() {
@@ -140,7 +140,7 @@ int CHttpHandle::SetDownloadFile(const char* path) {
     CloseDownloadFile();
     m_downloadFile = fopen(path, "wbe");
     if (!m_downloadFile) {
-        FL_LOG(kLogError, "Open file[%s] failed[%d]", path, errno);
+        SKYSDK_LOG(kLogTag, kLogError, "Open file[%s] failed[%d]", path, errno);
         return -1;
     }
     m_downloadPath = path;
@@ -217,7 +217,7 @@ int32_t CHttpHandle::GetResponseCode() {
     long code = 0;
     const CURLcode rc = curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
     if (rc != CURLE_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_RESPONSE_CODE failed", rc, curl_easy_strerror(rc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_easy_getinfo CURLINFO_RESPONSE_CODE failed", rc, curl_easy_strerror(rc));
         return -1;
     }
     return static_cast<int32_t>(code);
@@ -230,7 +230,7 @@ int CHttpHandle::DoAsynOper(std::shared_ptr<AsynOperReq> req, std::shared_ptr<CH
             int rc = -1;
             const CURLMcode mc = curl_multi_add_handle(frame ? frame->Multi() : nullptr, m_easy);
             if (mc != CURLM_OK) {
-                FL_LOG(kLogError, "err[%d:%s]curl_multi_add_handle failed while AddHttpReq", mc,
+                SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_add_handle failed while AddHttpReq", mc,
                        curl_multi_strerror(mc));
             } else {
                 rc = 0;
@@ -254,7 +254,7 @@ int CHttpHandle::DoAsynOper(std::shared_ptr<AsynOperReq> req, std::shared_ptr<CH
             size_t sent = 0;
             SendNow(sendReq.data, sendReq.flags, &sent);
             const size_t size = sendReq.data ? sendReq.data->size() : 0;
-            if (sent != size) FL_LOG(kLogWarning, "Send len diff [%zu] != [%zu]", size, sent);
+            if (sent != size) SKYSDK_LOG(kLogTag, kLogWarning, "Send len diff [%zu] != [%zu]", size, sent);
             return 0;
         }
         default:
@@ -273,7 +273,7 @@ int CHttpHandle::RemoveFromMulti(const std::shared_ptr<CHttpFrame>& frame) {
     if (!m_easy) return -1;
     const CURLMcode mc = curl_multi_remove_handle(frame ? frame->Multi() : nullptr, m_easy);
     if (mc != CURLM_OK) {
-        FL_LOG(kLogError, "err[%d:%s]curl_multi_remove_handle failed while DelHttpReq", mc, curl_multi_strerror(mc));
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_remove_handle failed while DelHttpReq", mc, curl_multi_strerror(mc));
         return -1;
     }
     return 0;
@@ -281,7 +281,7 @@ int CHttpHandle::RemoveFromMulti(const std::shared_ptr<CHttpFrame>& frame) {
 
 int CHttpHandle::FinishDownload() {
     if (!m_downloadFile || fflush(m_downloadFile) == 0) return 0;
-    FL_LOG(kLogError, "Write file[%s] failed[%d]", m_downloadPath.c_str(), errno);
+    SKYSDK_LOG(kLogTag, kLogError, "Write file[%s] failed[%d]", m_downloadPath.c_str(), errno);
     return -1;
 }
 
@@ -310,7 +310,7 @@ size_t CHttpHandle::OnWrite(char* data, size_t size, size_t count, void* self) {
     if (h->m_downloadFile) {
         // A short write fails the transfer rather than leave a silently truncated file.
         if (fwrite(data, 1, bytes, h->m_downloadFile) != bytes) {
-            FL_LOG(kLogError, "Write file[%s] failed[%d]", h->m_downloadPath.c_str(), errno);
+            SKYSDK_LOG(kLogTag, kLogError, "Write file[%s] failed[%d]", h->m_downloadPath.c_str(), errno);
             return 0;
         }
         return bytes;
@@ -353,13 +353,13 @@ int CHttpHandle::OnXferInfo(void* self, curl_off_t dlTotal, curl_off_t dlNow, cu
 int CHttpHandle::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
     const int n = static_cast<int>(size);
     switch (type) {
-        case CURLINFO_TEXT: FL_LOG(kLogTrace, "[TEXT][%zu]%.*s", size, n, data); break;
-        case CURLINFO_HEADER_IN: FL_LOG(kLogTrace, "[HEADER_IN][%zu]%.*s", size, n, data); break;
-        case CURLINFO_HEADER_OUT: FL_LOG(kLogTrace, "[HEADER_OUT][%zu] [%p] %.*s", size, self, n, data); break;
-        case CURLINFO_DATA_IN: FL_LOG(kLogTrace, "[DATA_IN][%zu]%.*s", size, n, data); break;
-        case CURLINFO_DATA_OUT: FL_LOG(kLogTrace, "[DATA_OUT][%zu]%.*s", size, n, data); break;
-        case CURLINFO_SSL_DATA_IN: FL_LOG(kLogTrace, "[SSL_DATA_IN][%zu]%.*s", size, n, data); break;
-        case CURLINFO_SSL_DATA_OUT: FL_LOG(kLogTrace, "[SSL_DATA_OUT][%zu]%.*s", size, n, data); break;
+        case CURLINFO_TEXT: SKYSDK_LOG(kLogTag, kLogTrace, "[TEXT][%zu]%.*s", size, n, data); break;
+        case CURLINFO_HEADER_IN: SKYSDK_LOG(kLogTag, kLogTrace, "[HEADER_IN][%zu]%.*s", size, n, data); break;
+        case CURLINFO_HEADER_OUT: SKYSDK_LOG(kLogTag, kLogTrace, "[HEADER_OUT][%zu] [%p] %.*s", size, self, n, data); break;
+        case CURLINFO_DATA_IN: SKYSDK_LOG(kLogTag, kLogTrace, "[DATA_IN][%zu]%.*s", size, n, data); break;
+        case CURLINFO_DATA_OUT: SKYSDK_LOG(kLogTag, kLogTrace, "[DATA_OUT][%zu]%.*s", size, n, data); break;
+        case CURLINFO_SSL_DATA_IN: SKYSDK_LOG(kLogTag, kLogTrace, "[SSL_DATA_IN][%zu]%.*s", size, n, data); break;
+        case CURLINFO_SSL_DATA_OUT: SKYSDK_LOG(kLogTag, kLogTrace, "[SSL_DATA_OUT][%zu]%.*s", size, n, data); break;
         default: break;
     }
     return 0;

@@ -11,7 +11,7 @@ namespace {
 struct CurlGlobal {
     CurlGlobal() {
         const CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
-        if (rc != CURLE_OK) FL_LOG(kLogError, "err[%d:%s]curl_global_init failed", rc, curl_easy_strerror(rc));
+        if (rc != CURLE_OK) SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_global_init failed", rc, curl_easy_strerror(rc));
     }
     ~CurlGlobal() { curl_global_cleanup(); }
     CurlGlobal(const CurlGlobal&) = delete;

@@ -43,9 +43,9 @@ int CTimerHandle::Control(AsynOperType kind, TimerReqCallback done, void* userDa
     if (!frame) return -1;  // not added yet
     if (!frame->Accepting()) {
         if (kind == OPER_AGAIN_TIMER) {
-            FL_LOG(kLogError, "Can not again timer req now");
+            SKYSDK_LOG(kLogTag, kLogError, "Can not again timer req now");
         } else {
-            FL_LOG(kLogError, "Can not stop timer req now");
+            SKYSDK_LOG(kLogTag, kLogError, "Can not stop timer req now");
         }
         return -1;
     }
@@ -100,7 +100,7 @@ int CTimerHandle::StartOn(const std::shared_ptr<CHttpFrame>& frame) {
     uv_loop_t* loop = frame ? frame->Loop() : nullptr;
     // A timer is added once: initialising an open handle again would corrupt its loop.
     if (!loop || m_handleState != Handle::kNone || uv_timer_init(loop, &m_handle) != 0) {
-        FL_LOG(kLogError, "Init timer failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Init timer failed");
         return -1;
     }
     m_handle.data = new std::shared_ptr<CTimerHandle>(shared_from_this());
@@ -109,9 +109,9 @@ int CTimerHandle::StartOn(const std::shared_ptr<CHttpFrame>& frame) {
     frame->RegisterTimer(this);
     const int rc = uv_timer_start(&m_handle, &CTimerHandle::OnUvTimer, timeoutMs, repeatMs);
     if (rc != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_timer_start[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_timer_start[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
                static_cast<int>(repeatMs));
-        FL_LOG(kLogError, "Start timer failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Start timer failed");
         Close();
         return -1;
     }
@@ -122,9 +122,9 @@ int CTimerHandle::UvStop() {
     // A handle that is not open is not touched: its loop may be gone.
     const int rc = m_handleState == Handle::kOpen ? uv_timer_stop(&m_handle) : UV_EINVAL;
     if (rc != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_timer_stop[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_timer_stop[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
                static_cast<int>(repeatMs));
-        FL_LOG(kLogError, "stop timer failed");
+        SKYSDK_LOG(kLogTag, kLogError, "stop timer failed");
         return -1;
     }
     return 0;
@@ -133,9 +133,9 @@ int CTimerHandle::UvStop() {
 int CTimerHandle::UvAgain() {
     const int rc = m_handleState == Handle::kOpen ? uv_timer_again(&m_handle) : UV_EINVAL;
     if (rc != 0) {
-        FL_LOG(kLogError, "err[%d:%s]uv_timer_again[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]uv_timer_again[%d:%d] failed", rc, uv_strerror(rc), static_cast<int>(timeoutMs),
                static_cast<int>(repeatMs));
-        FL_LOG(kLogError, "again timer failed");
+        SKYSDK_LOG(kLogTag, kLogError, "again timer failed");
         return -1;
     }
     return 0;

@@ -60,14 +60,14 @@ int AesCbc(bool encrypt, const unsigned char* data, int length, const unsigned c
     if (!data || !key || !iv || length < 0 || length > INT_MAX - kAesBlockBytes) return -1;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) {
-        GP_LOG(kLogError, "EVP_CIPHER_CTX_new Failed");
+        SKYSDK_LOG(kLogTag, kLogError, "EVP_CIPHER_CTX_new Failed");
         return -1;
     }
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1) {
         if (encrypt)
-            GP_LOG(kLogError, "EVP_EncryptInit_ex Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_EncryptInit_ex Failed");
         else
-            GP_LOG(kLogError, "EVP_DecryptInit_ex Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_DecryptInit_ex Failed");
         return -1;
     }
     // Decryption never yields more than its input; encryption adds up to one block.
@@ -75,17 +75,17 @@ int AesCbc(bool encrypt, const unsigned char* data, int length, const unsigned c
     int written = 0;
     if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data, length) != 1) {
         if (encrypt)
-            GP_LOG(kLogError, "EVP_EncryptUpdate Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_EncryptUpdate Failed");
         else
-            GP_LOG(kLogError, "EVP_DecryptUpdate Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_DecryptUpdate Failed");
         return -1;
     }
     int tail = 0;
     if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
         if (encrypt)
-            GP_LOG(kLogError, "EVP_EncryptFinal_ex Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_EncryptFinal_ex Failed");
         else
-            GP_LOG(kLogError, "EVP_DecryptFinal_ex Failed");
+            SKYSDK_LOG(kLogTag, kLogError, "EVP_DecryptFinal_ex Failed");
         return -1;
     }
     out.resize(static_cast<size_t>(written) + static_cast<size_t>(tail));
@@ -97,21 +97,21 @@ int AesCbc(bool encrypt, const unsigned char* data, int length, const unsigned c
 std::string IEncryption::Sha256(const std::string& data) {
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx) {
-        GP_LOG(kLogError, "Failed to create EVP_MD_CTX");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to create EVP_MD_CTX");
         return {};
     }
     if (EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        GP_LOG(kLogError, "Failed to initialize EVP_MD_CTX");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to initialize EVP_MD_CTX");
         return {};
     }
     if (EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1) {
-        GP_LOG(kLogError, "Failed to update EVP_MD_CTX");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to update EVP_MD_CTX");
         return {};
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1) {
-        GP_LOG(kLogError, "Failed to finalize EVP_MD_CTX");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to finalize EVP_MD_CTX");
         return {};
     }
     return ToHex(digest, size);
@@ -119,7 +119,7 @@ std::string IEncryption::Sha256(const std::string& data) {
 
 std::string IEncryption::HmacSha256(const std::string& key, const std::string& data) {
     if (key.size() > static_cast<size_t>(INT_MAX)) {
-        GP_LOG(kLogError, "Failed to calculate HMAC");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to calculate HMAC");
         return {};
     }
     unsigned char mac[EVP_MAX_MD_SIZE];
@@ -129,7 +129,7 @@ std::string IEncryption::HmacSha256(const std::string& key, const std::string& d
     const void* key_bytes = key.empty() ? static_cast<const void*>(&kEmpty) : key.data();
     if (!HMAC(EVP_sha256(), key_bytes, static_cast<int>(key.size()),
               reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &size)) {
-        GP_LOG(kLogError, "Failed to calculate HMAC");
+        SKYSDK_LOG(kLogTag, kLogError, "Failed to calculate HMAC");
         return {};
     }
     return ToHex(mac, size);

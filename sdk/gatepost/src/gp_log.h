@@ -1,13 +1,19 @@
 #pragma once
 
-#include "base/log.h"
+#include <skysdk/log.h>
 
 #include <string>
 #include <string_view>
 
 namespace gatepost {
 
-enum LogLevel { kLogTrace = 0, kLogInfo = 20, kLogWarning = 40, kLogError = 60, kLogSevere = 80 };
+// Every log line of this library starts with its tag.
+inline constexpr char kLogTag[] = "[GATEPOST]";
+using skysdk::kLogError;
+using skysdk::kLogInfo;
+using skysdk::kLogSevere;
+using skysdk::kLogTrace;
+using skysdk::kLogWarning;
 
 // Answer bodies quoted in log lines are cut to this many bytes: an answer may be
 // large, and only its head helps to tell what went wrong.
@@ -24,13 +30,3 @@ inline std::string LogQuote(std::string_view text) {
 }
 
 }  // namespace gatepost
-
-// One log line through the SDK's process logger, tagged with the library's name.
-#define GP_LOG(level, format, ...)                                                              \
-    do {                                                                                        \
-        int gp_log_level_ = (level);                                                            \
-        int gp_log_tid_ = ::base::GetTid();                                                     \
-        ::base::IBaseLogInterface::GetLogInstance()->Write(gp_log_level_, gp_log_tid_,          \
-                                                           "[GATEPOST]" format __VA_OPT__(, ) \
-                                                               __VA_ARGS__);                    \
-    } while (0)

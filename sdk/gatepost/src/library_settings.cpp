@@ -2,19 +2,18 @@
 
 #include <mutex>
 
+#include "base/trust_store.h"
+
 namespace gatepost {
 
 namespace {
-
-// The system's bundle of trusted certificate authorities.
-constexpr char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 struct ProcessState {
     std::mutex mu;
     StatKeyPair stat_keys;
     bool stat_keys_set = false;
     std::string stat_base_url;
-    std::string ca_path = kSystemCaBundle;
+    std::string ca_path = base::SystemCaBundle();
 };
 
 // Never destroyed: client objects may still run on their transport threads while
@@ -72,7 +71,7 @@ std::string CaPath() {
 void SetCaPathSetting(const std::string& path) {
     auto& s = State();
     std::lock_guard lock(s.mu);
-    s.ca_path = path.empty() ? kSystemCaBundle : path;
+    s.ca_path = path.empty() ? base::SystemCaBundle() : path;
 }
 
 void ResetStatKeysForTesting() {

@@ -34,7 +34,7 @@ bool ParseJson(const std::string& text, Json::Value& root, bool quote_text) {
     } catch (const std::exception&) {
         ok = false;
     }
-    if (!ok) GP_LOG(kLogError, "parse json[%s] failed", quote_text ? LogQuote(text).c_str() : "");
+    if (!ok) SKYSDK_LOG(kLogTag, kLogError, "parse json[%s] failed", quote_text ? LogQuote(text).c_str() : "");
     return ok;
 }
 
@@ -42,7 +42,7 @@ const Json::Value* Member(const Json::Value& object, const char* key) {
     return object.find(key, key + std::strlen(key));
 }
 
-void LogMissing(const char* parent, const char* key) { GP_LOG(kLogError, "Json Get [%s][%s] failed", parent, key); }
+void LogMissing(const char* parent, const char* key) { SKYSDK_LOG(kLogTag, kLogError, "Json Get [%s][%s] failed", parent, key); }
 
 bool RequiredString(const Json::Value& object, const char* parent, const char* key, std::string& out) {
     const Json::Value* v = Member(object, key);
@@ -127,7 +127,7 @@ bool ReadList(const Json::Value& object, const char* key, std::vector<T>& out, R
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         const Json::Value& element = (*list)[i];
         if (!element.isObject()) {
-            GP_LOG(kLogError, "Json Get [%s][%u] failed", key, i);
+            SKYSDK_LOG(kLogTag, kLogError, "Json Get [%s][%u] failed", key, i);
             return false;
         }
         if (!read_element(element, key, out[i])) return false;
@@ -145,7 +145,7 @@ bool ReadIspCode(const Json::Value& object, const char* parent, int32_t& out) {
     } else if (text == "CHINA_UNICOM") {
         out = ISP_CHINA_UNICOM;
     } else {
-        GP_LOG(kLogError, "Unknown isp code [%s]", LogQuote(text).c_str());
+        SKYSDK_LOG(kLogTag, kLogError, "Unknown isp code [%s]", LogQuote(text).c_str());
         return false;
     }
     return true;
@@ -213,7 +213,7 @@ bool ReadConnection(const Json::Value& object, const char* parent, bool group_el
     if (stream && stream->isObject()) {
         if (!ReadEndpoints(*stream, "streamInfo", !group_element, out.streamInfo)) return false;
     } else if (!group_element) {
-        GP_LOG(kLogError, "Json Get streamInfo failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Json Get streamInfo failed");
         return false;
     }
 
@@ -221,7 +221,7 @@ bool ReadConnection(const Json::Value& object, const char* parent, bool group_el
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
             int32_t value = 0;
             if (!StrategyValue((*list)[i], value)) {
-                GP_LOG(kLogError, "Json Get [streamStrategyList][%u] failed", i);
+                SKYSDK_LOG(kLogTag, kLogError, "Json Get [streamStrategyList][%u] failed", i);
                 return false;
             }
             out.streamStrategyList.push_back(value);
@@ -272,7 +272,7 @@ bool ReadUploadConfig(const Json::Value& object, UploadConfig& out) {
     for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
         const Json::Value& element = (*list)[i];
         if (!element.isObject()) {
-            GP_LOG(kLogError, "Json Get [headers][%u] failed", i);
+            SKYSDK_LOG(kLogTag, kLogError, "Json Get [headers][%u] failed", i);
             return false;
         }
         auto& [key, value] = out.headers.emplace_back();

@@ -33,7 +33,7 @@ bool SignBody(const std::string& accessKey, const std::string& secret, int64_t t
                    std::list<std::string>& headers, std::string& out_body) {
     std::vector<std::string> lines;
     if (!SignedHeaders(accessKey, secret, timestamp, body, lines)) {
-        GP_LOG(kLogError, "Sign request failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Sign request failed");
         return false;
     }
     headers.assign(lines.begin(), lines.end());
@@ -68,9 +68,9 @@ int CPassControl::Init(const char* apiUrl, const char* userId, const char* acces
     if (frame) {
         ret = frame->Init(shared_from_this(), nullptr);
         if (ret != 0) {
-            GP_LOG(kLogError, "Init fetchline failed");
+            SKYSDK_LOG(kLogTag, kLogError, "Init fetchline failed");
         } else if ((ret = frame->Start(waitStart)) != 0) {
-            GP_LOG(kLogError, "Start fetchline failed");
+            SKYSDK_LOG(kLogTag, kLogError, "Start fetchline failed");
             std::lock_guard lock(life_mu_);
             frame_.reset();
         }
@@ -105,7 +105,7 @@ void CPassControl::UnInit() {
         frame_.reset();
     }
     state_.Set(skysdk::LifeState::kIdle);
-    GP_LOG(kLogTrace, "paas control UnInit");
+    SKYSDK_LOG(kLogTag, kLogTrace, "paas control UnInit");
 }
 
 void CPassControl::SetAccessKey(const char* accessKey, const char* accessSecretKey) {
@@ -213,7 +213,7 @@ int CPassControl::AskStatKeys(const char* extra, void* user, bool onlyIfNoneInFl
     }
     std::string base = StatBaseUrl();
     if (base.empty()) {
-        GP_LOG(kLogError, "statBaseUrl is not set");
+        SKYSDK_LOG(kLogTag, kLogError, "statBaseUrl is not set");
         return -1;
     }
     // The key-pair request is the one statistics request that is not signed.
@@ -231,13 +231,13 @@ int CPassControl::SendStatHttpReq(int reqType, std::string body, const char* ext
     if (!Ready()) return -1;
     StatKeyPair keys = StatKeys();
     if (!keys.Complete()) {
-        GP_LOG(kLogWarning, "MessageAccessKey or MessageAccessSecretKey is empty");
+        SKYSDK_LOG(kLogTag, kLogWarning, "MessageAccessKey or MessageAccessSecretKey is empty");
         AskStatKeys(nullptr, nullptr, true);
         return -1;
     }
     std::string base = StatBaseUrl();
     if (base.empty()) {
-        GP_LOG(kLogError, "statBaseUrl is not set");
+        SKYSDK_LOG(kLogTag, kLogError, "statBaseUrl is not set");
         return -1;
     }
     return SendHttpReq(
@@ -251,7 +251,7 @@ int CPassControl::SendStatHttpReq(int reqType, std::string body, const char* ext
 int CPassControl::StatMessageCollect(const MessageCollect& record, const char* extra, void* user) {
     std::string body = BuildMessageCollectBody(record);
     if (body.empty()) {
-        GP_LOG(kLogError, "MessageCollect has a type outside its list");
+        SKYSDK_LOG(kLogTag, kLogError, "MessageCollect has a type outside its list");
         return -1;
     }
     return SendStatHttpReq(REQ_MESSAGE_COLLECT, std::move(body), extra, user);
@@ -276,7 +276,7 @@ int CPassControl::HttpGet(const char* url, const char* extra, void* user) {
     auto handle = NewHandle(url, extra, fetchline::kHttpGet, connect_ms, timeout_ms, ctx.get());
     if (!handle) return -1;
     if (handle->SetSslVerify(CaPath().c_str()) != 0) {
-        GP_LOG(kLogError, "Http handle set up failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -297,7 +297,7 @@ int CPassControl::UploadFile(const char* url, int httpTimeoutMs, const std::list
     if (!handle) return -1;
     if (handle->SetSslVerify(CaPath().c_str()) != 0 || (!headers.empty() && handle->SetHeaders(headers) != 0) ||
         handle->SetReadFunction(uploadSize) != 0) {
-        GP_LOG(kLogError, "Http handle set up failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -312,7 +312,7 @@ std::shared_ptr<fetchline::IHttpHandleInterface> CPassControl::NewHandle(const s
     if (!handle) return nullptr;
     if (handle->Init(url.c_str(), OrEmpty(extra), method, shared_from_this(), connectTimeoutMs, timeoutMs,
                      context) != 0) {
-        GP_LOG(kLogError, "Http handle init failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Http handle init failed");
         return nullptr;
     }
     return handle;
@@ -340,7 +340,7 @@ int CPassControl::SendHttpReq(const std::string& baseUrl, int reqType, const Bui
     // Every transfer verifies the server's certificate and name.
     if (handle->SetHeaders(headers) != 0 || handle->SetPostFields(body.c_str()) != 0 ||
         handle->SetSslVerify(CaPath().c_str()) != 0) {
-        GP_LOG(kLogError, "Http handle set up failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -358,7 +358,7 @@ int CPassControl::Enqueue(const std::shared_ptr<fetchline::IFetchline>& frame,
             std::lock_guard lock(pending_mu_);
             m_HttpReqMap.erase(handle);
         }
-        GP_LOG(kLogError, "Add http req failed");
+        SKYSDK_LOG(kLogTag, kLogError, "Add http req failed");
         return -1;
     }
     return 0;
@@ -374,13 +374,13 @@ void CPassControl::Answer(const std::shared_ptr<IGatepostNotic>& notic, fetchlin
     auto rsp = std::make_shared<Rsp>();
     const std::string& url = handle.GetUrl();
     if (result != 0) {
-        GP_LOG(kLogError, "Http Req [%s] failed", url.c_str());
+        SKYSDK_LOG(kLogTag, kLogError, "Http Req [%s] failed", url.c_str());
     } else if (httpCode != 200) {
-        GP_LOG(kLogError, "Http Req [%s] get rescode[%d]", url.c_str(), httpCode);
+        SKYSDK_LOG(kLogTag, kLogError, "Http Req [%s] get rescode[%d]", url.c_str(), httpCode);
     } else if (parse(*rsp, handle.GetResponseBody()) != 0) {
         // The key-pair answer carries a secret: it is never quoted.
         std::string quoted = reqType == REQ_SECURITY_TOKEN ? "" : LogQuote(handle.GetResponseBody());
-        GP_LOG(kLogError, "Http Req [%s] Parse %s[%s] failed", url.c_str(), rspName, quoted.c_str());
+        SKYSDK_LOG(kLogTag, kLogError, "Http Req [%s] Parse %s[%s] failed", url.c_str(), rspName, quoted.c_str());
     } else if constexpr (std::is_same_v<Rsp, SecurityTokenRsp>) {
         OfferStatKeys(rsp->accessKey, rsp->accessSecretKey);
     }
@@ -437,9 +437,9 @@ void CPassControl::OnHttpResult(std::shared_ptr<fetchline::IHttpHandleInterface>
         case REQ_HTTP_GET:
         case REQ_UPLOAD_FILE:
             if (result != 0)
-                GP_LOG(kLogError, "Http Req [%s] failed", h.GetUrl().c_str());
+                SKYSDK_LOG(kLogTag, kLogError, "Http Req [%s] failed", h.GetUrl().c_str());
             else if (http_code != 200)
-                GP_LOG(kLogError, "Http Req [%s] get rescode[%d]", h.GetUrl().c_str(), http_code);
+                SKYSDK_LOG(kLogTag, kLogError, "Http Req [%s] get rescode[%d]", h.GetUrl().c_str(), http_code);
             if (!notic) break;
             if (type == REQ_HTTP_GET) {
                 const std::string& body = h.GetResponseBody();
@@ -451,7 +451,7 @@ void CPassControl::OnHttpResult(std::shared_ptr<fetchline::IHttpHandleInterface>
             }
             break;
         default:
-            GP_LOG(kLogError, "Http result unknown reqtype[%d]", type);
+            SKYSDK_LOG(kLogTag, kLogError, "Http result unknown reqtype[%d]", type);
             break;
     }
 
@@ -484,7 +484,7 @@ void CPassControl::OnFrameStop(std::shared_ptr<fetchline::IFetchline> frame, voi
     decltype(m_HttpReqMap) pending;
     {
         std::lock_guard lock(pending_mu_);
-        GP_LOG(kLogTrace, "clear http req");
+        SKYSDK_LOG(kLogTag, kLogTrace, "clear http req");
         pending.swap(m_HttpReqMap);
     }
     if (!frame) return;

@@ -1,5 +1,9 @@
 #include "library_settings.h"
 
+#include <filesystem>
+
+#include "base/trust_store.h"
+
 #include <gtest/gtest.h>
 
 namespace gatepost {
@@ -43,7 +47,8 @@ TEST(LibrarySettings, CaPathFallsBackToTheSystemBundle) {
     SetCaPathSetting("/tmp/test-ca.pem");
     EXPECT_EQ(CaPath(), "/tmp/test-ca.pem");
     SetCaPathSetting("");
-    EXPECT_EQ(CaPath(), "/etc/ssl/certs/ca-certificates.crt");
+    EXPECT_EQ(CaPath(), base::SystemCaBundle());
+    EXPECT_TRUE(std::filesystem::exists(CaPath())) << CaPath();
 }
 
 }  // namespace

@@ -31,14 +31,12 @@ bool InRange(int64_t v, uint32_t lo, uint32_t hi) {
     return u >= lo && u <= hi;
 }
 
-uint16_t ToU16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
-
 }  // namespace
 
 uint32_t SendHeadLen() { return g_sendHeadLen; }
 
 CWSControl::CWSControl(std::shared_ptr<sockline::ISockline> service) : service_(std::move(service)) {
-    if (!service_) WL_LOG(60, "ws control structure get null sockline");
+    if (!service_) SKYSDK_LOG(kLogTag, 60, "ws control structure get null sockline");
 }
 
 CWSControl::~CWSControl() { UnInit(); }
@@ -62,7 +60,7 @@ int CWSControl::WSConnect(const char* user, const char* url, const WSSessionInfo
     int expected = kStateIdle;
     if (!state_.compare_exchange_strong(expected, kStateConnecting)) return -1;
     if (CheckParam(user, url, session, video, audio, system, notic) != 0) {
-        WL_LOG(60, "check param failed");
+        SKYSDK_LOG(kLogTag, 60, "check param failed");
         state_ = kStateIdle;
         return -1;
     }
@@ -75,12 +73,12 @@ int CWSControl::WSConnect(const char* user, const char* url, const WSSessionInfo
     reconnect_ = system->reconnect != 0;
     state_ = kStateStarted;
     if (ConnectWebsocket(target) == 0) {
-        WL_LOG(20, "Begin WSConnect succ!");
+        SKYSDK_LOG(kLogTag, 20, "Begin WSConnect succ!");
         return 0;
     }
     // No reconnect timer here: the caller drops a connection whose first connect failed,
     // and a timer would keep it alive and reconnecting without ever authenticating.
-    WL_LOG(60, "Begin WSConnect failed; ");
+    SKYSDK_LOG(kLogTag, 60, "Begin WSConnect failed; ");
     reconnect_ = false;
     {
         std::lock_guard l(mu_);
@@ -98,25 +96,25 @@ int CWSControl::CheckParam(const char* user, const char* url, const WSSessionInf
     if (!user || !url || !notic || !session || !video || !audio || !system) return -1;
     auto service = Service();
     if (!service) {
-        WL_LOG(60, "no websocket service");
+        SKYSDK_LOG(kLogTag, 60, "no websocket service");
         return -1;
     }
     if (session->sessionId[0] == '\0' || session->instanceNo[0] == '\0') {
-        WL_LOG(60, "instanceNo or sessionId is empty");
+        SKYSDK_LOG(kLogTag, 60, "instanceNo or sessionId is empty");
         return -1;
     }
     if (!InRange(video->width, 100, 4096) || !InRange(video->height, 100, 4096) ||
         video->fps > 60) {
-        WL_LOG(60, "video param is illegal");
+        SKYSDK_LOG(kLogTag, 60, "video param is illegal");
         return -1;
     }
     if (!InRange(audio->sampleRate, 8000, 384000) || !InRange(audio->channels, 1, 16)) {
-        WL_LOG(60, "audio param is illegal");
+        SKYSDK_LOG(kLogTag, 60, "audio param is illegal");
         return -1;
     }
     if (!InRange(system->wsConnectTimeoutMs, 1000, 30000) ||
         !InRange(system->reconnectIntervalMs, 1000, 60000)) {
-        WL_LOG(60, "ws system param is illegal");
+        SKYSDK_LOG(kLogTag, 60, "ws system param is illegal");
         return -1;
     }
     auto handle = sockline::IWebsocketHandleInterface::Create();
@@ -162,11 +160,11 @@ int CWSControl::ConnectWebsocket(const std::string& url) {
     }
     if (!handle || !service ||
         handle->Init(url.c_str(), weak_from_this(), timeoutMs, 0) != 0) {
-        WL_LOG(60, "init ws handle failed");
+        SKYSDK_LOG(kLogTag, 60, "init ws handle failed");
         return -1;
     }
     if (service->AddWebsocket(handle) != 0) {
-        WL_LOG(60, "AddWebsocket failed");
+        SKYSDK_LOG(kLogTag, 60, "AddWebsocket failed");
         return -1;
     }
     return 0;
@@ -194,7 +192,7 @@ void CWSControl::UnInit() {
         if (delayTimer) service->DelTimer(delayTimer);
     }
     state_ = kStateIdle;
-    WL_LOG(0, "ws control UnInit");
+    SKYSDK_LOG(kLogTag, 0, "ws control UnInit");
 }
 
 void CWSControl::UpdateSessionId(const char* sessionId) {
@@ -244,7 +242,7 @@ void CWSControl::OnWSRecv(const std::shared_ptr<sockline::IWebsocketHandleInterf
                           const char* data, size_t length, int frameType) {
     if (frameType != sockline::kFrameBinary) {
         int shown = static_cast<int>(std::min<size_t>(length, 1024));
-        WL_LOG(40, "OnWSRecv Text :%.*s", shown, data);
+        SKYSDK_LOG(kLogTag, 40, "OnWSRecv Text :%.*s", shown, data);
         return;
     }
     FrameView frame;
@@ -252,7 +250,7 @@ void CWSControl::OnWSRecv(const std::shared_ptr<sockline::IWebsocketHandleInterf
         case FrameParse::kTooShort:
             return;
         case FrameParse::kLengthMismatch:
-            WL_LOG(60, "Get incomplete package header len[%u] package len[%zu]", frame.length,
+            SKYSDK_LOG(kLogTag, 60, "Get incomplete package header len[%u] package len[%zu]", frame.length,
                    length - kFrameHeadLen);
             return;
         case FrameParse::kOk:
@@ -282,11 +280,11 @@ void CWSControl::StartReconnect() {
                 std::lock_guard l(mu_);
                 reconnectTimer_ = timer;
             } else {
-                WL_LOG(80, "[%s]Add timer failed", "wirelane::CWSControl::StartReconnect");
+                SKYSDK_LOG(kLogTag, 80, "[%s]Add timer failed", "wirelane::CWSControl::StartReconnect");
             }
         }
     }
-    WL_LOG(20, "Start reconnect websocket timer");
+    SKYSDK_LOG(kLogTag, 20, "Start reconnect websocket timer");
 }
 
 void CWSControl::ReConnect() {
@@ -300,9 +298,9 @@ void CWSControl::ReConnect() {
         timer = reconnectTimer_;
     }
     if (!service || !handle) return;
-    WL_LOG(20, "Begin connect websocket");
+    SKYSDK_LOG(kLogTag, 20, "Begin connect websocket");
     if (service->AddWebsocket(handle) != 0) {
-        WL_LOG(60, "reConnect failed");
+        SKYSDK_LOG(kLogTag, 60, "reConnect failed");
         if (timer) timer->Again();
         return;
     }
@@ -319,7 +317,7 @@ void CWSControl::Disconnect() {
         handle = handle_;
     }
     if (service && handle && service->DelWebsocket(handle) != 0) {
-        WL_LOG(60, "[%s]DelWebsocket failed", "wirelane::CWSControl::Disconnect");
+        SKYSDK_LOG(kLogTag, 60, "[%s]DelWebsocket failed", "wirelane::CWSControl::Disconnect");
     }
 }
 
@@ -354,18 +352,18 @@ int CWSControl::SendPlayReq() {
 
 void CWSControl::DealAuthRes(const AuthResRec& r, const Snapshot& s) {
     if (r.code != 0) {
-        WL_LOG(60, "auth failed, code[%d], msg[%s]", r.code, r.msg.c_str());
+        SKYSDK_LOG(kLogTag, 60, "auth failed, code[%d], msg[%s]", r.code, r.msg.c_str());
         if (s.notic) s.notic->OnError(r.code, r.msg.c_str(), s.userData);
         reconnect_ = false;
         Disconnect();
         return;
     }
-    if (SendPlayReq() != 0) WL_LOG(60, "send play req failed");
+    if (SendPlayReq() != 0) SKYSDK_LOG(kLogTag, 60, "send play req failed");
 }
 
 void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
     if (r.code != 0) {
-        WL_LOG(60, "play failed, code[%d], msg[%s]", r.code, r.msg.c_str());
+        SKYSDK_LOG(kLogTag, 60, "play failed, code[%d], msg[%s]", r.code, r.msg.c_str());
         if (s.notic) s.notic->OnError(r.code, r.msg.c_str(), s.userData);
         reconnect_ = false;
         Disconnect();
@@ -386,7 +384,7 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
             std::lock_guard l(mu_);
             delayTimer_ = timer;
         } else {
-            WL_LOG(80, "[%s]Add Delay timer failed", "wirelane::CWSControl::DealPlayRes");
+            SKYSDK_LOG(kLogTag, 80, "[%s]Add Delay timer failed", "wirelane::CWSControl::DealPlayRes");
         }
     }
     if (s.notic) {
@@ -402,7 +400,7 @@ void CWSControl::Heartbeat() {
         SendDelayReq();
         return;
     }
-    WL_LOG(60, "delay for[%lld] greater than [%d]; reconnect ws", static_cast<long long>(age),
+    SKYSDK_LOG(kLogTag, 60, "delay for[%lld] greater than [%d]; reconnect ws", static_cast<long long>(age),
            static_cast<int>(kMaxEchoAgeMs));
     Disconnect();
 }
@@ -431,214 +429,11 @@ void CWSControl::SendDelayReport(int64_t sendTime) {
 
 void CWSControl::OnRecvError(int code, const std::string& msg, const Snapshot& s) {
     bool refresh = code == kCodeSessionRefresh;
-    WL_LOG(60, "Recv Error [%d][%s] %s", code, msg.c_str(),
+    SKYSDK_LOG(kLogTag, 60, "Recv Error [%d][%s] %s", code, msg.c_str(),
            refresh ? "Disconnect And Reconnect ws" : "Disconnect ws");
     if (s.notic) s.notic->OnError(code, msg.c_str(), s.userData);
     if (!refresh) reconnect_ = false;
     Disconnect();
-}
-
-// ---------------------------------------------------------------- dispatch
-
-void CWSControl::Dispatch(uint32_t type, const char* p, size_t n) {
-    const Snapshot s = Snap();
-    const char* u = s.user.c_str();
-    IWirelaneNotic* cb = s.notic.get();
-    void* ud = s.userData;
-    auto malformed = [&] { WL_LOG(40, "User[%s] malformed payload of type %u dropped", u, type); };
-
-    switch (static_cast<WSMessageType>(type)) {
-        case WSMessageType::auth_res: {
-            auto r = ReadAuthRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s], unpack_auth_res, code[%d], hubVersion[%s], codecs[%s]", u, r->code,
-                   r->hubVersion.c_str(), r->codecs.c_str());
-            return DealAuthRes(*r, s);
-        }
-        case WSMessageType::play_res: {
-            auto r = ReadPlayRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20,
-                   "User[%s], unpack_play_res, code:[%d], vCodec:[%d], bitrate:[%d], fps:[%d], "
-                   "w:[%d], h:[%d], aCodec:[%d], samplerate:[%d], channel:[%d]",
-                   u, r->code, r->vCodec, r->bitrate, r->fps, r->w, r->h, r->aCodec, r->samplerate,
-                   r->channel);
-            return DealPlayRes(*r, s);
-        }
-        case WSMessageType::offer_res: {
-            auto r = ReadOfferRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s], unpack_offer_res, code:[%d], offer:[%s]", u, r->code, r->offer.c_str());
-            if (cb) cb->OnOfferRes(r->code, r->msg.c_str(), r->offer.c_str(), ud);
-            return;
-        }
-        case WSMessageType::answer_res: {
-            auto r = ReadAnswerRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s], unpack_answer_res, code:[%d], message:[%s]", u, r->code,
-                   r->message.c_str());
-            if (cb) cb->OnAnswerRes(r->code, r->message.c_str(), ud);
-            return;
-        }
-        case WSMessageType::candidate_req: {
-            auto r = ReadCandidateReq(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s], unpack_candidate_req mlineindex:[%d] mid:[%s] candidate:[%s]", u,
-                   r->mlineindex, r->mid.c_str(), r->candidate.c_str());
-            if (cb) cb->OnCandidateReq(r->mlineindex, r->mid.c_str(), r->candidate.c_str(), ud);
-            return;
-        }
-        case WSMessageType::candidate_res: {
-            auto r = ReadCandidateRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s], unpack_candidate_res, code:[%d], message:[%s]", u, r->code,
-                   r->message.c_str());
-            if (cb) cb->OnCandidateRes(r->code, r->message.c_str(), ud);
-            return;
-        }
-        case WSMessageType::error: {
-            auto r = ReadError(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_error, code[%d] msg[%s]; disconnect!", u, r->code, r->msg.c_str());
-            return OnRecvError(r->code, r->msg, s);
-        }
-        case WSMessageType::app_res: {
-            auto r = ReadAppRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_app_res, code[%d], msg[%s] appName[%s]", u, r->code,
-                   r->msg.c_str(), r->appName.c_str());
-            return;
-        }
-        case WSMessageType::avconf_res: {
-            auto r = ReadAvConfRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20,
-                   "User[%s] unpack_avconf_res, code[%d], msg[%s] fps[%d] bitrate[%d] width[%d] "
-                   "height[%d]",
-                   u, r->code, r->msg.c_str(), r->fps, r->bitrate, r->width, r->height);
-            if (r->code == 0) {
-                // The next play request asks for what the phone settled on.
-                std::lock_guard l(mu_);
-                video_.fps = ToU16(r->fps);
-                video_.bitrate = r->bitrate;
-                video_.width = ToU16(r->width);
-                video_.height = ToU16(r->height);
-            }
-            if (cb) cb->OnAvConfRes(r->code, r->msg.c_str(), r->fps, r->bitrate, r->width, r->height, ud);
-            return;
-        }
-        case WSMessageType::avplay_res: {
-            auto r = ReadAvPlayRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_avplay_res, code[%d], msg[%s]", u, r->code, r->message.c_str());
-            if (cb) cb->OnAvPlayRes(r->code, r->message.c_str(), ud);
-            return;
-        }
-        case WSMessageType::msgtrans_req: {
-            auto r = ReadMsgTransReq(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_msgtrans_req, service[%s], msg[%s]", u, r->service.c_str(),
-                   r->msg.c_str());
-            if (cb) cb->OnMsgTransReq(r->service.c_str(), r->msg.c_str(), ud);
-            return;
-        }
-        case WSMessageType::msgtrans_res: {
-            auto r = ReadMsgTransRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_msgtrans_res, code[%d], service[%s], msg[%s]", u, r->code,
-                   r->service.c_str(), r->msg.c_str());
-            if (cb) cb->OnMsgTransRes(r->code, r->service.c_str(), r->msg.c_str(), ud);
-            return;
-        }
-        case WSMessageType::delay_req: {
-            auto r = ReadDelayEcho(p, n);
-            if (!r) return malformed();
-            SendDelayReport(r->sendTime);
-            lastEcho_ = NowMs();
-            return;
-        }
-        case WSMessageType::delay_report:
-            return;
-        case WSMessageType::set_rotation_res: {
-            auto r = ReadSetRotationRes(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_set_rotation_res, code[%d]", u, r->code);
-            if (cb) cb->OnSetRotationRes(r->code, ud);
-            return;
-        }
-        case WSMessageType::out_screen: {
-            auto r = ReadOutScreen(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_out_screen, rotation[%d], fps[%d], bitrate[%d], width[%d], height[%d]",
-                   u, r->rotation, r->fps, r->bitrate, r->width, r->height);
-            if (cb) cb->OnOutScreen(r->rotation, r->fps, r->bitrate, r->width, r->height, ud);
-            return;
-        }
-        case WSMessageType::out_copy: {
-            auto r = ReadOutCopy(p, n);
-            if (!r) return malformed();
-            // The phone's clipboard stays out of the log: only its size is written.
-            WL_LOG(20, "User[%s] unpack_out_copy, data[%zu bytes]", u, r->data.size());
-            if (cb) cb->OnOutCopy(r->data.c_str(), ud);
-            return;
-        }
-        case WSMessageType::out_cloud_notify: {
-            auto r = ReadOutCloudNotify(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_out_cloud_notify, type[%d], msg[%s]", u, r->type, r->msg.c_str());
-            if (cb) cb->OnCloudNotify(r->type, r->msg.c_str(), ud);
-            return;
-        }
-        case WSMessageType::appevent: {
-            auto r = ReadAppEvent(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_appevent, type[%d], state[%d]", u, r->type, r->state);
-            if (cb) cb->OnAppEvent(r->type, r->state != 0, ud);
-            return;
-        }
-        case WSMessageType::out_sensor: {
-            auto r = ReadOutSensor(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_out_sensor, type[%d], status[%d]", u, r->type, r->status);
-            if (cb) cb->OnOutSensor(r->type, r->status != 0, ud);
-            return;
-        }
-        case WSMessageType::out_mic: {
-            auto r = ReadOutMic(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_out_mic, type[%d], status[%d], samples[%d]", u, r->type,
-                   r->status, r->samples);
-            if (cb) cb->OnOutMic(r->status != 0, r->samples, ud);
-            return;
-        }
-        case WSMessageType::out_camera: {
-            auto r = ReadOutCamera(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_out_camera, type[%d], status[%d], width[%d], height[%d]", u,
-                   r->type, r->status, r->width, r->height);
-            if (cb) cb->OnOutCamera(r->type, r->status != 0, r->width, r->height, ud);
-            return;
-        }
-        case WSMessageType::cursor: {
-            auto r = ReadCursor(p, n);
-            if (!r) return malformed();
-            WL_LOG(20, "User[%s] unpack_cursor, state[%d]", u, r->state);
-            if (cb) cb->OnCursor(r->state == 1, ud);
-            return;
-        }
-        case WSMessageType::video_data: {
-            VideoFrameView v;
-            if (!SplitVideoFrame(p, n, &v)) return;
-            if (cb) cb->OnVideoData(v.first, v.second, v.data, static_cast<int>(v.length), ud);
-            return;
-        }
-        case WSMessageType::audio_data:
-            if (n >= 2 && cb) cb->OnAudioData(p, static_cast<int>(n), ud);
-            return;
-        default:
-            WL_LOG(40, "unknow type:%d", static_cast<int>(type));
-            return;
-    }
 }
 
 // ---------------------------------------------------------------- senders
@@ -649,7 +444,7 @@ bool CWSControl::ReadyToSend(const char* op) {
         std::lock_guard l(mu_);
         ready = hasRecords_;
     }
-    if (!ready) WL_LOG(60, "%s failed: websocket is not ready", op);
+    if (!ready) SKYSDK_LOG(kLogTag, 60, "%s failed: websocket is not ready", op);
     return ready;
 }
 
@@ -684,7 +479,7 @@ int CWSControl::SendData(std::shared_ptr<std::vector<char>> buffer, bool withHea
     if (!handle) return 0;
     size_t size = buffer->size();
     if (handle->Send(std::move(buffer), sockline::kFrameBinary, withHead) != 0) {
-        WL_LOG(60, "send data failed[%zu]", size);
+        SKYSDK_LOG(kLogTag, 60, "send data failed[%zu]", size);
         return -1;
     }
     return 0;
@@ -692,7 +487,7 @@ int CWSControl::SendData(std::shared_ptr<std::vector<char>> buffer, bool withHea
 
 int CWSControl::SendInKeyReq(bool down, uint8_t key) {
     if (!ReadyToSend("wirelane::CWSControl::SendInKeyReq")) return -1;
-    WL_LOG(0, "input key req[%d][%d]", key, down);
+    SKYSDK_LOG(kLogTag, 0, "input key req[%d][%d]", key, down);
     return SendTable("wirelane::CWSControl::SendInKeyReq", WSMessageType::in_keyboard_req,
                      [&](Fbb& fbb, const char*, int64_t) {
                          BuildInKeyboardReq(fbb, static_cast<int8_t>(key), down);
@@ -741,7 +536,7 @@ int CWSControl::SendMsgTransReq(const char* service, const char* msg) {
 int CWSControl::SendCopyStringReq(const char* text) {
     if (!text) return -1;
     if (strnlen(text, kMaxInputText + 1) > kMaxInputText) {
-        WL_LOG(60, "copy string is too long");
+        SKYSDK_LOG(kLogTag, 60, "copy string is too long");
         return -1;
     }
     return SendTable("wirelane::CWSControl::SendCopyStringReq", WSMessageType::in_copy_req,
@@ -753,12 +548,12 @@ int CWSControl::SendInputStringReq(const char* text) {
     if (!text) return -1;
     size_t len = strnlen(text, kMaxInputText + 1);
     if (len > kMaxInputText) {
-        WL_LOG(60, "input string is too long");
+        SKYSDK_LOG(kLogTag, 60, "input string is too long");
         return -1;
     }
     if (!ReadyToSend(op)) return -1;
     // Typed text may be a password: the log gets its size only.
-    WL_LOG(0, "input string req[%zu bytes]", len);
+    SKYSDK_LOG(kLogTag, 0, "input string req[%zu bytes]", len);
     return SendTable(op, WSMessageType::in_string_req,
                      [&](Fbb& fbb, const char*, int64_t) { BuildInTextReq(fbb, text); });
 }
@@ -791,7 +586,7 @@ int CWSControl::SendPlayControlReq(bool video, bool audio) {
 int CWSControl::SendSetVideoParamReq(int fps, int bitrate, int width, int height) {
     const char* op = "wirelane::CWSControl::SendSetVideoParamReq";
     if (!ReadyToSend(op)) return -1;
-    WL_LOG(20, "SetVideoParam fps[%d] Bitrate[%d] size[%d*%d]", fps, bitrate, width, height);
+    SKYSDK_LOG(kLogTag, 20, "SetVideoParam fps[%d] Bitrate[%d] size[%d*%d]", fps, bitrate, width, height);
     return SendTable(op, WSMessageType::set_video_param_req,
                      [&](Fbb& fbb, const char* sid, int64_t now) {
                          BuildSetVideoParamReq(fbb, fps, bitrate, width, height, sid, now);

@@ -54,7 +54,7 @@ public:
             return 0;
         }
         // The manager stays in its starting state and refuses everything from now on.
-        WL_LOG(60, "Start sockline failed");
+        SKYSDK_LOG(kLogTag, 60, "Start sockline failed");
         service_.reset();
         return -1;
     }
@@ -65,13 +65,13 @@ public:
                                            std::shared_ptr<IWirelaneNotic> notic,
                                            void* userData) override {
         if (!state_.Is(LifeState::kReady)) {
-            WL_LOG(60, "%s failed: WS Manager do not started", "wirelane::CWSManager::AddWirelane");
+            SKYSDK_LOG(kLogTag, 60, "%s failed: WS Manager do not started", "wirelane::CWSManager::AddWirelane");
             return nullptr;
         }
         auto control = std::make_shared<CWSControl>(service_);
         if (control->WSConnect(user, url, session, video, audio, system, std::move(notic),
                                userData) != 0) {
-            WL_LOG(60, "wirelane init failed");
+            SKYSDK_LOG(kLogTag, 60, "wirelane init failed");
             return nullptr;
         }
         std::lock_guard l(mu_);
@@ -81,7 +81,7 @@ public:
 
     void DelWirelane(std::shared_ptr<IWirelane> wirelane) override {
         if (!state_.Is(LifeState::kReady)) {
-            WL_LOG(60, "%s failed: WS Manager do not started", "wirelane::CWSManager::DelWirelane");
+            SKYSDK_LOG(kLogTag, 60, "%s failed: WS Manager do not started", "wirelane::CWSManager::DelWirelane");
             return;
         }
         if (auto control = std::dynamic_pointer_cast<CWSControl>(wirelane)) control->UnInit();
@@ -103,7 +103,7 @@ public:
         }
         service_->Stop();
         state_.Set(LifeState::kIdle);
-        WL_LOG(0, "ws manager stoped");
+        SKYSDK_LOG(kLogTag, 0, "ws manager stoped");
     }
 
 private:

@@ -34,6 +34,23 @@ protected:
     Service service_;
 };
 
+TEST(ServiceInstance, AnswersItsInstanceTextOnlyWhenGivenOne) {
+    Options options;
+    options.instance = "run-42";
+    Service named(options);
+    ASSERT_TRUE(named.Start());
+    auto res = httplib::Client("127.0.0.1", named.port()).Get("/devservice/instance");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "run-42");
+
+    Service unnamed;
+    ASSERT_TRUE(unnamed.Start());
+    res = httplib::Client("127.0.0.1", unnamed.port()).Get("/devservice/instance");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404);
+}
+
 TEST_F(ServiceTest, VersionCheckAnswersTheEnvelopeAndRecordsTheRequest) {
     service_.SetLatestVersionCode(91);
     auto res = CheckVersion();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "sockline/detail.h"
+#include "sockline/websocket_handle.h"
+
+namespace sockline::detail {
+
+// Room for a websocket frame head (at most 14 bytes), rounded up so the message behind
+// it starts 8-byte aligned. Beast writes its own head, so these bytes are skipped.
+constexpr uint32_t kSendHeadLen = 16;
+
+class Service;
+
+// One connection attempt of a handle, from connecting to its closed event. Lives on
+// the service's callback thread; Send is the only entry from other threads.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
+            WebsocketHandle::Config cfg)
+        : svc_(std::move(svc)), handle_(handle), cfg_(std::move(cfg)) {}
+    virtual ~Session() = default;
+
+    virtual void Start() = 0;
+    // A deletion: the closing handshake, then the closed event.
+    virtual void Close() = 0;
+    // The service stops: drop the connection now, then the closed event.
+    virtual void Abort() = 0;
+    int Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool withHead);
+    asio::io_context& io();
+
+protected:
+    struct Outgoing {
+        std::shared_ptr<std::vector<char>> buf;
+        size_t offset;
+        bool binary;
+    };
+    void Deliver(const char* data, size_t n, bool binary);
+    void Opened();
+    // Ends the session once: detaches it and reports the closed event.
+    void Finish(int value);
+    virtual void WriteNext() = 0;
+
+    std::shared_ptr<Service> svc_;
+    std::weak_ptr<WebsocketHandle> handle_;
+    WebsocketHandle::Config cfg_;
+    bool finished_ = false;
+    bool closing_ = false;
+    bool writing_ = false;  // callback thread only
+
+    std::mutex qmu_;  // guards the fields below (Send runs on any thread)
+    bool open_ = false;
+    std::deque<Outgoing> queue_;
+    size_t queued_bytes_ = 0;
+};
+
+}  // namespace sockline::detail

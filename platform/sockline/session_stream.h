@@ -1,0 +1,215 @@
+#pragma once
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <type_traits>
+
+#include "sockline/detail.h"
+#include "sockline/service.h"
+#include "sockline/session.h"
+
+namespace sockline::detail {
+
+// How long a closing handshake or an unanswered keep-alive ping may take.
+constexpr auto kCloseTimeout = std::chrono::seconds(5);
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+
+// A session over plain TCP or TLS: the connection steps from name lookup to the
+// websocket handshake, then reading and writing until it closes.
+template <bool kTls>
+class SessionT final : public Session {
+    using Lowest = beast::tcp_stream;
+    using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
+
+public:
+    SessionT(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
+             WebsocketHandle::Config cfg)
+        : Session(svc, std::move(handle), std::move(cfg)),
+          tls_(kTls ? svc->tls() : nullptr),
+          resolver_(svc->io()),
+          deadline_(svc->io()),
+          ws_(MakeStream(*svc)) {}
+
+    void Start() override {
+        deadline_.expires_after(cfg_.timeout);
+        deadline_.async_wait([self = Self()](error_code ec) {
+            if (!ec && !self->opened_) {
+                BASE_LOG(kLogTag, 40, "connect to %s:%s timed out", self->cfg_.url.host.c_str(),
+                       self->cfg_.url.port.c_str());
+                self->Fail();
+            }
+        });
+        resolver_.async_resolve(cfg_.url.host, cfg_.url.port,
+                                [self = Self()](error_code ec, tcp::resolver::results_type r) {
+                                    self->OnResolved(ec, std::move(r));
+                                });
+    }
+
+    void Close() override {
+        if (finished_ || closing_) return;
+        closing_ = true;
+        if (!opened_) return Fail();
+        if (!writing_) StartClose();  // otherwise once the running write ends
+    }
+
+    void Abort() override { Fail(); }
+
+private:
+    static ws::stream<Next> MakeStream(Service& svc) {
+        if constexpr (kTls)
+            return ws::stream<Next>(svc.io(), *svc.tls());
+        else
+            return ws::stream<Next>(svc.io());
+    }
+    std::shared_ptr<SessionT> Self() { return std::static_pointer_cast<SessionT>(shared_from_this()); }
+
+    // Drops the connection at once; pending operations end with errors.
+    void Fail(int value = kCloseNoFrame) {
+        resolver_.cancel();
+        deadline_.cancel();
+        error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        Finish(value);
+    }
+
+    void OnError(const char* step, error_code ec) {
+        if (finished_) return;
+        BASE_LOG(kLogTag, 40, "%s %s:%s failed: %s", step, cfg_.url.host.c_str(), cfg_.url.port.c_str(),
+               ec.message().c_str());
+        Fail();
+    }
+
+    void OnResolved(error_code ec, tcp::resolver::results_type results) {
+        if (finished_) return;
+        if (ec) return OnError("resolve", ec);
+        beast::get_lowest_layer(ws_).async_connect(
+            results, [self = Self()](error_code ec, const tcp::endpoint&) { self->OnConnected(ec); });
+    }
+
+    void OnConnected(error_code ec) {
+        if (finished_) return;
+        if (ec) return OnError("connect", ec);
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        if constexpr (kTls) {
+            SSL* ssl = ws_.next_layer().native_handle();
+            const std::string& host = cfg_.url.host;
+            error_code addr_ec;
+            asio::ip::make_address(host, addr_ec);
+            X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            bool named = addr_ec.failed();
+            int ok = named ? X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size())
+                           : X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
+            if (ok != 1 || (named && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)) {
+                return OnError("tls setup", error_code(asio::error::invalid_argument));
+            }
+            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                             [self = Self()](error_code ec) {
+                                                 if (self->finished_) return;
+                                                 if (ec) return self->OnError("tls handshake", ec);
+                                                 self->Upgrade();
+                                             });
+        } else {
+            Upgrade();
+        }
+    }
+
+    void Upgrade() {
+        // The connect deadline covers the upgrade; tcp_stream's own timer is not used.
+        beast::get_lowest_layer(ws_).expires_never();
+        ws::stream_base::timeout t{};
+        t.handshake_timeout = kCloseTimeout;
+        t.idle_timeout = kIdleTimeout;
+        t.keep_alive_pings = true;
+        ws_.set_option(t);
+        ws_.read_message_max(svc_->options().maxMessageBytes);
+        ws_.auto_fragment(false);
+        std::string host = cfg_.url.host.find(':') != std::string::npos ? "[" + cfg_.url.host + "]"
+                                                                         : cfg_.url.host;
+        ws_.async_handshake(host + ":" + cfg_.url.port, cfg_.url.target,
+                            [self = Self()](error_code ec) { self->OnUpgraded(ec); });
+    }
+
+    void OnUpgraded(error_code ec) {
+        if (finished_) return;
+        if (ec) return OnError("websocket handshake", ec);
+        deadline_.cancel();
+        opened_ = true;
+        Opened();
+        if (finished_) return;  // the open callback may have deleted the connection
+        if (closing_) {
+            StartClose();
+            return;
+        }
+        Read();
+        WriteNext();
+    }
+
+    void Read() {
+        ws_.async_read(in_, [self = Self()](error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(error_code ec) {
+        if (finished_) return;
+        if (ec) {
+            if (ec == ws::error::closed) return Fail(ws_.reason().code);
+            if (ec == ws::error::message_too_big) {
+                BASE_LOG(kLogTag, 40, "message from %s larger than %zu bytes; closing", cfg_.url.host.c_str(),
+                       svc_->options().maxMessageBytes);
+                return Fail(ws::close_code::too_big);
+            }
+            return OnError("read", ec);
+        }
+        if (!closing_) {
+            auto data = in_.data();
+            Deliver(static_cast<const char*>(data.data()), data.size(), ws_.got_binary());
+        }
+        in_.consume(in_.size());
+        if (!finished_) Read();
+    }
+
+    void WriteNext() override {
+        if (finished_ || !opened_ || writing_) return;
+        if (closing_) return StartClose();
+        Outgoing next;
+        {
+            std::lock_guard l(qmu_);
+            if (queue_.empty()) return;
+            next = queue_.front();
+        }
+        writing_ = true;
+        ws_.binary(next.binary);
+        ws_.async_write(asio::buffer(next.buf->data() + next.offset, next.buf->size() - next.offset),
+                        [self = Self(), next](error_code ec, size_t) {
+                            self->writing_ = false;
+                            if (self->finished_) return;
+                            if (ec) return self->OnError("write", ec);
+                            {
+                                std::lock_guard l(self->qmu_);
+                                self->queue_.pop_front();
+                                self->queued_bytes_ -= next.buf->size() - next.offset;
+                            }
+                            self->WriteNext();
+                        });
+    }
+
+    void StartClose() {
+        if (close_started_) return;
+        close_started_ = true;
+        ws_.async_close(ws::close_code::normal, [self = Self()](error_code) {
+            // The read that sees the peer's answer normally ends the session first.
+            self->Fail(ws::close_code::normal);
+        });
+    }
+
+    std::shared_ptr<asio::ssl::context> tls_;  // kept alive for the stream
+    tcp::resolver resolver_;
+    asio::steady_timer deadline_;
+    ws::stream<Next> ws_;
+    beast::flat_buffer in_;
+    bool opened_ = false;
+    bool close_started_ = false;
+};
+
+}  // namespace sockline::detail

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "sockline/sockline.h"
+#include "sockline/url.h"
+
+namespace sockline::detail {
+
+class Session;
+
+class WebsocketHandle final : public IWebsocketHandleInterface,
+                              public std::enable_shared_from_this<WebsocketHandle> {
+public:
+    // A connection whose handle is gone has nobody to report to: it is dropped.
+    ~WebsocketHandle() override;
+    int Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> notic, int connectTimeoutMs,
+             int flags) override;
+    int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) override;
+
+    struct Config {
+        WsUrl url;
+        std::weak_ptr<IWebsocketHandleNotic> notic;
+        std::chrono::milliseconds timeout{0};
+    };
+    // Under the handle's lock: the settings of the next connection, and whether one runs.
+    std::optional<Config> config() {
+        std::lock_guard l(mu_);
+        return config_;
+    }
+    bool Attach(const std::shared_ptr<Session>& s) {
+        std::lock_guard l(mu_);
+        if (!config_ || session_.lock()) return false;
+        session_ = s;
+        return true;
+    }
+    void Detach(const Session* s) {
+        std::lock_guard l(mu_);
+        if (session_.lock().get() == s) session_.reset();
+    }
+    std::shared_ptr<Session> session() {
+        std::lock_guard l(mu_);
+        return session_.lock();
+    }
+
+private:
+    std::mutex mu_;
+    std::optional<Config> config_;
+    std::weak_ptr<Session> session_;
+};
+
+}  // namespace sockline::detail

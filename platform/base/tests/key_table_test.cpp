@@ -15,7 +15,8 @@ TEST(KeyTable, FirstPairOfAKeyWins) {
     }
     const std::map<uint8_t, int> repeated = {{0x08, 2}, {0x09, 2}, {0x0D, 2}, {0x20, 2}, {0x6E, 2}};
     for (const auto& [key, count] : seen) {
-        if (count > 1) EXPECT_EQ(repeated.count(key) ? repeated.at(key) : 1, count) << std::hex << int(key);
+        const int expected = repeated.count(key) ? repeated.at(key) : 1;
+        EXPECT_EQ(count, expected) << std::hex << int(key);
     }
 
     struct Case { uint32_t vk; uint8_t code; };

@@ -10,7 +10,7 @@ seconds=${FUZZ_SECONDS:-30}
 build=${SKYLET_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKYLET_SANITIZE=ON -DSKYLET_FUZZ=ON -DSKYLET_TESTS=OFF -DSKYLET_BENCH=OFF > "$build.configure.log"
-targets=(gatepost_parsers_fuzzer wirelane_frame_fuzzer)
+targets=(gatepost_parsers_fuzzer wirelane_frame_fuzzer codec_sps_fuzzer)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 corpus=$(mktemp -d)
@@ -26,3 +26,4 @@ run() {
 }
 run sdk/gatepost/gatepost_parsers_fuzzer sdk/gatepost/tests/fuzz_seeds -max_len=8192 -dict=sdk/gatepost/tests/parsers_fuzzer.dict
 run sdk/wirelane/wirelane_frame_fuzzer "" -max_len=4096
+run platform/codec/codec_sps_fuzzer "" -max_len=512

@@ -65,12 +65,15 @@ int VideoDecoder::init(int, const CVideoCodecParam* param) {
         return -1;
     }
     if (param->lowDelay) ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    // Frame threads would hold each picture back by a frame per thread.
+    // Frame threads would hold each picture back by a frame per thread. One thread: a phone
+    // picture decodes in a few milliseconds, and a page of previews decodes many streams at once.
     ctx_->thread_type = FF_THREAD_SLICE;
-    ctx_->thread_count = 0;
+    ctx_->thread_count = 1;
     onHardware_ = hardware_ && OpenHardware();
-    if (hardware_ && !onHardware_)
+    if (hardware_ && !onHardware_ && !toldSoftware_) {
         CODEC_LOG(40, "%s hardware decoding is not available here; decoding in software", codec->name);
+        toldSoftware_ = true;
+    }
     if (avcodec_open2(ctx_, codec, nullptr) < 0) {
         uninit();
         return -1;

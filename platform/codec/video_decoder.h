@@ -39,6 +39,7 @@ private:
     AVFrame* frames_[kMaxDecodedPictures] = {};  // what the record points into
     SwsContext* sws_ = nullptr;                  // only for formats libyuv has no routine for
     bool onHardware_ = false;
+    bool toldSoftware_ = false;  // the fallback is logged once per decoder, not at every init
     int outFormat_ = 0;
     int outWidth_ = 0;
     int outHeight_ = 0;

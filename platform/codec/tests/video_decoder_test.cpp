@@ -79,6 +79,8 @@ TEST(ProbeSample, HardwareDecoderWithoutHardwareDecodesInSoftwareAndSaysSo) {
     LogLines log;
     auto codec = OpenDecoder(kCodecH264HardwareDecoder, kPixelHardware);
     ASSERT_TRUE(codec);
+    const CVideoCodecParam again{kPixelHardware, 0, 0, 1};
+    ASSERT_EQ(codec->init(kCodecH264HardwareDecoder, &again), 0);  // a decoder set up again says it once
     CVideoDecodeOutParam out;
     ASSERT_EQ(codec->decode(kProbeSample, sizeof kProbeSample, &out), 1);
     if (out.pixelFormat == kPixelHardware) GTEST_SKIP() << "this machine decodes H.264 in hardware";

@@ -82,6 +82,7 @@ int ICodecInterface::ImageCopyToBuffer(uint8_t* buffer, int size, const CVideoDe
     const int need = ImageGetBufferSize(out->outPixelFormat, out->width, out->height);
     if (need == 0 || size < need || out->planeWidth <= 0 || out->planeHeight <= 0) return 0;
     const CVideoDecodeOutParam::Picture& p = out->pictures[index];
+    if (!p.data[0] || !p.data[1] || (out->pixelFormat == kPixelI420 && !p.data[2])) return 0;
     thread_local std::vector<uint8_t> unpacked, scaled;
     uint8_t *y, *u, *v;
 

@@ -155,8 +155,8 @@ public:
     // The instance's picture changes size; the next video packet starts with the parameter
     // sets of the new size. False when the instance has no screen yet or the size is unusable.
     bool ChangeVideoSize(const std::string& instance_no, int width, int height);
-    // The instance's streams each send `count` video frames without a picture (the 16 bytes
-    // of the two values only) before their next picture.
+    // The instance's stream that sends the next picture first sends `count` video frames
+    // without a picture (the 16 bytes of the two values only, the second -1).
     bool SendEmptyVideoFrames(const std::string& instance_no, int count);
 
 private:

@@ -2,12 +2,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "base/log.h"
 
 namespace soundsink {
 namespace {
+
+// SDL's subsystem set-up keeps a plain reference count, and several phones open and close
+// their outputs from their own decode threads.
+std::mutex& SdlMutex() {
+    static std::mutex mu;
+    return mu;
+}
 
 void LogNoDeviceOnce(const char* why) {
     static std::atomic<bool> logged{false};
@@ -31,6 +39,7 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
     packetFrames_ = packetSamples / channels;
     queue_ = std::make_unique<PacketQueue>(channels, maxPackets);
 
+    std::unique_lock sdl(SdlMutex());
     sdlAudio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (sdlAudio_) {
         SDL_AudioSpec want{}, have{};
@@ -44,7 +53,9 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
         device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     }
     if (device_ == 0) {
-        LogNoDeviceOnce(SDL_GetError());
+        const std::string why = SDL_GetError();
+        sdl.unlock();
+        LogNoDeviceOnce(why.c_str());
         quit_ = false;
         running_ = false;
         null_ = std::thread([this] { RunNull(); });
@@ -53,6 +64,7 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
 }
 
 void SoundSink::Close() {
+    std::unique_lock sdl(SdlMutex());
     if (device_) {
         SDL_CloseAudioDevice(device_);  // waits for a callback that runs
         device_ = 0;
@@ -61,6 +73,7 @@ void SoundSink::Close() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         sdlAudio_ = false;
     }
+    sdl.unlock();
     if (null_.joinable()) {
         {
             std::lock_guard l(mu_);

@@ -80,6 +80,9 @@ void MediaStream::Run() {
             if (!SameVideo(screen.video, opened)) {
                 opened = screen.video;
                 video_ok = video.Open(opened);
+                // Opening takes a while; the pace counts from when pictures can be made, so the
+                // first picture is not followed by a short interval.
+                next_video = Clock::now();
                 if (!video_ok)
                     std::fprintf(stderr, "devservice: the phone's H.%d encoder cannot start; no video\n",
                                  opened.codec);

@@ -4,8 +4,9 @@
 // LeakSanitizer: fontconfig keeps its parsed configuration and font patterns for the life of
 // the process (pango's font map holds them), and libdbus, which SDL's video starts for the
 // desktop's services, keeps its connection data the same way; the system releases both at
-// exit, so they are not leaks of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// exit, so they are not leaks of ours. libx265 (tests and devservice encode with it)
+// loses some of its frame filters' buffers when an encoder closes.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libx265.so\n"; }
 
 // ThreadSanitizer: pango loads the font configuration on a start-up thread of its own
 // ("[pango] FcInit", started through glib) while the first text is laid out; fontconfig

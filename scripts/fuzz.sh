@@ -11,7 +11,7 @@ build=${SKYLET_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKYLET_SANITIZE=ON -DSKYLET_FUZZ=ON -DSKYLET_TESTS=OFF -DSKYLET_BENCH=OFF > "$build.configure.log"
 targets=(gatepost_parsers_fuzzer wirelane_frame_fuzzer service_reply_fuzzer config_ini_fuzzer user_settings_fuzzer
-  layout_fuzzer)
+  layout_fuzzer codec_sps_fuzzer)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 corpus=$(mktemp -d)
@@ -40,3 +40,4 @@ run app/fuzz/config_ini_fuzzer "app/fuzz/seeds/config_ini res/lang/zh_CN res/lan
 run app/fuzz/user_settings_fuzzer app/fuzz/seeds/user_settings -max_len=8192
 run app/fuzz/layout_fuzzer "res/themes/default/formDeck res/themes/default/msgbox platform/ui/tests/skins/res/themes/default/formDeck" \
   -max_len=16384
+run platform/codec/codec_sps_fuzzer "" -max_len=512

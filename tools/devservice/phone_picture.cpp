@@ -132,6 +132,26 @@ int DrawText(Picture& picture, int x, int y, int scale, std::string_view text, u
     return x;
 }
 
+void DrawFrameMark(Picture& picture, int64_t frame) {
+    const int w = picture.width;
+    for (int i = 0; i < kFrameMarkBits; ++i) {
+        const bool one = (frame >> (kFrameMarkBits - 1 - i)) & 1;
+        FillColour(picture, i * w / kFrameMarkBits, 0, (i + 1) * w / kFrameMarkBits, kFrameMarkRows, one ? 235 : 16,
+                   kNeutral, kNeutral);
+    }
+}
+
+int ReadFrameMark(int width, int rows, const std::function<int(int x, int y)>& brightness) {
+    int value = 0;
+    for (int i = 0; i < kFrameMarkBits; ++i) {
+        const int x = (2 * i + 1) * width / (2 * kFrameMarkBits);
+        const int b = brightness(x, rows / 2);
+        if (b > 64 && b < 192) return -1;
+        value = value << 1 | (b >= 192 ? 1 : 0);
+    }
+    return value;
+}
+
 void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     const int w = screen.video.width, h = screen.video.height;
     if (picture.width != w || picture.height != h) picture.Resize(w, h);
@@ -147,17 +167,18 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
 
     const int scale = std::max(1, w / 180);
     const int margin = scale * 2;
+    const int top = kFrameMarkRows + margin;  // below the frame mark
     char status[96];
     std::snprintf(status, sizeof status, "%dx%d %dFPS ROT %d KEY %d #%lld", w, h, screen.video.fps,
                   screen.rotation, screen.last_key, static_cast<long long>(frame));
-    DrawText(picture, margin, margin, scale, status, kStatusY);
+    DrawText(picture, margin, top, scale, status, kStatusY);
 
     // The typed text below the status line: the last lines that fit in the upper half.
     const size_t columns = static_cast<size_t>(std::max(1, (w - 2 * margin) / (kCellW * scale)));
     const std::vector<std::string> lines = WrapLines(screen.text, columns);
     const size_t fit = static_cast<size_t>(std::max(1, (h / 2) / (kCellH * scale) - 1));
     const size_t first = lines.size() > fit ? lines.size() - fit : 0;
-    int y = margin + kCellH * scale;
+    int y = top + kCellH * scale;
     for (size_t i = first; i < lines.size(); ++i, y += kCellH * scale)
         DrawText(picture, margin, y, scale, lines[i], kTextY);
 
@@ -168,6 +189,7 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
         const int x = std::clamp(screen.touch_x, 0, w - 1), ty = std::clamp(screen.touch_y, 0, h - 1);
         FillColour(picture, x - r, ty - r, x + r, ty + r, kMarkerY, kMarkerU, kMarkerV);
     }
+    DrawFrameMark(picture, frame);
 }
 
 }  // namespace devservice::phone

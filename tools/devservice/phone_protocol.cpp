@@ -86,7 +86,7 @@ std::string PlayRes(int code, const std::string& msg, const PhoneVideo& video, i
     Fbb fbb;
     auto m = fbb.CreateString(msg);
     auto s = fbb.CreateString(session_id);
-    fbb.Finish(fb::CreatePlayRes(fbb, code, m, code == 0 ? kCodecH264 : 0, video.bitrate, video.fps, video.width,
+    fbb.Finish(fb::CreatePlayRes(fbb, code, m, code == 0 ? video.codec : 0, video.bitrate, video.fps, video.width,
                                  video.height, audio_codec, sample_rate, channels, s));
     return Bytes(fbb);
 }

@@ -53,6 +53,7 @@ constexpr uint32_t kAudioData = 4010;
 
 // The codec numbers of play answers.
 constexpr int kCodecH264 = 264;
+constexpr int kCodecH265 = 265;
 constexpr int kCodecOpus = 1;
 
 constexpr size_t kFrameHeadLen = 8;

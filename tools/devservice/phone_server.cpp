@@ -323,16 +323,24 @@ std::string PhoneServer::url() const {
     return std::string(tls() ? "wss://" : "ws://") + e.host + ":" + std::to_string(e.port);
 }
 
-std::optional<PhoneScreen> PhoneServer::screen(const std::string& instance_no) const {
+bool PhoneServer::WithDevice(const std::string& instance_no,
+                             const std::function<void(phone::PhoneDevice&)>& fn) const {
     std::shared_ptr<phone::PhoneDevice> device;
     {
         std::lock_guard l(impl_->mu);
         auto it = impl_->devices.find(instance_no);
-        if (it == impl_->devices.end()) return std::nullopt;
+        if (it == impl_->devices.end()) return false;
         device = it->second;
     }
     std::lock_guard l(device->mu);
-    return device->screen;
+    fn(*device);
+    return true;
+}
+
+std::optional<PhoneScreen> PhoneServer::screen(const std::string& instance_no) const {
+    std::optional<PhoneScreen> found;
+    WithDevice(instance_no, [&](phone::PhoneDevice& device) { found = device.screen; });
+    return found;
 }
 
 std::vector<PhoneInput> PhoneServer::inputs() const {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,18 +16,23 @@
 
 namespace devservice {
 
+namespace phone {
+struct PhoneDevice;
+}
+
 // Codes of the emulated phone's refusals beyond the SDK service's own (sdk_code).
 namespace phone_code {
 // Sent as an error message (1099): the session must be refreshed, then the client reconnects.
 constexpr int kSessionExpired = 60103013;
 }  // namespace phone_code
 
-// The picture the phone streams: H.264 at this size and rate.
+// The picture the phone streams: H.264 (or H.265 when play asks for it) at this size and rate.
 struct PhoneVideo {
     int width = 720;
     int height = 1280;
     int fps = 30;
     int bitrate = 2048;  // kbit/s
+    int codec = 264;     // 264 H.264 through libx264, 265 H.265 through libx265
 };
 
 struct PhoneOptions {
@@ -158,11 +164,22 @@ public:
     // recorded like every other message it sends.
     void SendMsgTransReq(const std::string& instance_no, const std::string& service, const std::string& msg);
 
+    // ---- media on demand (phone_media_demand.cpp) ----
+    // The instance's picture changes size; the next video packet starts with the parameter
+    // sets of the new size. False when the instance has no screen yet or the size is unusable.
+    bool ChangeVideoSize(const std::string& instance_no, int width, int height);
+    // The instance's stream that sends the next picture first sends `count` video frames
+    // without a picture (the 16 bytes of the two values only, the second -1).
+    bool SendEmptyVideoFrames(const std::string& instance_no, int count);
+
 private:
     // One frame to the instance's authenticated connections.
     void SendToInstance(const std::string& instance_no, uint32_t type, const std::string& payload);
 
     struct Impl;
+
+    // Runs fn on the instance's device under the device's lock; false when it has none yet.
+    bool WithDevice(const std::string& instance_no, const std::function<void(phone::PhoneDevice&)>& fn) const;
 
     const PhoneOptions options_;
     std::unique_ptr<Impl> impl_;

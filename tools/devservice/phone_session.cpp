@@ -43,6 +43,7 @@ void TrimText(std::string& text) {
 // The stream a play request gets: what it asks for where that is usable, the default otherwise.
 PhoneVideo NegotiateVideo(const PhoneInput& play, const PhoneVideo& fallback) {
     PhoneVideo v = fallback;
+    v.codec = play.ints[0] == kCodecH265 ? kCodecH265 : kCodecH264;
     const int64_t bitrate = play.ints[1], fps = play.ints[2], width = play.ints[3], height = play.ints[4];
     if (InRange(width, 16, 4096) && InRange(height, 16, 4096)) {
         // 4:2:0 pictures need even sides.
@@ -229,7 +230,7 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
                            InRange(height, 16, 4096);
         if (valid)
             s.video = PhoneVideo{static_cast<int>(width) & ~1, static_cast<int>(height) & ~1, static_cast<int>(fps),
-                                 static_cast<int>(bitrate)};
+                                 static_cast<int>(bitrate), s.video.codec};
         const PhoneVideo now = s.video;
         l.unlock();
         SendFrame(msg::kAvConfRes, valid ? AvConfRes(0, "success", now)

@@ -20,7 +20,8 @@ int64_t WallMs() {
 }
 
 bool SameVideo(const PhoneVideo& a, const PhoneVideo& b) {
-    return a.width == b.width && a.height == b.height && a.fps == b.fps && a.bitrate == b.bitrate;
+    return a.width == b.width && a.height == b.height && a.fps == b.fps && a.bitrate == b.bitrate &&
+           a.codec == b.codec;
 }
 
 }  // namespace
@@ -68,20 +69,28 @@ void MediaStream::Run() {
         l.unlock();
         const auto now = Clock::now();
         PhoneScreen screen;
+        int empty_frames = 0;
         {
             std::lock_guard d(device_->mu);
             screen = device_->screen;
+            if (now >= next_video) std::swap(empty_frames, device_->empty_video_frames);
         }
         const auto video_period = std::chrono::microseconds(1'000'000 / std::max(1, screen.video.fps));
         if (now >= next_video) {
             if (!SameVideo(screen.video, opened)) {
                 opened = screen.video;
                 video_ok = video.Open(opened);
-                if (!video_ok) std::fprintf(stderr, "devservice: the phone's H.264 encoder cannot start; no video\n");
+                // Opening takes a while; the pace counts from when pictures can be made, so the
+                // first picture is not followed by a short interval.
+                next_video = Clock::now();
+                if (!video_ok)
+                    std::fprintf(stderr, "devservice: the phone's H.%d encoder cannot start; no video\n",
+                                 opened.codec);
                 key = true;
             }
             if (screen.video_on && !was_on) key = true;
             was_on = screen.video_on;
+            for (int i = 0; i < empty_frames; ++i) deliver_(msg::kVideoData, VideoData(WallMs(), -1, ""));
             if (video_ok && screen.video_on) {
                 if (congested_()) {
                     key = true;  // the client missed pictures: restart it from a key frame

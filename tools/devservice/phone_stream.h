@@ -17,12 +17,15 @@ namespace devservice::phone {
 struct PhoneDevice {
     mutable std::mutex mu;
     PhoneScreen screen;
+    // Video frames without a picture that the next stream to send a picture sends first.
+    int empty_video_frames = 0;
 };
 
 // The media of one playing connection on a thread of its own: pictures of the device's
-// screen encoded to H.264 at the screen's frame rate, and a tone encoded to Opus every 20 ms.
-// Video frames go out as 4009 payloads whose two values are the capture time (ms since 1970)
-// and the frame's sequence number.
+// screen encoded to H.264 or H.265 at the screen's frame rate, and a tone encoded to Opus
+// every 20 ms. Video frames go out as 4009 payloads whose two values are the capture time
+// (ms since 1970) and the frame's sequence number (-1 for a frame without a picture); the
+// picture shows the same number in its top rows (phone_picture.h).
 class MediaStream {
 public:
     // deliver(type, payload) runs on the media thread and must not block; congested() tells

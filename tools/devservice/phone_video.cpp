@@ -21,7 +21,8 @@ void VideoEncoder::Close() {
 
 bool VideoEncoder::Open(const PhoneVideo& video) {
     Close();
-    const AVCodec* codec = enc_.Allocate("libx264");
+    const bool hevc = video.codec == 265;
+    const AVCodec* codec = enc_.Allocate(hevc ? "libx265" : "libx264");
     if (!codec) return false;
     enc_.ctx->width = video.width;
     enc_.ctx->height = video.height;
@@ -32,10 +33,14 @@ bool VideoEncoder::Open(const PhoneVideo& video) {
     enc_.ctx->gop_size = video.fps * 2;
     enc_.ctx->max_b_frames = 0;
     enc_.ctx->thread_count = 1;
-    // Without a global header libx264 repeats the parameter sets in front of every key frame.
+    // Without a global header libx264 repeats the parameter sets in front of every key frame;
+    // libx265 is told to.
     av_opt_set(enc_.ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(enc_.ctx->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(enc_.ctx->priv_data, "profile", "baseline", 0);
+    if (hevc)
+        av_opt_set(enc_.ctx->priv_data, "x265-params", "repeat-headers=1:info=0:log-level=error:frame-threads=1", 0);
+    else
+        av_opt_set(enc_.ctx->priv_data, "profile", "baseline", 0);
     if (avcodec_open2(enc_.ctx, codec, nullptr) < 0) {
         Close();
         return false;

@@ -11,8 +11,9 @@
 
 namespace devservice::phone {
 
-// H.264 through libx264: Annex B with the parameter sets in front of every key frame (a
-// client can start decoding at any of them), no B-frames, tuned for low latency.
+// H.264 through libx264 or H.265 through libx265: Annex B with the parameter sets in front of
+// every key frame (a client can start decoding at any of them), no B-frames, tuned for low
+// latency, one packet a picture.
 class VideoEncoder {
 public:
     VideoEncoder();
@@ -20,7 +21,7 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // False when libx264 is missing or refuses the settings.
+    // False when the encoder is missing or refuses the settings.
     bool Open(const PhoneVideo& video);
     // One picture in, the packets that came out (with zero latency: one per picture).
     // key forces a key frame.

@@ -288,7 +288,7 @@ std::string PhoneTest::RefreshSession(const std::string& session_id) {
 }
 
 PhoneTest::Channel PhoneTest::Open(const Json::Value& connect, int width, int height, int fps,
-                                   const std::function<void(wirelane::WSSessionInfo&)>& adjust) {
+                                   const std::function<void(wirelane::WSSessionInfo&)>& adjust, int format) {
     Channel c;
     c.recorder = std::make_shared<Recorder>();
     c.session_id = connect["sessionId"].asString();
@@ -301,7 +301,7 @@ PhoneTest::Channel PhoneTest::Open(const Json::Value& connect, int width, int he
     session.connectType = 2;
     if (adjust) adjust(session);
     wirelane::WSVideoParam video{};
-    video.format = 264;
+    video.format = format;
     video.width = static_cast<uint16_t>(width);
     video.height = static_cast<uint16_t>(height);
     video.fps = static_cast<uint16_t>(fps);
@@ -315,10 +315,10 @@ PhoneTest::Channel PhoneTest::Open(const Json::Value& connect, int width, int he
     return c;
 }
 
-PhoneTest::Channel PhoneTest::OpenPlaying(int width, int height, int fps) {
+PhoneTest::Channel PhoneTest::OpenPlaying(int width, int height, int fps, int format) {
     const Json::Value connect = PhoneConnect(instance_);
     EXPECT_FALSE(connect.isNull());
-    Channel c = Open(connect, width, height, fps);
+    Channel c = Open(connect, width, height, fps, {}, format);
     EXPECT_TRUE(c.recorder->Wait("status 2")) << ::testing::PrintToString(c.recorder->lines());
     return c;
 }

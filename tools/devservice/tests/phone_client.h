@@ -120,9 +120,9 @@ protected:
     // Opens a channel to the phone from a phone-connect answer; the records may be adjusted
     // before the connect by `adjust`.
     Channel Open(const Json::Value& connect, int width = 144, int height = 256, int fps = 30,
-                 const std::function<void(wirelane::WSSessionInfo&)>& adjust = {});
+                 const std::function<void(wirelane::WSSessionInfo&)>& adjust = {}, int format = 264);
     // phone-connect for the first instance, then Open; expects the channel to play.
-    Channel OpenPlaying(int width = 144, int height = 256, int fps = 30);
+    Channel OpenPlaying(int width = 144, int height = 256, int fps = 30, int format = 264);
 
     PhoneServer& phone() { return *service_->phone(); }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "devservice/phone_picture.h"
 #include "phone_client.h"
 
 namespace devservice::phone_test {
@@ -60,8 +61,9 @@ TEST_F(PhoneTest, StreamsH264ThatShowsTheTouchPointAndTypedText) {
     EXPECT_EQ(picture->width, 144);
     EXPECT_EQ(picture->height, 256);
     EXPECT_FALSE(picture->Marker());
-    // The text rows are empty before anything is typed.
-    EXPECT_EQ(picture->BrightPixels(0, 11, 144, 40, 200), 0);
+    // The text rows (below the frame mark and the status line) are empty before anything is typed.
+    constexpr int kText = phone::kFrameMarkRows + 11;
+    EXPECT_EQ(picture->BrightPixels(0, kText, 144, kText + 29, 200), 0);
 
     int xs[] = {30}, ys[] = {60};
     ASSERT_EQ(c.lane->SendInTouchReq(0, xs, ys, 1), 0);
@@ -72,7 +74,7 @@ TEST_F(PhoneTest, StreamsH264ThatShowsTheTouchPointAndTypedText) {
     EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return Near(p.Marker(), 110, 200); }));
 
     ASSERT_EQ(c.lane->SendInputStringReq("HELLO"), 0);
-    EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.BrightPixels(0, 11, 144, 40, 200) > 20; }));
+    EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.BrightPixels(0, kText, 144, kText + 29, 200) > 20; }));
 }
 
 TEST_F(PhoneTest, StreamsAtTheRequestedFrameRate) {

@@ -119,7 +119,9 @@ TEST_F(AccountsTest, SendCodeFollowsTheKindOfCode) {
         Json::Value answer = SendCode(c.mobile, c.kind, c.token);
         EXPECT_EQ(answer["code"].asInt(), c.code) << c.mobile << " " << c.kind;
         EXPECT_EQ(answer["msg"].asString(), c.msg) << c.mobile << " " << c.kind;
-        if (c.code == 200) EXPECT_TRUE(service_.accounts().SentCode(c.mobile, c.kind)) << c.mobile << " " << c.kind;
+        if (c.code == 200) {
+            EXPECT_TRUE(service_.accounts().SentCode(c.mobile, c.kind)) << c.mobile << " " << c.kind;
+        }
     }
     EXPECT_FALSE(service_.accounts().SentCode("13700000001", "passwordLogin"));
     EXPECT_FALSE(service_.accounts().SentCode(kSecond, "changePhone"));

@@ -2,16 +2,25 @@
 
 #include <functional>
 
+#include "account/login_form.h"
 #include "core/http_client.h"
+#include "core/startup_tables.h"
+#include "main/main_form.h"
+#include "ui/comp/windows_manager.h"
 #include "ui_ext/msgbox.h"
 
 void InstallReloginPrompt() {
     HttpClient::GetInstance().SetReloginPrompt(
-        [](const std::wstring& msg, const std::string& /*mobileNumber*/, std::function<void()> closed) {
-            // Signing the user out first, and showing the box over the sign-in window that
-            // opens, belongs to the main window, which is not part of this program yet: no
-            // user is signed in, so the box has no parent.
-            if (!OpenMsgBox(nullptr, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",
+        [](const std::wstring& msg, const std::string& mobileNumber, std::function<void()> closed) {
+            // A signed-in user is signed out first; the box then stands over the sign-in
+            // window that opens.
+            ui::HWND parent = nullptr;
+            auto* main = dynamic_cast<MainForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
+                window_class::MainForm, window_class::MainForm));
+            if (main && ui::IsWindow(main->GetHWND())) {
+                if (LoginForm* login = main->Logout(true, mobileNumber)) parent = login->GetHWND();
+            }
+            if (!OpenMsgBox(parent, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",
                             false)) {
                 closed();
             }

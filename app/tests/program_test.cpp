@@ -162,7 +162,7 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
         std::istringstream ids(Xdotool(display, "search --onlyvisible --class '^skylet$'").value_or(""));
         for (std::string id; window.empty() && std::getline(ids, id);) {
-            if (Xdotool(display, "getwindowname " + id) == "登录\n") window = id;
+            if (Xdotool(display, "getwindowname " + id) == "Skylet云手机\n") window = id;
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }

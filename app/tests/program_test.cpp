@@ -179,3 +179,81 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The visible windows of the program on the display with their titles and sizes.
+struct ShownWindow {
+    std::string id;
+    std::string title;
+    std::string geometry;  // "<width>x<height>"
+};
+
+std::vector<ShownWindow> ShownWindows(const std::string& display) {
+    std::vector<ShownWindow> shown;
+    std::istringstream ids(Xdotool(display, "search --onlyvisible --class '^skylet$'").value_or(""));
+    for (std::string id; std::getline(ids, id);) {
+        ShownWindow w{id, Xdotool(display, "getwindowname " + id).value_or(""), ""};
+        std::istringstream geometry(Xdotool(display, "getwindowgeometry " + id).value_or(""));
+        for (std::string line; std::getline(geometry, line);) {
+            if (auto at = line.find("Geometry: "); at != std::string::npos) w.geometry = line.substr(at + 10);
+        }
+        shown.push_back(w);
+    }
+    return shown;
+}
+
+std::optional<ShownWindow> WaitForWindow(const std::string& display, const std::string& geometry) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const ShownWindow& w : ShownWindows(display)) {
+            if (w.title == "Skylet云手机\n" && w.geometry == geometry) return w;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, service.base_url());
+    ASSERT_TRUE(run.Start(display));
+
+    std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
+    ASSERT_TRUE(login) << "no sign-in window on the display\n" << run.Errors();
+    const std::string on = "--window " + login->id + " ";
+    // The code page: the number, "获取验证码", the code the service sent, Enter.
+    ASSERT_TRUE(Xdotool(display, "mousemove " + on + "260 122 click 1"));
+    ASSERT_TRUE(Xdotool(display, "type --delay 20 13800138000"));
+    ASSERT_TRUE(Xdotool(display, "mousemove " + on + "420 170 click 1"));
+    const auto sent = std::chrono::steady_clock::now() + 30s;
+    while (!service.accounts().SentCode("13800138000", "login") && std::chrono::steady_clock::now() < sent) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(service.accounts().SentCode("13800138000", "login"), service.accounts().sms_code()) << run.Errors();
+    ASSERT_TRUE(Xdotool(display, "mousemove " + on + "260 170 click 1"));
+    ASSERT_TRUE(Xdotool(display, "type --delay 20 " + service.accounts().sms_code()));
+    ASSERT_TRUE(Xdotool(display, "key Return"));
+
+    // The main window opens and asks for the account's phones with its fresh token.
+    ASSERT_TRUE(WaitForWindow(display, "1200x760")) << "no main window\n" << run.Errors();
+    const auto listed = std::chrono::steady_clock::now() + 30s;
+    while (service.requests_to("/api/app/instance/list").empty() && std::chrono::steady_clock::now() < listed) {
+        std::this_thread::sleep_for(50ms);
+    }
+    auto lists = service.requests_to("/api/app/instance/list");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(service.accounts().AccountOfToken(lists[0].Header("Authorization")), 10001);
+
+    run.Signal(SIGTERM);
+    const int status = run.WaitForExit(60s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.Errors();
+}
+
+}  // namespace

@@ -21,6 +21,9 @@
 //   DisableTransparent  non-zero turns layered-window transparency and shadows off
 //   SERVER_URL          the service's server address (http or https), default kDefaultServerUrl
 //   WEB_URL             the service's web site, default kDefaultWebUrl
+//   CA_FILE             certificates (PEM) of the authorities every TLS client of the
+//                       program trusts; a relative path is taken from the program folder;
+//                       empty: the system's store. Verification stays on either way.
 //   DB_KEY              key of the account database (32 lower-case hex characters); when
 //                       absent, a random key made for this user on first use is kept
 //                       protected in the data folder ("app.key")
@@ -60,6 +63,9 @@ class ConfigManager {
   std::filesystem::path GetLogDir() const;         // .../log
   std::filesystem::path GetScreenshotDir() const;  // <program folder>/Screenshot
   std::filesystem::path GetConfigIniPath() const;  // <program folder>/config.ini
+
+  // The CA_FILE setting as a path; empty: the system's certificate store.
+  std::filesystem::path GetCaFile() const { return caFile_; }
 
   std::string GetChannelCode() const { return channelCode_; }
   bool IsTransparencyDisabled() const { return transparencyDisabled_; }
@@ -108,6 +114,7 @@ class ConfigManager {
   std::string serverUrl_;
   std::string webUrl_;
   std::string configuredDbKey_;
+  std::filesystem::path caFile_;
   std::string channelCode_;
   bool transparencyDisabled_ = false;
 

@@ -8,6 +8,7 @@
 
 #include "base/text_convert.h"
 #include "core/config_manager.h"
+#include "core/curl_request.h"
 #include "core/data_folders.h"
 #include "core/event_bus.h"
 #include "core/http_client.h"
@@ -24,6 +25,18 @@
 #include "ui/resource/global_manager.h"
 
 namespace {
+
+void TrustConfiguredAuthorities(const ConfigManager& config) {
+    // Every TLS client of the program trusts the configured authorities (or the system's
+    // store); none of them ever turns verification off.
+    const std::filesystem::path caFile = config.GetCaFile();
+    CurlRequest::Settings curl = CurlRequest::GetSettings();
+    curl.ca_file = caFile;
+    CurlRequest::SetSettings(curl);
+    objstore::ClientConfiguration storage;
+    storage.caFile = caFile.string();
+    HttpClient::GetInstance().SetStorageConfiguration(storage);
+}
 
 // caption, system menu, sizing frame, minimise box
 constexpr std::uint32_t kFirstWindowStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
@@ -69,6 +82,7 @@ void MainThread::StartUp() {
     // The switch can only turn transparency off: a display without a compositor has
     // turned it off already.
     if (config.IsTransparencyDisabled()) ui::SetTransparencyDisabled(true);
+    TrustConfiguredAuthorities(config);
 
     OpenSkinArchive();
     ui::GlobalManager::Instance().Startup(L"res\\", options_.controlFactory, L"themes\\default", L"lang\\zh_CN");

@@ -161,6 +161,22 @@ TEST_F(MainFormTest, AnAccountSwitchReplacesTheMainWindow) {
     EXPECT_EQ(Login(), nullptr);  // the mode-2 window handed over and is gone
 }
 
+TEST_F(MainFormTest, ErrorTextsShowOneBoxAtATime) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    main->ShowLoading(true);
+    service.InjectFailure("/app/instance/list", devservice::Failure::ServiceCode(500, "列表暂不可用"));
+    main->RequestInstanceList();
+    DrainNet();
+    const std::wstring second = L"dropped while the first box is open";
+    EventBus::GetInstance().Notify(AppEvent::ErrorMessage, EventBus::PointerParam(&second));
+    driver->RunUntilIdle();
+    EXPECT_FALSE(main->GetLoadingBox()->IsVisible());
+    EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"列表暂不可用"), std::wstring(L"提示")));
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");  // the last list stays
+}
+
 TEST_F(MainFormTest, CloseRequestEndsTheProgram) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +59,18 @@ std::string FormatTime(std::int64_t when) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text;
+}
+
+std::string RandomDigits(std::size_t count) {
+    std::string out(count, '0');
+    unsigned char byte = 0;
+    for (char& c : out) {
+        do {
+            RAND_bytes(&byte, 1);
+        } while (byte >= 250);  // no bias towards the low digits
+        c = static_cast<char>('0' + byte % 10);
+    }
+    return out;
 }
 
 bool IsMobile(const std::string& mobile) {
@@ -127,18 +140,22 @@ bool AccountService::IsPublic(const std::string& api_path) {
 }
 
 bool AccountService::Load(const Json::Value& accounts, const Json::Value& sdk) {
-    if (!accounts.isObject() || !accounts["list"].isArray()) return false;
+    // A data set without the section has no accounts; one with a malformed section is refused.
+    if (!accounts.isNull() && (!accounts.isObject() || !accounts["list"].isArray())) return false;
     std::lock_guard l(mu_);
     for (const Json::Value& key : sdk["accessKeys"])
         sdkSecrets_[key["accessKey"].asString()] = key["accessSecretKey"].asString();
     for (const Json::Value& instance : sdk["instances"])
         sdkKeyOfInstance_[instance["instanceNo"].asString()] = instance["accessKey"].asString();
 
-    tokenSecret_ = options_.token_secret.value_or(accounts["tokenSecret"].asString());
-    smsCode_ = options_.sms_code.value_or(accounts["smsCode"].asString());
-    if (tokenSecret_.empty() || smsCode_.empty()) return false;
+    tokenSecret_ = options_.token_secret.value_or(accounts.get("tokenSecret", "").asString());
+    smsCode_ = options_.sms_code.value_or(accounts.get("smsCode", "").asString());
+    // Without a configured key the tokens of this run are signed with a random one (they do
+    // not outlast it); without a configured code every number gets a random one.
+    if (tokenSecret_.empty()) tokenSecret_ = RandomDigits(32);
+    if (smsCode_.empty()) smsCode_ = RandomDigits(6);
 
-    for (const Json::Value& source : accounts["list"]) {
+    for (const Json::Value& source : accounts.get("list", Json::Value(Json::arrayValue))) {
         if (!source.isObject() || !source["id"].isInt64()) return false;
         Account account;
         account.id = source["id"].asInt64();

@@ -136,13 +136,20 @@ TEST_F(SignInRequestsTest, AnAddedAccountAnnouncesTheSwitchInsteadOfOpeningAMain
     event->owner = this;
     event->callback = [&](void*) { ++switched; };
     EventBus::GetInstance().Subscribe(AppEvent::AccountSwitched, event);
+    MainForm* before = ShowMainForm(false);
+    ASSERT_NE(before, nullptr);
+    DrainNet();
     LoginForm* form = Open(1);
     ASSERT_NE(form, nullptr);
     SignIn(form, 1, L"13900139000", L"Switch2024");
     ASSERT_TRUE(driver->RunUntil([&] { return switched == 1; }));
-    EXPECT_EQ(Login(), nullptr);
-    EXPECT_EQ(Main(), nullptr);
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().id, 10002);
+    // The main window rebuilds itself for the new account: never two at once.
+    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != before; }));
+    int mains = 0;
+    for (ui::Window* w : ui::GetAllWindows()) mains += dynamic_cast<MainForm*>(w) && ui::IsWindow(w->GetHWND());
+    EXPECT_EQ(mains, 1);
+    EXPECT_EQ(Login(), nullptr);
     EventBus::GetInstance().Unsubscribe(AppEvent::AccountSwitched, this);
 }
 

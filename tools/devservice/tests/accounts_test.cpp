@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "testsupport/scratch_dir.h"
+
 namespace devservice {
 namespace {
 
@@ -270,6 +272,26 @@ TEST(AccountOptionsTest, FlagsReplaceTheDemoAccountsAndAddPhones) {
     EXPECT_EQ(accounts[1].mobile, kSecond);
     EXPECT_EQ(service.accounts().sms_code(), "135790");
     EXPECT_TRUE(service.accounts().IssueToken(kDemo).empty());
+}
+
+}  // namespace
+}  // namespace devservice
+
+namespace devservice {
+namespace {
+
+TEST(AccountDataTest, ADataSetWithoutAccountsServesNoneAndAMalformedOneIsRefused) {
+    testsupport::ScratchDir dir;
+    Options options;
+    options.data_file = dir.Write("data.json", R"({"version": {"versionCode": 1}})");
+    Service service(options);
+    ASSERT_TRUE(service.Start());
+    EXPECT_TRUE(service.accounts().DemoAccounts().empty());
+    EXPECT_EQ(service.accounts().sms_code().size(), 6u);
+    EXPECT_TRUE(service.accounts().IssueToken(kDemo).empty());
+
+    options.data_file = dir.Write("bad.json", R"({"accounts": {"list": 7}})");
+    EXPECT_FALSE(Service(options).Start());
 }
 
 }  // namespace

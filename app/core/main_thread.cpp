@@ -16,6 +16,7 @@
 #include "core/startup_account.h"
 #include "core/startup_tables.h"
 #include "core/user_db.h"
+#include "gatepost/gatepost.h"
 #include "handset/handset.h"
 #include "streaming/sw_runtime.h"
 #include "ui/base/task_threads.h"
@@ -36,6 +37,8 @@ void TrustConfiguredAuthorities(const ConfigManager& config) {
     objstore::ClientConfiguration storage;
     storage.caFile = caFile.string();
     HttpClient::GetInstance().SetStorageConfiguration(storage);
+    const std::string sdkCaPath = caFile.string();
+    gatepost::IGatepost::SetCaPath(sdkCaPath.empty() ? nullptr : sdkCaPath.c_str());
 }
 
 // caption, system menu, sizing frame, minimise box

@@ -1,12 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "core/curl_request.h"
+#include "gatepost/gatepost.h"
 #include "core/startup_tables.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"
 #include "testsupport/test_pki.h"
 
 namespace {
+
+// The SDK service client's answer to one plain GET.
+class HttpGetAnswer : public gatepost::IGatepostNotic {
+public:
+    void OnHttpGetRsp(int result, int httpCode, const char*, int, const char*, void*) override {
+        answer_.set_value(result == 0 ? httpCode : -1);
+    }
+    int Wait() {
+        auto ready = answer_.get_future();
+        return ready.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? ready.get() : -2;
+    }
+
+private:
+    std::promise<int> answer_;
+};
+
+// What the SDK's service client gets for `url` with the library settings start-up made.
+int SdkHttpGet(const std::string& url, const std::string& apiUrl) {
+    auto client = gatepost::IGatepost::Create();
+    auto answer = std::make_shared<HttpGetAnswer>();
+    if (client->Init(apiUrl.c_str(), "u", "k", "s", "v", answer, 5000, 10000, true) != 0) return -3;
+    if (client->HttpGet(url.c_str(), nullptr, nullptr) != 0) return -4;
+    const int status = answer->Wait();
+    client->UnInit();
+    return status;
+}
 
 using startup_test::OnUi;
 using startup_test::Registered;
@@ -20,6 +49,7 @@ protected:
         main.reset();
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
         CurlRequest::SetSettings(saved);
+        gatepost::IGatepost::SetCaPath(nullptr);
     }
 
     CurlRequest::Settings saved = CurlRequest::GetSettings();
@@ -52,6 +82,8 @@ TEST_F(TrustedCaTest, TheServiceIsReachedOnlyThroughTheConfiguredAuthority) {
         ASSERT_TRUE(main->Start(nbase::MessageLoop::Type::kUI));
         const wchar_t* expected = c.reached ? window_class::UpdateForm : window_class::LoginForm;
         EXPECT_TRUE(WaitOnUi([&] { return Registered(expected) != nullptr; }));
+        // The SDK's service client trusts the same authorities.
+        EXPECT_EQ(SdkHttpGet(service.base_url() + "/static/probe.png", service.base_url()), c.reached ? 200 : -1);
         main.reset();
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
     }

@@ -134,11 +134,16 @@ void MainForm::RequestInstanceList() {
     });
     // Queued on the net thread behind this reply, so its UI work comes after this list's.
     const std::function<void()> request_groups = GroupListRequest();
+    auto hide_loading = ToWeakCallback([this] { ShowLoading(false); });
     HttpClient::GetInstance().Request(
         ApiUrl("/app/instance/list"),
-        [hwnd, hand_off, after, request_groups](const Json::Value& reply) {
+        [hwnd, hand_off, after, request_groups, hide_loading](const Json::Value& reply) {
             std::optional<std::vector<PadInfo>> entries = ParseInstanceList(reply);
-            if (!entries) return;  // not a list: the records and windows stay as they are
+            if (!entries) {
+                // Not a list: the records and windows stay as they are.
+                nbase::TaskThreads::Post(kThreadUI, hide_loading);
+                return;
+            }
             hand_off->Reset();
             const auto taken = ui::SendMessage(hwnd, WM_MAIN_INSTANCE_LIST_READY, 0,
                                                reinterpret_cast<ui::LPARAM>(&*entries));

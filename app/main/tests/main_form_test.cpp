@@ -125,8 +125,10 @@ TEST_F(MainFormTest, AListThatIsNotAListKeepsTheRecords) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
     service.InjectFailure("/app/instance/list", devservice::Failure::RawBody(R"({"code":200,"msg":"OK","data":{}})"));
+    main->ShowLoading(true);
     main->RequestInstanceList();
     DrainNet();
+    EXPECT_FALSE(main->GetLoadingBox()->IsVisible());
     EXPECT_EQ(UserData::GetInstance().orderedCodes.size(), 10u);
     EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");
 

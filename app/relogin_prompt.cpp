@@ -2,7 +2,11 @@
 
 #include <functional>
 
+#include "account/login_form.h"
 #include "core/http_client.h"
+#include "core/startup_tables.h"
+#include "main/main_form.h"
+#include "ui/comp/windows_manager.h"
 #include "ui/core/window.h"
 #include "ui_ext/msgbox.h"
 
@@ -21,11 +25,17 @@ ui::HWND FrontWindow() {
 
 void InstallReloginPrompt() {
     HttpClient::GetInstance().SetReloginPrompt(
-        [](const std::wstring& msg, const std::string& /*mobileNumber*/, std::function<void()> closed) {
-            // Signing the user out first belongs to the main window, which is not part of
-            // this program yet. The box is owned by the window in front, so it is never
+        [](const std::wstring& msg, const std::string& mobileNumber, std::function<void()> closed) {
+            // A signed-in user is signed out first; the box then stands over the sign-in
+            // window that opens. Otherwise it is owned by the window in front, so it is never
             // hidden under it.
-            const ui::HWND owner = FrontWindow();
+            ui::HWND owner = nullptr;
+            auto* main = dynamic_cast<MainForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
+                window_class::MainForm, window_class::MainForm));
+            if (main && ui::IsWindow(main->GetHWND())) {
+                if (LoginForm* login = main->Logout(true, mobileNumber)) owner = login->GetHWND();
+            }
+            if (owner == nullptr) owner = FrontWindow();
             if (!OpenMsgBox(owner, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",
                             false)) {
                 closed();

@@ -14,7 +14,7 @@
 
 MainThread::FormMakers StartupFormMakers() {
     MainThread::FormMakers makers;
-    makers.loginForm = []() -> nim_comp::WindowEx* { return new LoginForm(0, std::string()); };
+    makers.loginForm = []() -> nim_comp::WindowEx* { return new LoginForm(0, ""); };
     makers.updateForm = [](std::shared_ptr<VersionInfo> info, int mode) -> nim_comp::WindowEx* {
         return new UpdateForm(std::move(info), mode);
     };

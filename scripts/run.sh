@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
-# the stand-in on loopback (port 18080; emulated phone on 18081, the demo phone's three carrier
-# lines on 18082-18084), points the client at it in the config.ini beside the program, waits
-# until it is the one answering there, runs skylet against it and stops the stand-in when skylet
-# ends. Without a display skylet runs headless; Ctrl+C ends it.
+# the stand-in on loopback over HTTPS with a development certificate (port 18080; emulated phone
+# over wss on 18081, the demo phone's three carrier lines on 18082-18084), points config.ini
+# beside the program at it, waits until it is the one answering there, runs skylet against it
+# and stops the stand-in when skylet ends. The stand-in prints the demo accounts and the SMS code
+# first. Without a display skylet runs headless; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,22 +17,39 @@ cmake --build "$build" -j "$(nproc)" --target skylet devservice
 port=18080
 phone_port=18081
 
-# The stand-in's address goes into [CONFIG] of config.ini beside the program (the client's
-# default is the production service); every other line of the file is kept.
-config="$build/app/config.ini"
-touch "$config"
-awk -v url="http://127.0.0.1:$port" '
-  function addresses() { print "SERVER_URL=" url; print "WEB_URL=" url; done = 1 }
-  /^[ \t]*\[/ {
-    if (in_config && !done) addresses()
-    in_config = tolower($0) ~ /^[ \t]*\[[ \t]*config[ \t]*\]/
-    print; next
-  }
-  in_config && tolower($0) ~ /^[ \t]*(server_url|web_url)[ \t]*=/ { next }
-  { print }
-  END { if (!done) { if (!in_config) print "[CONFIG]"; addresses() } }
-' "$config" > "$config.new"
-mv "$config.new" "$config"
+# A throw-away authority and a server certificate for 127.0.0.1, localhost and *.localhost,
+# made once beside the build (never in the sources): the stand-in serves HTTPS and wss with
+# it and the program trusts that authority alone through CA_FILE.
+pki="$(cd "$build" && pwd)/devpki"
+if [ ! -s "$pki/server.pem" ] || [ ! -s "$pki/ca.pem" ]; then
+  mkdir -p "$pki"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Skylet development CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    -keyout "$pki/ca.key" -out "$pki/ca.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
+    -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost" "basicConstraints=CA:FALSE" \
+    "keyUsage=critical,digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" > "$pki/server.ext"
+  openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
+    -days 825 -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
+  chmod 600 "$pki/ca.key" "$pki/server.key"
+fi
+
+# config.ini beside the program: the stand-in's secure address and the authority to trust.
+set_config() {
+  local ini="$build/app/config.ini" key=$1 value=$2
+  [ -f "$ini" ] || printf '[CONFIG]\n' > "$ini"
+  grep -q '^\[CONFIG\]' "$ini" || printf '[CONFIG]\n' >> "$ini"
+  awk -v key="$key" -v value="$value" '
+    /^\[/ { if (in_config && !done) { print key "=" value; done = 1 } in_config = ($0 == "[CONFIG]") }
+    in_config && index($0, key "=") == 1 { if (!done) { print key "=" value; done = 1 } next }
+    { print }
+    END { if (!done) print key "=" value }' "$ini" > "$ini.new"
+  mv "$ini.new" "$ini"
+}
+set_config SERVER_URL "https://localhost:$port"
+set_config WEB_URL "https://localhost:$port"
+set_config CA_FILE "$pki/ca.pem"
 
 line_ports=18082,18083,18084
 # Whatever listens on a port answers a connection; bash's /dev/tcp needs no other tool.
@@ -47,7 +65,7 @@ done
 # another program that took the port meanwhile.
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
-  --instance "$instance" &
+  --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" &
 service_pid=$!
 stop_service() {
   kill "$service_pid" 2>/dev/null || true
@@ -63,7 +81,7 @@ for _ in $(seq 1 300); do
     echo "run.sh: the service stand-in did not start (is port $port, $phone_port or one of $line_ports taken?)" >&2
     exit 1
   fi
-  answer=$(curl --silent --max-time 2 --noproxy '*' "http://127.0.0.1:$port/devservice/instance" || true)
+  answer=$(curl --silent --max-time 2 --noproxy '*' --cacert "$pki/ca.pem" "https://localhost:$port/devservice/instance" || true)
   if [ "$answer" = "$instance" ]; then
     ready=1
     break

@@ -1,36 +1,228 @@
 #include "account/login_form.h"
 
+#include <json/json.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "account/program_exit.h"
 #include "base/text_convert.h"
+#include "core/config_manager.h"
 #include "core/event_bus.h"
+#include "core/http_client.h"
 #include "core/startup_tables.h"
+#include "core/storage_manager.h"
 #include "core/thread_id.h"
-#include "ui/base/message_loop.h"
+#include "core/user_db.h"
+#include "core/util_time.h"
+#include "main/main_form.h"
 #include "ui/base/task_threads.h"
-#include "ui/control/label.h"
+#include "ui/comp/windows_manager.h"
+#include "ui/control/all_controls.h"
+#include "ui_ext/menu_box.h"
 #include "ui_ext/msgbox.h"
 
-LoginForm::LoginForm(int mode, std::string mobile) : mode_(mode), mobile_(std::move(mobile)) {}
+namespace {
+
+constexpr std::size_t kMobileLength = 11;
+constexpr std::size_t kCodeLength = 6;
+constexpr std::size_t kMinPasswordLength = 6;
+constexpr int kPasswordLimit = 12;
+constexpr int kMenuRows = 10;
+constexpr int kMenuOffsetX = 205;
+constexpr int kMenuOffsetY = 170;
+constexpr std::uint32_t kFormStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
+
+std::mutex g_clock_mutex;
+LoginForm::WallClock g_clock;
+
+std::int64_t WallNow() {
+    {
+        std::lock_guard lock(g_clock_mutex);
+        if (g_clock) return g_clock();
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A request body of string members, written compactly (members in name order).
+std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members) {
+    Json::Value root(Json::objectValue);
+    for (const auto& [name, value] : members) root[name] = value;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, root);
+}
+
+std::string ReplyPhoneNumber(const Json::Value& reply) {
+    if (!reply.isObject()) return {};
+    const Json::Value& data = reply["data"];
+    if (!data.isObject() || !data["phoneNumber"].isString()) return {};
+    return data["phoneNumber"].asString();
+}
+
+template <class T>
+T* Find(ui::Window* window, const wchar_t* name) {
+    return dynamic_cast<T*>(window->FindControl(name));
+}
+
+}  // namespace
+
+LoginForm::LoginForm(int mode, const char* phone) : mode_(mode), mobile_(phone ? phone : "") {}
 
 LoginForm::~LoginForm() { EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this); }
+
+void LoginForm::SetWallClockForTesting(WallClock clock) {
+    std::lock_guard lock(g_clock_mutex);
+    g_clock = std::move(clock);
+}
 
 std::wstring LoginForm::GetWindowClassName() const { return window_class::LoginForm; }
 
 std::wstring LoginForm::RegistryId() const { return window_class::LoginForm; }
 
-void LoginForm::InitWindow() {
-    if (auto* title = dynamic_cast<ui::Label*>(FindControl(L"title"))) SetWindowText(title->GetText());
-    if (auto* mobile = dynamic_cast<ui::Label*>(FindControl(L"mobile"))) mobile->SetText(Utf8ToWide(mobile_));
+void LoginForm::SetUpControls() {
+    btn_code_ = Find<ui::Button>(this, L"btn_code");
+    btn_login_ = Find<ui::Button>(this, L"btn_login");
+    edit_phone_ = Find<ui::RichEdit>(this, L"edit_phone");
+    edit_code_ = Find<ui::RichEdit>(this, L"edit_code");
+    edit_account_ = Find<ui::RichEdit>(this, L"edit_account");
+    edit_password_ = Find<ui::RichEdit>(this, L"edit_password");
+    checkbox_auto_ = Find<ui::CheckBox>(this, L"checkbox_auto");
+    checkbox_password_ = Find<ui::CheckBox>(this, L"checkbox_password");
+    tabbox_ = Find<ui::TabBox>(this, L"tabbox");
+    if (!btn_code_ || !btn_login_ || !edit_phone_ || !edit_code_ || !edit_account_ || !edit_password_ ||
+        !checkbox_auto_ || !checkbox_password_ || !tabbox_) {
+        return;  // not our skin: nothing to bind
+    }
+
+    // 1.
+    CenterWindow();
+    SetWindowText(L"Skylet云手机");
     if (ui::Control* close = FindControl(L"closebtn")) {
         close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
             Close();
             return true;
         }));
     }
-
+    if (ui::Control* minimise = FindControl(L"minbtn")) {
+        minimise->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowWindow(ui::SW_MINIMIZE);
+            return true;
+        }));
+    }
+    // 2. Mode 2 only hands over to a fresh main window.
+    if (mode_ == 2) {
+        nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] {
+            ShowWindow(false, false);
+            ShowMainForm(false);
+            DestroyWindow();
+        }));
+    }
+    // 3.
+    StorageManager& settings = StorageManager::GetInstance();
+    login_type_ = settings.GetInt("login_type", 0);
+    auto_login_ = settings.GetBool("check_auto", false);
+    remember_password_ = settings.GetBool("check_password", false);
+    token_ = settings.GetString("token", "");
+    // 4. and 5.
+    tabbox_->SelectItem(login_type_);
+    if (ui::Control* to_code = FindControl(L"btn_code_type")) {
+        to_code->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            SelectPage(0);
+            return true;
+        }));
+    }
+    if (ui::Control* to_password = FindControl(L"btn_password_type")) {
+        to_password->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            SelectPage(1);
+            return true;
+        }));
+    }
+    // btn_password_forgot opens the password-reset window, which comes with that window.
+    // 6. and 7.
+    if (mobile_.empty()) mobile_ = settings.GetString("phone_number", "");
+    edit_phone_->SetLimitText(static_cast<int>(kMobileLength));
+    edit_phone_->SetText(Utf8ToWide(mobile_));
+    edit_code_->SetLimitText(static_cast<int>(kCodeLength));
+    edit_code_->AttachEvent(ui::kEventReturn, ToWeakCallback([this](ui::EventArgs*) {
+        OnCodeLogin();
+        return true;
+    }));
+    // 8.
+    checkbox_password_->Selected(remember_password_, false);
+    checkbox_password_->SetVisible(login_type_ == 1);
+    checkbox_password_->AttachSelect(ToWeakCallback([](ui::EventArgs*) {
+        StorageManager::GetInstance().SetBool("check_password", true);
+        return true;
+    }));
+    checkbox_password_->AttachUnSelect(ToWeakCallback([](ui::EventArgs*) {
+        StorageManager::GetInstance().SetBool("check_password", false);
+        return true;
+    }));
+    // 9.
+    edit_account_->SetLimitText(static_cast<int>(kMobileLength));
+    edit_account_->SetText(Utf8ToWide(mobile_));
+    // 10. The remembered account; the account table keeps no token.
+    UserRecord record;
+    UserDB::GetInstance().GetUser(mobile_, record);
+    record.token = token_;
+    bool may_sign_in = true;
+    const std::optional<std::int64_t> signed_in_at = ParseDateTime(record.loginDate);
+    if (!signed_in_at || WallNow() - *signed_in_at > kRememberSeconds) {
+        record.password.clear();
+        may_sign_in = false;
+    }
+    // 11.
+    edit_password_->SetLimitText(kPasswordLimit);
+    if (checkbox_password_->IsSelected()) edit_password_->SetText(Utf8ToWide(record.password));
+    edit_password_->AttachEvent(ui::kEventReturn, ToWeakCallback([this](ui::EventArgs*) {
+        OnPasswordLogin();
+        return true;
+    }));
+    // 12.
+    btn_code_->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+        OnSendCode();
+        return true;
+    }));
+    btn_login_->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+        OnCodeLogin();
+        return true;
+    }));
+    if (ui::Control* login_password = FindControl(L"btn_login_password")) {
+        login_password->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            OnPasswordLogin();
+            return true;
+        }));
+    }
+    // 13.
+    checkbox_auto_->Selected(auto_login_, false);
+    checkbox_auto_->AttachSelect(ToWeakCallback([](ui::EventArgs*) {
+        StorageManager::GetInstance().SetBool("check_auto", true);
+        return true;
+    }));
+    checkbox_auto_->AttachUnSelect(ToWeakCallback([](ui::EventArgs*) {
+        StorageManager::GetInstance().SetBool("check_auto", false);
+        return true;
+    }));
+    // 14. btn_chat opens the customer-service chat, which comes with that window.
+    if (ui::Control* list = FindControl(L"btn_list")) {
+        list->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowAccountMenu(0);
+            return true;
+        }));
+    }
+    if (ui::Control* list = FindControl(L"btn_account_list")) {
+        list->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowAccountMenu(1);
+            return true;
+        }));
+    }
+    // 15. On the notifying thread, while the bus holds its lock: take the text only when
+    // no box is open, copy it (it lives for the call only) and show it on the UI thread.
     auto on_error = std::make_shared<Event>();
     on_error->owner = this;
-    // On the notifying thread, while the bus holds its lock: take the text only when no
-    // box is open, copy it (it lives for the call only) and show it on the UI thread.
     on_error->callback = [this](void* arg) {
         if (error_box_open_.exchange(true)) return;
         const std::wstring text = *EventBus::ParamPointer<const std::wstring>(arg);
@@ -39,6 +231,163 @@ void LoginForm::InitWindow() {
         }
     };
     EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, on_error);
+    // 16.
+    if (may_sign_in) TryAutoLogin(record);
+}
+
+void LoginForm::SelectPage(int page) {
+    tabbox_->SelectItem(page);
+    StorageManager::GetInstance().SetInt("login_type", page);
+    checkbox_password_->SetVisible(page == 1);
+}
+
+void LoginForm::TryAutoLogin(UserRecord& record) {
+    if (mode_ != 0 || !auto_login_ || token_.empty()) return;
+    if (login_type_ == 1) {
+        OnPasswordLogin();
+        return;
+    }
+    // The code page signs in with the remembered token alone: no request, and the account
+    // lock is left to the main window's first request that needs it.
+    ConfigManager::GetInstance().SetUserRecord(record);
+    const bool no_password = record.md5pwd.empty();
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, no_password] {
+        ShowWindow(false, false);
+        ShowMainForm(no_password);
+        DestroyWindow();
+    }));
+}
+
+void LoginForm::ShowAccountMenu(int page) {
+    std::vector<UserRecord> rows;
+    UserDB::GetInstance().GetRecentUsers(rows);
+    if (rows.empty() || ui::FindWindow(MenuBox::kClassName, MenuBox::kWindowName)) return;
+    auto* menu = new MenuBox;
+    const ui::UiRect rc = GetWindowRect();
+    if (!menu->ShowAt(L"account_menu.xml", ui::UiPoint{rc.left + kMenuOffsetX, rc.top + kMenuOffsetY})) {
+        delete menu;
+        return;
+    }
+    menu->AdjustPosition();
+    for (int i = 0; i < kMenuRows; ++i) {
+        ui::Control* element = menu->FindControl(L"menu_" + std::to_wstring(i));
+        if (!element) continue;
+        if (i >= static_cast<int>(rows.size())) {
+            element->SetVisible(false);
+            continue;
+        }
+        const UserRecord row = rows[static_cast<std::size_t>(i)];
+        if (auto* label = dynamic_cast<ui::Label*>(element->FindSubControl(L"label_phone"))) {
+            label->SetText(Utf8ToWide(row.phoneNumber));
+        }
+        if (ui::Control* remove = element->FindSubControl(L"btn_delete")) {
+            remove->AttachClick(ToWeakCallback([menu, row](ui::EventArgs*) {
+                UserDB::GetInstance().DeleteUser(row.phoneNumber);
+                menu->Close();
+                return true;
+            }));
+        }
+        element->AttachSelect(ToWeakCallback([this, menu, row, page](ui::EventArgs*) {
+            ChooseAccount(page, row);
+            menu->Close();
+            return true;
+        }));
+    }
+}
+
+void LoginForm::ChooseAccount(int page, const UserRecord& row) {
+    // The tick boxes, the page and the token stay as the set-up read them.
+    ConfigManager::GetInstance().LoadUserSettings(Utf8ToWide(row.phoneNumber));
+    if (page == 0) {
+        edit_phone_->SetText(Utf8ToWide(row.phoneNumber));
+    } else {
+        edit_account_->SetText(Utf8ToWide(row.phoneNumber));
+        edit_password_->SetText(Utf8ToWide(row.password));
+    }
+}
+
+void LoginForm::OnSendCode() {
+    const std::wstring number = edit_phone_->GetText();
+    if (number.size() < kMobileLength) {
+        ShowBox(L"请输入正确的手机号", L"提示");
+        return;
+    }
+    countdown_.Start(kResendSeconds, [this](std::int64_t left) { OnCountdownTick(left); });
+    edit_code_->SetFocus();
+    btn_code_->SetEnabled(false);
+    btn_code_->SetText(L"重新发送(" + std::to_wstring(kResendSeconds) + L"s)");
+    // A failure reaches the user as an error text; the countdown runs on regardless.
+    SendLoginRequest("/app/sendCode", StringBody({{"mobile", WideToUtf8(number)}, {"businessType", "login"}}),
+                     [](const Json::Value&) {});
+}
+
+void LoginForm::OnCountdownTick(std::int64_t left) {
+    if (left > 0) {
+        btn_code_->SetText(L"重新发送(" + std::to_wstring(left) + L"s)");
+        return;
+    }
+    btn_code_->SetEnabled(true);
+    btn_code_->SetText(L"发送验证码");
+}
+
+void LoginForm::OnCodeLogin() {
+    const std::wstring number = edit_phone_->GetText();
+    const std::wstring code = edit_code_->GetText();
+    if (number.size() < kMobileLength) return ShowBox(L"请输入正确的手机号", L"提示");
+    if (code.size() < kCodeLength) return ShowBox(L"请输入正确的验证码", L"提示");
+    if (!ConfigManager::GetInstance().IsAccountFree(number)) return ShowBox(L"该账号已经在本机登录！", L"系统提示");
+    SendLoginRequest("/app/mobileLogin", StringBody({{"mobile", WideToUtf8(number)}, {"code", WideToUtf8(code)}}),
+                     CompletionOf(false, {}));
+}
+
+void LoginForm::OnPasswordLogin() {
+    const std::wstring number = edit_account_->GetText();
+    const std::wstring password = edit_password_->GetText();
+    if (number.size() < kMobileLength) return ShowBox(L"请输入正确的手机号", L"提示");
+    if (password.size() < kMinPasswordLength) return ShowBox(L"请输入正确的密码", L"提示");
+    if (!ConfigManager::GetInstance().IsAccountFree(number)) return ShowBox(L"该账号已经在本机登录！", L"系统提示");
+    // The completion touches no control: whether to remember the password is decided now.
+    const std::string typed = WideToUtf8(password);
+    const std::string remembered = checkbox_password_->IsSelected() ? typed : std::string();
+    SendLoginRequest("/app/account/login", StringBody({{"phoneNumber", WideToUtf8(number)}, {"password", typed}}),
+                     CompletionOf(true, remembered));
+}
+
+void LoginForm::SendLoginRequest(const char* path, std::string body,
+                                 std::function<void(const Json::Value&)> onResponse) {
+    // Bound to the window: a reply that comes after it is gone completes nothing.
+    HttpClient::GetInstance().Request(ConfigManager::GetInstance().GetServiceBaseUrl() + path,
+                                      ToWeakCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet);
+}
+
+std::function<void(const Json::Value&)> LoginForm::CompletionOf(bool byPassword, std::string password) {
+    // Made on the UI thread: on the net thread the completion reaches the window only
+    // through the weak binding, never through the window's members.
+    auto finish = ToWeakCallback([this](bool no_password) { FinishLogin(no_password); });
+    return [finish, byPassword, password](const Json::Value& reply) {
+        UserRecord record;
+        UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
+        ParseLoginData(record, reply);
+        if (byPassword) record.password = password;
+        ConfigManager::GetInstance().SetCurrentUser(record);
+        const bool no_password = !byPassword && record.md5pwd.empty();
+        nbase::TaskThreads::Post(kThreadUI, [finish, no_password] { finish(no_password); });
+    };
+}
+
+void LoginForm::FinishLogin(bool noPasswordFlag) {
+    if (mode_ == 2) return;
+    ShowWindow(false, false);
+    if (mode_ == 1) {
+        EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
+    } else {
+        ShowMainForm(noPasswordFlag);
+    }
+    DestroyWindow();
+}
+
+void LoginForm::ShowBox(const std::wstring& text, const std::wstring& title) {
+    OpenMsgBox(GetHWND(), nullptr, text, title, L"STRING_OK", true, L"", false);
 }
 
 void LoginForm::ShowError(const std::wstring& text) {
@@ -46,10 +395,35 @@ void LoginForm::ShowError(const std::wstring& text) {
     if (!OpenMsgBox(GetHWND(), closed, text, L"提示", L"STRING_OK", true, L"", false)) error_box_open_.store(false);
 }
 
+ui::LRESULT LoginForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {
+    if (mode_ != 0) {
+        handled = false;
+        return 0;
+    }
+    // The first window's close request ends the program once no browser is open.
+    handled = true;
+    nim_comp::WindowsManager::GetInstance()->DestroyAllWindows();
+    EndProgramWhenNoBrowser();
+    return 0;
+}
+
 void LoginForm::OnFinalMessage(ui::HWND hwnd) {
     EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this);
-    // The sign-in window is the program's only window until someone signs in: closing it
-    // ends the program.
-    if (nbase::MessageLoop* loop = nbase::MessageLoop::Current()) loop->Quit();
     nim_comp::WindowEx::OnFinalMessage(hwnd);
+}
+
+LoginForm* ShowLoginForm(int mode, const std::string& phone) {
+    auto* manager = nim_comp::WindowsManager::GetInstance();
+    if (auto* open = dynamic_cast<LoginForm*>(manager->GetWindow(window_class::LoginForm, window_class::LoginForm))) {
+        open->ActivateWindow();
+        return open;
+    }
+    auto* form = new LoginForm(mode, phone.c_str());
+    if (!form->RegisterAndCreate(nullptr, window_class::LoginForm, kFormStyle, 0, true)) {
+        delete form;
+        return nullptr;
+    }
+    form->CenterWindow();
+    form->ShowWindow();
+    return form;
 }

@@ -1,18 +1,42 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
+#include "core/user_record.h"
 #include "ui/comp/window_ex.h"
+#include "ui/control/button.h"
+#include "ui/control/checkbox.h"
+#include "ui/control/richedit.h"
+#include "ui/control/tab_box.h"
+#include "ui_ext/resend_countdown.h"
 
-// The sign-in window, registered as "LoginForm" (class name and window id). This first
-// version shows its title and, when given, the mobile number, and the error texts of the
-// service client (one box at a time; texts that come while it is open are dropped);
-// closing it ends the program.
+namespace Json {
+class Value;
+}
+
+// The sign-in window, registered as "LoginForm" (class name and window id): sign-in by
+// mobile number and SMS code (page 0) or by number and password (page 1), the recent
+// accounts menu, automatic sign-in within seven days, and the service's error texts.
+//
+// Modes: 0 opened at start-up or after a sign-out (automatic sign-in may run; closing
+// ends the program; a sign-in opens the main window); 1 adds an account for the
+// account switch (a sign-in announces AppEvent::AccountSwitched); 2 hands over to a
+// fresh main window at once.
 class LoginForm : public nim_comp::WindowEx {
 public:
-    // mode 0: opened at program start. `mobile` (UTF-8) is the number to show, may be empty.
-    LoginForm(int mode, std::string mobile);
+    // Seconds since the epoch; the age of a remembered sign-in is measured with it.
+    using WallClock = std::function<std::int64_t()>;
+
+    // A remembered sign-in older than this (seconds) neither fills the password nor signs
+    // in by itself; exactly this old still does.
+    static constexpr std::int64_t kRememberSeconds = 604800;
+    static constexpr std::int64_t kResendSeconds = 60;
+
+    // `phone` (UTF-8, may be null or empty): the number to show.
+    LoginForm(int mode, const char* phone);
     ~LoginForm() override;
 
     int mode() const { return mode_; }
@@ -21,15 +45,61 @@ public:
     std::wstring GetWindowClassName() const override;
     std::wstring RegistryId() const override;
     std::wstring GetSkinFolder() override { return L"formDeck"; }
-    std::wstring GetSkinFile() override { return L"login.xml"; }
-    void InitWindow() override;
+    std::wstring GetSkinFile() override { return L"login_form.xml"; }
+    void InitWindow() override { SetUpControls(); }
     void OnFinalMessage(ui::HWND hwnd) override;
 
-private:
-    void ShowError(const std::wstring& text);
+    // The sixteen set-up steps, once the skin is built.
+    void SetUpControls();
+    // Mode 0 with automatic sign-in and a token: the password sign-in on the password
+    // page; otherwise the remembered record becomes the current user without a request.
+    void TryAutoLogin(UserRecord& record);
+    // The recent accounts below the arrow of page 0 or 1.
+    void ShowAccountMenu(int page);
+    void OnSendCode();
+    void OnCodeLogin();
+    void OnPasswordLogin();
 
-    const int mode_;
-    const std::string mobile_;
+    // Tests: the clock of the seven-day rule (default: the system's).
+    static void SetWallClockForTesting(WallClock clock);
+
+protected:
+    ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
+
+private:
+    // The net-thread completion of a successful sign-in reply: the current user, its
+    // settings and account row, then FinishLogin. `password` is the typed one to remember
+    // (empty: none); a code sign-in keeps the account row's.
+    std::function<void(const Json::Value&)> CompletionOf(bool byPassword, std::string password);
+    void FinishLogin(bool noPasswordFlag);
+    void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse);
+    void ShowBox(const std::wstring& text, const std::wstring& title);
+    void ShowError(const std::wstring& text);
+    void SelectPage(int page);
+    void OnCountdownTick(std::int64_t left);
+    // The mobile number of a menu row was chosen.
+    void ChooseAccount(int page, const UserRecord& row);
+
+    ui::Button* btn_code_ = nullptr;
+    ui::Button* btn_login_ = nullptr;
+    ui::RichEdit* edit_phone_ = nullptr;
+    ui::RichEdit* edit_code_ = nullptr;
+    ui::RichEdit* edit_account_ = nullptr;
+    ui::RichEdit* edit_password_ = nullptr;
+    ui::CheckBox* checkbox_auto_ = nullptr;
+    ui::CheckBox* checkbox_password_ = nullptr;
+    ResendCountdown countdown_;
+    ui::TabBox* tabbox_ = nullptr;
     // Set from the notifying thread when a text is taken, cleared when its box has closed.
     std::atomic<bool> error_box_open_{false};
+    const int mode_;
+    int login_type_ = 1;
+    std::string mobile_;
+    bool remember_password_ = false;
+    bool auto_login_ = false;
+    std::string token_;
 };
+
+// Finds the sign-in window and activates it, or creates it (no owner) in `mode` with the
+// number, centres and shows it. The window, or null when it could not be created.
+LoginForm* ShowLoginForm(int mode, const std::string& phone);

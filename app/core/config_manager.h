@@ -24,6 +24,9 @@
 //   DisableTransparent  non-zero turns layered-window transparency and shadows off
 //   SERVER_URL          the service's server address (http or https), default kDefaultServerUrl
 //   WEB_URL             the service's web site, default kDefaultWebUrl
+//   CA_FILE             certificates (PEM) of the authorities every TLS client of the
+//                       program trusts; a relative path is taken from the program folder;
+//                       empty: the system's store. Verification stays on either way.
 //   DB_KEY              key of the account database (32 lower-case hex characters); when
 //                       absent, a random key made for this user on first use is kept
 //                       protected in the data folder ("app.key")
@@ -72,6 +75,9 @@ class ConfigManager {
   std::filesystem::path GetBrowserCacheDir() const { return browserCacheDir_; }
   // <program folder>/config.ini when that file is there, else <config root>/Skylet/config.ini.
   std::filesystem::path GetConfigIniPath() const { return configIni_; }
+
+  // The CA_FILE setting as a path; empty: the system's certificate store.
+  std::filesystem::path GetCaFile() const { return caFile_; }
 
   std::string GetChannelCode() const { return channelCode_; }
   bool IsTransparencyDisabled() const { return transparencyDisabled_; }
@@ -124,6 +130,7 @@ class ConfigManager {
   std::string serverUrl_;
   std::string webUrl_;
   std::string configuredDbKey_;
+  std::filesystem::path caFile_;
   std::string channelCode_;
   bool transparencyDisabled_ = false;
 

@@ -9,6 +9,7 @@
 #include "base/blocking_check.h"
 #include "base/text_convert.h"
 #include "core/config_manager.h"
+#include "core/curl_request.h"
 #include "core/data_folders.h"
 #include "core/event_bus.h"
 #include "core/http_client.h"
@@ -16,6 +17,7 @@
 #include "core/startup_account.h"
 #include "core/startup_tables.h"
 #include "core/user_db.h"
+#include "gatepost/gatepost.h"
 #include "handset/handset.h"
 #include "os/os_log.h"
 #include "streaming/sw_runtime.h"
@@ -27,6 +29,20 @@
 #include "ui/resource/global_manager.h"
 
 namespace {
+
+void TrustConfiguredAuthorities(const ConfigManager& config) {
+    // Every TLS client of the program trusts the configured authorities (or the system's
+    // store); none of them ever turns verification off.
+    const std::filesystem::path caFile = config.GetCaFile();
+    CurlRequest::Settings curl = CurlRequest::GetSettings();
+    curl.ca_file = caFile;
+    CurlRequest::SetSettings(curl);
+    objstore::ClientConfiguration storage;
+    storage.caFile = caFile.string();
+    HttpClient::GetInstance().SetStorageConfiguration(storage);
+    const std::string sdkCaPath = caFile.string();
+    gatepost::IGatepost::SetCaPath(sdkCaPath.empty() ? nullptr : sdkCaPath.c_str());
+}
 
 // caption, system menu, sizing frame, minimise box
 constexpr std::uint32_t kFirstWindowStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
@@ -79,6 +95,7 @@ void MainThread::StartUp() {
     // The switch can only turn transparency off: a display without a compositor has
     // turned it off already.
     if (config.IsTransparencyDisabled()) ui::SetTransparencyDisabled(true);
+    TrustConfiguredAuthorities(config);
 
     OpenSkinArchive();
     ui::GlobalManager::Instance().Startup(L"res\\", options_.controlFactory, L"themes\\default", L"lang\\zh_CN");

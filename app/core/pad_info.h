@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ui/base/waitable_event.h"
+#include "ui/core/window_types.h"
 
 // How a phone is served, from its supplier code ("channelCode").
 enum SupplierKind : int {
@@ -81,6 +82,7 @@ struct PadInfo {
   // Auto-reset event that exists while the phone's window is open (the window creates
   // and drops it); the window counts as open while it exists and is not signalled.
   std::shared_ptr<nbase::WaitableEvent> windowEvent;
+  ui::HWND windowHandle = nullptr;  // the open phone window, or none
 
   // Sets supplierKind, nameNumber, namePrefixNumber and displayState from the service fields.
   void UpdateDerivedState();

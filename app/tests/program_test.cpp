@@ -138,7 +138,8 @@ std::optional<os::ExitStatus> OpenAndCloseTheFirstWindow(const std::string& disp
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
         std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
         for (std::string id; window.empty() && std::getline(ids, id);) {
-            if (Xdotool(display, {"getwindowname", id}) == "登录\n") window = id;
+            if (Xdotool(display, {"getwindowname", id}) == "Skylet云手机
+") window = id;
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }
@@ -186,6 +187,84 @@ TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
         ASSERT_EQ(errors.find("X Error"), std::string::npos) << errors;
         ASSERT_EQ(errors.find("BadWindow"), std::string::npos) << errors;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The visible windows of the program on the display with their titles and sizes.
+struct ShownWindow {
+    std::string id;
+    std::string title;
+    std::string geometry;  // "<width>x<height>"
+};
+
+std::vector<ShownWindow> ShownWindows(const std::string& display) {
+    std::vector<ShownWindow> shown;
+    std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
+    for (std::string id; std::getline(ids, id);) {
+        ShownWindow w{id, Xdotool(display, {"getwindowname", id}).value_or(""), ""};
+        std::istringstream geometry(Xdotool(display, {"getwindowgeometry", id}).value_or(""));
+        for (std::string line; std::getline(geometry, line);) {
+            if (auto at = line.find("Geometry: "); at != std::string::npos) w.geometry = line.substr(at + 10);
+        }
+        shown.push_back(w);
+    }
+    return shown;
+}
+
+std::optional<ShownWindow> WaitForWindow(const std::string& display, const std::string& geometry) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const ShownWindow& w : ShownWindows(display)) {
+            if (w.title == "Skylet云手机\n" && w.geometry == geometry) return w;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string& display = desktop_test::TestDisplay::Name();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, service.base_url());
+    ASSERT_TRUE(run.Start(display));
+
+    std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
+    ASSERT_TRUE(login) << "no sign-in window on the display\n" << run.Errors();
+    const std::string& on = login->id;
+    // The code page: the number, "获取验证码", the code the service sent, Enter.
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "122", "click", "1"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", "13800138000"}));
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "420", "170", "click", "1"}));
+    const auto sent = std::chrono::steady_clock::now() + 30s;
+    while (!service.accounts().SentCode("13800138000", "login") && std::chrono::steady_clock::now() < sent) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(service.accounts().SentCode("13800138000", "login"), service.accounts().sms_code()) << run.Errors();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "170", "click", "1"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", service.accounts().sms_code()}));
+    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+
+    // The main window opens and asks for the account's phones with its fresh token.
+    ASSERT_TRUE(WaitForWindow(display, "1200x760")) << "no main window\n" << run.Errors();
+    const auto listed = std::chrono::steady_clock::now() + 30s;
+    while (service.requests_to("/api/app/instance/list").empty() && std::chrono::steady_clock::now() < listed) {
+        std::this_thread::sleep_for(50ms);
+    }
+    auto lists = service.requests_to("/api/app/instance/list");
+    ASSERT_FALSE(lists.empty());
+    EXPECT_EQ(service.accounts().AccountOfToken(lists[0].Header("Authorization")), 10001);
+
+    run.Signal(SIGTERM);
+    const auto status = run.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(status->exited && status->code == 0) << run.Errors();
 }
 
 }  // namespace

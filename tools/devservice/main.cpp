@@ -1,6 +1,7 @@
 // The local stand-in of the cloud-phone service, for running the client on one machine.
 //   devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] [--cert FILE --key FILE]
-//              [--instance TEXT]
+//              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
+//              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
 // instance (the first account's first instance) gets an emulated phone of its own. With
@@ -8,6 +9,7 @@
 // port is this stand-in's.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +59,26 @@ int main(int argc, char** argv) {
             options.key_file = value();
         } else if (arg == "--instance") {
             options.instance = value();
+        } else if (arg == "--demo-mobile") {
+            options.accounts.demo_mobile = value();
+        } else if (arg == "--demo-password") {
+            options.accounts.demo_password = value();
+        } else if (arg == "--second-mobile") {
+            options.accounts.second_mobile = value();
+        } else if (arg == "--second-password") {
+            options.accounts.second_password = value();
+        } else if (arg == "--sms-code") {
+            options.accounts.sms_code = value();
+        } else if (arg == "--token-secret") {
+            options.accounts.token_secret = value();
+        } else if (arg == "--demo-phones") {
+            options.accounts.demo_phones = std::max(0, std::atoi(value().c_str()));
         } else {
             std::fprintf(stderr,
-                         "usage: devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] "
-                         "[--cert FILE --key FILE] [--instance TEXT]\n");
+                         "usage: devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE]\n"
+                         "                  [--cert FILE --key FILE] [--instance TEXT] [--demo-mobile N]\n"
+                         "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
+                         "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n");
             return 2;
         }
     }
@@ -81,6 +99,12 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::printf("devservice: listening on %s (API at %s)\n", service.base_url().c_str(),
                 service.api_base_url().c_str());
+    for (const auto& account : service.accounts().DemoAccounts()) {
+        std::printf("devservice: account %s (%s), password %s, %zu phones\n", account.mobile.c_str(),
+                    account.nickName.c_str(), account.password.empty() ? "(none)" : account.password.c_str(),
+                    account.phones);
+    }
+    std::printf("devservice: every number gets the SMS code %s\n", service.accounts().sms_code().c_str());
     if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
     devservice::LinePhones line_phones;
     if (!line_ports.empty()) {

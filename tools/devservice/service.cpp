@@ -73,7 +73,8 @@ std::string RecordedRequest::Header(const std::string& name) const {
     return {};
 }
 
-Service::Service(Options options) : options_(std::move(options)), sdk_(options_.sdk) {}
+Service::Service(Options options)
+    : options_(std::move(options)), sdk_(options_.sdk), accounts_(options_.accounts) {}
 
 Service::~Service() { Stop(); }
 
@@ -86,6 +87,7 @@ bool Service::LoadData() {
     Json::Value root;
     if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return false;
     if (!sdk_.Load(root["sdk"])) return false;
+    if (!accounts_.Load(root["accounts"], root["sdk"])) return false;
     std::lock_guard l(mu_);
     data_ = root;
     return true;
@@ -113,6 +115,7 @@ bool Service::Start() {
     }
     if (port_ <= 0) return false;
     sdk_.set_base_url(base_url());
+    accounts_.set_base_url(base_url());
     if (options_.phone) {
         phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
         if (!phone_->Start()) {
@@ -313,6 +316,19 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
             SendEnvelope(res, 400, std::string("请求头缺失: ") + name);
             return;
         }
+    }
+
+    // Every route but the sign-in routes, the version check and the storage credentials
+    // needs a valid sign-in token.
+    const std::string token = req.get_header_value("Authorization");
+    if (!AccountService::IsPublic(api_path) && !accounts_.AccountOfToken(token)) {
+        SendEnvelope(res, 401, "登录已过期，请重新登录");
+        return;
+    }
+    if (auto answer = accounts_.Handle(api_path, req.method, token, req.body)) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
     }
 
     if (api_path == "/app/version/check" && req.method == "POST") {

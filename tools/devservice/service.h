@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include "devservice/accounts.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 
@@ -35,6 +36,8 @@ struct Options {
     std::filesystem::path data_file;
     // The SDK service's phone address and request window.
     SdkOptions sdk;
+    // The demo accounts and sign-in codes.
+    AccountOptions accounts;
     // Set: an emulated phone serves with the service, and phone-connect answers with its address.
     std::optional<PhoneOptions> phone;
     // Set: GET /devservice/instance answers with this text, so whoever started this stand-in
@@ -134,6 +137,8 @@ public:
 
     // The SDK service ("/sdk/...") and the statistics service ("/stat/...") at base_url().
     SdkService& sdk() { return sdk_; }
+    // The accounts, their phones and groups, codes and tokens of the "/api" routes.
+    AccountService& accounts() { return accounts_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -162,6 +167,7 @@ private:
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
 
     SdkService sdk_;
+    AccountService accounts_;
     std::unique_ptr<PhoneServer> phone_;
 };
 

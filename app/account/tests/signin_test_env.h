@@ -1,0 +1,138 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/login_form.h"
+#include "base/text_convert.h"
+#include "core/config_manager.h"
+#include "core/misc_thread.h"
+#include "core/startup_tables.h"
+#include "core/storage_manager.h"
+#include "core/tests/config_test_env.h"
+#include "core/user_db.h"
+#include "devservice/service.h"
+#include "main/main_form.h"
+#include "ui/base/task_threads.h"
+#include "ui/comp/windows_manager.h"
+#include "ui/resource/global_manager.h"
+#include "ui/testing/test_driver.h"
+#include "ui_ext/msgbox.h"
+
+namespace signin_test {
+
+inline constexpr const char* kDemo = "13800138000";
+inline constexpr const char* kDemoPassword = "Skylet2024";
+inline constexpr const char* kDbKey = "0123456789abcdef0123456789abcdef";
+// The wall clock of the seven-day rule in these tests.
+inline constexpr std::int64_t kNow = 1'800'000'000;
+
+// The service stand-in on loopback with config.ini pointing at it, the program's own
+// skin, a driver on this thread (thread 0, test clock) and the net and timer threads.
+class SignInTest : public core_test::ConfigTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.Start());
+        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nDB_KEY=" + kDbKey + "\n");
+        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
+        driver = std::make_unique<ui::TestDriver>();
+        for (ThreadId id : {kThreadNet, kThreadTimer}) {
+            auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
+            ASSERT_TRUE(worker->Start());
+            workers.push_back(std::move(worker));
+        }
+        LoginForm::SetWallClockForTesting([] { return kNow; });
+    }
+    void TearDown() override {
+        DrainNet();
+        driver.reset();
+        workers.clear();
+        ui::GlobalManager::Instance().Shutdown();
+        nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
+        LoginForm::SetWallClockForTesting(nullptr);
+        service.Stop();
+    }
+
+    // Points the settings store at the account and writes the given keys.
+    void Settings(const std::string& mobile, std::initializer_list<std::pair<const char*, std::string>> texts,
+                  std::initializer_list<std::pair<const char*, bool>> flags = {}) {
+        ConfigManager::GetInstance().LoadUserSettings(Utf8ToWide(mobile));
+        for (const auto& [key, value] : texts) StorageManager::GetInstance().SetString(key, value);
+        for (const auto& [key, value] : flags) StorageManager::GetInstance().SetBool(key, value);
+    }
+    // An account row signed in `age` seconds before the test's now.
+    void Remember(const std::string& mobile, std::int64_t age, const std::string& password,
+                  const std::string& md5pwd = "d124b4c41490d2e6124291d6864792f0") {
+        UserRecord row;
+        row.id = 10001;
+        row.phoneNumber = mobile;
+        row.loginDate = FormatLoginDate(static_cast<std::time_t>(kNow - age));
+        row.password = password;
+        row.md5pwd = md5pwd;
+        ASSERT_TRUE(UserDB::GetInstance().SaveUser(row));
+    }
+
+    LoginForm* Open(int mode, const char* phone = "") {
+        auto* form = new LoginForm(mode, phone);
+        if (!form->RegisterAndCreate(nullptr, window_class::LoginForm, ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
+            delete form;
+            return nullptr;
+        }
+        form->ShowWindow();
+        driver->RunUntilIdle();
+        return form;
+    }
+
+    static nim_comp::WindowEx* Registered(const wchar_t* name) {
+        return nim_comp::WindowsManager::GetInstance()->GetWindow(name, name);
+    }
+    static LoginForm* Login() { return dynamic_cast<LoginForm*>(Registered(window_class::LoginForm)); }
+    static MainForm* Main() { return dynamic_cast<MainForm*>(Registered(window_class::MainForm)); }
+
+    // Runs the UI until every request posted to the net thread so far has been answered
+    // and its UI work has run.
+    void DrainNet() {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ready = done->get_future();
+        if (!nbase::TaskThreads::Post(kThreadNet, [done] { done->set_value(); })) return;
+        EXPECT_TRUE(driver->RunUntil(
+            [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            std::chrono::seconds(10)));
+        driver->RunUntilIdle();
+    }
+
+    static std::vector<nim_comp::MsgBox*> OpenBoxes() {
+        std::vector<nim_comp::MsgBox*> boxes;
+        for (ui::Window* w : ui::GetAllWindows()) {
+            if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
+    }
+    // The one open box's content and title, and closes it; empty when none is open.
+    std::pair<std::wstring, std::wstring> TakeBox() {
+        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+        EXPECT_LE(boxes.size(), 1u);
+        if (boxes.empty()) return {};
+        std::pair<std::wstring, std::wstring> seen{boxes[0]->GetContent()->GetText(),
+                                                   boxes[0]->GetTitleLabel()->GetText()};
+        boxes[0]->GetYesButton()->Activate();
+        driver->RunUntilIdle();
+        return seen;
+    }
+
+    std::size_t Sent(const std::string& path) { return service.requests_to("/api" + path).size(); }
+
+    devservice::Service service;
+    std::unique_ptr<ui::TestDriver> driver;
+    std::vector<std::unique_ptr<MiscThread>> workers;
+};
+
+}  // namespace signin_test

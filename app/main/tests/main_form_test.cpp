@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "account/tests/signin_test_env.h"
+#include "core/event_bus.h"
+#include "core/user_data.h"
+#include "core/user_settings.h"
+#include "main/main_messages.h"
+#include "ui/control/label.h"
+
+namespace {
+
+using namespace signin_test;
+
+// A phone window as far as the main window sees it: it counts the close requests and
+// closes (signals its event) only at the third.
+class StubPadWindow : public ui::Window {
+public:
+    explicit StubPadWindow(std::shared_ptr<nbase::WaitableEvent> open) : open_(std::move(open)) {}
+    ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override {
+        if (msg == WM_PAD_CLOSE_REMOVED && ++closeRequests == 3) open_->Signal();
+        return ui::Window::HandleMessage(msg, wparam, lparam);
+    }
+    int closeRequests = 0;
+
+private:
+    std::shared_ptr<nbase::WaitableEvent> open_;
+};
+
+class MainFormTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
+        UserRecord user;
+        user.id = 10001;
+        user.phoneNumber = kDemo;
+        user.token = service.accounts().IssueToken(kDemo);
+        ConfigManager::GetInstance().SetUserRecord(user);
+        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+    }
+    void TearDown() override {
+        SignInTest::TearDown();
+        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
+    }
+    MainForm* OpenMain() {
+        MainForm* main = ShowMainForm(false);
+        DrainNet();  // the list
+        DrainNet();  // the groups behind it
+        return main;
+    }
+    std::wstring Label(MainForm* main, const wchar_t* name) { return driver->Text(main, name); }
+};
+
+TEST_F(MainFormTest, StatusBarCountsTheDemoPhones) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetWindowText(), L"Skylet云手机");
+    EXPECT_EQ(Label(main, L"label_status_online"), L"在线状态：9台");
+    EXPECT_EQ(Label(main, L"label_status_maintenance"), L"维护状态：1台");
+    EXPECT_EQ(Label(main, L"label_status_expire"), L"即将到期：2台");
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");
+    EXPECT_EQ(Label(main, L"label_authorize_total"), L"被授权：1台");
+    const UserData& store = UserData::GetInstance();
+    EXPECT_EQ(store.orderedCodes.size(), 10u);
+    EXPECT_EQ(store.groupOrder, (std::vector<std::int64_t>{0, 101, 102, 103}));
+    EXPECT_EQ(store.groups.at(103)->groupName, "空分组");
+    EXPECT_EQ(main->group_renew_candidate().instanceCode, "HW-DEV-0007");
+    EXPECT_EQ(main->reminder_mode(), 1);
+    EXPECT_EQ(store.padInfos.at("CPH-DEV-0001")->supplierKind, kSupplierIntelligent);
+    EXPECT_EQ(store.padInfos.at("CPH-DEV-0001")->ak, "AK-DEV-7Q2M9X4C");
+}
+
+TEST_F(MainFormTest, ExpiringLabelFlashesOnlyWhenAsked) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    auto* expire = dynamic_cast<ui::Label*>(main->FindControl(L"label_status_expire"));
+    const std::wstring still = expire->GetStateTextColor(ui::kControlStateNormal);
+    driver->Advance(std::chrono::milliseconds(4000));
+    EXPECT_EQ(expire->GetStateTextColor(ui::kControlStateNormal), still);
+    EXPECT_EQ(still, L"white");
+
+    UserSettings::GetInstance().expireFlashing = true;
+    main->UpdateStatusCounts();
+    driver->Advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(expire->GetStateTextColor(ui::kControlStateNormal), L"#FFFFFFFF");
+    driver->Advance(std::chrono::milliseconds(2000));
+    EXPECT_EQ(expire->GetStateTextColor(ui::kControlStateNormal), L"#FF000000");
+
+    // Nothing expiring: the flashing stops and the label is white again.
+    for (auto& [code, pad] : UserData::GetInstance().padInfos) pad->expireSeconds = 10 * 86400;
+    main->UpdateStatusCounts();
+    EXPECT_EQ(expire->GetStateTextColor(ui::kControlStateNormal), L"white");
+    driver->Advance(std::chrono::milliseconds(4000));
+    EXPECT_EQ(expire->GetStateTextColor(ui::kControlStateNormal), L"white");
+}
+
+TEST_F(MainFormTest, AVanishedPhonesWindowIsAskedToCloseUntilItDoes) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    std::shared_ptr<PadInfo> pad = UserData::GetInstance().padInfos.at("CPH-DEV-0002");
+    pad->windowEvent = std::make_shared<nbase::WaitableEvent>(nbase::WaitableEvent::Reset::kAutomatic);
+    StubPadWindow window(pad->windowEvent);
+    ASSERT_TRUE(window.Create(nullptr, L"pad", ui::WS_CAPTION, 0, false));
+    pad->windowHandle = window.GetHWND();
+
+    ASSERT_TRUE(service.accounts().RemovePhone("CPH-DEV-0002"));
+    EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0);
+    ASSERT_TRUE(driver->RunUntil([&] { return window.closeRequests == 1; }));
+    DrainNet();  // the net thread gave up waiting and went on
+    EXPECT_EQ(UserData::GetInstance().padInfos.count("CPH-DEV-0002"), 1u);
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：9台");
+
+    driver->Advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(window.closeRequests, 2);
+    EXPECT_EQ(UserData::GetInstance().padInfos.count("CPH-DEV-0002"), 1u);
+    driver->Advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(window.closeRequests, 3);
+    EXPECT_EQ(UserData::GetInstance().padInfos.count("CPH-DEV-0002"), 0u);
+    driver->Advance(std::chrono::milliseconds(900));
+    EXPECT_EQ(window.closeRequests, 3);  // the checks have stopped
+    window.DestroyWindow();
+}
+
+TEST_F(MainFormTest, AListThatIsNotAListKeepsTheRecords) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    service.InjectFailure("/app/instance/list", devservice::Failure::RawBody(R"({"code":200,"msg":"OK","data":{}})"));
+    main->ShowLoading(true);
+    main->RequestInstanceList();
+    DrainNet();
+    EXPECT_FALSE(main->GetLoadingBox()->IsVisible());
+    EXPECT_EQ(UserData::GetInstance().orderedCodes.size(), 10u);
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");
+
+    service.InjectFailure("/app/instance/list", devservice::Failure::RawBody(R"({"code":200,"msg":"OK","data":[]})"));
+    main->RequestInstanceList();
+    DrainNet();
+    EXPECT_TRUE(UserData::GetInstance().padInfos.empty());
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：0台");
+}
+
+TEST_F(MainFormTest, LogoutReturnsTheSignInWindowAndForgetsTheAutomaticSignIn) {
+    StorageManager::GetInstance().SetBool("check_auto", true);
+    StorageManager::GetInstance().SetString("token", "kept");
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    LoginForm* login = main->Logout(true, kDemo);
+    driver->RunUntilIdle();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(Login(), login);
+    EXPECT_EQ(login->mode(), 0);
+    EXPECT_EQ(driver->Text(login, L"edit_phone"), L"13800138000");
+    EXPECT_EQ(Main(), nullptr);
+    EXPECT_FALSE(StorageManager::GetInstance().GetBool("check_auto", true));
+    EXPECT_EQ(StorageManager::GetInstance().GetString("token", ""), "");
+}
+
+TEST_F(MainFormTest, AnAccountSwitchReplacesTheMainWindow) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
+    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != main; }));
+    EXPECT_EQ(Login(), nullptr);  // the mode-2 window handed over and is gone
+}
+
+TEST_F(MainFormTest, ErrorTextsShowOneBoxAtATime) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    main->ShowLoading(true);
+    service.InjectFailure("/app/instance/list", devservice::Failure::ServiceCode(500, "列表暂不可用"));
+    main->RequestInstanceList();
+    DrainNet();
+    const std::wstring second = L"dropped while the first box is open";
+    EventBus::GetInstance().Notify(AppEvent::ErrorMessage, EventBus::PointerParam(&second));
+    driver->RunUntilIdle();
+    EXPECT_FALSE(main->GetLoadingBox()->IsVisible());
+    EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"列表暂不可用"), std::wstring(L"提示")));
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");  // the last list stays
+}
+
+TEST_F(MainFormTest, CloseRequestEndsTheProgram) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(driver->Click(main, L"closebtn"));
+    EXPECT_EQ(Main(), nullptr);
+    EXPECT_FALSE(nbase::TaskThreads::Post(kThreadUI, [] {}));
+}
+
+}  // namespace

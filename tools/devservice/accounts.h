@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace devservice {
+
+// The demo accounts as the stand-in is started with; unset values keep the data set's.
+struct AccountOptions {
+    std::optional<std::string> demo_mobile;
+    std::optional<std::string> demo_password;
+    std::optional<std::string> second_mobile;
+    std::optional<std::string> second_password;
+    std::optional<std::string> sms_code;
+    // The key sign-in tokens are signed with; unset: the data set's "tokenSecret".
+    std::optional<std::string> token_secret;
+    // Generated phones added to the demo account, for paging and benches.
+    int demo_phones = 0;
+};
+
+// An API answer: HTTP 200 and the envelope, unless status says otherwise.
+struct ApiAnswer {
+    int status = 200;
+    int code = 200;
+    std::string msg = "操作成功";
+    Json::Value data;  // null: no "data" member
+};
+
+// The service's accounts, their phones and device groups, SMS codes and sign-in tokens:
+// the sign-in routes, the phone list and the group list. Phones expire at a moment, so
+// their seconds left count down while the stand-in runs. Tokens are signed with a key,
+// so they stay valid across restarts of the stand-in for seven days unless revoked.
+// Thread-safe: requests arrive on the HTTP server's worker threads.
+class AccountService {
+public:
+    using Clock = std::function<std::int64_t()>;  // seconds since the epoch
+
+    static constexpr std::int64_t kTokenLifetimeSeconds = 604800;
+    static constexpr std::int64_t kCodeLifetimeSeconds = 300;
+
+    explicit AccountService(AccountOptions options = {});
+
+    // Takes the "accounts" section of the data set and the "sdk" section (the key pairs
+    // of the in-house phones); false when they are missing or malformed.
+    bool Load(const Json::Value& accounts, const Json::Value& sdk);
+
+    // Whether the route can be called without a sign-in token.
+    static bool IsPublic(const std::string& api_path);
+    // Answers the routes of this service; nothing for another route.
+    std::optional<ApiAnswer> Handle(const std::string& api_path, const std::string& method,
+                                    const std::string& authorization, const std::string& body);
+    // The account id a token signs in, or nothing when it is not valid (any more).
+    std::optional<std::int64_t> AccountOfToken(const std::string& token) const;
+
+    // Demo accounts as printed at start: mobile, password (may be empty), nick name.
+    struct DemoAccount {
+        std::string mobile;
+        std::string password;
+        std::string nickName;
+        std::size_t phones = 0;
+    };
+    std::vector<DemoAccount> DemoAccounts() const;
+    std::string sms_code() const;
+
+    // Tests: the last code of that kind sent to the number.
+    std::optional<std::string> SentCode(const std::string& mobile, const std::string& businessType) const;
+    // A token as the sign-in would hand out for the account of that number ("" when none).
+    std::string IssueToken(const std::string& mobile);
+    // Every token issued so far for the account of that number stops working.
+    void RevokeTokens(const std::string& mobile);
+    // Changes the phones seen by the next list: adds a phone (the data set's member names;
+    // "expiresIn" seconds from now), removes one, merges members into one, moves one.
+    bool AddPhone(const std::string& mobile, const Json::Value& phone);
+    bool RemovePhone(const std::string& instanceCode);
+    bool EditPhone(const std::string& instanceCode, const Json::Value& members);
+    bool MovePhone(const std::string& instanceCode, std::int64_t groupId);
+    void SetClock(Clock clock);
+    // The stand-in's own address, put before avatar paths ("/static/...").
+    void set_base_url(std::string url);
+
+private:
+    struct Phone {
+        Json::Value fields;  // every member the list sends but the times
+        std::int64_t startsAt = 0;
+        std::int64_t expiresAt = 0;
+    };
+    struct Account {
+        std::int64_t id = 0;
+        std::string mobile;
+        std::string password;  // empty: the account has none
+        std::string nickName;
+        std::string avatar;
+        std::string uuid;
+        std::vector<Json::Value> groups;
+        std::vector<Phone> phones;
+        std::int64_t revokedBeforeMs = 0;  // tokens issued at or before this are refused
+    };
+    struct SentSms {
+        std::string code;
+        std::int64_t sentAt = 0;
+    };
+
+    std::int64_t Now() const;
+    std::int64_t NowMs() const;
+    Account* FindByMobile(const std::string& mobile);
+    const Account* FindById(std::int64_t id) const;
+    Phone MakePhone(const Json::Value& source, std::int64_t accountId) const;
+    Json::Value PhoneJson(const Phone& phone) const;
+    Json::Value LoginData(const Account& account);
+    std::string SignToken(std::int64_t accountId, std::int64_t issuedMs) const;
+    std::optional<std::int64_t> AccountOfTokenLocked(const std::string& token) const;
+
+    ApiAnswer SendCode(const std::string& body, const std::string& authorization);
+    ApiAnswer MobileLogin(const std::string& body);
+    ApiAnswer PasswordLogin(const std::string& body);
+    ApiAnswer InstanceList(std::int64_t accountId) const;
+    ApiAnswer GroupList(std::int64_t accountId) const;
+
+    const AccountOptions options_;
+    mutable std::mutex mu_;
+    Clock clock_;
+    std::string baseUrl_;
+    std::string tokenSecret_;
+    std::string smsCode_;
+    std::map<std::int64_t, Account> accounts_;  // by id
+    std::int64_t nextAccountId_ = 20001;
+    std::map<std::string, std::map<std::string, SentSms>> sent_;  // by number, then kind
+    std::map<std::string, std::string> sdkSecrets_;                // access key -> secret
+    std::map<std::string, std::string> sdkKeyOfInstance_;          // instance -> access key
+};
+
+}  // namespace devservice

@@ -138,8 +138,7 @@ std::optional<os::ExitStatus> OpenAndCloseTheFirstWindow(const std::string& disp
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
         std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
         for (std::string id; window.empty() && std::getline(ids, id);) {
-            if (Xdotool(display, {"getwindowname", id}) == "Skylet云手机
-") window = id;
+            if (Xdotool(display, {"getwindowname", id}) == "Skylet云手机\n") window = id;
         }
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }

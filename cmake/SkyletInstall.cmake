@@ -29,14 +29,14 @@ install(TARGETS skylet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ${skylet_shared_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Public headers: each SDK library's include folder, the shared SDK conventions, and the
-# vendor base header the SDK's log header names.
+# vendor base headers the SDK's log header names.
 foreach(library IN LISTS SKYLET_SDK_LIBRARIES)
   if(TARGET ${library} AND EXISTS ${CMAKE_SOURCE_DIR}/sdk/${library}/include)
     install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/${library}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   endif()
 endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sdk/common/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/platform/base/log.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
+install(FILES ${CMAKE_SOURCE_DIR}/platform/base/log.h ${CMAKE_SOURCE_DIR}/platform/base/export.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/base)
 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/skylet.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/skylet.png

@@ -71,7 +71,10 @@ T* Find(ui::Window* window, const wchar_t* name) {
 
 LoginForm::LoginForm(int mode, const char* phone) : mode_(mode), mobile_(phone ? phone : "") {}
 
-LoginForm::~LoginForm() { EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this); }
+LoginForm::~LoginForm() {
+    InvalidateCrossThreadCallbacks();
+    EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this);
+}
 
 void LoginForm::SetWallClockForTesting(WallClock clock) {
     std::lock_guard lock(g_clock_mutex);
@@ -355,9 +358,10 @@ void LoginForm::OnPasswordLogin() {
 
 void LoginForm::SendLoginRequest(const char* path, std::string body,
                                  std::function<void(const Json::Value&)> onResponse) {
-    // Bound to the window: a reply that comes after it is gone completes nothing.
+    // Bound to the window across threads: a reply that comes after it is gone completes
+    // nothing, and one being completed holds the window's end until it is done.
     HttpClient::GetInstance().Request(ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-                                      ToWeakCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet);
+                                      ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet);
 }
 
 std::function<void(const Json::Value&)> LoginForm::CompletionOf(bool byPassword, std::string password) {

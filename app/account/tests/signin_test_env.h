@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(service.Start());
         WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nDB_KEY=" + kDbKey + "\n");
+        ConfigManager::GetInstance();  // hands the stores below it their places, as start-up does
         ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
         driver = std::make_unique<ui::TestDriver>();
         for (ThreadId id : {kThreadNet, kThreadTimer}) {

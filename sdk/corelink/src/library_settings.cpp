@@ -1,9 +1,8 @@
 #include "library_settings.h"
 
-#include <unistd.h>
-
 #include <mutex>
 
+#include "base/process_info.h"
 #include "corelink/corelink.h"
 
 namespace corelink {
@@ -79,11 +78,6 @@ std::string FileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string ApplicationName() {
-    char path[4096];
-    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    return FileNameOf(std::string(path, static_cast<size_t>(n)));
-}
+std::string ApplicationName() { return FileNameOf(base::ExecutablePath()); }
 
 }  // namespace corelink

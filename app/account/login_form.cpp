@@ -103,18 +103,7 @@ void LoginForm::SetUpControls() {
     // 1.
     CenterWindow();
     SetWindowText(L"Skylet云手机");
-    if (ui::Control* close = FindControl(L"closebtn")) {
-        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            Close();
-            return true;
-        }));
-    }
-    if (ui::Control* minimise = FindControl(L"minbtn")) {
-        minimise->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            ShowWindow(ui::SW_MINIMIZE);
-            return true;
-        }));
-    }
+    AttachCaptionButtons();
     // 2. Mode 2 only hands over to a fresh main window.
     if (mode_ == 2) {
         nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] {

@@ -71,18 +71,7 @@ void MainForm::SetUpControls() {
     if (!hand_off_) hand_off_ = std::make_shared<nbase::WaitableEvent>(nbase::WaitableEvent::Reset::kAutomatic);
     CenterWindow();
     SetWindowText(L"Skylet云手机");
-    if (ui::Control* close = FindControl(L"closebtn")) {
-        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            Close();
-            return true;
-        }));
-    }
-    if (ui::Control* minimise = FindControl(L"minbtn")) {
-        minimise->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            ShowWindow(ui::SW_MINIMIZE);
-            return true;
-        }));
-    }
+    AttachCaptionButtons();
     SubscribeEvents();
     ShowLoading(true);
     RequestInstanceList();

@@ -21,12 +21,7 @@ void UpdateForm::InitWindow() {
         version->SetText(L"新版本：" + Utf8ToWide(info_->version));
     }
     if (auto* content = dynamic_cast<ui::RichEdit*>(FindControl(L"content"))) content->SetText(Utf8ToWide(info_->content));
-    if (ui::Control* close = FindControl(L"closebtn")) {
-        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            Close();
-            return true;
-        }));
-    }
+    AttachCaptionButtons();
 }
 
 void UpdateForm::OnFinalMessage(ui::HWND hwnd) {

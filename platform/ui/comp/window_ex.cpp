@@ -50,6 +50,21 @@ void WindowEx::EscapePressed(bool& /*handled*/) {}
 
 ui::Box* WindowEx::GetLoadingBox() const { return loading_alive_.expired() ? nullptr : loading_; }
 
+void WindowEx::AttachCaptionButtons() {
+    if (ui::Control* close = FindControl(L"closebtn")) {
+        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            Close();
+            return true;
+        }));
+    }
+    if (ui::Control* minimise = FindControl(L"minbtn")) {
+        minimise->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowWindow(ui::SW_MINIMIZE);
+            return true;
+        }));
+    }
+}
+
 void WindowEx::ShowLoading(bool show) {
     ui::Box* overlay = GetLoadingBox();
     if (!overlay) {

@@ -52,6 +52,10 @@ public:
     // The overlay once built, else null.
     ui::Box* GetLoadingBox() const;
 
+    // Wires the caption's buttons of the skin, where it has them: "closebtn" asks the form
+    // to close, "minbtn" minimises it.
+    void AttachCaptionButtons();
+
     // Runs before the toolkit's handling of every message of the form: keeps a disabled
     // form open on WM_CLOSE, takes the keyboard focus from the form's controls on
     // WM_KILLFOCUS, and handles Esc. `handled` ends the message here.

@@ -28,6 +28,9 @@ void SkipScalingList(RbspReader& r, int size) {
     }
 }
 
+// Both standards stop at 16 bits a sample; a larger depth is a damaged set.
+constexpr uint32_t kMaxBitDepthMinus8 = 8;
+
 // Crop in units of the chroma grid; false when it leaves no picture.
 bool ApplyCrop(int64_t width, int64_t height, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
                int unitX, int unitY, CSeqParameterSet* out) {
@@ -58,7 +61,9 @@ bool ICodecInterface::H264DecodeSeqParameterSet(const uint8_t* data, int length,
         chroma = r.Ue();
         if (chroma > 3) return false;
         if (chroma == 3) separate_planes = r.Flag();
-        sps.bitDepth = static_cast<int>(r.Ue()) + 8;
+        const uint32_t depth_minus8 = r.Ue();
+        if (depth_minus8 > kMaxBitDepthMinus8) return false;
+        sps.bitDepth = static_cast<int>(depth_minus8) + 8;
         r.Ue();    // bit_depth_chroma_minus8
         r.Skip(1);  // qpprime_y_zero_transform_bypass_flag
         if (r.Flag()) {
@@ -141,7 +146,9 @@ bool ICodecInterface::H265DecodeSeqParameterSet(const uint8_t* data, int length,
     uint32_t crop[4] = {};
     if (r.Flag())
         for (uint32_t& c : crop) c = r.Ue();
-    sps.bitDepth = static_cast<int>(r.Ue()) + 8;
+    const uint32_t depth_minus8 = r.Ue();
+    if (depth_minus8 > kMaxBitDepthMinus8) return false;
+    sps.bitDepth = static_cast<int>(depth_minus8) + 8;
     if (!r.ok()) return false;
     sps.chromaFormat = static_cast<int>(chroma);
     const uint32_t chroma_array = separate_planes ? 0 : chroma;

@@ -112,6 +112,9 @@ TEST(SeqParameterSet, RefusesOtherUnitsAndNonsense) {
         huge += char(std::stoi(byte, nullptr, 2));
     }
     EXPECT_FALSE(ParseExact(kH264, huge, huge.size(), &r));
+    // A High-profile set whose bit depth is an Exp-Golomb code near 2^31: refused, not added to.
+    const std::string deep("\x47\x7a\x74\x00\x03\x29\x00\x00\x03\x00\x00\x03\x2d\x5d\x0d", 15);
+    EXPECT_FALSE(ParseExact(kH264, deep, deep.size(), &r));
     EXPECT_FALSE(ICodecInterface::H264DecodeSeqParameterSet(nullptr, 10, &r));
     EXPECT_FALSE(ICodecInterface::H265DecodeSeqParameterSet(reinterpret_cast<const uint8_t*>("\x42"), 0, &r));
 }

@@ -3,14 +3,13 @@
 
 #include <cairo.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "base/text_convert.h"
+#include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
 #include "ui/render/window_renderer.h"
@@ -32,6 +32,9 @@
 extern char** environ;
 
 namespace {
+
+// The desktop tools the tests drive are Debian's, in /usr/bin.
+std::filesystem::path ToolPath(const std::string& name) { return std::filesystem::path("/usr/bin") / name; }
 
 using namespace std::chrono_literals;
 
@@ -236,45 +239,23 @@ protected:
     // Runs a tool to its end while the UI keeps running; its standard output, or nothing
     // when it failed or did not end within the time.
     std::optional<std::string> Run(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 10s) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (rc != 0) {
-            close(out[0]);
-            return std::nullopt;
-        }
-        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        os::SpawnOptions options;
+        options.output = os::ChildOutput::kPipe;
+        os::Process tool = os::Process::Spawn(ToolPath(args[0]), {args.begin() + 1, args.end()}, options);
+        if (!tool.started()) return std::nullopt;
+        // Its output to the end (it closes that when it ends), read while the UI runs.
         std::string text;
-        int status = 0;
         bool ended = false;
-        auto read_some = [&] {
-            char buf[256];
-            ssize_t n;
-            while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        };
-        const bool done = driver->RunUntil(
+        driver->RunUntil(
             [&] {
-                read_some();
-                ended = waitpid(pid, &status, WNOHANG) == pid;
+                ended = tool.ReadAll(&text, std::chrono::steady_clock::now() + 1ms, 1 << 20);
                 return ended;
             },
             timeout);
-        if (!done) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        read_some();
-        close(out[0]);
-        if (!done || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        // A tool still running goes with `tool`, killed and reaped.
+        if (!ended) return std::nullopt;
+        const std::optional<os::ExitStatus> status = tool.WaitUntil(std::chrono::steady_clock::now() + 2s);
+        if (!status || !status->success()) return std::nullopt;
         return text;
     }
 
@@ -631,15 +612,7 @@ namespace {
 // Runs a tool from another thread (the UI thread is busy); says whether it succeeded, with
 // its output.
 std::optional<std::string> RunFromOtherThread(const std::vector<std::string>& args) {
-    std::string command;
-    for (const auto& a : args) command += "'" + a + "' ";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
+    return os::RunAndCapture(ToolPath(args[0]), {args.begin() + 1, args.end()}, 10s);
 }
 
 TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {

@@ -211,18 +211,8 @@ void LoginForm::SetUpControls() {
             return true;
         }));
     }
-    // 15. On the notifying thread, while the bus holds its lock: take the text only when
-    // no box is open, copy it (it lives for the call only) and show it on the UI thread.
-    auto on_error = std::make_shared<Event>();
-    on_error->owner = this;
-    on_error->callback = [this](void* arg) {
-        if (error_box_open_.exchange(true)) return;
-        const std::wstring text = *EventBus::ParamPointer<const std::wstring>(arg);
-        if (!nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, text] { ShowError(text); }))) {
-            error_box_open_.store(false);
-        }
-    };
-    EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, on_error);
+    // 15.
+    error_box_.Subscribe(this);
     // 16.
     if (may_sign_in) TryAutoLogin(record);
 }
@@ -381,11 +371,6 @@ void LoginForm::FinishLogin(bool noPasswordFlag) {
 
 void LoginForm::ShowBox(const std::wstring& text, const std::wstring& title) {
     OpenMsgBox(GetHWND(), nullptr, text, title, L"STRING_OK", true, L"", false);
-}
-
-void LoginForm::ShowError(const std::wstring& text) {
-    auto closed = ToWeakCallback([this](MsgBoxResult) { error_box_open_.store(false); });
-    if (!OpenMsgBox(GetHWND(), closed, text, L"提示", L"STRING_OK", true, L"", false)) error_box_open_.store(false);
 }
 
 ui::LRESULT LoginForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {

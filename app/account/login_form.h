@@ -11,6 +11,7 @@
 #include "ui/control/checkbox.h"
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
+#include "ui_ext/error_text_box.h"
 #include "ui_ext/resend_countdown.h"
 
 namespace Json {
@@ -74,7 +75,6 @@ private:
     void FinishLogin(bool noPasswordFlag);
     void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse);
     void ShowBox(const std::wstring& text, const std::wstring& title);
-    void ShowError(const std::wstring& text);
     void SelectPage(int page);
     void OnCountdownTick(std::int64_t left);
     // The mobile number of a menu row was chosen.
@@ -91,7 +91,7 @@ private:
     ResendCountdown countdown_;
     ui::TabBox* tabbox_ = nullptr;
     // Set from the notifying thread when a text is taken, cleared when its box has closed.
-    std::atomic<bool> error_box_open_{false};
+    ErrorTextBox error_box_;
     const int mode_;
     int login_type_ = 1;
     std::string mobile_;

@@ -88,28 +88,12 @@ void MainForm::SubscribeEvents() {
         ShowLoading(true);
         RequestInstanceList();
     });
-    // On the notifying thread: one box at a time, the text copied before the call ends.
-    auto on_error = std::make_shared<Event>();
-    on_error->owner = this;
-    on_error->callback = [this](void* arg) {
-        if (error_box_open_.exchange(true)) return;
-        const std::wstring text = *EventBus::ParamPointer<const std::wstring>(arg);
-        if (!nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, text] { ShowError(text); }))) {
-            error_box_open_.store(false);
-        }
-    };
-    EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, on_error);
+    error_box_.Subscribe(this, [this] { ShowLoading(false); });
     post(AppEvent::GroupsChanged, [this] { RequestGroupList(); });
     post(AppEvent::AccountSwitched, [this] {
         ShowLoginForm(2, std::string());
         DestroyWindow();
     });
-}
-
-void MainForm::ShowError(const std::wstring& text) {
-    ShowLoading(false);
-    auto closed = ToWeakCallback([this](MsgBoxResult) { error_box_open_.store(false); });
-    if (!OpenMsgBox(GetHWND(), closed, text, L"提示", L"STRING_OK", true, L"", false)) error_box_open_.store(false);
 }
 
 void MainForm::RequestInstanceList() {

@@ -11,6 +11,7 @@
 #include "ui/base/waitable_event.h"
 #include "ui/base/weak_callback.h"
 #include "ui/comp/window_ex.h"
+#include "ui_ext/error_text_box.h"
 
 class LoginForm;
 
@@ -67,7 +68,6 @@ protected:
 
 private:
     void SubscribeEvents();
-    void ShowError(const std::wstring& text);
     // Made on the UI thread: sends the group-list request from any thread.
     std::function<void()> GroupListRequest();
     void ApplyGroupList(const std::vector<std::pair<std::int64_t, std::string>>& groups);
@@ -80,7 +80,7 @@ private:
     GroupRenewCandidate candidate_;
     int reminder_mode_ = 0;
     bool flash_white_ = true;
-    std::atomic<bool> error_box_open_{false};
+    ErrorTextBox error_box_;
     nbase::WeakCallbackFlag close_timer_;
     nbase::WeakCallbackFlag flash_timer_;
 };

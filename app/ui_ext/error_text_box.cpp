@@ -1,0 +1,31 @@
+#include "ui_ext/error_text_box.h"
+
+#include <memory>
+
+#include "core/event_bus.h"
+#include "core/thread_id.h"
+#include "ui/base/task_threads.h"
+#include "ui/comp/window_ex.h"
+#include "ui_ext/msgbox.h"
+
+void ErrorTextBox::Subscribe(nim_comp::WindowEx* form, std::function<void()> beforeShow) {
+    before_show_ = std::move(beforeShow);
+    auto event = std::make_shared<Event>();
+    event->owner = form;
+    // On the notifying thread, while the bus holds its lock: take the text only when no box
+    // is open, copy it (it lives for the call only) and show it on the UI thread.
+    event->callback = [this, form](void* arg) {
+        if (open_.exchange(true)) return;
+        const std::wstring text = *EventBus::ParamPointer<const std::wstring>(arg);
+        if (!nbase::TaskThreads::Post(kThreadUI, form->ToWeakCallback([this, form, text] { Show(form, text); }))) {
+            open_.store(false);
+        }
+    };
+    EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, event);
+}
+
+void ErrorTextBox::Show(nim_comp::WindowEx* form, const std::wstring& text) {
+    if (before_show_) before_show_();
+    auto closed = form->ToWeakCallback([this](MsgBoxResult) { open_.store(false); });
+    if (!OpenMsgBox(form->GetHWND(), closed, text, L"提示", L"STRING_OK", true, L"", false)) open_.store(false);
+}

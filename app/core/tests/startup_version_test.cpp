@@ -9,17 +9,11 @@
 #include <string>
 
 #include "core/version_info.h"
+#include "testsupport/json_text.h"
 
 namespace {
 
-Json::Value Parse(const std::string& text) {
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream in(text);
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-  return root;
-}
+Json::Value Parse(const std::string& text) { return testsupport::ParseJsonOrFail(text); }
 
 TEST(StartupVersion, UpdateOfferedFromNinetyOne) {
   const std::pair<std::int64_t, bool> cases[] = {

@@ -5,16 +5,11 @@
 
 #include <sstream>
 
+#include "testsupport/json_text.h"
+
 namespace {
 
-Json::Value Parse(const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text;
-    return v;
-}
+Json::Value Parse(const std::string& text) { return testsupport::ParseJsonOrFail(text); }
 
 Json::Value Phone(const std::string& code, const std::string& extra = "") {
     return Parse(R"({"instanceCode":")" + code + R"(","instanceName":"云手机","expireSeconds":864000)" +

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "testsupport/json_text.h"
 #include "testsupport/scratch_dir.h"
 
 namespace devservice {
@@ -16,14 +17,7 @@ namespace {
 constexpr const char* kDemo = "13800138000";
 constexpr const char* kSecond = "13900139000";
 
-Json::Value Parse(const std::string& body) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::istringstream in(body);
-    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << body;
-    return v;
-}
+Json::Value Parse(const std::string& text) { return testsupport::ParseJsonOrFail(text); }
 
 class AccountsTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include "devservice/sdk_signature.h"
 #include "devservice/service.h"
+#include "testsupport/json_text.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_pki.h"
 
@@ -49,14 +50,7 @@ std::string Ticket(const std::string& user_id, int64_t ts) {
     return Base64(user_id + ",3,1.7.0," + std::to_string(ts));
 }
 
-Json::Value Parse(const std::string& text) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::istringstream in(text);
-    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << text;
-    return v;
-}
+Json::Value Parse(const std::string& text) { return testsupport::ParseJsonOrFail(text); }
 
 Json::Value ConnectBody(const std::string& instance_no, int64_t ts, const std::string& user_id = kUserId) {
     Json::Value body(Json::objectValue);

@@ -1,5 +1,6 @@
 #include "devservice/service.h"
 #include "devservice/storage_signature.h"
+#include "testsupport/json_text.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -15,14 +16,7 @@ httplib::Headers CommonHeaders() {
             {"channelCode", "sk"}, {"appDeviceId", "02-42-ac-11-00-02"}};
 }
 
-Json::Value Parse(const std::string& body) {
-    Json::Value v;
-    Json::CharReaderBuilder b;
-    std::string errors;
-    std::istringstream in(body);
-    EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errors)) << body;
-    return v;
-}
+Json::Value Parse(const std::string& text) { return testsupport::ParseJsonOrFail(text); }
 
 class ServiceTest : public ::testing::Test {
 protected:

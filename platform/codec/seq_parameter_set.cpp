@@ -20,12 +20,18 @@ bool HighProfile(uint32_t profile) {
     }
 }
 
-void SkipScalingList(RbspReader& r, int size) {
+// A scaling list's steps lie in -128..127; a step outside that is a damaged set.
+bool SkipScalingList(RbspReader& r, int size) {
     int last = 8, next = 8;
     for (int j = 0; j < size && r.ok(); ++j) {
-        if (next != 0) next = (last + r.Se() + 256) % 256;
+        if (next != 0) {
+            const int32_t delta = r.Se();
+            if (delta < -128 || delta > 127) return false;
+            next = (last + delta + 256) % 256;
+        }
         last = next == 0 ? last : next;
     }
+    return true;
 }
 
 // Both standards stop at 16 bits a sample; a larger depth is a damaged set.
@@ -69,7 +75,7 @@ bool ICodecInterface::H264DecodeSeqParameterSet(const uint8_t* data, int length,
         if (r.Flag()) {
             const int lists = chroma != 3 ? 8 : 12;
             for (int i = 0; i < lists && r.ok(); ++i)
-                if (r.Flag()) SkipScalingList(r, i < 6 ? 16 : 64);
+                if (r.Flag() && !SkipScalingList(r, i < 6 ? 16 : 64)) return false;
         }
     }
     sps.chromaFormat = static_cast<int>(chroma);

@@ -39,6 +39,22 @@ bool ParseExact(const Codec& c, const std::string& bytes, size_t length, CSeqPar
     return c.parse(copy.get(), static_cast<int>(length), out);
 }
 
+// An Exp-Golomb code, as '0' and '1'.
+std::string UeBits(uint64_t value) {
+    std::string binary;
+    for (uint64_t v = value + 1; v; v >>= 1) binary.insert(binary.begin(), char('0' + (v & 1)));
+    return std::string(binary.size() - 1, '0') + binary;
+}
+
+// A NAL header followed by the payload written as a string of '0' and '1', with the stop bit.
+std::string FromBits(const std::string& header, const std::string& bits) {
+    std::string out = header;
+    const std::string padded = bits + "1";
+    for (size_t i = 0; i < padded.size(); i += 8)
+        out += char(std::stoi((padded.substr(i, 8) + "00000000").substr(0, 8), nullptr, 2));
+    return out;
+}
+
 }  // namespace
 
 TEST(SeqParameterSet, SizesOfEncodedStreams) {
@@ -106,15 +122,42 @@ TEST(SeqParameterSet, RefusesOtherUnitsAndNonsense) {
     EXPECT_FALSE(ParseExact(kH264, zeros264, zeros264.size(), &r));
     // Baseline, ids and counts 0, then a width of about two million macroblocks.
     const std::string bits = "11111" "0" + std::string(20, '0') + "1" + std::string(20, '0') + "1" "1" "1" "0";
-    std::string huge("\x67\x42\x00\x1e", 4);
-    for (size_t i = 0; i < bits.size(); i += 8) {
-        const std::string byte = (bits.substr(i, 8) + "10000000").substr(0, 8);
-        huge += char(std::stoi(byte, nullptr, 2));
-    }
+    const std::string huge = FromBits(std::string("\x67\x42\x00\x1e", 4), bits);
     EXPECT_FALSE(ParseExact(kH264, huge, huge.size(), &r));
     // A High-profile set whose bit depth is an Exp-Golomb code near 2^31: refused, not added to.
     const std::string deep("\x47\x7a\x74\x00\x03\x29\x00\x00\x03\x00\x00\x03\x2d\x5d\x0d", 15);
     EXPECT_FALSE(ParseExact(kH264, deep, deep.size(), &r));
+    // A High-profile 320x240 set with a scaling list whose first step is 100 (in range), or
+    // 200 or 2^31 - 1 (damaged); a step of k is the Exp-Golomb code 2k - 1.
+    const auto scaled = [](uint64_t step) {
+        return FromBits(std::string("\x67\x64\x00\x1e", 4),
+                        "1"
+                        "010"
+                        "1"
+                        "1"
+                        "0"
+                        "1"
+                        "1" +
+                            UeBits(2 * step - 1) + std::string(15, '1') + "0000000" +
+                            "1"
+                            "1"
+                            "1"
+                            "1"
+                            "0" +
+                            UeBits(19) + UeBits(14) +
+                            "1"
+                            "1"
+                            "0"
+                            "0");
+    };
+    const std::string inRange = scaled(100);
+    ASSERT_TRUE(ParseExact(kH264, inRange, inRange.size(), &r));
+    EXPECT_EQ(r.width, 320);
+    EXPECT_EQ(r.height, 240);
+    for (const uint64_t step : {uint64_t{200}, uint64_t{0x7FFFFFFF}}) {
+        const std::string damaged = scaled(step);
+        EXPECT_FALSE(ParseExact(kH264, damaged, damaged.size(), &r)) << step;
+    }
     EXPECT_FALSE(ICodecInterface::H264DecodeSeqParameterSet(nullptr, 10, &r));
     EXPECT_FALSE(ICodecInterface::H265DecodeSeqParameterSet(reinterpret_cast<const uint8_t*>("\x42"), 0, &r));
 }

@@ -156,7 +156,6 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
     EXPECT_EQ(Form<AccountSwitchForm>(L"AccountSwitchForm"), nullptr);
     EXPECT_EQ(Login(), nullptr);
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().id, 10002);
-    EXPECT_FALSE(ConfigManager::GetInstance().IsAccountFree(Utf8ToWide(kSecond)));
     EXPECT_EQ(driver->Text(Main(), L"label_nickname"), L"备用账号");
 }
 

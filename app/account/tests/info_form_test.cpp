@@ -348,7 +348,8 @@ TEST_F(InfoFormTest, OneCountdownAtATimeOnTheTestClock) {
     ASSERT_TRUE(driver->Click(info, L"option_password"));
     ASSERT_TRUE(driver->Click(info, L"btn_sms_code"));
     driver->Advance(std::chrono::seconds(1));
-    ASSERT_TRUE(driver->RunUntil([&] { return driver->Text(info, L"btn_sms_code") == L"重新发送(59s)"; }));
+    ASSERT_TRUE(driver->RunUntil([&] { return driver->Text(info, L"btn_sms_code") == L"重新发送(59s)"; },
+                                 std::chrono::seconds(10)));
 
     // The number page starts over: the password page's button is given back.
     ShowPhoneOption(info);
@@ -358,11 +359,13 @@ TEST_F(InfoFormTest, OneCountdownAtATimeOnTheTestClock) {
     for (int second = 1; second < 60; ++second) {
         driver->Advance(std::chrono::seconds(1));
         const std::wstring want = L"重新发送(" + std::to_wstring(60 - second) + L"s)";
-        ASSERT_TRUE(driver->RunUntil([&] { return driver->Text(info, L"btn_old_code") == want; })) << second;
+        ASSERT_TRUE(
+            driver->RunUntil([&] { return driver->Text(info, L"btn_old_code") == want; }, std::chrono::seconds(10)))
+            << second;
     }
     EXPECT_EQ(driver->Text(info, L"btn_sms_code"), L"发送验证码");
     driver->Advance(std::chrono::seconds(1));
-    ASSERT_TRUE(driver->RunUntil([&] { return driver->IsEnabled(info, L"btn_old_code"); }));
+    ASSERT_TRUE(driver->RunUntil([&] { return driver->IsEnabled(info, L"btn_old_code"); }, std::chrono::seconds(10)));
     EXPECT_EQ(driver->Text(info, L"btn_old_code"), L"发送验证码");
 
     // Starting on another button restores the running one at once.

@@ -19,18 +19,21 @@ port=18080
 phone_port=18081
 storage_port=18085
 
-# A throw-away authority and a server certificate for 127.0.0.1, localhost and *.localhost,
-# made once beside the build (never in the sources): the stand-in serves HTTPS and wss with
-# it and the program trusts that authority alone through CA_FILE.
+# A throw-away authority and a server certificate for 127.0.0.1, localhost, *.localhost and the
+# data set's bucket host, made once beside the build (never in the sources): the stand-in serves
+# HTTPS and wss with it and the program trusts that authority alone through CA_FILE. TLS name
+# checks let no wildcard stand for a label right under a top-level name, so the bucket host
+# "<bucket>.localhost" is named in full.
+bucket_host=skylet-dev.localhost
 pki="$(cd "$build" && pwd)/devpki"
-if [ ! -s "$pki/server.pem" ] || [ ! -s "$pki/ca.pem" ]; then
+if [ ! -s "$pki/server.pem" ] || [ ! -s "$pki/ca.pem" ] || ! grep -q "DNS:$bucket_host" "$pki/server.ext" 2>/dev/null; then
   mkdir -p "$pki"
   openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Skylet development CA" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
     -keyout "$pki/ca.key" -out "$pki/ca.pem" 2>/dev/null
   openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
     -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
-  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost" "basicConstraints=CA:FALSE" \
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost,DNS:$bucket_host" "basicConstraints=CA:FALSE" \
     "keyUsage=critical,digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" > "$pki/server.ext"
   openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
     -days 825 -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null

@@ -25,6 +25,8 @@ constexpr const wchar_t* kRowLayout = L"formDeck/account_switch_item.xml";
 
 }  // namespace
 
+AccountSwitchForm::~AccountSwitchForm() { InvalidateCrossThreadCallbacks(); }
+
 std::wstring AccountSwitchForm::GetWindowClassName() const { return window_class::AccountSwitchForm; }
 
 std::wstring AccountSwitchForm::RegistryId() const { return window_class::AccountSwitchForm; }
@@ -119,23 +121,24 @@ void AccountSwitchForm::OnSwitch() {
     body["uuid"] = target.uuid;
     body["password"] = target.md5pwd;
     ShowLoading(true);
-    auto hide = ToWeakCallback([this] { ShowLoading(false); });
-    PostAccountRequest(
-        "/app/third/quick/login", CompactJson(body),
-        [](const Json::Value& reply) {
-            // Completed like any sign-in, on the net thread; the main window's handler
-            // rebuilds the windows on the UI thread.
-            UserRecord record;
-            UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
-            ParseLoginData(record, reply);
-            ConfigManager::GetInstance().SetCurrentUser(record);
-            EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
-        },
-        "POST",
-        [hide](bool success) {
-            if (!success) nbase::TaskThreads::Post(kThreadUI, hide);
-        },
-        target.phoneNumber);
+    PostAccountRequest("/app/third/quick/login", CompactJson(body),
+                       ToCrossThreadCallback([this](const Json::Value& reply) { OnQuickLoginResponse(reply); }), "POST",
+                       ToCrossThreadCallback([this](bool ok) { OnSwitchDone(ok); }), target.phoneNumber);
+}
+
+void AccountSwitchForm::OnSwitchDone(bool ok) {
+    // On success the window goes with the old main window.
+    if (!ok) nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { ShowLoading(false); }));
+}
+
+void AccountSwitchForm::OnQuickLoginResponse(const Json::Value& reply) {
+    // Touches no member: the account table, the settings and the current user have locks
+    // of their own, and the main window's handler posts its work to the UI thread.
+    UserRecord record;
+    UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
+    ParseLoginData(record, reply);
+    ConfigManager::GetInstance().SetCurrentUser(record);
+    EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
 }
 
 void AccountSwitchForm::ShowBox(const std::wstring& text) {

@@ -18,6 +18,9 @@ class Value;
 // added through the sign-in window in mode 1.
 class AccountSwitchForm : public nim_comp::WindowEx {
 public:
+    AccountSwitchForm() = default;
+    ~AccountSwitchForm() override;
+
     std::wstring GetWindowClassName() const override;
     std::wstring RegistryId() const override;
     std::wstring GetSkinFolder() override { return L"formDeck"; }
@@ -29,6 +32,11 @@ public:
     void ConfirmDelete(const UserRecord& row);
     void OnAddAccount();
     void OnSwitch();
+    // Net thread: a failed quick sign-in gives the window back (its overlay hidden).
+    void OnSwitchDone(bool ok);
+    // Net thread, for a successful quick sign-in: completes it like any sign-in (current
+    // user, settings, lock, account row) and announces AppEvent::AccountSwitched.
+    void OnQuickLoginResponse(const Json::Value& reply);
 
     const UserRecord& selected() const { return selected_; }
 

@@ -16,6 +16,8 @@ constexpr int kPasswordLimit = 12;
 
 }  // namespace
 
+ForgotForm::~ForgotForm() { InvalidateCrossThreadCallbacks(); }
+
 std::wstring ForgotForm::GetWindowClassName() const { return window_class::ForgotForm; }
 
 std::wstring ForgotForm::RegistryId() const { return window_class::ForgotForm; }
@@ -84,10 +86,14 @@ void ForgotForm::SendCode(const std::string& number, const std::string& business
 }
 
 void ForgotForm::ResetPassword(const std::string& number, const std::string& password, const std::string& code) {
-    auto close = ToWeakCallback([this] { Close(); });
     PostAccountRequest("/app/reset/password",
                        StringBody({{"password", password}, {"phoneNumber", number}, {"code", code}}),
-                       [close](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, close); });
+                       ToCrossThreadCallback([this](const Json::Value& reply) { OnResetResponse(reply); }));
+}
+
+void ForgotForm::OnResetResponse(const Json::Value&) {
+    // Nothing is shown or stored: the user signs in with the new password.
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { Close(); }));
 }
 
 void ForgotForm::ShowBox(const std::wstring& text) {

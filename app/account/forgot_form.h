@@ -21,6 +21,9 @@ class ForgotForm : public nim_comp::WindowEx {
 public:
     static constexpr std::int64_t kResendSeconds = 60;
 
+    ForgotForm() = default;
+    ~ForgotForm() override;
+
     std::wstring GetWindowClassName() const override;
     std::wstring RegistryId() const override;
     std::wstring GetSkinFolder() override { return L"formDeck"; }
@@ -32,6 +35,8 @@ public:
     void OnSave();
     void SendCode(const std::string& number, const std::string& businessType);
     void ResetPassword(const std::string& number, const std::string& password, const std::string& code);
+    // Net thread, for a successful reset: the window closes, silently.
+    void OnResetResponse(const Json::Value& reply);
 
 private:
     void ShowBox(const std::wstring& text);

@@ -71,6 +71,8 @@ std::string AvatarObjectKey(const std::filesystem::path& file, const std::string
 
 InfoForm::InfoForm(MainForm* owner, bool openPasswordPage) : owner_(owner), open_password_page_(openPasswordPage) {}
 
+InfoForm::~InfoForm() { InvalidateCrossThreadCallbacks(); }
+
 void InfoForm::SetFileDialog(std::shared_ptr<os::FileDialog> dialog) {
     std::lock_guard lock(g_dialog_mutex);
     g_dialog = std::move(dialog);
@@ -227,18 +229,18 @@ void InfoForm::UpdateUser(const UserRecord& record) {
     body["isMic"] = record.isMic;
     body["isCamera"] = record.isCamera;
     body["isFull"] = record.isFull;
-    auto shown = ToWeakCallback([this](const UserRecord& accepted) { OnUpdateUser(accepted); });
-    PostAccountRequest("/app/user/update", CompactJson(body), [shown, record](const Json::Value&) {
-        UserDB::GetInstance().SaveUser(record);
-        ConfigManager::GetInstance().SetUserRecord(record);
-        nbase::TaskThreads::Post(kThreadUI, [shown, record] { shown(record); });
-    });
+    PostAccountRequest("/app/user/update", CompactJson(body),
+                       ToCrossThreadCallback([this, record](const Json::Value&) { OnUpdateUser(record); }));
 }
 
 void InfoForm::OnUpdateUser(const UserRecord& record) {
-    user_ = record;
-    ShowUser();
-    if (owner_) owner_->UpdateUserHeader(user_);
+    UserDB::GetInstance().SaveUser(record);
+    ConfigManager::GetInstance().SetUserRecord(record);
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, record] {
+                                 user_ = record;
+                                 ShowUser();
+                                 if (owner_) owner_->UpdateUserHeader(user_);
+                             }));
 }
 
 void InfoForm::ShowPhonePage() {

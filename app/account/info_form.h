@@ -32,6 +32,7 @@ public:
     static constexpr std::int64_t kResendSeconds = 60;
 
     InfoForm(MainForm* owner, bool openPasswordPage);
+    ~InfoForm() override;
 
     std::wstring GetWindowClassName() const override;
     std::wstring RegistryId() const override;
@@ -70,6 +71,8 @@ private:
     // Sends the profile with `record`'s nickname and avatar; the window's record, the
     // account row and the current user take it once the service accepted it.
     void UpdateUser(const UserRecord& record);
+    // Net thread, once the service accepted `record`: the account row and the current user
+    // take it, then the window and the main window's header show it.
     void OnUpdateUser(const UserRecord& record);
     void SendCode(const std::string& mobile, const std::string& businessType);
     void CheckChangePhone(const std::string& code);

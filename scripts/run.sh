@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds the client and the local service stand-in, starts
 # the stand-in on loopback over HTTPS with a development certificate (port 18080; emulated phone
-# over wss on 18081, the demo phone's three carrier lines on 18082-18084), points config.ini
+# over wss on 18081, the demo phone's three carrier lines on 18082-18084, object storage on 18085 as
+# "<bucket>.localhost:18085", which resolves to loopback by name alone), points config.ini
 # beside the program at it, waits until it is the one answering there, runs skylet against it
 # and stops the stand-in when skylet ends. The stand-in prints the demo accounts and the SMS code
 # first. Without a display skylet runs headless; Ctrl+C ends it.
@@ -16,19 +17,23 @@ cmake --build "$build" -j "$(nproc)" --target skylet devservice
 
 port=18080
 phone_port=18081
+storage_port=18085
 
-# A throw-away authority and a server certificate for 127.0.0.1, localhost and *.localhost,
-# made once beside the build (never in the sources): the stand-in serves HTTPS and wss with
-# it and the program trusts that authority alone through CA_FILE.
+# A throw-away authority and a server certificate for 127.0.0.1, localhost, *.localhost and the
+# data set's bucket host, made once beside the build (never in the sources): the stand-in serves
+# HTTPS and wss with it and the program trusts that authority alone through CA_FILE. TLS name
+# checks let no wildcard stand for a label right under a top-level name, so the bucket host
+# "<bucket>.localhost" is named in full.
+bucket_host=skylet-dev.localhost
 pki="$(cd "$build" && pwd)/devpki"
-if [ ! -s "$pki/server.pem" ] || [ ! -s "$pki/ca.pem" ]; then
+if [ ! -s "$pki/server.pem" ] || [ ! -s "$pki/ca.pem" ] || ! grep -q "DNS:$bucket_host" "$pki/server.ext" 2>/dev/null; then
   mkdir -p "$pki"
   openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Skylet development CA" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
     -keyout "$pki/ca.key" -out "$pki/ca.pem" 2>/dev/null
   openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" \
     -keyout "$pki/server.key" -out "$pki/server.csr" 2>/dev/null
-  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost" "basicConstraints=CA:FALSE" \
+  printf '%s\n' "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost,DNS:$bucket_host" "basicConstraints=CA:FALSE" \
     "keyUsage=critical,digitalSignature,keyEncipherment" "extendedKeyUsage=serverAuth" > "$pki/server.ext"
   openssl x509 -req -in "$pki/server.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial \
     -days 825 -extfile "$pki/server.ext" -out "$pki/server.pem" 2>/dev/null
@@ -54,7 +59,7 @@ set_config CA_FILE "$pki/ca.pem"
 line_ports=18082,18083,18084
 # Whatever listens on a port answers a connection; bash's /dev/tcp needs no other tool.
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-for p in "$port" "$phone_port" ${line_ports//,/ }; do
+for p in "$port" "$phone_port" "$storage_port" ${line_ports//,/ }; do
   if listening "$p"; then
     echo "run.sh: port $p is taken by another program; end it (e.g. an earlier run.sh) and try again" >&2
     exit 1
@@ -65,6 +70,7 @@ done
 # another program that took the port meanwhile.
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
+  --storage-port "$storage_port" \
   --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" &
 service_pid=$!
 stop_service() {
@@ -78,7 +84,7 @@ trap stop_service EXIT
 ready=0
 for _ in $(seq 1 300); do
   if ! kill -0 "$service_pid" 2>/dev/null; then
-    echo "run.sh: the service stand-in did not start (is port $port, $phone_port or one of $line_ports taken?)" >&2
+    echo "run.sh: the service stand-in did not start (is port $port, $phone_port, $storage_port or one of $line_ports taken?)" >&2
     exit 1
   fi
   answer=$(curl --silent --max-time 2 --noproxy '*' --cacert "$pki/ca.pem" "https://localhost:$port/devservice/instance" || true)

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "account/account_requests.h"
+#include "account/forgot_form.h"
 #include "account/program_exit.h"
 #include "base/text_convert.h"
 #include "core/config_manager.h"
@@ -43,23 +45,6 @@ std::int64_t WallNow() {
     }
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// A request body of string members, written compactly (members in name order).
-std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members) {
-    Json::Value root(Json::objectValue);
-    for (const auto& [name, value] : members) root[name] = value;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, root);
-}
-
-std::string ReplyPhoneNumber(const Json::Value& reply) {
-    if (!reply.isObject()) return {};
-    const Json::Value& data = reply["data"];
-    if (!data.isObject() || !data["phoneNumber"].isString()) return {};
-    return data["phoneNumber"].asString();
 }
 
 template <class T>
@@ -132,7 +117,12 @@ void LoginForm::SetUpControls() {
             return true;
         }));
     }
-    // btn_password_forgot opens the password-reset window, which comes with that window.
+    if (ui::Control* forgot = FindControl(L"btn_password_forgot")) {
+        forgot->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowForgotForm(GetHWND());
+            return true;
+        }));
+    }
     // 6. and 7.
     if (mobile_.empty()) mobile_ = settings.GetString("phone_number", "");
     edit_phone_->SetLimitText(static_cast<int>(kMobileLength));

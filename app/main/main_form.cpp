@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "account/account_avatar.h"
+#include "account/info_form.h"
 #include "account/login_form.h"
 #include "account/program_exit.h"
 #include "base/text_convert.h"
@@ -19,6 +21,7 @@
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/control/label.h"
+#include "ui_ext/http_image.h"
 #include "ui_ext/msgbox.h"
 
 namespace {
@@ -72,6 +75,13 @@ void MainForm::SetUpControls() {
     CenterWindow();
     SetWindowText(L"Skylet云手机");
     AttachCaptionButtons();
+    if (ui::Control* avatar = FindControl(L"box_avatar")) {
+        avatar->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            ShowInfoForm(this, false);
+            return true;
+        }));
+    }
+    UpdateUserHeader(ConfigManager::GetInstance().GetUserRecord());
     SubscribeEvents();
     ShowLoading(true);
     RequestInstanceList();
@@ -254,6 +264,13 @@ LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
     LoginForm* login = ShowLoginForm(0, phone);
     DestroyWindow();
     return login;
+}
+
+void MainForm::UpdateUserHeader(const UserRecord& user) {
+    if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"image_avatar"))) {
+        image->SetImageUrl(GetAvatarImage(user.avatar));
+    }
+    if (auto* name = dynamic_cast<ui::Label*>(FindControl(L"label_nickname"))) name->SetText(Utf8ToWide(user.nickName));
 }
 
 ui::LRESULT MainForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {

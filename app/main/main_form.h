@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/user_record.h"
 #include "main/instance_list.h"
 #include "ui/base/waitable_event.h"
 #include "ui/base/weak_callback.h"
@@ -58,6 +59,8 @@ public:
     // sign-in window in mode 0 with `phone` and destroys this window. The sign-in window,
     // or null when it could not be opened.
     LoginForm* Logout(bool clearToken, const std::string& phone);
+    // The header's avatar and nickname show the user.
+    void UpdateUserHeader(const UserRecord& user);
 
     // Tests: the hand-off's longest wait.
     static void SetHandOffTimeoutForTesting(std::chrono::milliseconds timeout);

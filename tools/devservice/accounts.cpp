@@ -136,7 +136,8 @@ std::int64_t AccountService::NowMs() const {
 
 bool AccountService::IsPublic(const std::string& api_path) {
     return api_path == "/app/sendCode" || api_path == "/app/mobileLogin" || api_path == "/app/account/login" ||
-           api_path == "/app/version/check" || api_path == "/app/upload/getSts";
+           api_path == "/app/version/check" || api_path == "/app/upload/getSts" || api_path == "/app/reset/password" ||
+           api_path == "/app/third/quick/login";
 }
 
 bool AccountService::Load(const Json::Value& accounts, const Json::Value& sdk) {
@@ -294,6 +295,7 @@ std::optional<ApiAnswer> AccountService::Handle(const std::string& api_path, con
     if (method == "POST" && api_path == "/app/sendCode") return SendCode(body, authorization);
     if (method == "POST" && api_path == "/app/mobileLogin") return MobileLogin(body);
     if (method == "POST" && api_path == "/app/account/login") return PasswordLogin(body);
+    if (auto answer = HandleProfile(api_path, method, authorization, body)) return answer;
     const bool list = method == "GET" && api_path == "/app/instance/list";
     const bool groups = method == "GET" && api_path == "/app/group/list";
     if (!list && !groups) return std::nullopt;

@@ -44,6 +44,8 @@ public:
 
     static constexpr std::int64_t kTokenLifetimeSeconds = 604800;
     static constexpr std::int64_t kCodeLifetimeSeconds = 300;
+    static constexpr std::int64_t kTicketLifetimeSeconds = 600;
+    static constexpr std::int64_t kPhoneChangeIntervalSeconds = 30 * 86400;
 
     explicit AccountService(AccountOptions options = {});
 
@@ -101,6 +103,12 @@ private:
         std::vector<Json::Value> groups;
         std::vector<Phone> phones;
         std::int64_t revokedBeforeMs = 0;  // tokens issued at or before this are refused
+        std::int64_t phoneChangedAt = 0;   // seconds; 0: the number never changed
+    };
+    // Proof that the account's own number received its number-change code.
+    struct ChangeTicket {
+        std::int64_t accountId = 0;
+        std::int64_t issuedAt = 0;
     };
     struct SentSms {
         std::string code;
@@ -121,6 +129,21 @@ private:
     ApiAnswer MobileLogin(const std::string& body);
     ApiAnswer PasswordLogin(const std::string& body);
     ApiAnswer InstanceList(std::int64_t accountId) const;
+    // The profile routes (account_profile.cpp): password reset, quick sign-in, profile,
+    // password and number changes. Nothing for another route.
+    std::optional<ApiAnswer> HandleProfile(const std::string& api_path, const std::string& method,
+                                           const std::string& authorization, const std::string& body);
+    // Whether `code` is the latest code of that kind sent to the number and still fresh;
+    // a matching code is used up.
+    bool TakeCode(const std::string& mobile, const std::string& businessType, const std::string& code);
+    // Every token issued so far for the account stops working.
+    void RevokeAll(Account& account);
+    ApiAnswer ResetPassword(const Json::Value& body);
+    ApiAnswer QuickLogin(const Json::Value& body);
+    ApiAnswer UpdateUser(Account& account, const Json::Value& body);
+    ApiAnswer CheckChangePhone(Account& account, const Json::Value& body);
+    ApiAnswer ChangePhone(Account& account, const Json::Value& body);
+    ApiAnswer ModifyPassword(Account& account, const Json::Value& body);
     ApiAnswer GroupList(std::int64_t accountId) const;
 
     const AccountOptions options_;
@@ -134,6 +157,7 @@ private:
     std::map<std::string, std::map<std::string, SentSms>> sent_;  // by number, then kind
     std::map<std::string, std::string> sdkSecrets_;                // access key -> secret
     std::map<std::string, std::string> sdkKeyOfInstance_;          // instance -> access key
+    std::map<std::string, ChangeTicket> tickets_;                  // number-change tickets
 };
 
 }  // namespace devservice

@@ -1,12 +1,14 @@
 // The local stand-in of the cloud-phone service, for running the client on one machine.
-//   devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE] [--cert FILE --key FILE]
+//   devservice [--port N] [--storage-port N] [--phone-port N] [--line-ports N,N,...] [--data FILE]
+//              [--cert FILE --key FILE]
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
 // instance (the first account's first instance) gets an emulated phone of its own. With
 // --instance, GET /devservice/instance answers with that text: the run command's proof that the
-// port is this stand-in's.
+// port is this stand-in's. With --storage-port object storage is served on a port of its own,
+// its buckets named "<bucket>.localhost:<port>".
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
         };
         if (arg == "--port") {
             options.port = std::atoi(value().c_str());
+        } else if (arg == "--storage-port") {
+            options.storage_port = std::atoi(value().c_str());
         } else if (arg == "--phone-port") {
             options.phone.emplace();
             options.phone->port = std::atoi(value().c_str());
@@ -75,7 +79,8 @@ int main(int argc, char** argv) {
             options.accounts.demo_phones = std::max(0, std::atoi(value().c_str()));
         } else {
             std::fprintf(stderr,
-                         "usage: devservice [--port N] [--phone-port N] [--line-ports N,N,...] [--data FILE]\n"
+                         "usage: devservice [--port N] [--storage-port N] [--phone-port N] [--line-ports N,N,...]\n"
+                         "                  [--data FILE]\n"
                          "                  [--cert FILE --key FILE] [--instance TEXT] [--demo-mobile N]\n"
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
                          "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n");
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
                     account.nickName.c_str(), account.password.empty() ? "(none)" : account.password.c_str(),
                     account.phones);
     }
+    if (options.storage_port) std::printf("devservice: object storage at %s\n", service.storage_host().c_str());
     std::printf("devservice: every number gets the SMS code %s\n", service.accounts().sms_code().c_str());
     if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
     devservice::LinePhones line_phones;

@@ -116,6 +116,7 @@ bool Service::Start() {
     if (port_ <= 0) return false;
     sdk_.set_base_url(base_url());
     accounts_.set_base_url(base_url());
+    if (options_.storage_port && !StartStorage()) return false;
     if (options_.phone) {
         phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
         if (!phone_->Start()) {
@@ -133,6 +134,31 @@ bool Service::Start() {
     return true;
 }
 
+bool Service::StartStorage() {
+    if (tls()) {
+        storage_server_ = std::make_unique<httplib::SSLServer>(options_.cert_file.c_str(), options_.key_file.c_str());
+    } else {
+        storage_server_ = std::make_unique<httplib::Server>();
+    }
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+    storage_server_->Get(".*", handler);
+    storage_server_->Put(".*", handler);
+    storage_server_->set_payload_max_length(256u << 20);
+    const int port =
+        *options_.storage_port == 0
+            ? storage_server_->bind_to_any_port(options_.bind_address)
+            : (storage_server_->bind_to_port(options_.bind_address, *options_.storage_port) ? *options_.storage_port
+                                                                                            : -1);
+    if (port <= 0) return false;
+    {
+        std::lock_guard l(mu_);
+        data_["storage"]["host"] = "localhost:" + std::to_string(port);
+    }
+    storage_thread_ = std::thread([this] { storage_server_->listen_after_bind(); });
+    while (!storage_server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
 void Service::Stop() {
     if (phone_) phone_->Stop();
     if (thread_.joinable()) {
@@ -143,6 +169,10 @@ void Service::Stop() {
         stop_cv_.notify_all();
         server_->stop();
         thread_.join();
+    }
+    if (storage_thread_.joinable()) {
+        storage_server_->stop();
+        storage_thread_.join();
     }
 }
 
@@ -247,7 +277,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
     if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos) {
         host.resize(colon);
     }
-    const std::string storage_suffix = "." + ToLower(storage_host());
+    // The storage host may name a port; the Host header's port was taken off above.
+    std::string storage_name = ToLower(storage_host());
+    if (auto colon = storage_name.rfind(':'); colon != std::string::npos) storage_name.resize(colon);
+    const std::string storage_suffix = "." + storage_name;
     if (host.size() > storage_suffix.size() && host.ends_with(storage_suffix)) {
         HandleStorage(req, res);
         return;

@@ -40,6 +40,10 @@ struct Options {
     AccountOptions accounts;
     // Set: an emulated phone serves with the service, and phone-connect answers with its address.
     std::optional<PhoneOptions> phone;
+    // Set: object storage is also served on this port of the bind address (0 picks one), and
+    // its host is "localhost:<port>", so the buckets' addresses "<bucket>.localhost:<port>"
+    // reach it by name alone. Unset: the data set's storage host, reached through the API port.
+    std::optional<int> storage_port;
     // Set: GET /devservice/instance answers with this text, so whoever started this stand-in
     // can tell it from another program listening on the same port.
     std::string instance;
@@ -151,11 +155,15 @@ private:
     void HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res);
     void HandleStorage(const httplib::Request& req, httplib::Response& res);
     bool LoadData();
+    // Starts the storage listener of Options::storage_port.
+    bool StartStorage();
 
     Options options_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    std::unique_ptr<httplib::Server> storage_server_;
+    std::thread storage_thread_;
 
     mutable std::mutex mu_;
     std::vector<RecordedRequest> requests_;

@@ -288,5 +288,107 @@ TEST(AccountDataTest, ADataSetWithoutAccountsServesNoneAndAMalformedOneIsRefused
     EXPECT_FALSE(Service(options).Start());
 }
 
+TEST_F(AccountsTest, PasswordResetNeedsItsCodeAndAGoodPassword) {
+    auto reset = [&](const std::string& mobile, const std::string& password, const std::string& code) {
+        return Call("POST", "/app/reset/password",
+                    "{\"password\":\"" + password + "\",\"phoneNumber\":\"" + mobile + "\",\"code\":\"" + code + "\"}");
+    };
+    EXPECT_EQ(reset(kDemo, "NewPass99", "246810")["msg"].asString(), "验证码错误或已过期");  // none sent
+    SendCode(kDemo, "login");
+    EXPECT_EQ(reset(kDemo, "NewPass99", "246810")["msg"].asString(), "验证码错误或已过期");  // another kind
+    SendCode(kDemo, "passwordLogin");
+    for (const char* bad : {"abc12", "abcdefghijk12", "onlyletters", "12345678", "pass word1", "密码密码12"}) {
+        EXPECT_EQ(reset(kDemo, bad, "246810")["msg"].asString(), "密码需为6-12位字母和数字组合") << bad;
+    }
+    EXPECT_EQ(reset("13700000001", "NewPass99", "246810")["msg"].asString(), "该手机号未注册");
+    now_ += 301;
+    EXPECT_EQ(reset(kDemo, "NewPass99", "246810")["msg"].asString(), "验证码错误或已过期");
+    SendCode(kDemo, "passwordLogin");
+    now_ += 300;
+    Json::Value ok = reset(kDemo, "NewPass99", "246810");
+    EXPECT_EQ(ok["code"].asInt(), 200) << ok;
+    EXPECT_EQ(reset(kDemo, "Other123", "246810")["code"].asInt(), 500);  // used up
+    EXPECT_EQ(PasswordLogin(kDemo, "Skylet2024")["code"].asInt(), 500);
+    EXPECT_EQ(PasswordLogin(kDemo, "NewPass99")["code"].asInt(), 200);
+}
+
+TEST_F(AccountsTest, QuickSignInMatchesIdUuidAndPasswordDigest) {
+    auto quick = [&](const std::string& body) { return Call("POST", "/app/third/quick/login", body); };
+    Json::Value ok = quick("{\"userId\":10001,\"uuid\":\"u-10001\",\"password\":\"d124b4c41490d2e6124291d6864792f0\"}");
+    ASSERT_EQ(ok["code"].asInt(), 200) << ok;
+    EXPECT_EQ(ok["data"]["phoneNumber"].asString(), kDemo);
+    EXPECT_TRUE(service_.accounts().AccountOfToken(ok["data"]["token"].asString()));
+    for (const char* body :
+         {"{\"userId\":10001,\"uuid\":\"u-10002\",\"password\":\"d124b4c41490d2e6124291d6864792f0\"}",
+          "{\"userId\":10001,\"uuid\":\"u-10001\",\"password\":\"\"}",
+          "{\"userId\":99999,\"uuid\":\"u-10001\",\"password\":\"d124b4c41490d2e6124291d6864792f0\"}"}) {
+        Json::Value refused = quick(body);
+        EXPECT_EQ(refused["code"].asInt(), 500) << body;
+        EXPECT_EQ(refused["msg"].asString(), "登录信息已失效，请重新登录") << body;
+    }
+    // The id goes as a number.
+    EXPECT_EQ(quick("{\"userId\":\"10001\",\"uuid\":\"u-10001\",\"password\":\"x\"}")["code"].asInt(), 400);
+}
+
+TEST_F(AccountsTest, ProfilePasswordAndNumberChanges) {
+    std::string token = service_.accounts().IssueToken(kDemo);
+    const std::string profile = ",\"sex\":0,\"isVoice\":1,\"isMic\":0,\"isCamera\":0,\"isFull\":0}";
+    EXPECT_EQ(Call("POST", "/app/user/update", "{\"nickName\":\"\",\"avatar\":\"\"" + profile, token)["msg"].asString(),
+              "昵称不能为空");
+    EXPECT_EQ(
+        Call("POST", "/app/user/update", "{\"nickName\":\"新名\",\"avatar\":\"https://a/b.png\"" + profile)["code"]
+            .asInt(),
+        401);
+    ASSERT_EQ(Call("POST", "/app/user/update", "{\"nickName\":\"新名\",\"avatar\":\"https://a/b.png\"" + profile,
+                   token)["code"]
+                  .asInt(),
+              200);
+    Json::Value signedIn = PasswordLogin(kDemo, "Skylet2024");
+    EXPECT_EQ(signedIn["data"]["nickName"].asString(), "新名");
+    EXPECT_EQ(signedIn["data"]["avatar"].asString(), "https://a/b.png");
+    EXPECT_TRUE(Call("GET", "/app/user/check/password", {}, token)["data"].asBool());
+
+    // Password: type 1 only without one, type 2 only with one; type 2 signs every token out.
+    auto modify = [&](int type, const std::string& t) {
+        return Call("POST", "/app/modify/password",
+                    "{\"password\":\"Fresh2025\",\"phoneNumber\":\"13800138000\",\"code\":\"246810\",\"type\":" +
+                        std::to_string(type) + "}",
+                    t);
+    };
+    SendCode(kDemo, "passwordLogin");
+    EXPECT_EQ(modify(1, token)["msg"].asString(), "密码状态已变更，请重试");
+    ASSERT_EQ(modify(2, token)["code"].asInt(), 200);
+    EXPECT_EQ(List(token)["code"].asInt(), 401);
+    token = PasswordLogin(kDemo, "Fresh2025")["data"]["token"].asString();
+
+    // Number: a ticket from the old number's code, then the new number's code.
+    auto change = [&](const std::string& mobile, const std::string& ticket) {
+        return Call("POST", "/app/user/changePhone",
+                    "{\"code\":\"246810\",\"mobile\":\"" + mobile + "\",\"ticket\":\"" + ticket + "\"}", token);
+    };
+    EXPECT_EQ(change("13700000005", "forged")["code"].asInt(), 500);
+    SendCode(kDemo, "checkChangePhone");
+    Json::Value checked = Call("POST", "/app/user/checkChangePhone", "{\"code\":\"246810\"}", token);
+    ASSERT_EQ(checked["code"].asInt(), 200) << checked;
+    const std::string ticket = checked["data"]["ticket"].asString();
+    EXPECT_EQ(change(kSecond, ticket)["msg"].asString(), "该手机号已注册");
+    EXPECT_EQ(change("13700000005", ticket)["msg"].asString(), "验证码错误或已过期");  // no code sent yet
+    SendCode("13700000005", "changePhone");
+    ASSERT_EQ(change("13700000005", ticket)["code"].asInt(), 200);
+    EXPECT_EQ(List(token)["code"].asInt(), 401);
+    token = PasswordLogin("13700000005", "Fresh2025")["data"]["token"].asString();
+    ASSERT_FALSE(token.empty());
+
+    // Once in thirty days.
+    now_ += 86400;
+    SendCode("13700000005", "checkChangePhone");
+    const std::string again =
+        Call("POST", "/app/user/checkChangePhone", "{\"code\":\"246810\"}", token)["data"]["ticket"].asString();
+    SendCode("13700000006", "changePhone");
+    EXPECT_EQ(change("13700000006", again)["msg"].asString(), "每30天内只允许更换一次手机号码");
+    now_ += 601;
+    EXPECT_EQ(change("13700000006", again)["code"].asInt(), 500);  // the ticket is too old
+}
+
 }  // namespace
 }  // namespace devservice

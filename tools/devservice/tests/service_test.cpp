@@ -145,5 +145,35 @@ TEST_F(ServiceTest, StorageChecksTokenSignatureAndDate) {
     EXPECT_EQ(service_.GetObject("files/a b.txt").value_or(""), "hello");
 }
 
+TEST(ServiceStoragePort, ServesTheBucketsUnderLocalhostOnAPortOfTheirOwn) {
+    Options options;
+    options.storage_port = 0;
+    Service service(options);
+    ASSERT_TRUE(service.Start());
+    auto sts = httplib::Client("127.0.0.1", service.port()).Get("/api/app/upload/getSts", CommonHeaders());
+    ASSERT_TRUE(sts);
+    Json::Value data = testsupport::ParseJsonOrFail(sts->body)["data"];
+    const std::string host = data["host"].asString();
+    ASSERT_EQ(host.rfind("localhost:", 0), 0u) << host;
+    const int port = std::atoi(host.substr(10).c_str());
+    ASSERT_GT(port, 0);
+    EXPECT_NE(port, service.port());
+
+    const std::string date = HttpDate(time(nullptr));
+    const std::string token = data["securityToken"].asString();
+    const std::string sig =
+        StorageSignature(data["accessKeySecret"].asString(),
+                         StorageStringToSign("PUT", "", "image/png", date, {{"x-oss-security-token", token}},
+                                             data["bucket"].asString(), "files/image/a.png"));
+    httplib::Headers h{{"Host", data["bucket"].asString() + "." + host},
+                       {"Date", date},
+                       {"x-oss-security-token", token},
+                       {"Authorization", "OSS " + data["accessKeyId"].asString() + ":" + sig}};
+    auto res = httplib::Client("127.0.0.1", port).Put("/files/image/a.png", h, "png", "image/png");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(service.GetObject("files/image/a.png").value_or(""), "png");
+}
+
 }  // namespace
 }  // namespace devservice

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "core/http_client.h"
+
+// What the account windows share of the service API.
+
+// A request body of string members, written compactly (members in name order).
+std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members);
+
+// A compact JSON text of any body.
+std::string CompactJson(const Json::Value& body);
+
+// Sends `body` to the service path with `method` on the net thread. The callbacks run there:
+// they post their UI work to thread 0, bound to their window.
+void PostAccountRequest(const char* path, std::string body, HttpClient::ResponseCallback onResponse,
+                        const char* method = "POST", HttpClient::CompletionCallback onComplete = {},
+                        std::string mobileNumber = {});
+
+// The "data"."phoneNumber" of a sign-in reply; empty when missing.
+std::string ReplyPhoneNumber(const Json::Value& reply);

@@ -7,6 +7,7 @@
 #include "core/http_client.h"
 #include "core/thread_id.h"
 #include "custom_controls.h"
+#include "pad/video_view.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"
 #include "ui/comp/window_ex.h"
@@ -33,6 +34,17 @@ TEST(CreateCustomControl, KnowsTheUrlImageByItsExactName) {
         std::unique_ptr<ui::Control> none(CreateCustomControl(other));
         EXPECT_EQ(none, nullptr);
     }
+}
+
+TEST(CreateCustomControl, KnowsTheVideoViewsByTheirExactNames) {
+    std::unique_ptr<ui::Control> view(CreateCustomControl(L"DuiVideoView"));
+    std::unique_ptr<ui::Control> viewEx(CreateCustomControl(L"DuiVideoViewEx"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(viewEx, nullptr);
+    EXPECT_EQ(view->GetType(), L"DuiVideoView");
+    EXPECT_NE(dynamic_cast<ui::DuiVideoViewEx*>(viewEx.get()), nullptr);
+    std::unique_ptr<ui::Control> none(CreateCustomControl(L"duivideoview"));
+    EXPECT_EQ(none, nullptr);
 }
 
 class ProgramToolkitTest : public startup_test::StartupTest {

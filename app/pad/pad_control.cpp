@@ -11,6 +11,7 @@
 #include "core/thread_id.h"
 #include "pad/pad_window.h"
 #include "pad/preview_tile.h"
+#include "pad/utf8_text.h"
 #include "pad/video_frame_render.h"
 #include "streaming/sw_data_source.h"
 #include "streaming/sw_player.h"
@@ -31,37 +32,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
            });
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(extra) >= text.size()) return false;
-        uint32_t code = c & (0x3Fu >> extra);
-        for (int n = 1; n <= extra; ++n) {
-            const auto d = static_cast<unsigned char>(text[i + static_cast<std::size_t>(n)]);
-            if ((d & 0xC0) != 0x80) return false;
-            code = (code << 6) | (d & 0x3Fu);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 PadControl::PadControl(std::shared_ptr<PadInfo> pad)
@@ -79,9 +49,15 @@ VideoLevelPreset PadControl::PresetOf(int level) {
     return VideoLevelPresets()[static_cast<std::size_t>(std::clamp(level, 1, 5) - 1)];
 }
 
-void PadControl::ApplyLevel(SWDataSource& source, int level) {
-    const VideoLevelPreset row = PresetOf(level);
-    source.setVideoLevel(row.mode, 0, row.width, row.height, 0, row.bitrate, row.fps);
+void PadControl::PushLevel() {
+    auto source = source_.load();
+    if (!source) return;
+    const VideoLevelPreset row = PresetOf(level_.load());
+    source->setVideoLevel(row.mode, 0, row.width, row.height, 0, row.bitrate, row.fps);
+}
+
+void PadControl::PushPlayState() {
+    if (auto source = source_.load()) source->screenCast(IsPaused() ? 0 : audio_.load() ? 3 : 1);
 }
 
 void PadControl::Start(bool keepFlags) {
@@ -105,7 +81,7 @@ void PadControl::Start(bool keepFlags) {
     source->setLoginParams(host.c_str(), pad_->controlPort, static_cast<int>(static_cast<uint32_t>(pad_->userId)),
                            pad_->sessionId.c_str(), pad_->instanceCode.c_str(), 0);
     source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 0, 2, 0);
-    ApplyLevel(*source, level_.load());
+    PushLevel();
     source->setBusinessType(0);
     source->setReconnectable(true);
     const UserSettings& settings = UserSettings::GetInstance();
@@ -129,8 +105,7 @@ void PadControl::PauseVideo() {
     std::lock_guard control(controlMutex_);
     if (HasForm() || IsPaused()) return;
     state_.fetch_or(kPadPaused);
-    if ((state_.load() & kPadPlaying) == 0) return;
-    if (auto source = source_.load()) source->screenCast(0);
+    if ((state_.load() & kPadPlaying) != 0) PushPlayState();
 }
 
 void PadControl::ResumeVideo(bool keepFlags) {
@@ -138,7 +113,7 @@ void PadControl::ResumeVideo(bool keepFlags) {
     if (!IsPaused()) return;
     state_.fetch_and(~static_cast<uint32_t>(kPadPaused));
     if (IsActive()) {
-        if (auto source = source_.load()) source->screenCast(audio_.load() ? 3 : 1);
+        PushPlayState();
     } else {
         Start(keepFlags);
     }
@@ -183,8 +158,7 @@ void PadControl::SendTouch(int action, int count, const float* xs, const float* 
 void PadControl::SetQualityLevel(int level) {
     std::lock_guard control(controlMutex_);
     level_.store(std::clamp(level, 1, 5));
-    if (!IsActive()) return;
-    if (auto source = source_.load()) ApplyLevel(*source, level_.load());
+    if (IsActive()) PushLevel();
 }
 
 void PadControl::SetViewDirection(int direction) {
@@ -385,14 +359,12 @@ void PadControl::onPlayStarted() {
         std::lock_guard lock(sessionMutex_);
         if (window_ != nullptr) windowLevel = window_->GetQualityLevel() + 1;
     }
-    auto source = source_.load();
-    if (!source) return;
     if (windowLevel > 0) {
         // Not SetQualityLevel: a callback never takes the control lock.
         level_.store(std::clamp(windowLevel, 1, 5));
-        ApplyLevel(*source, level_.load());
+        PushLevel();
     }
-    source->screenCast(IsPaused() ? 0 : audio_.load() ? 3 : 1);
+    PushPlayState();
 }
 
 void PadControl::onError(int code, const char* /*text*/) {

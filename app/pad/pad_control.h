@@ -127,6 +127,10 @@ public:
 protected:
     // The preset row of `level` (1 to 5, clamped).
     static VideoLevelPreset PresetOf(int level);
+    // The back-end's side of a level change and of the play state (pictures on or off,
+    // with or without sound), without the control lock: callbacks use them too.
+    virtual void PushLevel();
+    virtual void PushPlayState();
     // The error policy, on the misc thread.
     virtual void HandleError(int code);
     // Posts `task` to the misc thread, bound to this session's weak reference.
@@ -151,9 +155,6 @@ protected:
     std::atomic<int64_t> lastCopyMs_{INT64_MIN / 2};
 
 private:
-    // setVideoLevel of the level's row on `source`.
-    static void ApplyLevel(SWDataSource& source, int level);
-
     std::string name_;
     std::unique_ptr<SWPlayer> player_;  // under the control lock
     std::atomic<std::shared_ptr<SWDataSource>> source_;

@@ -9,7 +9,8 @@ class VideoFrameRender;
 // The phone window as the sessions reach it: the entry points they call while the window
 // is attached. The session calls them under its session mutex, which the window's detach
 // also takes, so the window is never reached while it goes; they must therefore only read
-// or post (no blocking on the UI thread).
+// or post (no blocking on the UI thread). The window calls AttachForm(nullptr) before its
+// view goes.
 class IPadWindow {
 public:
     virtual ~IPadWindow() = default;

@@ -3,7 +3,9 @@
 class VideoFrameRender;
 
 // The phone's preview tile of the main window as its session reaches it. Called on the UI
-// thread except GetVideoDisplay, which the session reads under its session mutex.
+// thread except GetVideoDisplay, which the session reads under its session mutex. A tile
+// calls its session's SetPreviewItem(nullptr) before its view goes, so that the session's
+// output leaves the view first.
 class IPreviewTile {
 public:
     virtual ~IPreviewTile() = default;

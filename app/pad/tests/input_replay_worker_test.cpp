@@ -143,6 +143,27 @@ TEST(InputReplayWorker, RecordsSignalledAsABatchEndsAreNotLost) {
     worker.Stop();
 }
 
+TEST(InputReplayWorker, StopOnItsOwnThreadDoesNotWaitForItself) {
+    Deliveries got;
+    InputReplayWorker* self = nullptr;
+    InputReplayWorker worker([&](const InputRecord& r) {
+        self->Stop();  // as when a replayed input makes the session stop
+        got.Add(r);
+    });
+    self = &worker;
+    worker.Start();
+    worker.Queue({Key(1), Key(2)});
+    worker.Signal(0);
+    ASSERT_TRUE(got.WaitFor(1));
+    EXPECT_FALSE(worker.running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(got.codes, std::vector<int>{1});
+    worker.Start();  // the ended thread is collected; the rest plays on the next signal
+    worker.Signal(0);
+    ASSERT_TRUE(got.WaitFor(2));
+    EXPECT_EQ(got.codes, (std::vector<int>{1, 2}));
+}
+
 TEST(InputReplayWorker, SessionReplaysOrientedPointsExceptOnKindTwo) {
     SWTestController::Get().SetScripted(true);
     SessionThreads threads;

@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -25,6 +26,15 @@ double ProcessSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// A preview view that counts the pictures it shows.
+struct CountingView : ui::DuiVideoView {
+    void onRenderer() override {
+        DuiVideoView::onRenderer();
+        pictures.fetch_add(1, std::memory_order_relaxed);
+    }
+    static inline std::atomic<int64_t> pictures{0};
+};
+
 struct Page {
     SWDataSourceListener listener;
     std::vector<std::unique_ptr<ui::DuiVideoView>> views;
@@ -32,7 +42,7 @@ struct Page {
 
     explicit Page(int cast) {
         for (int i = 0; i < kViews; ++i) {
-            auto view = std::make_unique<ui::DuiVideoView>();
+            auto view = std::make_unique<CountingView>();
             view->SetPlacement(ui::UiRect(0, 0, 144, 256));
             auto player = std::make_unique<SWPlayer>();
             player->setDisplay(view.get());
@@ -53,9 +63,11 @@ struct Page {
 // arg: the cast mode (1 pictures, 0 idle).
 void BM_PreviewPage(benchmark::State& state) {
     Page page(static_cast<int>(state.range(0)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the first pictures
+    // Past the first pictures, which come at the level's size and settle the views' own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     double cpu = 0;
     double wall = 0;
+    const int64_t picturesBefore = CountingView::pictures.load();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ProcessSeconds();
@@ -64,6 +76,7 @@ void BM_PreviewPage(benchmark::State& state) {
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["core_share_pct"] = 100.0 * cpu / wall;
+    state.counters["pictures_per_s"] = static_cast<double>(CountingView::pictures.load() - picturesBefore) / wall;
 }
 
 BENCHMARK(BM_PreviewPage)->ArgName("cast")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);

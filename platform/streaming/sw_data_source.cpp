@@ -58,6 +58,7 @@ int SWDataSource::setVideoLevel(int mode, int reserved1, int width, int height, 
                Fmt("setVideoLevel(%d,%d,%d,%d,%d,%d,%d)", mode, reserved1, width, height, reserved2, kbps, fps));
     if (!engine.scripted()) {
         engine.PostToListener([core = core_] { core->Notify([](SWDataSourceListener& l) { l.onVideoLevelChanged(); }); });
+        engine.WakeRender();
     }
     return 0;
 }
@@ -123,6 +124,7 @@ int SWDataSource::screenCast(int mode) {
         core_->screenCast = mode;
     }
     swdetail::Engine::Get().Log(core_->playerId, Fmt("screenCast(%d)", mode));
+    swdetail::Engine::Get().WakeRender();
     return 0;
 }
 

@@ -13,8 +13,12 @@ namespace swdetail {
 
 namespace {
 
-// How often the render thread looks for pictures that are due.
-constexpr std::chrono::milliseconds kRenderTick(5);
+// The render thread sleeps until the next picture or statistic is due, but never longer
+// than this (a new player wakes it at once), nor shorter than the minimum.
+constexpr int64_t kRenderMaxSleepMs = 1000;
+constexpr int64_t kRenderMinSleepMs = 1;
+// While a test holds the clock, deadlines mean nothing: look this often.
+constexpr int64_t kRenderFixedClockTickMs = 5;
 // The picture size when neither the display nor the level gives one.
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 1280;
@@ -281,27 +285,48 @@ void Engine::EnsureRenderThread() {
     std::thread([this] { RenderLoop(); }).detach();
 }
 
+void Engine::WakeRender() {
+    std::lock_guard lock(renderMutex_);
+    renderKick_ = true;
+    renderWake_.notify_one();
+}
+
 void Engine::RenderLoop() {
+    int64_t sleepMs = kRenderMinSleepMs;
     for (;;) {
-        std::this_thread::sleep_for(kRenderTick);
+        {
+            std::unique_lock lock(renderMutex_);
+            renderWake_.wait_for(lock, std::chrono::milliseconds(sleepMs), [&] { return renderKick_; });
+            renderKick_ = false;
+        }
         std::vector<std::shared_ptr<PlayerCore>> players;
+        bool fixedClock = false;
         {
             std::lock_guard lock(mutex_);
-            if (scripted_) continue;
-            for (const auto& weak : players_) {
-                if (auto player = weak.lock()) players.push_back(std::move(player));
+            fixedClock = fixedClock_;
+            if (!scripted_) {
+                for (const auto& weak : players_) {
+                    if (auto player = weak.lock()) players.push_back(std::move(player));
+                }
             }
         }
         const int64_t now = NowMs();
-        for (const auto& player : players) RenderPlayer(*player, now);
+        int64_t nextDue = INT64_MAX;
+        for (const auto& player : players) nextDue = std::min(nextDue, RenderPlayer(*player, now));
+        if (fixedClock) {
+            sleepMs = kRenderFixedClockTickMs;
+        } else {
+            const int64_t wait = nextDue == INT64_MAX ? kRenderMaxSleepMs : nextDue - NowMs();
+            sleepMs = std::clamp(wait, kRenderMinSleepMs, kRenderMaxSleepMs);
+        }
     }
 }
 
-void Engine::RenderPlayer(PlayerCore& player, int64_t now) {
+int64_t Engine::RenderPlayer(PlayerCore& player, int64_t now) {
     std::shared_ptr<SourceCore> source;
     {
         std::lock_guard lock(player.mutex);
-        if (!player.started || !player.source) return;
+        if (!player.started || !player.source) return INT64_MAX;
         source = player.source->core();
     }
     int cast = 0;
@@ -311,19 +336,21 @@ void Engine::RenderPlayer(PlayerCore& player, int64_t now) {
     int touchY = 0;
     {
         std::lock_guard lock(source->mutex);
-        if (source->stopped) return;
+        if (source->stopped) return INT64_MAX;
         cast = source->screenCast;
         level = source->level;
         hasTouch = source->hasTouch;
         touchX = source->lastTouchX;
         touchY = source->lastTouchY;
     }
+    const bool casting = cast == 1 || cast == 3;
     bool pictureDue = false;
     bool statisticsDue = false;
     uint32_t frame = 0;
+    int64_t nextDue = INT64_MAX;
     {
         std::lock_guard lock(player.mutex);
-        if ((cast == 1 || cast == 3) && now >= player.nextFrameMs) {
+        if (casting && now >= player.nextFrameMs) {
             pictureDue = true;
             frame = player.frameCount++;
             player.nextFrameMs = now + 1000 / std::max(1, level.fps > 0 ? level.fps : 30);
@@ -332,6 +359,7 @@ void Engine::RenderPlayer(PlayerCore& player, int64_t now) {
             statisticsDue = player.nextStatisticsMs != 0;
             player.nextStatisticsMs = now + 1000;
         }
+        nextDue = casting ? std::min(player.nextFrameMs, player.nextStatisticsMs) : player.nextStatisticsMs;
     }
     if (statisticsDue) {
         const int delay = 20 + static_cast<int>(now % 17);
@@ -340,7 +368,7 @@ void Engine::RenderPlayer(PlayerCore& player, int64_t now) {
             source->Notify([&](SWDataSourceListener& l) { l.onStatisticsJson(json.c_str()); });
         });
     }
-    if (!pictureDue) return;
+    if (!pictureDue) return nextDue;
     player.WithDisplay([&](VideoDisplayWinBase& display) {
         int width = 0;
         int height = 0;
@@ -360,6 +388,7 @@ void Engine::RenderPlayer(PlayerCore& player, int64_t now) {
             display.onRenderer();
         }
     });
+    return nextDue;
 }
 
 int64_t Engine::NowMs() {

@@ -126,6 +126,9 @@ public:
     void RunOnListener(const std::function<void()>& task);
     // Starts the render thread when it is not running (automatic mode only).
     void EnsureRenderThread();
+    // Something changed what is due (a start, a cast or level change): the render thread
+    // looks again at once instead of sleeping until its last deadline.
+    void WakeRender();
 
     // The clock behind get_time_now_ms; a set time (test) replaces the steady clock.
     int64_t NowMs();
@@ -135,7 +138,8 @@ private:
     Engine() = default;
     void ListenerLoop();
     void RenderLoop();
-    void RenderPlayer(PlayerCore& player, int64_t now);
+    // Renders what is due; answers when the player is due next (INT64_MAX: nothing).
+    int64_t RenderPlayer(PlayerCore& player, int64_t now);
 
     std::mutex mutex_;
     bool scripted_ = false;
@@ -156,6 +160,10 @@ private:
     std::thread::id listenerThreadId_;
     bool listenerRunning_ = false;
     bool renderRunning_ = false;
+
+    std::mutex renderMutex_;
+    std::condition_variable renderWake_;
+    bool renderKick_ = false;
 };
 
 }  // namespace swdetail

@@ -56,6 +56,7 @@ int SWPlayer::start() {
             core->Notify([](SWDataSourceListener& l) { l.onPlayStarted(); });
         });
         engine.EnsureRenderThread();
+        engine.WakeRender();
     }
     return 0;
 }

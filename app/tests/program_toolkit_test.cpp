@@ -82,7 +82,7 @@ TEST_F(ProgramToolkitTest, TheClientsControlsBuildFromTheirElementNames) {
     OnUi([] {
         auto node = ui::ParseLayoutXml(
             "<VBox><HotKey name=\"hk\"/><DragBox name=\"drag\"/><TileBoxSelect name=\"tiles\"/>"
-            "<HttpImage name=\"pic\"/></VBox>");
+            "<HttpImage name=\"pic\"/><DuiVideoView name=\"tile_view\"/><DuiVideoViewEx name=\"pad_view\"/></VBox>");
         ui::WindowBuilder builder;
         std::unique_ptr<ui::Control> root(node ? builder.CreateFromNode(*node) : nullptr);
         auto* box = dynamic_cast<ui::Box*>(root.get());
@@ -92,6 +92,8 @@ TEST_F(ProgramToolkitTest, TheClientsControlsBuildFromTheirElementNames) {
         EXPECT_NE(dynamic_cast<ui::DragBox*>(box->FindSubControl(L"drag")), nullptr);
         EXPECT_NE(dynamic_cast<ui::TileBoxSelect*>(box->FindSubControl(L"tiles")), nullptr);
         EXPECT_NE(dynamic_cast<ui::HttpImage*>(box->FindSubControl(L"pic")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::DuiVideoView*>(box->FindSubControl(L"tile_view")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::DuiVideoViewEx*>(box->FindSubControl(L"pad_view")), nullptr);
         return 0;
     });
 }

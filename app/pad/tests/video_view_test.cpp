@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pad/pad_control.h"
 #include "pad/video_view.h"
+#include "pad_recorders.h"
 #include "streaming/sw_test_controller.h"
 #include "ui/render/bitmap.h"
 #include "ui/render/render_context.h"
@@ -284,6 +286,52 @@ TEST(DuiVideoViewExPinch, WheelPinchesTwoFingers) {
         driver.Advance(std::chrono::milliseconds(450));
         EXPECT_EQ(sink.touches, c.touches);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DuiVideoViewPlaying, SessionOverTheStandInPlaysIntoTheTileView) {
+    SWTestController::Get().SetScripted(false);
+    SessionThreads threads;
+    auto pad = std::make_shared<PadInfo>();
+    pad->sessionId = "sess";
+    pad->instanceCode = "AUTO1";
+    auto session = std::make_shared<PadControl>(pad);
+    ui::DuiVideoView view;
+    view.SetPlacement(ui::UiRect(0, 0, 36, 64));
+    view.SetSession(session);
+    RecordingTile tile;
+    tile.display = &view;
+    session->SetPreviewItem(&tile);
+    session->SetQualityLevel(1);
+    session->Start(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (view.PictureWidth() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(session->IsActive());
+    EXPECT_EQ(view.PictureWidth(), 36);
+    EXPECT_EQ(view.PictureHeight(), 64);
+    EXPECT_EQ(view.RemoteWidth(), 720);  // the level's size, reported back by the library
+    int width = 0, height = 0;
+    view.dstFormat(&width, &height);
+    EXPECT_EQ(width, 36);  // the view asked for its own size
+    EXPECT_EQ(height, 64);
+
+    RecordingWindow window;
+    session->AttachForm(&window);
+    ui::DuiVideoViewEx windowView;
+    windowView.SetSession(session);
+    EXPECT_EQ(session->GetForm(), &window);
+    windowView.onScreenRotation(3);  // the window re-lays itself out
+    EXPECT_EQ(window.calls(), std::vector<std::string>{"rotation 3"});
+    session->AttachForm(nullptr);
+    session->SetPreviewItem(nullptr);
+    session->Stop(kPadStopped);
+    windowView.SetSession(nullptr);
+    view.SetSession(nullptr);
 }
 
 }  // namespace

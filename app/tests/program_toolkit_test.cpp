@@ -7,6 +7,7 @@
 #include "core/http_client.h"
 #include "core/thread_id.h"
 #include "custom_controls.h"
+#include "pad/video_view.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"
 #include "ui/comp/window_ex.h"
@@ -33,6 +34,17 @@ TEST(CreateCustomControl, KnowsTheUrlImageByItsExactName) {
         std::unique_ptr<ui::Control> none(CreateCustomControl(other));
         EXPECT_EQ(none, nullptr);
     }
+}
+
+TEST(CreateCustomControl, KnowsTheVideoViewsByTheirExactNames) {
+    std::unique_ptr<ui::Control> view(CreateCustomControl(L"DuiVideoView"));
+    std::unique_ptr<ui::Control> viewEx(CreateCustomControl(L"DuiVideoViewEx"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(viewEx, nullptr);
+    EXPECT_EQ(view->GetType(), L"DuiVideoView");
+    EXPECT_NE(dynamic_cast<ui::DuiVideoViewEx*>(viewEx.get()), nullptr);
+    std::unique_ptr<ui::Control> none(CreateCustomControl(L"duivideoview"));
+    EXPECT_EQ(none, nullptr);
 }
 
 class ProgramToolkitTest : public startup_test::StartupTest {
@@ -70,7 +82,7 @@ TEST_F(ProgramToolkitTest, TheClientsControlsBuildFromTheirElementNames) {
     OnUi([] {
         auto node = ui::ParseLayoutXml(
             "<VBox><HotKey name=\"hk\"/><DragBox name=\"drag\"/><TileBoxSelect name=\"tiles\"/>"
-            "<HttpImage name=\"pic\"/></VBox>");
+            "<HttpImage name=\"pic\"/><DuiVideoView name=\"tile_view\"/><DuiVideoViewEx name=\"pad_view\"/></VBox>");
         ui::WindowBuilder builder;
         std::unique_ptr<ui::Control> root(node ? builder.CreateFromNode(*node) : nullptr);
         auto* box = dynamic_cast<ui::Box*>(root.get());
@@ -80,6 +92,8 @@ TEST_F(ProgramToolkitTest, TheClientsControlsBuildFromTheirElementNames) {
         EXPECT_NE(dynamic_cast<ui::DragBox*>(box->FindSubControl(L"drag")), nullptr);
         EXPECT_NE(dynamic_cast<ui::TileBoxSelect*>(box->FindSubControl(L"tiles")), nullptr);
         EXPECT_NE(dynamic_cast<ui::HttpImage*>(box->FindSubControl(L"pic")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::DuiVideoView*>(box->FindSubControl(L"tile_view")), nullptr);
+        EXPECT_NE(dynamic_cast<ui::DuiVideoViewEx*>(box->FindSubControl(L"pad_view")), nullptr);
         return 0;
     });
 }

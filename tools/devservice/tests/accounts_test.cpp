@@ -202,6 +202,11 @@ TEST_F(AccountsTest, PhoneListCarriesTheDemoPhones) {
             ++intelligent;
             EXPECT_EQ(phone["ak"].asString(), "AK-DEV-7Q2M9X4C");
             EXPECT_EQ(phone["sk"].asString(), "dev-secret-5b8e1f0a9c3d47e2b6a4");
+        } else {
+            // The outside library's phones start only with a login session and a control address.
+            EXPECT_FALSE(phone["sessionId"].asString().empty()) << phone["instanceCode"];
+            EXPECT_FALSE(phone["controlIp"].asString().empty()) << phone["instanceCode"];
+            EXPECT_NE(phone["controlPort"].asString(), "0") << phone["instanceCode"];
         }
     }
     EXPECT_EQ(intelligent, 4);

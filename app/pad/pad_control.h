@@ -1,0 +1,166 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/pad_info.h"
+#include "core/user_settings.h"
+#include "pad/input_record.h"
+#include "pad/input_replay_worker.h"
+#include "streaming/sw_listener.h"
+#include "ui/core/window_types.h"
+
+class IPadWindow;
+class IPreviewTile;
+class SWDataSource;
+class SWPlayer;
+class VideoFrameRender;
+
+// Bits of a session's state word.
+enum PadState : uint32_t {
+    kPadStopped = 0x1,
+    kPadStarting = 0x2,
+    kPadPlaying = 0x4,
+    kPadConnected = 0x8,
+    kPadPaused = 0x10,
+    kPadClosing = 0x20,
+};
+
+// The streaming session of one cloud phone over the outside streaming library: owns the
+// connection, moves the pictures between the preview tile's view and the phone window's,
+// carries the user's input up and turns the library's events into state changes and UI
+// work. Created as a shared pointer (the main window, the tile and the window share it).
+//
+// Threads and locks: Start, Stop, Pause, Resume, SetDisplay, level and line changes run
+// under the control lock (the UI and misc threads call them); no library callback takes
+// it, so stopping a player, which waits for its callbacks, cannot deadlock. The session
+// mutex guards the attached window and the display; input and picture paths read the data
+// source through an atomic pointer. Lock order: control lock, session mutex, view mutex.
+// The error policy runs on the misc thread in a task bound weakly to the session, so
+// nothing stops a player inside its own callback.
+class PadControl : public SWDataSourceListener, public std::enable_shared_from_this<PadControl> {
+public:
+    explicit PadControl(std::shared_ptr<PadInfo> pad);
+    ~PadControl() override;
+    PadControl(const PadControl&) = delete;
+    PadControl& operator=(const PadControl&) = delete;
+
+    // SWDataSourceListener (the library's threads).
+    void onConnected() override;
+    void onPlayStarted() override;
+    void onError(int code, const char* text) override;
+    void onDisconnected(int code) override;
+    void onScreenRotation(int rotation) override;
+    void onStatisticsJson(const char* json) override;
+    void onVideoLevelChanged() override;
+    void onRemoteMessage(const char* json) override;
+
+    virtual void Start(bool keepFlags);
+    virtual void Stop(int newFlags);
+    virtual void PauseVideo();
+    virtual void ResumeVideo(bool keepFlags);
+    bool HasForm();
+    virtual void SendKey(int action, int code, int virtualKey);
+    virtual void SendInputString(const std::string& text);
+    virtual void CopyToRemote(const std::string& text);
+    // Normalised coordinates (0 to 1) of the remote picture.
+    virtual void SendTouch(int action, int count, const float* xs, const float* ys);
+    virtual void SetQualityLevel(int level);
+    int GetQualityLevel() const { return level_.load(); }
+    void SetViewDirection(int direction);
+    int GetViewDirection();
+    virtual int GetScreenRotation();
+    virtual void VolumeDown();
+    virtual void VolumeUp();
+    virtual void SetAudioEnabled(bool on);
+    bool IsAudioEnabled() const { return audio_.load(); }
+    void OnDelay(int ms);
+    bool HasStatusText() const { return statusText_.load(); }
+    void SetStatusText(bool shown, const std::wstring& text);
+    virtual void SetShowSize(int unused, int width, int height);
+    std::string GetName() const { return name_; }
+    void SetLine(int line);
+    int GetLine() const { return line_.load(); }
+    const std::shared_ptr<PadInfo>& GetPadInfo() const { return pad_; }
+    std::shared_ptr<SWDataSource> GetDataSource() const { return source_.load(); }
+    bool IsActive() const { return (state_.load() & (kPadPlaying | kPadStarting)) != 0; }
+    bool IsPaused() const { return (state_.load() & kPadPaused) != 0; }
+    uint32_t GetState() const { return state_.load(); }
+    // Stores the window (null detaches) and moves the output to the new display at once.
+    void AttachForm(IPadWindow* window);
+    IPadWindow* GetForm();
+    ui::HWND GetFormWindow();
+    bool IsWindowOpen() const;
+    // Also moves the output to the new display (null: the tile goes away with its view).
+    void SetPreviewItem(IPreviewTile* tile);
+    IPreviewTile* GetPreviewItem();
+    VideoFrameRender* GetDisplay();
+    virtual void SetDisplay(VideoFrameRender* display);
+    int GetWindowOpenFlag() const { return windowOpen_.load(); }
+    void SetWindowOpenFlag(int flag) { windowOpen_.store(flag); }
+    void SetPreviewTileSize(int a, int b, int c);
+    void RefreshPreviewInfo();
+    void RefreshPreviewSyncState();
+
+    // The input replay worker for delayed group control.
+    void StartInputWorker() { worker_.Start(); }
+    void StopInputWorker() { worker_.Stop(); }
+    void SignalInput(int delayMs) { worker_.Signal(delayMs); }
+    void QueueInput(const std::vector<InputRecord>& records) { worker_.Queue(records); }
+    bool HasQueuedInput() const { return worker_.HasQueued(); }
+    void SleepWhileRunning(int ms) { worker_.SleepWhileRunning(ms); }
+
+    virtual void SendAccelerometer(float x, float y, float z);
+    virtual void SendGyro(float x, float y, float z);
+    virtual void SendGravity(float x, float y, float z);
+    // Three shakes 100 ms apart on the UI thread, each a step further (10 to 30).
+    void Shake();
+    // Seeds the engine Shake draws its step from.
+    void SeedShake(uint32_t seed);
+    virtual void SetHideKeyboard(bool hide);
+
+protected:
+    // The preset row of `level` (1 to 5, clamped).
+    static VideoLevelPreset PresetOf(int level);
+    // The back-end's side of a level change and of the play state (pictures on or off,
+    // with or without sound), without the control lock: callbacks use them too.
+    virtual void PushLevel();
+    virtual void PushPlayState();
+    // The error policy, on the misc thread.
+    virtual void HandleError(int code);
+    // Posts `task` to the misc thread, bound to this session's weak reference.
+    void PostToMisc(std::function<void(PadControl&)> task);
+    void PostToUi(std::function<void(PadControl&)> task);
+    // Delivers a replayed record (the worker's thread).
+    void Replay(const InputRecord& record);
+    // The last-copy time and the guard on the phone's clipboard echoing it back.
+    void MarkCopied();
+    bool CopyGuardPassed() const;
+
+    const std::shared_ptr<PadInfo> pad_;
+    std::recursive_mutex controlMutex_;
+    std::recursive_mutex sessionMutex_;
+    std::atomic<uint32_t> state_{kPadStopped};
+    std::atomic<bool> statusText_{false};
+    std::atomic<bool> audio_{false};
+    std::atomic<int> level_{5};
+    std::atomic<int> line_{0};
+    std::atomic<int> viewDirection_{1};
+    std::atomic<int> windowOpen_{0};
+    std::atomic<int64_t> lastCopyMs_{INT64_MIN / 2};
+
+private:
+    std::string name_;
+    std::unique_ptr<SWPlayer> player_;  // under the control lock
+    std::atomic<std::shared_ptr<SWDataSource>> source_;
+    IPadWindow* window_ = nullptr;     // under the session mutex
+    IPreviewTile* tile_ = nullptr;     // under the session mutex
+    std::mutex shakeMutex_;
+    std::minstd_rand shakeEngine_;
+    InputReplayWorker worker_;
+};

@@ -1,0 +1,318 @@
+#include "pad/pad_control_ic.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "os/profile_file.h"
+#include "pad/pad_window.h"
+#include "pad/utf8_text.h"
+#include "pad/video_frame_render.h"
+
+namespace {
+
+// Status codes that are no session error: success, connecting, and sound that would not
+// play (the pictures go on).
+constexpr int kStatusConnecting = 60701003;
+constexpr int kStatusAudioPlayFailed = 60706001;
+// The server error the listener reports as a session error.
+constexpr int kServerError = 60102029;
+// Errors after which a preview connects again at once.
+constexpr int kRestartCodes[] = {60309014, 60701002, 60702001};
+
+// Sensor types of SendSensor.
+constexpr int kSensorAccelerometer = 1;
+constexpr int kSensorGravity = 4;
+constexpr int kSensorGyro = 7;
+
+void CopyText(char (&field)[256], const std::string& text) {
+    const std::size_t n = std::min(text.size(), sizeof field - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+PadControlIC::PadControlIC(std::shared_ptr<PadInfo> pad, PhoneFactory factory)
+    : PadControl(std::move(pad)), factory_(std::move(factory)) {}
+
+PadControlIC::~PadControlIC() {
+    PadControlIC::Stop(kPadStopped);
+    std::lock_guard control(controlMutex_);
+    if (touchDisplay_ != nullptr) touchDisplay_->clearTouchEvent(this);
+}
+
+std::string PadControlIC::ApiBaseUrl(const ConfigManager& config) {
+    std::string server = config.GetServiceBaseUrl();
+    // The service base address is the server's address with the API's path added.
+    constexpr std::string_view kApiPath = "/api";
+    if (server.ends_with(kApiPath)) server.resize(server.size() - kApiPath.size());
+    return os::GetProfileString(config.GetConfigIniPath(), "CONFIG", "apiBaseUrl", server);
+}
+
+void PadControlIC::Start(bool keepFlags) {
+    std::lock_guard control(controlMutex_);
+    if (IsActive()) return;
+    state_.fetch_or(kPadStarting);
+    state_.fetch_and(~(kPadStopped | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
+
+    const VideoLevelPreset row = PresetOf(level_.load());
+    handset::QvDataParam data;
+    CopyText(data.apiUrl, ApiBaseUrl(ConfigManager::GetInstance()));
+    CopyText(data.userId, pad_->uuid.empty() ? ConfigManager::GetInstance().GetUserRecord().uuid : pad_->uuid);
+    CopyText(data.accessKey, pad_->ak);
+    CopyText(data.accessSecretKey, pad_->sk);
+    CopyText(data.instanceNo, pad_->instanceCode);
+    data.reserved = 0;
+    data.streamMode = UserSettings::GetInstance().hideKeyboard ? 1 : 2;
+    handset::QvVideoParam video;
+    video.format = handset::QV_VIDEO_FORMAT_H264;
+    video.width = static_cast<uint16_t>(row.width);
+    video.height = static_cast<uint16_t>(row.height);
+    video.fps = static_cast<uint16_t>(row.fps);
+    video.bitrate = row.bitrate;
+    const handset::QvSysParam sys{true, 12000, 3000, true, 12000, 12000};
+    const handset::QVOutParam out{false, 2, 1, true, 16, 8, true};
+    neverStarted_.store(false);
+
+    if (!listener_) listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()));
+    std::shared_ptr<handset::IHandset> current = phone();
+    if (!current) {
+        current = factory_ ? factory_() : nullptr;
+        if (!current || current->Init(listener_, &data, &video, &sys, &out) != 0) {
+            // Nothing half-made stays behind: the next start begins with a new phone.
+            state_.fetch_and(~static_cast<uint32_t>(kPadStarting));
+            state_.fetch_or(kPadStopped);
+            return;
+        }
+        phone_.store(current);
+    }
+    VideoFrameRender* display = GetDisplay();
+    if (display != nullptr) {
+        display->SetRemoteSize(row.width, row.height);
+        display->SetDstSize(0);
+    }
+    SetDisplay(display);
+    current->Start();
+    state_.fetch_and(~static_cast<uint32_t>(kPadStarting));
+}
+
+void PadControlIC::Stop(int newFlags) {
+    std::lock_guard control(controlMutex_);
+    state_.exchange(static_cast<uint32_t>(newFlags));
+    state_.fetch_and(~static_cast<uint32_t>(kPadPlaying));
+    StopInputWorker();
+    if (auto current = phone_.exchange(nullptr)) current->Uninit();
+    firstPlay_.exchange(0);
+    listener_.reset();
+}
+
+void PadControlIC::HandleError(int code) {
+    if (state_.load() & kPadClosing) return;
+    std::lock_guard control(controlMutex_);
+    const uint32_t state = state_.load();
+    if (HasForm() && (state & kPadStopped) == 0 && !HasStatusText()) {
+        Stop(static_cast<int>(state | kPadStopped));
+        std::lock_guard lock(sessionMutex_);
+        if (IPadWindow* window = GetForm()) window->ShowSessionError(code);
+        return;
+    }
+    Stop(static_cast<int>(state | kPadStopped));
+    if (std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes)) {
+        Start(true);
+    }
+}
+
+void PadControlIC::PushLevel() {
+    auto current = phone();
+    if (!current) return;
+    const VideoLevelPreset row = PresetOf(level_.load());
+    current->SetVideoParam(row.fps, row.bitrate, row.width, row.height);
+}
+
+void PadControlIC::PushPlayState() {
+    auto current = phone();
+    if (!current) return;
+    if (IsPaused()) {
+        current->SendPlayControl(false, false);
+    } else {
+        current->SendPlayControl(true, audio_.load());
+    }
+}
+
+void PadControlIC::onScreenRotation(int rotation) {
+    std::lock_guard lock(sessionMutex_);
+    if (IPadWindow* window = GetForm()) window->PostStateChange(rotation);
+}
+
+void PadControlIC::SendKey(int action, int code, int virtualKey) {
+    switch (code) {
+        case 114: VolumeDown(); return;
+        case 115: VolumeUp(); return;
+        case 139: SendControlKey(2); return;
+        case 158: SendControlKey(1); return;
+        case 172: SendControlKey(0); return;
+        default: break;
+    }
+    auto current = phone();
+    if (!current) return;
+    if (action & 1) current->SendKey(true, virtualKey & 0xFF);
+    if (action & 2) current->SendKey(false, virtualKey & 0xFF);
+}
+
+void PadControlIC::SendInputString(const std::string& text) {
+    if (auto current = phone()) current->SendInputString(text.c_str());
+}
+
+void PadControlIC::CopyToRemote(const std::string& text) {
+    auto current = phone();
+    if (!current) return;
+    MarkCopied();
+    current->SendCopyString(text.c_str());
+}
+
+void PadControlIC::SendTouch(int action, int count, const float* xs, const float* ys) {
+    count = std::clamp(count, 1, 2);
+    int width = 0;
+    int height = 0;
+    {
+        std::lock_guard lock(sessionMutex_);
+        if (VideoFrameRender* display = GetDisplay()) {
+            width = display->RemoteWidth();
+            height = display->RemoteHeight();
+        }
+    }
+    int px[2] = {};
+    int py[2] = {};
+    float pressures[2] = {};
+    for (int n = 0; n < count; ++n) {
+        px[n] = static_cast<int>(xs[n] * static_cast<float>(width));
+        py[n] = static_cast<int>(ys[n] * static_cast<float>(height));
+    }
+    OnTouchEvent(action, count, px, py, pressures);
+}
+
+void PadControlIC::OnTouchEvent(int action, int count, int* xs, int* ys, float*) {
+    if (auto current = phone()) current->SendTouch(action, xs, ys, count);
+}
+
+void PadControlIC::VolumeDown() {
+    if (auto current = phone()) current->SendVolume(false);
+}
+
+void PadControlIC::VolumeUp() {
+    if (auto current = phone()) current->SendVolume(true);
+}
+
+void PadControlIC::SetAudioEnabled(bool on) {
+    std::lock_guard control(controlMutex_);
+    audio_.store(on);
+    if (!IsActive()) return;
+    if (auto current = phone()) current->SendPlayControl(true, on);
+}
+
+void PadControlIC::SetShowSize(int, int width, int height) {
+    if (auto current = phone()) current->SetShowSize(width, height);
+}
+
+void PadControlIC::SetDisplay(VideoFrameRender* display) {
+    std::lock_guard control(controlMutex_);
+    if (touchDisplay_ != nullptr && touchDisplay_ != display) touchDisplay_->clearTouchEvent(this);
+    if (display != nullptr) display->setTouchEvent(this);
+    touchDisplay_ = display;
+}
+
+void PadControlIC::SendAccelerometer(float x, float y, float z) {
+    if (auto current = phone()) current->SendSensor(kSensorAccelerometer, x, y, z);
+}
+
+void PadControlIC::SendGyro(float x, float y, float z) {
+    if (auto current = phone()) current->SendSensor(kSensorGyro, x, y, z);
+}
+
+void PadControlIC::SendGravity(float x, float y, float z) {
+    if (auto current = phone()) current->SendSensor(kSensorGravity, x, y, z);
+}
+
+void PadControlIC::SetHideKeyboard(bool hide) {
+    if (auto current = phone()) current->SetInputMode(hide ? 1 : 2);
+}
+
+void PadControlIC::SendControlKey(int key) {
+    if (auto current = phone()) current->SendControlKey(key);
+}
+
+int PadControlIC::GetQualityPreset(VideoLevelPreset* row) const {
+    const int level = level_.load();
+    if (row != nullptr) *row = PresetOf(level);
+    return level;
+}
+
+void PadControlIC::OnStatus(int code, const char* text) {
+    if (code == 0 || code == kStatusConnecting || code == kStatusAudioPlayFailed) return;
+    onError(code, text == nullptr ? "" : text);
+}
+
+void PadControlIC::OnServerError() { onError(kServerError, ""); }
+
+void PadControlIC::OnPlay() {
+    if (neverStarted_.load()) return;
+    int expected = 0;
+    if (!firstPlay_.compare_exchange_strong(expected, 1)) return;
+    onPlayStarted();
+    if (auto current = phone()) current->StartOut();
+}
+
+void PadControlIC::OnScreen(int rotation) {
+    const int old = screenRotation_.exchange(rotation);
+    if (old != rotation) onScreenRotation(rotation);
+}
+
+void PadControlIC::OnCopy(const char* text) {
+    if (text == nullptr || *text == '\0' || !CopyGuardPassed() || !IsValidUtf8(text)) return;
+    std::lock_guard lock(sessionMutex_);
+    if (IPadWindow* window = GetForm()) window->SetLocalClipboard(text);
+}
+
+void PadControlIC::OnVideoFrame(int width, int height, const char* pixels, int size) {
+    std::lock_guard lock(sessionMutex_);
+    if (VideoFrameRender* display = GetDisplay()) {
+        display->onFrame(width, height, reinterpret_cast<const uint32_t*>(pixels), size, GetViewDirection());
+    }
+}
+
+void PadControlIC::OnAvConf(int width, int height) {
+    std::lock_guard lock(sessionMutex_);
+    if (VideoFrameRender* display = GetDisplay()) display->SetRemoteSize(width, height);
+}
+
+void IPhoneListener::OnStatusNotic(int code, const char* msg) {
+    if (auto session = session_.lock()) session->OnStatus(code, msg);
+}
+
+void IPhoneListener::OnServerErrorNotic(int, const char*, void*) {
+    if (auto session = session_.lock()) session->OnServerError();
+}
+
+void IPhoneListener::OnPlayNotic(int, int, int, int, int, int, int, int, int) {
+    if (auto session = session_.lock()) session->OnPlay();
+}
+
+void IPhoneListener::OnScreenNotic(int, int, int, int, int rotation) {
+    if (auto session = session_.lock()) session->OnScreen(rotation);
+}
+
+void IPhoneListener::OnCopyNotic(const char* text) {
+    if (auto session = session_.lock()) session->OnCopy(text);
+}
+
+void IPhoneListener::OnVideoFrameNotic(int width, int height, const char* data, int size) {
+    if (auto session = session_.lock()) session->OnVideoFrame(width, height, data, size);
+}
+
+void IPhoneListener::OnAvConfResNotic(int, const char*, int, int, int width, int height) {
+    if (auto session = session_.lock()) session->OnAvConf(width, height);
+}
+
+void IPhoneListener::OnDelayNotic(int delayMs) {
+    if (auto session = session_.lock()) session->OnDelayReport(delayMs);
+}

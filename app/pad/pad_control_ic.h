@@ -1,0 +1,103 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/config_manager.h"
+#include "handset/handset.h"
+#include "pad/pad_control.h"
+#include "streaming/sw_display.h"
+
+class IPhoneListener;
+
+// The session of a phone served by the in-house SDK: a PadControl that keeps the state,
+// window, tile, display, input worker and presets, and drives one IHandset phone in place
+// of the outside streaming library. Each start that finds no phone creates and
+// initialises one through the phone factory; each stop uninitialises and releases it. The
+// session is also its displays' touch sink, so the view's touches come to it.
+class PadControlIC : public PadControl, public SWTouchEvent {
+public:
+    using PhoneFactory = std::function<std::shared_ptr<handset::IHandset>()>;
+
+    PadControlIC(std::shared_ptr<PadInfo> pad, PhoneFactory factory);
+    ~PadControlIC() override;
+
+    void onConnected() override {}
+    void onScreenRotation(int rotation) override;
+
+    void Start(bool keepFlags) override;
+    void Stop(int newFlags) override;
+    void SendKey(int action, int code, int virtualKey) override;
+    void SendInputString(const std::string& text) override;
+    void CopyToRemote(const std::string& text) override;
+    void SendTouch(int action, int count, const float* xs, const float* ys) override;
+    int GetScreenRotation() override { return screenRotation_.load(); }
+    void VolumeDown() override;
+    void VolumeUp() override;
+    void SetAudioEnabled(bool on) override;
+    void SetShowSize(int unused, int width, int height) override;
+    void SetDisplay(VideoFrameRender* display) override;
+    void SendAccelerometer(float x, float y, float z) override;
+    void SendGyro(float x, float y, float z) override;
+    void SendGravity(float x, float y, float z) override;
+    void SetHideKeyboard(bool hide) override;
+    // 0 home, 1 back, 2 menu.
+    void SendControlKey(int key);
+    // Copies the preset row of the session's level; returns the level.
+    int GetQualityPreset(VideoLevelPreset* row) const;
+    void SetScreenRotation(int rotation) { screenRotation_.store(rotation); }
+
+    // SWTouchEvent: touches in remote pixels from the display.
+    void OnTouchEvent(int action, int count, int* xs, int* ys, float* pressures) override;
+
+    // The phone's events, from the SDK's threads through the listener.
+    void OnStatus(int code, const char* text);
+    void OnServerError();
+    void OnPlay();
+    void OnScreen(int rotation);
+    void OnCopy(const char* text);
+    void OnVideoFrame(int width, int height, const char* pixels, int size);
+    void OnAvConf(int width, int height);
+    void OnDelayReport(int ms) { OnDelay(ms); }
+
+    // The SDK service's base address: config.ini's "apiBaseUrl", else the service's
+    // server address (SERVER_URL).
+    static std::string ApiBaseUrl(const ConfigManager& config);
+
+protected:
+    void PushLevel() override;
+    void PushPlayState() override;
+    void HandleError(int code) override;
+
+private:
+    std::shared_ptr<handset::IHandset> phone() const { return phone_.load(); }
+
+    const PhoneFactory factory_;
+    std::shared_ptr<IPhoneListener> listener_;  // under the control lock
+    std::atomic<std::shared_ptr<handset::IHandset>> phone_;
+    std::atomic<bool> neverStarted_{true};
+    std::atomic<int> firstPlay_{0};
+    std::atomic<int> screenRotation_{0};
+    VideoFrameRender* touchDisplay_ = nullptr;  // the display whose touch sink we are; control lock
+};
+
+// The session's IQVPhoneNotic: passes the phone's events to the session while it lives.
+class IPhoneListener : public handset::IQVPhoneNotic {
+public:
+    explicit IPhoneListener(std::weak_ptr<PadControlIC> session) : session_(std::move(session)) {}
+
+    void OnStatusNotic(int code, const char* msg) override;
+    void OnServerErrorNotic(int code, const char* msg, void* data) override;
+    void OnPlayNotic(int audioResult, int videoResult, int sampleRate, int channels, int width, int height,
+                     int bitrate, int fps, int rotation) override;
+    void OnScreenNotic(int width, int height, int bitrate, int fps, int rotation) override;
+    void OnCopyNotic(const char* text) override;
+    void OnVideoFrameNotic(int width, int height, const char* data, int size) override;
+    void OnAvConfResNotic(int code, const char* msg, int fps, int bitrate, int width, int height) override;
+    void OnDelayNotic(int delayMs) override;
+
+private:
+    const std::weak_ptr<PadControlIC> session_;
+};

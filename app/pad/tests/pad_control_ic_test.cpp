@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_phone.h"
+#include "pad/pad_control_ic.h"
+#include "pad_recorders.h"
+#include "streaming/sw_test_controller.h"
+
+namespace {
+
+// A display that counts the pictures handed to it.
+struct FrameCounter : VideoFrameRender {
+    void onFrame(int width, int, const uint32_t*, int, int direction) override {
+        lastWidth = width;
+        lastDirection = direction;
+        ++frames;
+    }
+    std::atomic<int> frames{0};
+    int lastWidth = 0;
+    int lastDirection = -1;
+};
+
+class PadControlICTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedSettings = UserSettings::GetInstance();
+        pad->instanceCode = "IC1";
+        pad->uuid = "uuid-1";
+        pad->ak = "ak-1";
+        pad->sk = "sk-1";
+        pad->supplierKind = kSupplierIntelligent;
+        tile.display = &tileView;
+        window.display = &windowView;
+        session = std::make_shared<PadControlIC>(pad, [this] {
+            phones.push_back(std::make_shared<FakePhone>());
+            phones.back()->initResult = nextInitResult;
+            return phones.back();
+        });
+        session->SetPreviewItem(&tile);
+    }
+    void TearDown() override {
+        session.reset();
+        UserSettings::GetInstance() = savedSettings;
+        SWTestController::Get().ReleaseTime();
+    }
+    FakePhone& phone() { return *phones.back(); }
+    // Calls the listener the SDK holds, from a thread of its own, then lets the misc thread
+    // run the policy.
+    void FromSdk(const std::function<void(handset::IQVPhoneNotic&)>& call) {
+        auto listener = phone().listener;
+        ASSERT_NE(listener, nullptr);
+        std::thread sdk([&] { call(*listener); });
+        sdk.join();
+        ASSERT_TRUE(threads.Settle());
+    }
+    void Play() {
+        session->Start(false);
+        FromSdk([](handset::IQVPhoneNotic& l) { l.OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0); });
+    }
+
+    SessionThreads threads;
+    UserSettings savedSettings;
+    std::shared_ptr<PadInfo> pad = std::make_shared<PadInfo>();
+    FrameCounter tileView;
+    FrameCounter windowView;
+    RecordingTile tile;
+    RecordingWindow window;
+    std::vector<std::shared_ptr<FakePhone>> phones;
+    int nextInitResult = 0;
+    std::shared_ptr<PadControlIC> session;
+};
+
+TEST_F(PadControlICTest, StartInitialisesThePhoneWithTheFourRecords) {
+    UserSettings::GetInstance().hideKeyboard = true;
+    session->SetQualityLevel(3);
+    tileView.SetDstSize(PackDstSize(10, 20));
+    session->Start(false);
+    ASSERT_EQ(phones.size(), 1u);
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start"}));
+    const auto& d = phone().data;
+    EXPECT_EQ(std::string(d.apiUrl), PadControlIC::ApiBaseUrl(ConfigManager::GetInstance()));
+    EXPECT_STREQ(d.userId, "uuid-1");
+    EXPECT_STREQ(d.accessKey, "ak-1");
+    EXPECT_STREQ(d.accessSecretKey, "sk-1");
+    EXPECT_STREQ(d.instanceNo, "IC1");
+    EXPECT_EQ(d.reserved, 0);
+    EXPECT_EQ(d.streamMode, 1);
+    const auto& v = phone().video;
+    EXPECT_EQ(v.format, handset::QV_VIDEO_FORMAT_H264);
+    EXPECT_EQ(v.width, 576);
+    EXPECT_EQ(v.height, 1024);
+    EXPECT_EQ(v.fps, 15);
+    EXPECT_EQ(v.bitrate, 2048);
+    const auto& s = phone().sys;
+    EXPECT_TRUE(s.reconnect && s.secure);
+    EXPECT_EQ(s.wsTimeoutMs, 12000);
+    EXPECT_EQ(s.reconnectIntervalMs, 3000);
+    EXPECT_EQ(s.httpTimeoutA, 12000);
+    EXPECT_EQ(s.httpTimeoutB, 12000);
+    const auto& o = phone().out;
+    EXPECT_FALSE(o.showMode);
+    EXPECT_EQ(o.decodeMode, 2);
+    EXPECT_EQ(o.outPixelFormat, 1);
+    EXPECT_TRUE(o.playAudio);
+    EXPECT_EQ(o.audioPlayArg1, 16);
+    EXPECT_EQ(o.audioPlayArg2, 8);
+    EXPECT_TRUE(o.audioOff);
+    // The display expects the level's size and asks for its own again.
+    EXPECT_EQ(tileView.RemoteWidth(), 576);
+    EXPECT_EQ(tileView.GetDstSize(), 0u);
+    EXPECT_EQ(tileView.touchEvent(), session.get());
+
+    // A second start before the play notice keeps the phone and starts it again.
+    session->Start(false);
+    EXPECT_EQ(phones.size(), 1u);
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start", "Start"}));
+}
+
+TEST_F(PadControlICTest, ServiceAddressIsTheSettingElseTheServer) {
+    const auto dir = std::filesystem::temp_directory_path() / ("pad_ic_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* ini;
+        const char* expected;
+    } cases[] = {
+        {"[CONFIG]\nSERVER_URL=http://127.0.0.1:8123\n", "http://127.0.0.1:8123"},
+        {"[CONFIG]\nSERVER_URL=http://127.0.0.1:8123\napiBaseUrl=http://127.0.0.1:9000/sdk\n", "http://127.0.0.1:9000/sdk"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "config.ini") << c.ini;
+        ConfigManager config(dir, {});
+        EXPECT_EQ(PadControlIC::ApiBaseUrl(config), c.expected);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(PadControlICTest, FailedInitLeavesTheSessionStoppedAndTheNextStartRetries) {
+    nextInitResult = 60300001;
+    pad->uuid.clear();  // the signed-in user's id is taken instead
+    session->Start(false);
+    EXPECT_FALSE(session->IsActive());
+    EXPECT_NE(session->GetState() & kPadStopped, 0u);
+    EXPECT_EQ(phone().Calls(), std::vector<std::string>{"Init"});
+    EXPECT_STREQ(phone().data.userId, ConfigManager::GetInstance().GetUserRecord().uuid.c_str());
+    nextInitResult = 0;
+    session->Start(false);
+    ASSERT_EQ(phones.size(), 2u);
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start"}));
+}
+
+TEST_F(PadControlICTest, PlayNoticeCountsOncePerConnectionAndNeverBeforeTheFirstStart) {
+    session->OnPlay();  // before any start
+    session->SetAudioEnabled(true);
+    Play();
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0); });
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start", "SendPlayControl 1,1", "StartOut"}));
+    EXPECT_TRUE(session->IsActive());
+    session->PauseVideo();
+    session->ResumeVideo(false);
+    session->Stop(kPadStopped);
+    EXPECT_EQ(phones[0]->Calls().back(), "Uninit");
+    Play();
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start", "SendPlayControl 1,1", "StartOut"}));
+    EXPECT_EQ(phones[0]->Calls(), (std::vector<std::string>{"Init", "Start", "SendPlayControl 1,1", "StartOut",
+                                                            "SendPlayControl 0,0", "SendPlayControl 1,1", "Uninit"}));
+}
+
+TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
+    const struct {
+        const char* name;
+        bool window;
+        bool statusText;
+        int code;  // 0: the server error
+        int phonesAfter;
+        bool stopped;
+        bool errorShown;
+    } cases[] = {
+        {"ok", false, false, 1, 1, false, false},
+        {"connecting", false, false, 60701003, 1, false, false},
+        {"audio failed", false, false, 60706001, 1, false, false},
+        {"ws lost", false, false, 60701002, 2, false, false},
+        {"session gone", false, false, 60309014, 2, false, false},
+        {"connect failed", false, false, 60702001, 2, false, false},
+        {"other", false, false, 60703001, 1, true, false},
+        {"server error", false, false, 0, 1, true, false},
+        {"window", true, false, 60701002, 1, true, true},
+        {"window with status text", true, true, 60701002, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phones.clear();
+        RecordingWindow w;
+        w.display = &windowView;
+        Play();
+        if (c.window) session->AttachForm(&w);
+        if (c.statusText) session->SetStatusText(true, L"维护中");
+        const int code = c.code == 1 ? 0 : c.code;
+        if (c.code == 0) {
+            FromSdk([](handset::IQVPhoneNotic& l) { l.OnServerErrorNotic(5, "x", nullptr); });
+        } else {
+            FromSdk([&](handset::IQVPhoneNotic& l) { l.OnStatusNotic(code, nullptr); });
+        }
+        EXPECT_EQ(phones.size(), static_cast<std::size_t>(c.phonesAfter));
+        EXPECT_EQ((session->GetState() & kPadStopped) != 0, c.stopped);
+        EXPECT_EQ(w.calls(), c.errorShown ? std::vector<std::string>{"error " + std::to_string(code)}
+                                          : std::vector<std::string>{});
+        session->AttachForm(nullptr);
+        session->SetStatusText(false, L"");
+        session->Stop(kPadStopped);
+    }
+}
+
+TEST_F(PadControlICTest, KeysGoByTheirCode) {
+    Play();
+    phone().ClearCalls();
+    const struct {
+        int action, code, virtualKey;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {1, 114, 0xAE, {"SendVolume down"}},
+        {2, 115, 0xAF, {"SendVolume up"}},
+        {3, 139, 0x5D, {"SendControlKey 2"}},
+        {2, 158, 0xA6, {"SendControlKey 1"}},
+        {1, 172, 0xAC, {"SendControlKey 0"}},
+        {1, 30, 0x41, {"SendKey 1,65"}},
+        {2, 30, 0x141, {"SendKey 0,65"}},  // only the low byte goes
+        {3, 28, 0x0D, {"SendKey 1,13", "SendKey 0,13"}},
+        {0, 28, 0x0D, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        session->SendKey(c.action, c.code, c.virtualKey);
+        EXPECT_EQ(phone().Calls(), c.calls);
+        phone().ClearCalls();
+    }
+}
+
+TEST_F(PadControlICTest, PicturesGoToTheDisplayCurrentAfterASwap) {
+    Play();
+    const std::vector<uint32_t> picture(4, 0xFF000000u);
+    const auto frame = [&](int width) {
+        FromSdk([&](handset::IQVPhoneNotic& l) {
+            l.OnVideoFrameNotic(width, 1, reinterpret_cast<const char*>(picture.data()), 16);
+        });
+    };
+    frame(1);
+    window.orientation = 0;
+    session->AttachForm(&window);
+    frame(2);
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnAvConfResNotic(7, "", 30, 64, 400, 800); });
+    session->AttachForm(nullptr);
+    frame(3);
+    EXPECT_EQ(tileView.frames, 2);
+    EXPECT_EQ(tileView.lastWidth, 3);
+    EXPECT_EQ(tileView.lastDirection, 1);
+    EXPECT_EQ(windowView.frames, 1);
+    EXPECT_EQ(windowView.lastDirection, 0);
+    EXPECT_EQ(windowView.RemoteWidth(), 400);
+    EXPECT_EQ(windowView.touchEvent(), nullptr);  // the tile's view takes the touches again
+    EXPECT_EQ(tileView.touchEvent(), session.get());
+
+    // Touches through the view reach the phone in remote pixels.
+    int x = 5, y = 6;
+    float pressure = 0;
+    tileView.OnTouchEvent(0, 1, &x, &y, &pressure);
+    const float xs[1] = {0.5f};
+    const float ys[1] = {0.5f};
+    session->SendTouch(1, 1, xs, ys);
+    const auto calls = phone().Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"SendTouch 0,5,6", "SendTouch 1,144,256"}));
+}
+
+TEST_F(PadControlICTest, RotationRelaysOnceAndTheClipboardWaitsOutOurOwnCopy) {
+    Play();
+    session->AttachForm(&window);
+    for (int rotation : {1, 1, 3}) {
+        FromSdk([&](handset::IQVPhoneNotic& l) { l.OnScreenNotic(0, 0, 0, 0, rotation); });
+    }
+    EXPECT_EQ(session->GetScreenRotation(), 3);
+    SWTestController::Get().SetTimeMs(50000);
+    session->CopyToRemote("mine");
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnCopyNotic("echo"); });
+    SWTestController::Get().SetTimeMs(54001);
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnCopyNotic(""); });
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnCopyNotic("\xC0\xAF"); });  // overlong: not text
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnCopyNotic("剪贴板"); });
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnDelayNotic(37); });
+    EXPECT_EQ(window.calls(), (std::vector<std::string>{"rotation 1", "rotation 3", "clipboard 剪贴板", "delay 37"}));
+    session->AttachForm(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pad/pad_control.h"
+#include "pad/video_view.h"
+#include "pad_recorders.h"
+#include "streaming/sw_test_controller.h"
+#include "ui/render/bitmap.h"
+#include "ui/render/render_context.h"
+#include "ui/testing/test_driver.h"
+
+namespace {
+
+// A session whose screen rotation the test sets and which records its size requests.
+struct ScriptedSession : PadControl {
+    explicit ScriptedSession(int kind = kSupplierBaidu) : PadControl(MakePad(kind)) {}
+    static std::shared_ptr<PadInfo> MakePad(int kind) {
+        auto pad = std::make_shared<PadInfo>();
+        pad->supplierKind = kind;
+        return pad;
+    }
+    int GetScreenRotation() override { return rotation; }
+    void SetShowSize(int unused, int width, int height) override {
+        sizes.push_back(std::to_string(unused) + "," + std::to_string(width) + "," + std::to_string(height));
+    }
+    int rotation = 0;
+    std::vector<std::string> sizes;
+};
+
+struct TouchSink : SWTouchEvent {
+    void OnTouchEvent(int action, int count, int* xs, int* ys, float*) override {
+        std::string line = std::to_string(action);
+        for (int n = 0; n < count; ++n) line += " " + std::to_string(xs[n]) + "," + std::to_string(ys[n]);
+        touches.push_back(line);
+    }
+    std::vector<std::string> touches;
+};
+
+struct Listener : ui::TouchEventListener {
+    void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs, float*) override {
+        calls.push_back({action, count, xs[0], ys[0], rawXs[0], rawYs[0]});
+    }
+    struct Call {
+        int action, count;
+        float x, y, rawX, rawY;
+    };
+    std::vector<Call> calls;
+};
+
+// A 2 x 3 picture whose pixels are numbered 1 to 6 row by row.
+std::vector<uint32_t> Numbered() { return {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006}; }
+
+std::vector<uint32_t> Held(ui::DuiVideoView& view) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < view.PictureHeight(); ++y) {
+        for (int x = 0; x < view.PictureWidth(); ++x) out.push_back(view.PicturePixel(x, y) & 0xFFu);
+    }
+    return out;
+}
+
+TEST(DuiVideoView, TurnsPicturesByOrientationAndRotation) {
+    const struct {
+        int orientation;
+        int rotation;
+        int width, height;
+        std::vector<uint32_t> pixels;
+    } cases[] = {
+        {1, 0, 2, 3, {1, 2, 3, 4, 5, 6}},
+        {1, 1, 2, 3, {1, 2, 3, 4, 5, 6}},
+        {1, 3, 2, 3, {6, 5, 4, 3, 2, 1}},
+        {0, 0, 3, 2, {2, 4, 6, 1, 3, 5}},  // a quarter turn to the left
+        {0, 3, 3, 2, {5, 3, 1, 6, 4, 2}},  // a quarter turn to the right
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.orientation << "/" << c.rotation);
+        auto session = std::make_shared<ScriptedSession>();
+        session->rotation = c.rotation;
+        ui::DuiVideoView view;
+        view.SetSession(session);
+        view.SetOrientation(c.orientation);
+        view.SetPlacement(ui::UiRect(0, 0, c.width, c.height));
+        const auto picture = Numbered();
+        view.onFrame(2, 3, picture.data(), 24, c.orientation);
+        EXPECT_EQ(view.PictureWidth(), c.width);
+        EXPECT_EQ(view.PictureHeight(), c.height);
+        EXPECT_EQ(Held(view), c.pixels);
+        view.SetSession(nullptr);
+    }
+}
+
+TEST(DuiVideoView, RedrawTurnsTheLastPictureAgainNotTheTurnedOne) {
+    auto session = std::make_shared<ScriptedSession>();
+    ui::DuiVideoView view;
+    view.SetSession(session);
+    view.SetOrientation(0);
+    view.SetPlacement(ui::UiRect(0, 0, 3, 2));
+    const auto picture = Numbered();
+    view.onFrame(2, 3, picture.data(), 24, 0);
+    session->rotation = 3;
+    view.Redraw();
+    EXPECT_EQ(Held(view), (std::vector<uint32_t>{5, 3, 1, 6, 4, 2}));
+    view.SetSession(nullptr);
+}
+
+TEST(DuiVideoView, AsksForItsSizeOncePerChangeAndDropsBadPictures) {
+    auto session = std::make_shared<ScriptedSession>();
+    ui::DuiVideoView view;
+    view.SetSession(session);
+    const std::vector<uint32_t> picture(16 * 16, 0xFF112233u);
+    view.onFrame(4, 4, picture.data(), 64, 1);  // no size yet: dropped, nothing asked
+    EXPECT_TRUE(session->sizes.empty());
+    EXPECT_EQ(view.PictureWidth(), 0);
+
+    view.SetPlacement(ui::UiRect(0, 0, 4, 8));
+    view.onFrame(4, 4, picture.data(), 64, 1);
+    view.onFrame(4, 4, picture.data(), 64, 1);
+    view.SetPlacement(ui::UiRect(0, 0, 8, 4));  // turned: the same sides
+    view.onFrame(4, 4, picture.data(), 64, 1);
+    view.SetPlacement(ui::UiRect(0, 0, 6, 10));
+    view.onFrame(4, 4, picture.data(), 64, 1);
+    EXPECT_EQ(session->sizes, (std::vector<std::string>{"-1,4,8", "-1,6,10"}));
+    EXPECT_EQ(view.PictureWidth(), 6);  // scaled to the view, still opaque
+    const auto near = [](uint32_t pixel, uint32_t want) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 2) {
+                return false;
+            }
+        }
+        return (pixel >> 24) == 0xFF;
+    };
+    EXPECT_TRUE(near(view.PicturePixel(5, 9), 0xFF112233u));
+
+    const struct {
+        int width, height, size;
+    } bad[] = {{0, 4, 64}, {4, 0, 64}, {4097, 1, 4097 * 4}, {4, 4, 63}, {-4, 4, 64}};
+    const std::vector<uint32_t> other(4097, 0xFF000000u);
+    for (const auto& b : bad) view.onFrame(b.width, b.height, other.data(), b.size, 1);
+    EXPECT_TRUE(near(view.PicturePixel(2, 4), 0xFF112233u));
+
+    // The streaming library's way: the display's own requests.
+    view.setDstFormat(-1, 0, 0, 0);
+    const int before = view.dstFormatRequests();
+    view.writeFrame(6, 10, [](uint32_t* p) { std::fill(p, p + 60, 0xFF445566u); });
+    view.SetDstSize(0);
+    view.onRenderer();
+    view.onRenderer();
+    EXPECT_EQ(view.dstFormatRequests(), before + 1);
+    EXPECT_EQ(view.PicturePixel(0, 0), 0xFF445566u);
+    view.SetSession(nullptr);
+}
+
+TEST(DuiVideoView, PaintsOneToOneOrStretched) {
+    ui::DuiVideoView view;
+    view.SetPlacement(ui::UiRect(2, 2, 6, 6));
+    std::vector<uint32_t> picture(16, 0xFF0000FFu);
+    picture[0] = 0xFFFF0000u;  // top left red, the rest blue
+    view.onFrame(4, 4, picture.data(), 64, 1);
+    ui::Bitmap target(10, 10);
+    auto render = ui::CreateRenderContext(target);
+    view.Paint(*render, ui::UiRect(0, 0, 10, 10));
+    EXPECT_EQ(target.GetPixel(2, 2), 0xFFFF0000u);
+    EXPECT_EQ(target.GetPixel(3, 2), 0xFF0000FFu);
+    EXPECT_EQ(target.GetPixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(target.GetPixel(6, 6), 0u);  // outside the view
+
+    view.SetPlacement(ui::UiRect(0, 0, 8, 8));  // the held picture is stretched over the view
+    ui::Bitmap larger(10, 10);
+    auto render2 = ui::CreateRenderContext(larger);
+    view.Paint(*render2, ui::UiRect(0, 0, 10, 10));
+    EXPECT_EQ(larger.GetPixel(7, 7), 0xFF0000FFu);
+    EXPECT_EQ(larger.GetPixel(8, 8), 0u);
+    EXPECT_EQ(larger.GetPixel(0, 0) & 0xFFFF0000u, 0xFFFF0000u);  // red, filtered at the edge
+}
+
+class DuiVideoViewExTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SWTestController::Get().SetTimeMs(1000);
+        view.SetSession(session);
+        view.SetPlacement(ui::UiRect(10, 20, 110, 220));  // 100 x 200
+        view.SetRemoteSize(1000, 2000);
+        view.setTouchEvent(&sink);
+        view.AttachInput(&listener);
+    }
+    void TearDown() override {
+        view.SetSession(nullptr);
+        SWTestController::Get().ReleaseTime();
+    }
+    void Send(ui::EventType type, double x, double y, bool injected = false) {
+        ui::EventArgs e;
+        e.Type = type;
+        e.ptMouse = ui::UiPoint{x, y};
+        e.injected = injected;
+        view.DispatchEvent(e);
+    }
+
+    std::shared_ptr<ScriptedSession> session = std::make_shared<ScriptedSession>();
+    ui::DuiVideoViewEx view;
+    TouchSink sink;
+    Listener listener;
+};
+
+TEST_F(DuiVideoViewExTest, PressMoveReleaseWithMovesThinnedTo40Ms) {
+    Send(ui::kEventMouseMove, 60, 120);  // not pressed: nothing, but the time advances
+    SWTestController::Get().SetTimeMs(1039);
+    Send(ui::kEventMouseButtonDown, 60, 120);
+    Send(ui::kEventMouseMove, 70, 120);  // 39 ms after the last move: dropped
+    SWTestController::Get().SetTimeMs(1040);
+    Send(ui::kEventMouseMove, 70, 120);
+    SWTestController::Get().SetTimeMs(1100);
+    Send(ui::kEventMouseMove, 200, 120);  // right of the view: not ours
+    Send(ui::kEventMouseButtonUp, 70, 120);
+    EXPECT_EQ(sink.touches, (std::vector<std::string>{"0 500,1000", "2 600,1000", "1 600,1000"}));
+    ASSERT_EQ(listener.calls.size(), 3u);
+    EXPECT_FLOAT_EQ(listener.calls[1].x, 0.6f);
+    EXPECT_FLOAT_EQ(listener.calls[1].rawY, 0.5f);
+}
+
+TEST_F(DuiVideoViewExTest, LandscapeAndUpsideDownPointsAndKindTwoUsesTheRawPoint) {
+    view.SetOrientation(0);
+    Send(ui::kEventMouseButtonDown, 35, 70);  // x = 25 of 100, y = 50 of 200
+    session->rotation = 3;
+    Send(ui::kEventMouseButtonDown, 35, 70);
+    view.SetOrientation(1);
+    Send(ui::kEventMouseButtonDown, 35, 70);
+    auto kindTwo = std::make_shared<ScriptedSession>(kSupplierHuoshan);
+    kindTwo->rotation = 3;
+    view.SetSession(kindTwo);
+    Send(ui::kEventMouseButtonDown, 35, 70);
+    EXPECT_EQ(sink.touches, (std::vector<std::string>{"0 750,500", "0 250,1500", "0 750,1500", "0 250,500"}));
+    EXPECT_FLOAT_EQ(listener.calls[3].x, 0.75f);  // the listener still gets the turned point
+    EXPECT_FLOAT_EQ(listener.calls[3].rawX, 0.25f);
+}
+
+TEST_F(DuiVideoViewExTest, WithoutRemoteSizeTheFrameBufferScalesAndPointsAreClamped) {
+    view.SetRemoteSize(0, 0);
+    view.writeFrame(50, 100, [](uint32_t*) {});
+    Send(ui::kEventMouseButtonDown, 60, 120);
+    Send(ui::kEventMouseButtonUp, 5, 10);  // left of and above the view: clamped to 0
+    EXPECT_EQ(sink.touches, (std::vector<std::string>{"0 25,50", "1 0,0"}));
+}
+
+TEST_F(DuiVideoViewExTest, OnlyInjectedEventsPassWhileTheOverlayInjects) {
+    view.SetInjecting(true);
+    Send(ui::kEventMouseButtonDown, 60, 120);
+    Send(ui::kEventMouseButtonDown, 60, 120, true);
+    view.SetInjecting(false);
+    Send(ui::kEventMouseButtonUp, 60, 120);
+    EXPECT_EQ(sink.touches, (std::vector<std::string>{"0 500,1000", "1 500,1000"}));
+}
+
+TEST(DuiVideoViewExPinch, WheelPinchesTwoFingers) {
+    const struct {
+        int delta;
+        std::vector<std::string> touches;
+    } cases[] = {
+        // Fingers at y 100 -/+ 50 (of 200): 250 and 750 remote; each run moves them 12.5 px.
+        {-120, {"0 500,500 500,1500", "2 500,375 500,1625", "2 500,250 500,1750", "2 500,125 500,1875",
+                "2 500,0 500,2000", "1 500,0 500,2000"}},
+        {0, {"0 500,500 500,1500", "2 500,500 500,1500", "2 500,500 500,1500", "2 500,500 500,1500",
+             "2 500,500 500,1500", "1 500,500 500,1500"}},
+        {120, {"0 500,0 500,2000", "2 500,250 500,1750", "2 500,500 500,1500", "2 500,750 500,1250",
+               "2 500,1000 500,1000", "1 500,1000 500,1000"}},
+    };
+    ui::TestDriver driver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delta);
+        ui::DuiVideoViewEx view;
+        view.SetPlacement(ui::UiRect(0, 0, 100, 200));
+        view.SetRemoteSize(1000, 2000);
+        TouchSink sink;
+        view.setTouchEvent(&sink);
+        view.AttachInput(nullptr);
+        ui::EventArgs e;
+        e.Type = ui::kEventMouseScrollWheel;
+        e.ptMouse = ui::UiPoint{50, 100};
+        e.wParam = static_cast<uintptr_t>(static_cast<intptr_t>(c.delta));
+        view.DispatchEvent(e);
+        view.DispatchEvent(e);  // a second wheel during the pinch is ignored
+        driver.Advance(std::chrono::milliseconds(450));
+        EXPECT_EQ(sink.touches, c.touches);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DuiVideoViewPlaying, SessionOverTheStandInPlaysIntoTheTileView) {
+    SWTestController::Get().SetScripted(false);
+    SessionThreads threads;
+    auto pad = std::make_shared<PadInfo>();
+    pad->sessionId = "sess";
+    pad->instanceCode = "AUTO1";
+    auto session = std::make_shared<PadControl>(pad);
+    ui::DuiVideoView view;
+    view.SetPlacement(ui::UiRect(0, 0, 36, 64));
+    view.SetSession(session);
+    RecordingTile tile;
+    tile.display = &view;
+    session->SetPreviewItem(&tile);
+    session->SetQualityLevel(1);
+    session->Start(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (view.PictureWidth() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(session->IsActive());
+    EXPECT_EQ(view.PictureWidth(), 36);
+    EXPECT_EQ(view.PictureHeight(), 64);
+    EXPECT_EQ(view.RemoteWidth(), 720);  // the level's size, reported back by the library
+    int width = 0, height = 0;
+    view.dstFormat(&width, &height);
+    EXPECT_EQ(width, 36);  // the view asked for its own size
+    EXPECT_EQ(height, 64);
+
+    RecordingWindow window;
+    session->AttachForm(&window);
+    ui::DuiVideoViewEx windowView;
+    windowView.SetSession(session);
+    EXPECT_EQ(session->GetForm(), &window);
+    windowView.onScreenRotation(3);  // the window re-lays itself out
+    EXPECT_EQ(window.calls(), std::vector<std::string>{"rotation 3"});
+    session->AttachForm(nullptr);
+    session->SetPreviewItem(nullptr);
+    session->Stop(kPadStopped);
+    windowView.SetSession(nullptr);
+    view.SetSession(nullptr);
+}
+
+}  // namespace

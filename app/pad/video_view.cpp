@@ -1,0 +1,312 @@
+#include "pad/video_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "core/core_log.h"
+#include "pad/pad_control.h"
+#include "pad/pad_window.h"
+#include "pad/picture_orient.h"
+#include "streaming/sw_types.h"
+#include "ui/core/timer_manager.h"
+#include "ui/render/render_context.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kMaxSide = 4096;
+// Moves closer together than this are thinned out.
+constexpr int64_t kMoveGapMs = 40;
+constexpr unsigned kPinchPeriodMs = 100;
+constexpr int kPinchRuns = 4;
+
+float Clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+
+void LogEntryError(const char* entry, const char* what) {
+    CoreLog(kCoreLogError, "%s: %s", entry, what);
+}
+
+}  // namespace
+
+DuiVideoView::~DuiVideoView() {
+    std::lock_guard lock(viewMutex_);
+    front_ = Bitmap();
+}
+
+void DuiVideoView::SetPlacement(UiRect rc) {
+    Box::SetPlacement(rc);
+    const UiRect& pos = GetPos();
+    viewWidth_.store(static_cast<int>(pos.GetWidth()));
+    viewHeight_.store(static_cast<int>(pos.GetHeight()));
+}
+
+bool DuiVideoView::ViewSides(int* shortSide, int* longSide) const {
+    const int w = viewWidth_.load();
+    const int h = viewHeight_.load();
+    if (w < 1 || h < 1) return false;
+    *shortSide = std::min(w, h);
+    *longSide = std::max(w, h);
+    return true;
+}
+
+int DuiVideoView::SessionRotation() const {
+    const auto session = GetSession();
+    return session ? session->GetScreenRotation() : 0;
+}
+
+void DuiVideoView::onRenderer() {
+    try {
+        int shortSide = 0;
+        int longSide = 0;
+        if (!ViewSides(&shortSide, &longSide)) return;
+        const uint64_t wanted = PackDstSize(shortSide, longSide);
+        if (GetDstSize() != wanted) {
+            SetDstSize(wanted);
+            setDstFormat(-1, shortSide, longSide, 0);
+        }
+        std::lock_guard build(buildMutex_);
+        {
+            lockFrameBuffer();
+            const uint32_t* pixels = frameBuffer();
+            const int width = frameWidth();
+            const int height = frameHeight();
+            if (pixels == nullptr || width < 1 || height < 1) {
+                unlockFrameBuffer();
+                return;
+            }
+            source_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            sourceWidth_ = width;
+            sourceHeight_ = height;
+            unlockFrameBuffer();
+        }
+        ShowPicture(source_.data(), sourceWidth_, sourceHeight_, GetOrientation());
+    } catch (const std::exception& e) {
+        LogEntryError("DuiVideoView::onRenderer", e.what());
+    }
+}
+
+void DuiVideoView::onFrame(int width, int height, const uint32_t* pixels, int size, int direction) {
+    HandlePicture("DuiVideoView::onFrame", width, height, pixels, size, direction);
+}
+
+void DuiVideoView::HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size,
+                                 int direction) {
+    try {
+        if (pixels == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return;
+        if (static_cast<int64_t>(size) < static_cast<int64_t>(width) * height * 4) return;
+        int shortSide = 0;
+        int longSide = 0;
+        if (!ViewSides(&shortSide, &longSide)) return;
+        const uint64_t wanted = PackDstSize(shortSide, longSide);
+        if (GetDstSize() != wanted) {
+            SetDstSize(wanted);
+            if (auto session = GetSession()) session->SetShowSize(-1, shortSide, longSide);
+        }
+        std::lock_guard build(buildMutex_);
+        if (pixels != source_.data()) {
+            source_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            sourceWidth_ = width;
+            sourceHeight_ = height;
+        }
+        ShowPicture(source_.data(), width, height, direction);
+    } catch (const std::exception& e) {
+        LogEntryError(entry, e.what());
+    }
+}
+
+void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, int orientation) {
+    // Built into the back bitmap under the build mutex only; the view mutex is held just
+    // for the swap, so painting never waits for a rotation or a scale.
+    int targetWidth = viewWidth_.load();
+    int targetHeight = viewHeight_.load();
+    if (!OrientPicture(pixels, width, height, orientation, SessionRotation(), targetWidth, targetHeight, back_,
+                       scratch_)) {
+        return;
+    }
+    {
+        std::lock_guard lock(viewMutex_);
+        std::swap(front_, back_);
+        frontOrientation_ = orientation;
+    }
+    Invalidate();
+}
+
+void DuiVideoView::Redraw() {
+    try {
+        std::lock_guard build(buildMutex_);
+        if (source_.empty()) return;
+        // From the picture as it came, not from the held bitmap, which is already turned.
+        ShowPicture(source_.data(), sourceWidth_, sourceHeight_, GetOrientation());
+    } catch (const std::exception& e) {
+        LogEntryError("DuiVideoView::Redraw", e.what());
+    }
+}
+
+void DuiVideoView::Paint(IRenderContext& render, const UiRect& paint_rect) {
+    const UiRect rc = GetPos();
+    if (!paint_rect.Intersects(rc)) return;
+    Box::Paint(render, paint_rect);
+    try {
+        std::lock_guard lock(viewMutex_);
+        if (front_.IsEmpty()) return;
+        const bool sameSize = static_cast<int>(rc.GetWidth()) == front_.GetWidth() &&
+                              static_cast<int>(rc.GetHeight()) == front_.GetHeight();
+        render.DrawBitmap(front_, rc, {}, 255, sameSize ? BlitQuality::kFast : BlitQuality::kGood);
+    } catch (const std::exception& e) {
+        LogEntryError("DuiVideoView::DoPaint", e.what());
+    }
+}
+
+int DuiVideoView::PictureWidth() {
+    std::lock_guard lock(viewMutex_);
+    return front_.GetWidth();
+}
+
+int DuiVideoView::PictureHeight() {
+    std::lock_guard lock(viewMutex_);
+    return front_.GetHeight();
+}
+
+uint32_t DuiVideoView::PicturePixel(int x, int y) {
+    std::lock_guard lock(viewMutex_);
+    return front_.GetPixel(x, y);
+}
+
+void DuiVideoViewEx::AttachInput(TouchEventListener* listener) {
+    listener_ = listener;
+    // The handlers live in the view and go with it.
+    AttachEvent(kEventMouseMove, [this](EventArgs* e) { return OnMove(e); });
+    AttachEvent(kEventMouseButtonDown, [this](EventArgs* e) { return OnButtonDown(e); });
+    AttachEvent(kEventMouseButtonUp, [this](EventArgs* e) { return OnButtonUp(e); });
+    AttachEvent(kEventMouseScrollWheel, [this](EventArgs* e) { return OnWheel(e); });
+}
+
+void DuiVideoViewEx::onScreenRotation(int rotation) {
+    const auto session = GetSession();
+    if (!session) return;
+    if (IPadWindow* window = session->GetForm()) window->PostStateChange(rotation);
+}
+
+bool DuiVideoViewEx::Map(double px, double py, Mapped* out) {
+    const UiRect rc = GetPos();
+    const double w = rc.GetWidth();
+    const double h = rc.GetHeight();
+    if (w < 1 || h < 1) return false;
+    const double x = px - rc.left;
+    const double y = py - rc.top;
+    out->rawX = Clamp01(x / w);
+    out->rawY = Clamp01(y / h);
+    const bool upsideDown = SessionRotation() == 3;
+    if (GetOrientation() == 1) {
+        out->x = Clamp01(upsideDown ? (w - x) / w : x / w);
+        out->y = Clamp01(upsideDown ? (h - y) / h : y / h);
+    } else {
+        out->x = Clamp01(upsideDown ? y / h : (h - y) / h);
+        out->y = Clamp01(upsideDown ? (w - x) / w : x / w);
+    }
+    int remoteWidth = RemoteWidth();
+    int remoteHeight = RemoteHeight();
+    if (remoteWidth < 1 || remoteHeight < 1) {
+        lockFrameBuffer();
+        if (remoteWidth < 1) remoteWidth = frameWidth();
+        if (remoteHeight < 1) remoteHeight = frameHeight();
+        unlockFrameBuffer();
+    }
+    const auto session = GetSession();
+    const bool unrotated = session && session->GetPadInfo()->supplierKind == kSupplierHuoshan;
+    out->px = static_cast<int>(static_cast<float>(remoteWidth) * (unrotated ? out->rawX : out->x));
+    out->py = static_cast<int>(static_cast<float>(remoteHeight) * (unrotated ? out->rawY : out->y));
+    return true;
+}
+
+void DuiVideoViewEx::Send(int action, const Mapped* points, int count) {
+    int px[2] = {};
+    int py[2] = {};
+    float xs[2] = {};
+    float ys[2] = {};
+    float rawXs[2] = {};
+    float rawYs[2] = {};
+    float pressures[2] = {};
+    for (int n = 0; n < count; ++n) {
+        px[n] = points[n].px;
+        py[n] = points[n].py;
+        xs[n] = points[n].x;
+        ys[n] = points[n].y;
+        rawXs[n] = points[n].rawX;
+        rawYs[n] = points[n].rawY;
+    }
+    VideoDisplay::OnTouchEvent(action, count, px, py, pressures);
+    if (listener_ != nullptr) listener_->OnTouchEvent(action, count, xs, ys, rawXs, rawYs, pressures);
+}
+
+bool DuiVideoViewEx::OnButtonDown(EventArgs* e) {
+    if (Ignored(e)) return true;
+    Mapped point;
+    if (!Map(e->ptMouse.x, e->ptMouse.y, &point)) return true;
+    Send(0, &point, 1);
+    pressed_ = 0;
+    return false;
+}
+
+bool DuiVideoViewEx::OnMove(EventArgs* e) {
+    if (Ignored(e)) return true;
+    const int64_t now = get_time_now_ms();
+    if (now - lastMoveMs_ < kMoveGapMs) return false;
+    lastMoveMs_ = now;
+    if (pressed_ != 0) return false;
+    const UiRect rc = GetPos();
+    if (e->ptMouse.x >= rc.right || e->ptMouse.y >= rc.bottom) return true;
+    Mapped point;
+    if (!Map(e->ptMouse.x, e->ptMouse.y, &point)) return true;
+    Send(2, &point, 1);
+    return false;
+}
+
+bool DuiVideoViewEx::OnButtonUp(EventArgs* e) {
+    if (Ignored(e)) return true;
+    Mapped point;
+    if (!Map(e->ptMouse.x, e->ptMouse.y, &point)) return true;
+    Send(1, &point, 1);
+    pressed_ = 1;
+    return false;
+}
+
+bool DuiVideoViewEx::OnWheel(EventArgs* e) {
+    if (Ignored(e)) return true;
+    if (pinching_) return false;
+    Mapped fingers[2];
+    pinchDelta_ = static_cast<int>(static_cast<intptr_t>(e->wParam));
+    const double offset = pinchDelta_ < 1 ? 50 : 100;
+    pinchX_ = e->ptMouse.x;
+    pinchY_[0] = e->ptMouse.y - offset;
+    pinchY_[1] = e->ptMouse.y + offset;
+    pinchStep_ = offset / 4;
+    if (!Map(pinchX_, pinchY_[0], &fingers[0]) || !Map(pinchX_, pinchY_[1], &fingers[1])) return true;
+    pinching_ = true;
+    pinchRun_ = 0;
+    Send(0, fingers, 2);
+    TimerManager::GetInstance()->AddCancelableTimer(GetWeakFlag(), [this] { PinchStep(); }, kPinchPeriodMs,
+                                                    kPinchRuns);
+    return false;
+}
+
+void DuiVideoViewEx::PinchStep() {
+    ++pinchRun_;
+    // A wheel turned down spreads the fingers, up brings them together, 0 holds them.
+    const double move = pinchDelta_ < 0 ? pinchStep_ : pinchDelta_ > 0 ? -pinchStep_ : 0;
+    pinchY_[0] -= move;
+    pinchY_[1] += move;
+    Mapped fingers[2];
+    if (!Map(pinchX_, pinchY_[0], &fingers[0]) || !Map(pinchX_, pinchY_[1], &fingers[1])) {
+        pinching_ = false;
+        return;
+    }
+    Send(2, fingers, 2);
+    if (pinchRun_ < kPinchRuns) return;
+    Send(1, fingers, 2);
+    pinching_ = false;
+}
+
+}  // namespace ui

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "pad/video_frame_render.h"
+#include "ui/core/box.h"
+#include "ui/render/bitmap.h"
+
+namespace ui {
+
+// The phone window's listener for the touches given on its view (group control): points
+// normalised to the remote picture (xs, ys), then to the view itself (rawXs, rawYs).
+class TouchEventListener {
+public:
+    virtual ~TouchEventListener() = default;
+    // action 0 down, 2 move, 1 up; `count` 1 or 2.
+    virtual void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
+                              float* pressures) = 0;
+};
+
+// The picture-only view of a preview tile, and the display a session hands to its
+// back-end. Pictures arrive on back-end threads (onRenderer from the streaming library's
+// render thread, onFrame from the in-house SDK's decode thread); each is turned into a
+// bitmap of the view's orientation and size outside the view mutex, swapped in under it,
+// and painted on the UI thread.
+class DuiVideoView : public Box, public VideoFrameRender {
+public:
+    DuiVideoView() = default;
+    ~DuiVideoView() override;
+
+    std::wstring GetType() const override { return L"DuiVideoView"; }
+    void SetPlacement(UiRect rc) override;
+    void Paint(IRenderContext& render, const UiRect& paint_rect) override;
+
+    void onRenderer() override;
+    void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override;
+    void Redraw() override;
+
+    // What the view holds: the bitmap's size (0 x 0 when none) and a pixel of it as
+    // straight 0xAARRGGBB.
+    int PictureWidth();
+    int PictureHeight();
+    uint32_t PicturePixel(int x, int y);
+
+protected:
+    // The view's (short, long) side, or false while it is under 1 pixel.
+    bool ViewSides(int* shortSide, int* longSide) const;
+    // The session's screen rotation (0 without a session).
+    int SessionRotation() const;
+
+private:
+    void ShowPicture(const uint32_t* pixels, int width, int height, int orientation);
+    void HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size, int direction);
+
+    std::atomic<int> viewWidth_{0};
+    std::atomic<int> viewHeight_{0};
+
+    // The picture being built (outside the view mutex) and its scratch; one producer at a
+    // time.
+    std::mutex buildMutex_;
+    Bitmap back_;
+    std::vector<uint32_t> scratch_;
+    // The last picture as it came, for Redraw, under the build mutex.
+    std::vector<uint32_t> source_;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+
+    // Under the view mutex.
+    Bitmap front_;
+    int frontOrientation_ = 1;
+};
+
+// The phone window's view: a DuiVideoView that also turns the mouse into touches on the
+// phone (a wheel into a two-finger pinch) and reports them to the window.
+class DuiVideoViewEx : public DuiVideoView {
+public:
+    DuiVideoViewEx() = default;
+    ~DuiVideoViewEx() override = default;
+
+    std::wstring GetType() const override { return L"DuiVideoViewEx"; }
+
+    // Binds mouse move, button down, button up and wheel, and keeps the listener (may be
+    // null).
+    void AttachInput(TouchEventListener* listener);
+    // While set, only events marked as injected (the key-mapping overlay's) are taken.
+    void SetInjecting(bool injecting) { injecting_ = injecting; }
+    bool IsInjecting() const { return injecting_; }
+    void onScreenRotation(int rotation) override;
+
+private:
+    struct Mapped {
+        float x, y;        // oriented, normalised
+        float rawX, rawY;  // the view's own, normalised
+        int px, py;        // remote pixels
+    };
+    bool OnMove(EventArgs* e);
+    bool OnButtonDown(EventArgs* e);
+    bool OnButtonUp(EventArgs* e);
+    bool OnWheel(EventArgs* e);
+    bool Ignored(const EventArgs* e) const { return injecting_ && !e->injected; }
+    bool Map(double px, double py, Mapped* out);
+    void Send(int action, const Mapped* points, int count);
+    void PinchStep();
+
+    TouchEventListener* listener_ = nullptr;
+    int pressed_ = -1;  // -1 never pressed, 0 pressed, 1 released
+    int64_t lastMoveMs_ = INT64_MIN / 2;
+    bool injecting_ = false;
+    // The wheel's pinch.
+    bool pinching_ = false;
+    int pinchDelta_ = 0;
+    int pinchRun_ = 0;
+    double pinchX_ = 0;
+    double pinchY_[2] = {};
+    double pinchStep_ = 0;
+};
+
+}  // namespace ui

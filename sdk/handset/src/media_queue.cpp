@@ -85,11 +85,11 @@ bool MediaQueue::Push(int type, const uint8_t* data, size_t length) {
             if (!FitsLocked(length)) {
                 NoteOverflowLocked();
                 dropping = true;
-                if (video) {
+                DropLocked(isSound, length, dropped);
+                if (video && !FitsLocked(length)) {
                     DropLocked(isVideo, 0, dropped);
                     if (type != Buff::kVideoKey) droppingVideo_ = true;
                 }
-                if (!video || type == Buff::kVideoKey) DropLocked(isSound, length, dropped);
             }
             if (type == Buff::kVideoKey) droppingVideo_ = false;
             if (video && droppingVideo_) {

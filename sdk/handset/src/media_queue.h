@@ -29,9 +29,10 @@ struct Buff {
 // their own so that small buffers are not grown for them).
 //
 // Queue and pools are capped, so a stalled decoder cannot take the process's memory: a
-// video packet that does not fit drops the queued video and every picture up to the next
-// key picture (nothing between could be decoded), a sound packet that does not fit drops
-// the oldest queued sound. Each such episode is logged once.
+// packet that does not fit first pushes out the oldest queued sound; a picture that still
+// does not fit drops the queued video and, unless it is a key picture itself, every picture
+// up to the next key picture (nothing between could be decoded). Each such episode is
+// logged once.
 class MediaQueue {
 public:
     static constexpr size_t kDefaultCapBytes = size_t{32} << 20;

@@ -64,7 +64,6 @@ public:
 
     size_t QueuedBytes() const;
     size_t QueuedCount() const;
-    size_t PooledBytes() const { return pooledBytes_.load(); }
 
 private:
     struct Pool {

@@ -445,7 +445,6 @@ void CQVPhoneControl::OnAvConfResNotic(int code, const char* msg, int fps, int b
 void CQVPhoneControl::OnMicNotic(bool on, int sampleRate) {
     // A phone that opens its microphone without a rate gets 8 kHz.
     const int rate = on && sampleRate < 1 ? 8000 : sampleRate;
-    micRate_ = rate;
     Notify([&](IQVPhoneNotic& n) { n.OnMicNotic(on, rate); });
 }
 

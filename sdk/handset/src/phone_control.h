@@ -188,7 +188,6 @@ private:
     std::atomic<bool> lastPlay_{true};
     std::atomic<int> inputMode_{1};
     std::atomic<bool> cursorShown_{false};
-    std::atomic<int> micRate_{0};
 
     // The decode thread.
     std::mutex threadMu_;  // the handle, between StartShow/StartOut and Uninit

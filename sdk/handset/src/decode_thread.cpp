@@ -49,7 +49,7 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
                     if (soundOutput_ && out->audioOff.load()) StopSoundOutput();
                     if (!woken || stop_.load()) continue;
                 }
-                while (!queue_.EmptyLocked() && !restart) {
+                while (!queue_.EmptyLocked() && !restart && !stop_.load()) {
                     while (!queue_.EmptyLocked()) {
                         if (queue_.FrontLocked()->type == Buff::kVideoKey) {
                             newSize = TestSizeChange(*queue_.FrontLocked());

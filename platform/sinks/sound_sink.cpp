@@ -17,6 +17,16 @@ std::mutex& SdlMutex() {
     return mu;
 }
 
+// SDL keeps per-thread data (its error text) for every thread that calls it; threads SDL did
+// not start must hand it back before they end, or each decode thread leaves it behind.
+void HoldSdlThreadData() {
+    struct Release {
+        ~Release() { SDL_TLSCleanup(); }
+    };
+    static thread_local Release release;
+    (void)release;
+}
+
 void LogNoDeviceOnce(const char* why) {
     static std::atomic<bool> logged{false};
     if (logged.exchange(true)) return;
@@ -39,6 +49,7 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
     packetFrames_ = packetSamples / channels;
     queue_ = std::make_unique<PacketQueue>(channels, maxPackets);
 
+    HoldSdlThreadData();
     std::unique_lock sdl(SdlMutex());
     sdlAudio_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (sdlAudio_) {
@@ -64,6 +75,7 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
 }
 
 void SoundSink::Close() {
+    HoldSdlThreadData();
     std::unique_lock sdl(SdlMutex());
     if (device_) {
         SDL_CloseAudioDevice(device_);  // waits for a callback that runs

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "handset/handset.h"
-#include "skysdk/log.h"
+#include "handset_log.h"
 
 namespace handset {
 
@@ -21,7 +21,7 @@ void IHandset::SetLogParam(const QvLogParam* param) {
     const QvLogParam defaults;
     const QvLogParam& p = param != nullptr ? *param : defaults;
     corelink::ICorelink::SetLogParam(&p);
-    SKYSDK_LOG("[HANDSET]", skysdk::kLogInfo, "log set up: level[%d] file[%s]", p.level, TextOf(p.name).c_str());
+    HANDSET_LOG(skysdk::kLogInfo, "log set up: level[%d] file[%s]", p.level, TextOf(p.name).c_str());
 }
 
 }  // namespace handset

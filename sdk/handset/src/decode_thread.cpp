@@ -1,0 +1,295 @@
+#include <chrono>
+
+#include "base/log.h"
+#include "handset_log.h"
+#include "nal_units.h"
+#include "phone_control.h"
+
+namespace handset {
+
+using namespace codec_interface;
+using skysdk::kLogError;
+using skysdk::kLogInfo;
+using skysdk::kLogTrace;
+
+namespace {
+
+constexpr auto kWaitSlice = std::chrono::milliseconds(200);
+constexpr int kDecodeHardware = 1;
+
+}  // namespace
+
+void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
+    HANDSET_LOG(kLogTrace, "DecodeThread Start");
+    decodeTid_ = base::GetTid();
+    if (!out) {
+        decodeStarted_ = false;
+        return;
+    }
+
+    bool restart = false;
+    bool skipWait = false;
+    for (;;) {
+        if (!InitVideoDecode(*out)) break;
+        if (!restart) InitAudioDecode();
+        if (out->showMode && !StartVideoPlay(*out)) break;
+        if (!restart && out->playAudio && !out->audioOff.load()) InitAudioPlay(*out);
+        restart = false;
+
+        std::optional<CVideoSize> newSize;
+        {
+            auto lock = queue_.Lock();
+            std::vector<std::shared_ptr<Buff>> batch;
+            while (!stop_.load() && !restart) {
+                if (skipWait) {
+                    skipWait = false;
+                } else {
+                    const bool woken = queue_.WaitLocked(lock, stop_, kWaitSlice);
+                    // Sound switched off: the output goes within one wait.
+                    if (soundOutput_ && out->audioOff.load()) StopSoundOutput();
+                    if (!woken || stop_.load()) continue;
+                }
+                while (!queue_.EmptyLocked() && !restart && !stop_.load()) {
+                    while (!queue_.EmptyLocked()) {
+                        if (queue_.FrontLocked()->type == Buff::kVideoKey) {
+                            newSize = TestSizeChange(*queue_.FrontLocked());
+                            if (newSize) {
+                                // The pictures before the new size's key picture belong to
+                                // the decoder that is about to go.
+                                for (auto& b : batch) queue_.GiveBack(std::move(b));
+                                batch.clear();
+                                restart = true;
+                                skipWait = true;
+                                break;
+                            }
+                        }
+                        batch.push_back(queue_.PopFrontLocked());
+                    }
+                    if (batch.empty()) break;
+                    lock.unlock();
+                    DecodeBatch(batch, *out);
+                    lock.lock();
+                }
+            }
+        }
+        if (newSize) {
+            Notify([&](IQVPhoneNotic& n) { n.OnVideoSizeNotic(newSize->width, newSize->height); });
+        }
+
+        if (videoDecoder_) videoDecoder_->uninit();
+        videoDecoder_.reset();
+        if (pictureOutput_) pictureOutput_->uninit();
+        pictureOutput_.reset();
+        if (!restart) {
+            if (audioDecoder_) audioDecoder_->uninit();
+            audioDecoder_.reset();
+            StopSoundOutput();
+            break;
+        }
+    }
+
+    queue_.Clear();
+    queue_.ClearPools();
+    HANDSET_LOG(kLogTrace, "DecodeThread Stop");
+    decodeStarted_ = false;
+}
+
+bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
+    const auto video = Video();
+    if (!video) {
+        HANDSET_LOG(kLogError, "OutParam or VideoParam is nullptr");
+        return false;
+    }
+    const bool hardware = out.decodeMode == kDecodeHardware;
+    int type = 0;
+    if (video->format == QV_VIDEO_FORMAT_H264) {
+        type = hardware ? kCodecH264HardwareDecoder : kCodecH264Decoder;
+    } else if (video->format == QV_VIDEO_FORMAT_H265) {
+        type = hardware ? kCodecH265HardwareDecoder : kCodecH265Decoder;
+    } else {
+        HANDSET_LOG(kLogError, "InitVideoDecode Unknow VideoFormat[%d]", video->format);
+        return false;
+    }
+    if (!videoDecoder_ && backends_.codecs) videoDecoder_ = backends_.codecs(type);
+
+    CVideoCodecParam param;
+    param.pixelFormat = out.showMode ? (hardware ? kPixelHardware : kPixelI420) : out.outPixelFormat;
+    {
+        std::lock_guard lock(showSizeMu_);
+        if (showSize_.width != 0 && showSize_.height != 0) {
+            param.width = showSize_.width;
+            param.height = showSize_.height;
+        }
+        showSizeChanged_ = false;
+    }
+    param.lowDelay = 1;
+    if (!videoDecoder_ || videoDecoder_->init(type, &param) != 0) {
+        HANDSET_LOG(kLogError, "VideoCodec Init failed; UnInit handset!");
+        videoDecoder_.reset();
+        RaiseStatus(QV_VIDEO_DECODE_INIT_FAILED);
+        return false;
+    }
+    return true;
+}
+
+void CQVPhoneControl::InitAudioDecode() {
+    const auto audio = Audio();
+    if (!audio) {
+        HANDSET_LOG(kLogError, "AudioParam is nullptr");
+        return;
+    }
+    if (!audioDecoder_ && backends_.codecs) audioDecoder_ = backends_.codecs(kCodecAudioDecoder);
+    CAudioCodecParam param;
+    param.inSampleRate = audio->sampleRate;
+    param.outSampleRate = audio->sampleRate;
+    param.inChannels = audio->channels;
+    param.outChannels = audio->channels;
+    param.bitsPerSample = 0;
+    param.bitrate = 0;
+    param.inSampleFormat = -1;
+    param.outSampleFormat = kSampleFloat;
+    if (!audioDecoder_ || audioDecoder_->init(kCodecAudioDecoder, &param) != 0) {
+        HANDSET_LOG(kLogError, "AudioCodec Init failed");
+        audioDecoder_.reset();
+        RaiseStatus(QV_AUDIO_DECODE_INIT_FAILED);
+    }
+}
+
+bool CQVPhoneControl::StartVideoPlay(const OutSettings& out) {
+    const auto video = Video();
+    if (!video) {
+        HANDSET_LOG(kLogError, "VideoParam or OutParam is nullptr");
+        return false;
+    }
+    if (pictureOutput_) return true;
+    if (backends_.pictureOutput) pictureOutput_ = backends_.pictureOutput();
+    const int format = out.decodeMode == kDecodeHardware ? kPixelNV12 : kPixelI420;
+    if (!pictureOutput_ || pictureOutput_->start(format, window_.load(), video->width, video->height) != 0) {
+        HANDSET_LOG(kLogError, "Video start play failed");
+        pictureOutput_.reset();
+        RaiseStatus(QV_VIDEO_PLAY_START_FAILED);
+        return false;
+    }
+    return true;
+}
+
+void CQVPhoneControl::InitAudioPlay(const OutSettings& out) {
+    const auto audio = Audio();
+    if (!audio) {
+        HANDSET_LOG(kLogError, "AudioParam or OutParam is nullptr");
+        return;
+    }
+    if (soundOutput_) return;
+    if (backends_.soundOutput) soundOutput_ = backends_.soundOutput();
+    if (!soundOutput_ ||
+        soundOutput_->init(audio->channels, 1920, audio->sampleRate, 5, out.audioPlayArg1, out.audioPlayArg2) != 0) {
+        HANDSET_LOG(kLogError, "AudioPlay Init failed");
+        soundOutput_.reset();
+        RaiseStatus(QV_AUDIO_PLAY_START_FAILED);
+        return;
+    }
+    soundOutput_->start();
+}
+
+void CQVPhoneControl::StopSoundOutput() {
+    if (soundOutput_) soundOutput_->stop();
+    soundOutput_.reset();
+}
+
+std::optional<CVideoSize> CQVPhoneControl::TestSizeChange(const Buff& buff) {
+    int format = 0;
+    {
+        std::lock_guard lock(videoMu_);
+        if (!videoParam_) return std::nullopt;
+        format = videoParam_->format;
+    }
+    const auto size = AnnouncedSize(format, buff.data.data(), buff.data.size());
+    // Sizes the video record cannot hold, or no sane stream has, are no change.
+    if (!size || size->width < 16 || size->height < 16 || size->width > 8192 || size->height > 8192)
+        return std::nullopt;
+    std::lock_guard lock(videoMu_);
+    if (!videoParam_ || (videoParam_->width == size->width && videoParam_->height == size->height))
+        return std::nullopt;
+    HANDSET_LOG(kLogInfo, "video change size[%d*%d]-->[%d*%d]", videoParam_->width, videoParam_->height, size->width,
+                size->height);
+    videoParam_->width = static_cast<uint16_t>(size->width);
+    videoParam_->height = static_cast<uint16_t>(size->height);
+    return size;
+}
+
+void CQVPhoneControl::DecodeBatch(std::vector<std::shared_ptr<Buff>>& batch, const OutSettings& out) {
+    for (auto& buff : batch) {
+        if (!stop_.load()) {
+            if (buff->type == Buff::kSound) {
+                DecodeSound(*buff, out);
+            } else {
+                DecodeVideo(*buff, out);
+            }
+        }
+        queue_.GiveBack(std::move(buff));
+    }
+    batch.clear();
+}
+
+void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
+    if (!videoDecoder_) return;
+    if (showSizeChanged_.exchange(false)) {
+        CVideoSize size;
+        {
+            std::lock_guard lock(showSizeMu_);
+            size = showSize_;
+        }
+        videoDecoder_->setOutputSize(&size);
+    }
+    CVideoDecodeOutParam pictures;
+    if (videoDecoder_->decode(buff.data.data(), int(buff.data.size()), &pictures) < 0) return;
+
+    if (!out.showMode) {
+        auto notic = Notic();
+        if (!notic) return;
+        const int size = ICodecInterface::ImageGetBufferSize(out.outPixelFormat, pictures.width, pictures.height);
+        if (size <= 0) return;
+        frameBuffer_.resize(size_t(size));
+        for (int i = 0; i < pictures.count; ++i) {
+            const int copied = ICodecInterface::ImageCopyToBuffer(frameBuffer_.data(), size, &pictures, i);
+            if (copied != size) {
+                HANDSET_LOG(kLogError, "ImageCopyToBuffer get[%d]; bufsize[%d]", copied, size);
+                continue;
+            }
+            notic->OnVideoFrameNotic(pictures.width, pictures.height, reinterpret_cast<const char*>(frameBuffer_.data()),
+                                     size);
+        }
+        return;
+    }
+    if (!pictureOutput_) return;
+    for (int i = 0; i < pictures.count; ++i) {
+        framesink::RECT rect;
+        int rotation = 0;
+        {
+            std::lock_guard lock(showMu_);
+            rect = viewRect_;
+            rotation = rotation_;
+        }
+        pictureOutput_->draw(pictures.pictures[i].data, pictures.pictures[i].linesize, 4, &rect, rotation);
+    }
+}
+
+void CQVPhoneControl::DecodeSound(const Buff& buff, const OutSettings& out) {
+    if (!soundOutput_ && out.playAudio && !out.audioOff.load()) InitAudioPlay(out);
+    if (!audioDecoder_) return;
+    auto sound = std::make_shared<CAudioDecodeOutParam>();
+    if (audioDecoder_->decode(buff.data.data(), int(buff.data.size()), sound.get()) < 0) return;
+    if (out.playAudio) {
+        if (soundOutput_) soundOutput_->play(std::move(sound));
+        return;
+    }
+    auto notic = Notic();
+    const auto audio = Audio();
+    if (!notic || !audio) return;
+    for (int i = 0; i < sound->count; ++i) {
+        notic->OnAudioFrameNotic(kSampleFloat, audio->sampleRate, audio->channels,
+                                 reinterpret_cast<const char*>(sound->blocks[i].data), sound->blocks[i].size);
+    }
+}
+
+}  // namespace handset

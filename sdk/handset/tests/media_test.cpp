@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "phone_fixture.h"
+
+namespace handset_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(PhoneTest, PlayAnswerTable) {
+    struct Case {
+        const char* name;
+        int videoCodec, width, height, audioCodec, rate, channels;
+        const char* play;    // the notice the program gets
+        const char* status;  // the status raised, or ""
+        bool playing;
+    };
+    const std::vector<Case> cases = {
+        {"good", 264, 720, 1280, 1, 44100, 1, "Play 0 0 44100 1 720 1280 2048 30 0", "", true},
+        {"rate 0 with codec 5", 265, 720, 1280, 5, 0, 2, "Play 0 0 0 2 720 1280 2048 30 0", "", true},
+        {"codec 2 at 44100", 264, 720, 1280, 2, 44100, 2, "Play -1 0 44100 2 720 1280 2048 30 0",
+         "Status 60705001 Audio format do not support", true},
+        {"video 266", 266, 720, 1280, 1, 48000, 2, "Play 0 -1 48000 2 720 1280 2048 30 0",
+         "Status 60703002 Video format do not support", false},
+        {"width 0", 264, 0, 1280, 1, 48000, 2, "Play 0 -1 48000 2 0 1280 2048 30 0", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.Clear();
+        phone = MakePhone();
+        ASSERT_EQ(Init(), 0);
+        ASSERT_EQ(phone->Start(), 0);
+        Play(c.videoCodec, c.width, c.height, c.audioCodec, c.rate, c.channels);
+        EXPECT_EQ(journal.With("Play"), std::vector<std::string>{c.play});
+        EXPECT_EQ(journal.With("Status"), std::string(c.status).empty() ? std::vector<std::string>{}
+                                                                           : std::vector<std::string>{c.status});
+        if (!std::string(c.status).empty()) {
+            const int code = std::stoi(std::string(c.status).substr(7));
+            EXPECT_EQ(journal.Count("corelink ReportStat 0 0 " + std::to_string(code)), 1u);
+        }
+        EXPECT_EQ(phone->playing(), c.playing);
+        // An accepted stream first lifts any pointer left down on the phone.
+        EXPECT_EQ(journal.Count("corelink Touch 3 0,0"), c.playing ? 1u : 0u);
+        EXPECT_EQ(phone->StartOut(), c.playing ? 0 : -1);
+        phone->Uninit();
+    }
+}
+
+TEST_F(PhoneTest, SoundFromAPlayAnswerWithoutRateIsStereoAt48k) {
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(phone->Start(), 0);
+    Play(264, 720, 1280, 5, 0, 0);
+    ASSERT_EQ(phone->StartOut(), 0);
+    EXPECT_TRUE(journal.Wait("audio init 17 48000 48000 2 2 0 0 -1 3"));
+    EXPECT_TRUE(journal.Wait("sound init 2 1920 48000 5 16 8"));
+    Sound();
+    EXPECT_TRUE(journal.Wait("sound play 7680"));
+}
+
+TEST_F(PhoneTest, EachPacketGivesItsPictureBeforeTheNextIsFed) {
+    Playing();
+    EXPECT_TRUE(journal.Wait("codec init 1 3 0 0 1"));  // software H.264, I420 out, low delay
+    for (int i = 0; i < 30; ++i) {
+        Video(i == 0 ? KeyPacket(720, 1280, 0) : OtherPacket(uint8_t(i)));
+        ASSERT_TRUE(journal.Wait("Frame", size_t(i) + 1, 2s)) << i;
+        EXPECT_EQ(journal.With("Frame").back(), "Frame 720 1280 1382400 " + std::to_string(i));
+    }
+}
+
+TEST_F(PhoneTest, PicturesBeforeStartOutWaitAndDecodeInOrder) {
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(phone->Start(), 0);
+    Play();
+    Video(KeyPacket(720, 1280, 1));
+    for (int i = 2; i <= 5; ++i) Video(OtherPacket(uint8_t(i)));
+    // Empty packets are dropped before the queue.
+    session().notic->OnVideoNotic(0, 0, "", 0);
+    session().notic->OnVideoNotic(0, 0, nullptr, 16);
+    EXPECT_EQ(phone->queue().QueuedCount(), 5u);
+    ASSERT_EQ(phone->StartOut(), 0);
+    ASSERT_TRUE(journal.Wait("Frame", 5));
+    const auto frames = journal.With("Frame");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(frames[size_t(i)], "Frame 720 1280 1382400 " + std::to_string(i + 1));
+}
+
+TEST_F(PhoneTest, SizeChangeRebuildsTheVideoDecoderWhileTheSoundGoesOn) {
+    auto out = Out();
+    out.playAudio = false;  // sound to the program, so it shows in the journal
+    Playing(out);
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280"));
+    Sound();
+    ASSERT_TRUE(journal.Wait("Audio 3 48000 2 7680"));
+
+    // A stalled decoder lets the next pictures queue up in one batch.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> stall{true}, stalled{false};
+    lab.onVideoDecode = [&] {
+        if (!stall.exchange(false)) return;
+        stalled = true;
+        released.wait();
+    };
+    Video(OtherPacket(2));
+    for (int i = 0; i < 200 && !stalled; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(stalled);
+    Video(OtherPacket(3));  // moved with the new key picture's batch: not decoded
+    Video(KeyPacket(1080, 1920, 4));
+    Video(OtherPacket(5));
+    Sound();
+    release.set_value();
+
+    ASSERT_TRUE(journal.Wait("Frame 1080 1920 3110400 5"));
+    EXPECT_EQ(journal.With("VideoSize"), std::vector<std::string>{"VideoSize 1080 1920"});
+    EXPECT_TRUE(log.Contains("video change size[720*1280]-->[1080*1920]"));
+    std::vector<std::string> frames;
+    for (const auto& f : journal.With("Frame")) frames.push_back(f.substr(f.rfind(' ') + 1));
+    EXPECT_EQ(frames, (std::vector<std::string>{"1", "2", "4", "5"}));
+    EXPECT_EQ(journal.Count("codec init 1 "), 2u);
+    EXPECT_EQ(journal.Count("codec create 17"), 1u);  // the sound decoder stays
+    EXPECT_EQ(journal.Count("audio uninit"), 0u);
+    EXPECT_TRUE(journal.Wait("Audio", 2));
+}
+
+TEST_F(PhoneTest, SetShowSizeReachesTheDecoderOnItsThread) {
+    Playing();
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280"));
+    ASSERT_EQ(phone->SetShowSize(360, 640), 0);
+    Video(OtherPacket(2));
+    ASSERT_TRUE(journal.Wait("Frame 360 640 345600 2"));
+    EXPECT_EQ(journal.Count("codec size 360 640"), 1u);
+}
+
+TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
+    // The video decoder: the thread ends, and a later StartOut starts it again.
+    lab.videoInitFails = true;
+    Playing();
+    ASSERT_TRUE(journal.Wait("Status 60703001 Video decode init failed"));
+    EXPECT_TRUE(journal.Wait("corelink ReportStat 0 0 60703001"));
+    for (int i = 0; i < 100 && log.Contains("DecodeThread Stop") == false; ++i) std::this_thread::sleep_for(10ms);
+    lab.videoInitFails = false;
+    ASSERT_EQ(phone->StartOut(), 0);
+    Video(KeyPacket(720, 1280, 1));
+    EXPECT_TRUE(journal.Wait("Frame 720 1280"));
+    phone->Uninit();
+
+    // The sound decoder: no sound, pictures go on.
+    journal.Clear();
+    lab.audioInitFails = true;
+    phone = MakePhone();
+    Playing();
+    ASSERT_TRUE(journal.Wait("Status 60705002 Audio decode init failed"));
+    Video(KeyPacket(720, 1280, 1));
+    EXPECT_TRUE(journal.Wait("Frame 720 1280"));
+    phone->Uninit();
+
+    // The sound output: tried again, and reported, with every packet.
+    journal.Clear();
+    lab.audioInitFails = false;
+    lab.soundInitFails = true;
+    phone = MakePhone();
+    Playing();
+    ASSERT_TRUE(journal.Wait("Status 60706001 Start Audio Play failed"));
+    Sound();
+    Sound();
+    EXPECT_TRUE(journal.Wait("Status 60706001", 3));
+    phone->Uninit();
+
+    // The picture output.
+    journal.Clear();
+    lab.pictureStartFails = true;
+    phone = MakePhone();
+    auto out = Out();
+    out.showMode = true;
+    ASSERT_EQ(Init(out), 0);
+    ASSERT_EQ(phone->Start(), 0);
+    Play();
+    int window = 0;
+    handset::RECT rect{0, 0, 360, 640};
+    ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
+    EXPECT_TRUE(journal.Wait("Status 60704001 Start Video play failed"));
+}
+
+TEST_F(PhoneTest, SoundOffDropsPacketsAndStopsTheOutputSoundOnStartsItAgain) {
+    auto out = Out();
+    out.audioOff = true;
+    Playing(out);
+    Sound();
+    EXPECT_EQ(phone->queue().QueuedCount(), 0u);
+    EXPECT_EQ(journal.Count("sound init"), 0u);
+
+    ASSERT_EQ(phone->SendPlayControl(true, true), 0);
+    EXPECT_EQ(journal.Count("corelink PlayControl"), 0u);  // it plays already
+    Sound();
+    ASSERT_TRUE(journal.Wait("sound play"));
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    EXPECT_EQ(journal.Count("corelink PlayControl 0 1"), 1u);
+    EXPECT_TRUE(journal.Wait("sound stop", 1, 1s));
+    Sound();
+    ASSERT_EQ(phone->SendPlayControl(true, true), 0);
+    Sound();
+    EXPECT_TRUE(journal.Wait("sound init", 2));
+    EXPECT_TRUE(journal.Wait("sound play", 2));
+}
+
+TEST_F(PhoneTest, AStalledDecoderHoldsNoMoreThanTheCapAndTheNextKeyPictureDecodes) {
+    constexpr size_t kCap = 64 * 1024;
+    phone = MakePhone(kCap);
+    Playing();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> stall{true}, stalled{false};
+    lab.onVideoDecode = [&] {
+        if (!stall.exchange(false)) return;
+        stalled = true;
+        released.wait();
+    };
+    Video(KeyPacket(720, 1280, 1));
+    for (int i = 0; i < 200 && !stalled; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(stalled);
+    const std::string big = OtherPacket(2) + std::string(4096, 'x') + char(2);
+    for (int i = 0; i < 100; ++i) {
+        Video(big);
+        Sound(std::string(1000, 's'));
+        EXPECT_LE(phone->queue().QueuedBytes(), kCap);
+    }
+    EXPECT_TRUE(log.Contains("media queue full"));
+    Video(OtherPacket(3));  // still before the next key picture: dropped
+    Video(KeyPacket(720, 1280, 4));
+    Video(OtherPacket(5));
+    release.set_value();
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 5"));
+    std::vector<std::string> frames;
+    for (const auto& f : journal.With("Frame")) frames.push_back(f.substr(f.rfind(' ') + 1));
+    EXPECT_EQ(frames.front(), "1");
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "3"), 0);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "4"), 1);
+    int overflowLines = 0;
+    for (const auto& t : log.Texts()) overflowLines += t.find("media queue full") != std::string::npos;
+    EXPECT_EQ(overflowLines, 1);
+}
+
+}  // namespace
+}  // namespace handset_test

@@ -1,0 +1,297 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "codec/codec_interface.h"
+#include "corelink/corelink.h"
+#include "handset/handset.h"
+#include "sinks/framesink.h"
+#include "sinks/soundsink.h"
+
+// Stand-ins for what the phone object builds on. Each writes what it is asked into one
+// shared journal, so a test can check order across them.
+namespace handset_test {
+
+class Journal {
+public:
+    void Add(std::string line) {
+        {
+            std::lock_guard l(mu_);
+            lines_.push_back(std::move(line));
+        }
+        cv_.notify_all();
+    }
+    // Waits until count lines start with prefix; false on time-out.
+    bool Wait(const std::string& prefix, size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock l(mu_);
+        return cv_.wait_for(l, timeout, [&] { return CountLocked(prefix) >= count; });
+    }
+    size_t Count(const std::string& prefix) const {
+        std::lock_guard l(mu_);
+        return CountLocked(prefix);
+    }
+    std::vector<std::string> With(const std::string& prefix) const {
+        std::lock_guard l(mu_);
+        std::vector<std::string> out;
+        for (const auto& line : lines_)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        return out;
+    }
+    void Clear() {
+        std::lock_guard l(mu_);
+        lines_.clear();
+    }
+
+private:
+    size_t CountLocked(const std::string& prefix) const {
+        size_t n = 0;
+        for (const auto& line : lines_) n += line.rfind(prefix, 0) == 0;
+        return n;
+    }
+    mutable std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<std::string> lines_;
+};
+
+// The program's side: every callback as one journal line.
+class RecordingNotic : public handset::IQVPhoneNotic {
+public:
+    explicit RecordingNotic(Journal& journal) : journal_(journal) {}
+
+    // Runs inside OnVideoFrameNotic, after the line is written.
+    std::function<void()> onVideoFrame;
+
+    void OnStatusNotic(int code, const char* msg) override {
+        journal_.Add("Status " + std::to_string(code) + " " + msg);
+    }
+    void OnServerErrorNotic(int code, const char* msg, void* data) override {
+        journal_.Add("ServerError " + std::to_string(code) + " " + msg + (data ? " data" : ""));
+    }
+    void OnPlayNotic(int audioResult, int videoResult, int sampleRate, int channels, int width, int height, int bitrate,
+                     int fps, int rotation) override {
+        journal_.Add("Play " + Join({audioResult, videoResult, sampleRate, channels, width, height, bitrate, fps, rotation}));
+    }
+    void OnScreenNotic(int width, int height, int bitrate, int fps, int rotation) override {
+        journal_.Add("Screen " + Join({width, height, bitrate, fps, rotation}));
+    }
+    void OnCursorNotic(bool show) override { journal_.Add("Cursor " + std::to_string(show)); }
+    void OnVideoFrameNotic(int width, int height, const char* data, int size) override {
+        // The fake decoder writes the packet's number into every luma byte.
+        journal_.Add("Frame " + Join({width, height, size, static_cast<uint8_t>(data[0])}));
+        if (onVideoFrame) onVideoFrame();
+    }
+    void OnAudioFrameNotic(int format, int sampleRate, int channels, const char*, int size) override {
+        journal_.Add("Audio " + Join({format, sampleRate, channels, size}));
+    }
+    void OnAvConfResNotic(int code, const char*, int fps, int bitrate, int width, int height) override {
+        journal_.Add("AvConf " + Join({code, fps, bitrate, width, height}));
+    }
+    void OnVideoSizeNotic(int width, int height) override { journal_.Add("VideoSize " + Join({width, height})); }
+    void OnMicNotic(bool open, int sampleRate) override { journal_.Add("Mic " + Join({open, sampleRate})); }
+    void OnIspListNotic(const handset::QvIspInfo* list, unsigned count) override {
+        std::string line = "Isp " + std::to_string(count);
+        for (unsigned i = 0; i < count; ++i) line += " " + std::to_string(list[i].ispCode) + ":" + list[i].label;
+        journal_.Add(line);
+    }
+
+    static std::string Join(std::initializer_list<int> values) {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : " ") + std::to_string(v);
+        return out;
+    }
+
+private:
+    Journal& journal_;
+};
+
+class FakeCorelink final : public corelink::IQVInternalCorelink {
+public:
+    explicit FakeCorelink(Journal& journal) : journal_(journal) {}
+
+    int initResult = 0;
+    std::shared_ptr<corelink::ICorelinkNotic> notic;
+
+    int Init(const char* userId, const char* accessKey, const char* accessSecretKey, const char* instanceNo, int reserved,
+             std::shared_ptr<corelink::ICorelinkNotic> n, const corelink::QvVideoParam* video,
+             const corelink::QvDataSystemParam* system, int inputMode, const char* apiUrl) override {
+        journal_.Add(std::string("corelink Init ") + userId + " " + accessKey + " " + accessSecretKey + " " +
+                     instanceNo + " " + std::to_string(reserved) + " mode " + std::to_string(inputMode) + " " +
+                     apiUrl + " video " +
+                     RecordingNotic::Join({video->format, video->width, video->height, video->fps, video->bitrate}) +
+                     " sys " +
+                     RecordingNotic::Join({system->reconnect, system->wsConnectTimeoutMs, system->reconnectIntervalMs,
+                                           system->secure, system->httpConnectTimeoutMs, system->httpTimeoutMs}));
+        if (initResult == 0) notic = std::move(n);
+        return initResult;
+    }
+    int UnInit() override {
+        journal_.Add("corelink UnInit");
+        notic.reset();
+        return 0;
+    }
+    int GetPhoneConnect() override { return Log("corelink GetPhoneConnect"); }
+    int SendInTouchReq(int action, int* xs, int* ys, int count) override {
+        std::string line = "corelink Touch " + std::to_string(action);
+        for (int i = 0; i < count; ++i) line += " " + std::to_string(xs[i]) + "," + std::to_string(ys[i]);
+        return Log(line);
+    }
+    int SendInKeyReq(bool down, uint8_t key) override {
+        return Log("corelink Key " + std::to_string(down) + " " + std::to_string(key));
+    }
+    int SendInLocationReq(float, float, float, float, float, float, float, float) override { return Log("corelink Location"); }
+    int SendInSensorReq(int, float, float, float) override { return Log("corelink Sensor"); }
+    int SendMsgTransReq(const char*, const char*) override { return Log("corelink MsgTrans"); }
+    int SendCopyStringReq(const char*) override { return Log("corelink Copy"); }
+    int SendInputStringReq(const char*) override { return Log("corelink Input"); }
+    int SendPlayControlReq(bool video, bool audio) override {
+        return Log("corelink PlayControl " + std::to_string(video) + " " + std::to_string(audio));
+    }
+    int SendSetVideoParamReq(int, int, int, int) override { return Log("corelink VideoParam"); }
+    int SendInMicParamReq(int, int, int) override { return Log("corelink MicParam"); }
+    int SendInMicDataReq(const char*, size_t) override { return Log("corelink MicData"); }
+    int SendInCameraParamReq(int, int, int, const char*, int) override { return Log("corelink CameraParam"); }
+    int SendInCameraDataReq(const char*, size_t) override { return Log("corelink CameraData"); }
+    int SendSetRotationReq(int, int) override { return Log("corelink Rotation"); }
+    int SendInputModeReq(int mode) override { return Log("corelink InputMode " + std::to_string(mode)); }
+    int ChangeIsp(int) override { return Log("corelink ChangeIsp"); }
+    int ReportStat(bool ok, int collectType, int errorCode, const char*, const char*) override {
+        return Log("corelink ReportStat " + RecordingNotic::Join({ok, collectType, errorCode}));
+    }
+    int SetSdkVersion(const char* version) override { return Log(std::string("corelink SdkVersion ") + version); }
+
+private:
+    int Log(const std::string& line) {
+        journal_.Add(line);
+        return 0;
+    }
+    Journal& journal_;
+};
+
+// What the fake codecs, outputs and their factory are told to do, and what they saw.
+struct MediaLab {
+    explicit MediaLab(Journal& j) : journal(j) {}
+    Journal& journal;
+    std::atomic<bool> videoInitFails{false};
+    std::atomic<bool> audioInitFails{false};
+    std::atomic<bool> hardwarePictures{false};  // the hardware decoder gives hardware pictures
+    std::atomic<bool> pictureStartFails{false};
+    std::atomic<bool> soundInitFails{false};
+    std::atomic<int> probeRuns{0};
+    // Runs inside every video decode, before the picture is made (e.g. to stall it).
+    std::function<void()> onVideoDecode;
+};
+
+// A video decoder that makes an I420 picture per packet without decoding: its size is the
+// one the last sequence parameter set announced (or the output size), every luma byte the
+// packet's last byte.
+class FakeVideoCodec final : public codec_interface::ICodecInterface {
+public:
+    FakeVideoCodec(MediaLab& lab, int type) : lab_(lab), type_(type) {}
+
+    int init(int codecType, const codec_interface::CVideoCodecParam* param) override {
+        lab_.journal.Add("codec init " + RecordingNotic::Join({codecType, param->pixelFormat, param->width,
+                                                               param->height, param->lowDelay}));
+        if (lab_.videoInitFails) return -1;
+        param_ = *param;
+        return 0;
+    }
+    int init(int, const codec_interface::CAudioCodecParam*) override { return -1; }
+    void uninit() override { lab_.journal.Add("codec uninit " + std::to_string(type_)); }
+    int decode(const uint8_t* data, int length, codec_interface::CVideoDecodeOutParam* out) override;
+    int decode(const uint8_t*, int, codec_interface::CAudioDecodeOutParam*) override { return -1; }
+    int setOutputSize(const codec_interface::CVideoSize* size) override {
+        lab_.journal.Add("codec size " + RecordingNotic::Join({size->width, size->height}));
+        param_.width = size->width;
+        param_.height = size->height;
+        return 0;
+    }
+
+private:
+    MediaLab& lab_;
+    int type_;
+    codec_interface::CVideoCodecParam param_;
+    int streamWidth_ = 0, streamHeight_ = 0;
+    std::vector<uint8_t> planes_;
+};
+
+// A sound decoder that turns each packet into 20 ms of float silence.
+class FakeAudioCodec final : public codec_interface::ICodecInterface {
+public:
+    explicit FakeAudioCodec(MediaLab& lab) : lab_(lab) {}
+    int init(int, const codec_interface::CVideoCodecParam*) override { return -1; }
+    int init(int codecType, const codec_interface::CAudioCodecParam* p) override {
+        lab_.journal.Add("audio init " + RecordingNotic::Join({codecType, p->inSampleRate, p->outSampleRate,
+                                                               p->inChannels, p->outChannels, p->bitsPerSample,
+                                                               p->bitrate, p->inSampleFormat, p->outSampleFormat}));
+        if (lab_.audioInitFails) return -1;
+        param_ = *p;
+        return 0;
+    }
+    void uninit() override { lab_.journal.Add("audio uninit"); }
+    int decode(const uint8_t*, int, codec_interface::CVideoDecodeOutParam*) override { return -1; }
+    int decode(const uint8_t* data, int length, codec_interface::CAudioDecodeOutParam* out) override {
+        if (data == nullptr || length <= 0) return -1;
+        out->samples.assign(size_t(param_.outSampleRate / 50 * param_.outChannels) * sizeof(float), 0);
+        out->count = 1;
+        out->blocks[0] = {out->samples.data(), int(out->samples.size())};
+        out->sampleRate = param_.outSampleRate;
+        out->channels = param_.outChannels;
+        return 1;
+    }
+    int setOutputSize(const codec_interface::CVideoSize*) override { return -1; }
+
+private:
+    MediaLab& lab_;
+    codec_interface::CAudioCodecParam param_;
+};
+
+class FakePictureOutput final : public framesink::IVideoPlayInterface {
+public:
+    explicit FakePictureOutput(MediaLab& lab) : lab_(lab) {}
+    int start(int pixelFormat, const void*, int width, int height) override {
+        lab_.journal.Add("picture start " + RecordingNotic::Join({pixelFormat, width, height}));
+        return lab_.pictureStartFails ? -1 : 0;
+    }
+    void uninit() override { lab_.journal.Add("picture uninit"); }
+    int draw(uint8_t* const data[4], const int[4], int planes, const framesink::RECT* rect, int rotation) override {
+        lab_.journal.Add("draw " + RecordingNotic::Join({data[0][0], planes, rect->left, rect->top, rect->right,
+                                                         rect->bottom, rotation}));
+        return 0;
+    }
+
+private:
+    MediaLab& lab_;
+};
+
+class FakeSoundOutput final : public soundsink::IAudioPlayInterface {
+public:
+    explicit FakeSoundOutput(MediaLab& lab) : lab_(lab) {}
+    int init(int channels, int packetSamples, int sampleRate, int maxPackets, int r1, int r2) override {
+        lab_.journal.Add("sound init " + RecordingNotic::Join({channels, packetSamples, sampleRate, maxPackets, r1, r2}));
+        return lab_.soundInitFails ? -1 : 0;
+    }
+    void play(std::shared_ptr<codec_interface::CAudioDecodeOutParam> p) override {
+        lab_.journal.Add("sound play " + std::to_string(p->blocks[0].size));
+    }
+    void start() override { lab_.journal.Add("sound start"); }
+    void stop() override { lab_.journal.Add("sound stop"); }
+
+private:
+    MediaLab& lab_;
+};
+
+// Packets the fake decoder understands: a key picture carries a real sequence parameter
+// set of the size (so the phone's size test reads it), every picture ends with its number.
+std::string KeyPacket(int width, int height, uint8_t number);
+std::string OtherPacket(uint8_t number);
+
+}  // namespace handset_test

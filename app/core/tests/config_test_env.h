@@ -24,11 +24,14 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
 }
 
 // Points the program folder, the user's data, config, cache and lock folders at a temporary
-// folder and gives every process-wide service a fresh start, before and after the test.
-class ConfigTest : public ::testing::Test {
- protected:
-  ConfigTest() { ResetServices(); }
-  ~ConfigTest() override { ResetServices(); }
+// folder and gives every process-wide service a fresh start, before and after its life.
+// A part of fixtures that build on another base (the window tests' skin fixture).
+class ConfigSandbox {
+ public:
+  ConfigSandbox() { ResetServices(); }
+  ~ConfigSandbox() { ResetServices(); }
+  ConfigSandbox(const ConfigSandbox&) = delete;
+  ConfigSandbox& operator=(const ConfigSandbox&) = delete;
 
   static void ResetServices() {
     UserDB::ResetInstanceForTesting();
@@ -51,5 +54,8 @@ class ConfigTest : public ::testing::Test {
   os::ScopedKnownFolderOverride config_{os::KnownFolder::kConfig, temp_.path() / "config"};
   os::ScopedKnownFolderOverride cache_{os::KnownFolder::kCache, temp_.path() / "cache"};
 };
+
+// The same as a test fixture of its own.
+class ConfigTest : public ::testing::Test, public ConfigSandbox {};
 
 }  // namespace core_test

@@ -121,8 +121,8 @@ void MainForm::SendInstanceListRequest(const NetSide& side) {
 
 void MainForm::SendGroupListRequest(const NetSide& side) {
     HttpClient::GetInstance().Request(
-        ApiUrl("/app/group/list"), [side](const Json::Value& reply) { OnGroupList(side, reply); }, "GET",
-        std::string(), kThreadNet);
+        ApiUrl("/app/group/list"), [side](const Json::Value& reply) { OnGroupList(side, reply); }, "GET", std::string(),
+        kThreadNet);
 }
 
 void MainForm::OnInstanceList(const NetSide& side, const Json::Value& reply) {

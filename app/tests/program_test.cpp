@@ -308,8 +308,12 @@ std::vector<LabelPicture> DrawnStatusLabels(const std::vector<std::pair<std::wst
                     continue;
                 }
                 const ui::UiRect& pos = label->GetPos();
-                LabelPicture one{name, static_cast<int>(std::floor(pos.left)), static_cast<int>(std::floor(pos.top)),
-                                 static_cast<int>(std::ceil(pos.right)), static_cast<int>(std::ceil(pos.bottom)), {}};
+                LabelPicture one{name,
+                                 static_cast<int>(std::floor(pos.left)),
+                                 static_cast<int>(std::floor(pos.top)),
+                                 static_cast<int>(std::ceil(pos.right)),
+                                 static_cast<int>(std::ceil(pos.bottom)),
+                                 {}};
                 for (int y = one.top; y < one.bottom; ++y) {
                     for (int x = one.left; x < one.right; ++x) one.pixels.push_back(picture.GetPixel(x, y) & 0xFFFFFF);
                 }

@@ -70,10 +70,10 @@ private:
         // goes with the test program however that ends. -noreset: between two tests the
         // server may have no client at all, and the reset that would follow refuses the next
         // test's connections while it runs.
-        os::Process server = os::Process::Spawn(
-            "/usr/bin/setpriv", {"--pdeathsig", "TERM", "--", program, display, "-screen", "0", "1280x800x24",
-                                 "-nolisten", "tcp", "-noreset", "-displayfd", "1"},
-            options);
+        os::Process server = os::Process::Spawn("/usr/bin/setpriv",
+                                                {"--pdeathsig", "TERM", "--", program, display, "-screen", "0",
+                                                 "1280x800x24", "-nolisten", "tcp", "-noreset", "-displayfd", "1"},
+                                                options);
         // The server writes its display number once it accepts connections, and exits
         // (ending its output) when the number is taken; a failed one is killed with `server`.
         if (server.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {

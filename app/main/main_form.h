@@ -72,8 +72,8 @@ protected:
 private:
     using GroupList = std::vector<std::pair<std::int64_t, std::string>>;
     // What the list replies reach of the window on the net thread: its handle, the shared
-    // hand-off event and UI work bound weakly to it; never the window itself, which the UI
-    // thread may destroy meanwhile (and must not wait for: the reply waits on the UI thread).
+    // hand-off event and UI work bound weakly to it. Never the window itself: the UI thread
+    // may destroy it meanwhile, and cannot wait for a reply that waits for the UI thread.
     struct NetSide {
         ui::HWND hwnd = nullptr;
         std::shared_ptr<nbase::WaitableEvent> handOff;

@@ -16,7 +16,7 @@ packages=(
   libx11-dev libxfixes-dev libxtst-dev xdg-utils zenity
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev aapt
   # tests and the local service stand-in
-  libcpp-httplib-dev python3-websockets xvfb xdotool android-framework-res
+  libcpp-httplib-dev python3-websockets xvfb xdotool x11-apps android-framework-res
   openssl ca-certificates curl
 )
 

@@ -309,7 +309,7 @@ void LoginForm::OnCodeLogin() {
     if (code.size() < kCodeLength) return ShowBox(L"请输入正确的验证码", L"提示");
     if (!ConfigManager::GetInstance().IsAccountFree(number)) return ShowBox(L"该账号已经在本机登录！", L"系统提示");
     SendLoginRequest("/app/mobileLogin", StringBody({{"mobile", WideToUtf8(number)}, {"code", WideToUtf8(code)}}),
-                     CompletionOf(false, {}));
+                     [this](const Json::Value& reply) { OnLoginResponse(reply); });
 }
 
 void LoginForm::OnPasswordLogin() {
@@ -322,7 +322,7 @@ void LoginForm::OnPasswordLogin() {
     const std::string typed = WideToUtf8(password);
     const std::string remembered = checkbox_password_->IsSelected() ? typed : std::string();
     SendLoginRequest("/app/account/login", StringBody({{"phoneNumber", WideToUtf8(number)}, {"password", typed}}),
-                     CompletionOf(true, remembered));
+                     [this, remembered](const Json::Value& reply) { OnPasswordLoginResponse(reply, remembered); });
 }
 
 void LoginForm::SendLoginRequest(const char* path, std::string body,
@@ -333,19 +333,22 @@ void LoginForm::SendLoginRequest(const char* path, std::string body,
                                       ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet);
 }
 
-std::function<void(const Json::Value&)> LoginForm::CompletionOf(bool byPassword, std::string password) {
-    // Made on the UI thread: on the net thread the completion reaches the window only
-    // through the weak binding, never through the window's members.
-    auto finish = ToWeakCallback([this](bool no_password) { FinishLogin(no_password); });
-    return [finish, byPassword, password](const Json::Value& reply) {
-        UserRecord record;
-        UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
-        ParseLoginData(record, reply);
-        if (byPassword) record.password = password;
-        ConfigManager::GetInstance().SetCurrentUser(record);
-        const bool no_password = !byPassword && record.md5pwd.empty();
-        nbase::TaskThreads::Post(kThreadUI, [finish, no_password] { finish(no_password); });
-    };
+void LoginForm::OnLoginResponse(const Json::Value& reply) { CompleteLogin(reply, false, {}); }
+
+void LoginForm::OnPasswordLoginResponse(const Json::Value& reply, const std::string& password) {
+    CompleteLogin(reply, true, password);
+}
+
+void LoginForm::CompleteLogin(const Json::Value& reply, bool byPassword, const std::string& password) {
+    // On the net thread: the window's members are not touched here; what changes the
+    // window is FinishLogin, posted to the UI thread.
+    UserRecord record;
+    UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
+    ParseLoginData(record, reply);
+    if (byPassword) record.password = password;
+    ConfigManager::GetInstance().SetCurrentUser(record);
+    const bool no_password = !byPassword && record.md5pwd.empty();
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, no_password] { FinishLogin(no_password); }));
 }
 
 void LoginForm::FinishLogin(bool noPasswordFlag) {
@@ -364,15 +367,17 @@ void LoginForm::ShowBox(const std::wstring& text, const std::wstring& title) {
 }
 
 ui::LRESULT LoginForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {
-    if (mode_ != 0) {
-        handled = false;
-        return 0;
-    }
+    handled = OnCloseRequest();
+    return 0;
+}
+
+bool LoginForm::OnCloseRequest() {
+    // Modes 1 and 2 leave it to the kit: only this window closes.
+    if (mode_ != 0) return false;
     // The first window's close request ends the program once no browser is open.
-    handled = true;
     nim_comp::WindowsManager::GetInstance()->DestroyAllWindows();
     EndProgramWhenNoBrowser();
-    return 0;
+    return true;
 }
 
 void LoginForm::OnFinalMessage(ui::HWND hwnd) {

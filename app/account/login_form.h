@@ -60,6 +60,13 @@ public:
     void OnSendCode();
     void OnCodeLogin();
     void OnPasswordLogin();
+    // Net thread, bound to the window across threads: the completion of a successful code
+    // sign-in, and of a password sign-in with the typed password to remember (empty: none).
+    void OnLoginResponse(const Json::Value& reply);
+    void OnPasswordLoginResponse(const Json::Value& reply, const std::string& password);
+    // Mode 0 ends the program (true: taken); in modes 1 and 2 the kit's default handling
+    // closes only this window (false).
+    bool OnCloseRequest();
 
     // Tests: the clock of the seven-day rule (default: the system's).
     static void SetWallClockForTesting(WallClock clock);
@@ -68,10 +75,9 @@ protected:
     ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
 private:
-    // The net-thread completion of a successful sign-in reply: the current user, its
-    // settings and account row, then FinishLogin. `password` is the typed one to remember
-    // (empty: none); a code sign-in keeps the account row's.
-    std::function<void(const Json::Value&)> CompletionOf(bool byPassword, std::string password);
+    // The current user, its settings and account row, then FinishLogin. A code sign-in keeps
+    // the account row's password.
+    void CompleteLogin(const Json::Value& reply, bool byPassword, const std::string& password);
     void FinishLogin(bool noPasswordFlag);
     void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse);
     void ShowBox(const std::wstring& text, const std::wstring& title);

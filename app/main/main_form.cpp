@@ -106,57 +106,60 @@ void MainForm::SubscribeEvents() {
     });
 }
 
-void MainForm::RequestInstanceList() {
-    // The reply handler reaches the window only through its handle, the shared hand-off
-    // event and weakly bound UI work, never through its members.
-    const ui::HWND hwnd = GetHWND();
-    const std::shared_ptr<nbase::WaitableEvent> hand_off = hand_off_;
-    auto after = ToWeakCallback([this] {
+MainForm::NetSide MainForm::MakeNetSide() {
+    NetSide side;
+    side.hwnd = GetHWND();
+    side.handOff = hand_off_;
+    side.afterHandOff = ToWeakCallback([this] {
         UpdateStatusCounts();
         SetGroupRenewReminder(candidate_);
     });
-    // Queued on the net thread behind this reply, so its UI work comes after this list's.
-    const std::function<void()> request_groups = GroupListRequest();
-    auto hide_loading = ToWeakCallback([this] { ShowLoading(false); });
+    side.hideLoading = ToWeakCallback([this] { ShowLoading(false); });
+    side.applyGroups = ToWeakCallback([this](const GroupList& groups) { ApplyGroupList(groups); });
+    return side;
+}
+
+void MainForm::RequestInstanceList() { SendInstanceListRequest(MakeNetSide()); }
+
+void MainForm::RequestGroupList() { SendGroupListRequest(MakeNetSide()); }
+
+void MainForm::SendInstanceListRequest(const NetSide& side) {
     HttpClient::GetInstance().Request(
-        ApiUrl("/app/instance/list"),
-        [hwnd, hand_off, after, request_groups, hide_loading](const Json::Value& reply) {
-            std::optional<std::vector<PadInfo>> entries = ParseInstanceList(reply);
-            if (!entries) {
-                // Not a list: the records and windows stay as they are.
-                nbase::TaskThreads::Post(kThreadUI, hide_loading);
-                return;
-            }
-            hand_off->Reset();
-            const auto taken = ui::SendMessage(hwnd, WM_MAIN_INSTANCE_LIST_READY, 0,
-                                               reinterpret_cast<ui::LPARAM>(&*entries));
-            // No main window took the list: nobody will signal, so do not wait.
-            if (taken == 0) return;
-            hand_off->TimedWait(HandOffTimeout());
-            request_groups();
-            nbase::TaskThreads::Post(kThreadUI, after);
-        },
-        "GET", std::string(), kThreadNet);
+        ApiUrl("/app/instance/list"), [side](const Json::Value& reply) { OnInstanceList(side, reply); }, "GET",
+        std::string(), kThreadNet);
 }
 
-void MainForm::RequestGroupList() { GroupListRequest()(); }
-
-std::function<void()> MainForm::GroupListRequest() {
-    auto apply = ToWeakCallback(
-        [this](const std::vector<std::pair<std::int64_t, std::string>>& groups) { ApplyGroupList(groups); });
-    return [apply] {
-        HttpClient::GetInstance().Request(
-            ApiUrl("/app/group/list"),
-            [apply](const Json::Value& reply) {
-                if (auto groups = ParseGroupList(reply)) {
-                    nbase::TaskThreads::Post(kThreadUI, [apply, groups = std::move(*groups)] { apply(groups); });
-                }
-            },
-            "GET", std::string(), kThreadNet);
-    };
+void MainForm::SendGroupListRequest(const NetSide& side) {
+    HttpClient::GetInstance().Request(
+        ApiUrl("/app/group/list"), [side](const Json::Value& reply) { OnGroupList(side, reply); }, "GET", std::string(),
+        kThreadNet);
 }
 
-void MainForm::ApplyGroupList(const std::vector<std::pair<std::int64_t, std::string>>& groups) {
+void MainForm::OnInstanceList(const NetSide& side, const Json::Value& reply) {
+    std::optional<std::vector<PadInfo>> entries = ParseInstanceList(reply);
+    if (!entries) {
+        // Not a list: the records and windows stay as they are.
+        nbase::TaskThreads::Post(kThreadUI, side.hideLoading);
+        return;
+    }
+    side.handOff->Reset();
+    const auto taken =
+        ui::SendMessage(side.hwnd, WM_MAIN_INSTANCE_LIST_READY, 0, reinterpret_cast<ui::LPARAM>(&*entries));
+    // No main window took the list: nobody will signal, so do not wait.
+    if (taken == 0) return;
+    side.handOff->TimedWait(HandOffTimeout());
+    // Queued on the net thread behind this reply, so its UI work comes after this list's.
+    SendGroupListRequest(side);
+    nbase::TaskThreads::Post(kThreadUI, side.afterHandOff);
+}
+
+void MainForm::OnGroupList(const NetSide& side, const Json::Value& reply) {
+    if (auto groups = ParseGroupList(reply)) {
+        nbase::TaskThreads::Post(kThreadUI, [apply = side.applyGroups, groups = std::move(*groups)] { apply(groups); });
+    }
+}
+
+void MainForm::ApplyGroupList(const GroupList& groups) {
     UserData& store = UserData::GetInstance();
     store.groupOrder.clear();
     for (const auto& [id, name] : groups) {
@@ -275,12 +278,16 @@ void MainForm::UpdateUserHeader(const UserRecord& user) {
 
 ui::LRESULT MainForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {
     handled = true;
+    OnCloseRequest();
+    return 0;
+}
+
+void MainForm::OnCloseRequest() {
     close_timer_.Cancel();
     flash_timer_.Cancel();
     ConfigManager::GetInstance().SaveSettings();
     nim_comp::WindowsManager::GetInstance()->DestroyAllWindows(this);
     EndProgramWhenNoBrowser();
-    return 0;
 }
 
 void MainForm::OnFinalMessage(ui::HWND hwnd) {

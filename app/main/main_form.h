@@ -45,7 +45,7 @@ public:
     void OnFinalMessage(ui::HWND hwnd) override;
 
     void SetUpControls();
-    // Any thread: asks for the phone list on the net thread.
+    // Any thread: asks for the phone list (the groups) on the net thread.
     void RequestInstanceList();
     void RequestGroupList();
     // UI thread: the windows of phones no longer listed are asked to close (again every
@@ -61,6 +61,9 @@ public:
     LoginForm* Logout(bool clearToken, const std::string& phone);
     // The header's avatar and nickname show the user.
     void UpdateUserHeader(const UserRecord& user);
+    // Saves the settings, destroys every window (this one last) and ends the program once no
+    // browser is open.
+    void OnCloseRequest();
 
     // Tests: the hand-off's longest wait.
     static void SetHandOffTimeoutForTesting(std::chrono::milliseconds timeout);
@@ -70,10 +73,29 @@ protected:
     ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
 private:
+    using GroupList = std::vector<std::pair<std::int64_t, std::string>>;
+    // What the list replies reach of the window on the net thread: its handle, the shared
+    // hand-off event and UI work bound weakly to it. Never the window itself: the UI thread
+    // may destroy it meanwhile, and cannot wait for a reply that waits for the UI thread.
+    struct NetSide {
+        ui::HWND hwnd = nullptr;
+        std::shared_ptr<nbase::WaitableEvent> handOff;
+        std::function<void()> afterHandOff;  // status counts and the renewal reminder
+        std::function<void()> hideLoading;
+        std::function<void(const GroupList&)> applyGroups;
+    };
+
+    NetSide MakeNetSide();
+    static void SendInstanceListRequest(const NetSide& side);
+    static void SendGroupListRequest(const NetSide& side);
+    // Net thread: parses the phone list, hands it to the UI thread (message 3080) and waits
+    // for the windows of vanished phones (at most the hand-off time), then asks for the
+    // groups and posts the status counts and the reminder.
+    static void OnInstanceList(const NetSide& side, const Json::Value& reply);
+    // Net thread: parses the group list; the records are written on the UI thread.
+    static void OnGroupList(const NetSide& side, const Json::Value& reply);
     void SubscribeEvents();
-    // Made on the UI thread: sends the group-list request from any thread.
-    std::function<void()> GroupListRequest();
-    void ApplyGroupList(const std::vector<std::pair<std::int64_t, std::string>>& groups);
+    void ApplyGroupList(const GroupList& groups);
     void FlashExpiring();
 
     const bool no_password_flag_;

@@ -1,19 +1,19 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <pwd.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "devservice/service.h"
+#include "os/process.h"
 #include "testsupport/scratch_dir.h"
 
 extern char** environ;
@@ -40,41 +40,31 @@ RunAs Runner() {
     return runner;
 }
 
-// Starts `argv[0]` (an absolute path) with `env` in `folder` as `runner`, standard output and
-// error into `output`; the process id, or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder,
-            const fs::path& output, const RunAs& runner) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only calls that are safe between fork and exec in a process with threads.
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) _exit(126);
-        if (runner.uid != geteuid() &&
-            (setgroups(0, nullptr) != 0 || setgid(runner.gid) != 0 || setuid(runner.uid) != 0)) {
-            _exit(126);
-        }
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+// Runs `program` with exactly `env` as its environment, in `folder`, as `runner`, standard
+// output and error into `output`. The user changes through util-linux's setpriv, so the
+// launch stays one spawn by absolute path with no shell.
+os::Process Spawn(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const fs::path& folder, const fs::path& output, const RunAs& runner) {
+    std::vector<std::string> command;
+    if (runner.uid != geteuid()) {
+        command = {"--reuid=" + std::to_string(runner.uid), "--regid=" + std::to_string(runner.gid), "--clear-groups",
+                   "--", "/usr/bin/env"};
     }
-    return pid;
+    command.push_back("-i");
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(program.string());
+    command.insert(command.end(), args.begin(), args.end());
+    os::SpawnOptions options;
+    options.workingDirectory = folder;
+    options.output = os::ChildOutput::kFile;
+    options.outputFile = output;
+    options.errorToOutput = true;
+    return os::Process::Spawn(runner.uid != geteuid() ? "/usr/bin/setpriv" : "/usr/bin/env", command, options);
 }
 
-// The exit status, or -1 when the process has not ended within the time.
-int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return -1;
+// The exit status, or nothing when the process has not ended within the time.
+std::optional<os::ExitStatus> WaitForExit(os::Process& process, std::chrono::milliseconds timeout) {
+    return process.WaitUntil(std::chrono::steady_clock::now() + timeout);
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -116,11 +106,11 @@ TEST(Install, InstalledProgramStartsFromAReadOnlyFolderWithItsConfigInTheUsersFo
     const fs::path prefix = temp.path() / "prefix";
     const RunAs self;
 
-    const int installed = WaitForExit(
-        Spawn({SKYLET_CMAKE, "--install", SKYLET_BUILD_DIR, "--prefix", prefix.string()},
-              {"PATH=/usr/bin:/bin"}, temp.path(), temp.path() / "install.txt", self),
-        120s);
-    ASSERT_TRUE(WIFEXITED(installed) && WEXITSTATUS(installed) == 0) << testsupport::ReadAll(temp / "install.txt");
+    os::Process install = Spawn(SKYLET_CMAKE, {"--install", SKYLET_BUILD_DIR, "--prefix", prefix.string()},
+                                {"PATH=/usr/bin:/bin"}, temp.path(), temp.path() / "install.txt", self);
+    ASSERT_TRUE(install.started());
+    const auto installed = WaitForExit(install, 120s);
+    ASSERT_TRUE(installed && installed->success()) << testsupport::ReadAll(temp / "install.txt");
     const fs::path lib = prefix / SKYLET_INSTALL_LIBDIR;
     for (const fs::path& file : {prefix / "bin" / "skylet", lib / "libhandset.so", lib / "libfetchline.so",
                                  lib / "libwirelane.so", lib / "libgatepost.so", prefix / "include/handset/handset.h",
@@ -162,26 +152,21 @@ TEST(Install, InstalledProgramStartsFromAReadOnlyFolderWithItsConfigInTheUsersFo
     }
     const fs::path bin = prefix / "bin";
     const fs::path output = temp.path() / "output.txt";
-    const pid_t program = Spawn({(bin / "skylet").string()}, env, bin, output, runner);
-    ASSERT_GT(program, 0);
+    os::Process program = Spawn(bin / "skylet", {}, env, bin, output, runner);
+    ASSERT_TRUE(program.started());
 
     // The first window opens (the program's log says so once it has shown it).
     const fs::path log = data / "Skylet" / "log" / "QV_PHONE.log";
     const bool opened = WaitFor(
         [&] { return testsupport::ReadAll(log).find("the first window is open: LoginForm") != std::string::npos; }, 60s);
-    kill(program, SIGTERM);
-    const int status = WaitForExit(program, 60s);
-    if (status == -1) {
-        kill(program, SIGKILL);
-        waitpid(program, nullptr, 0);
-    }
+    program.Signal(SIGTERM);
+    const auto status = WaitForExit(program, 60s);  // otherwise killed with the object
     const std::string said = testsupport::ReadAll(output);
     EXPECT_TRUE(opened) << said << testsupport::ReadAll(log);
     EXPECT_EQ(service.requests_to("/api/app/version/check").size(), 1u) << "config.ini from the user's folder";
-    ASSERT_NE(status, -1) << "the program did not end\n" << said;
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                   << said;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    ASSERT_TRUE(status) << "the program did not end\n" << said;
+    ASSERT_TRUE(status->exited) << "ended by signal " << status->signal << "\n" << said;
+    EXPECT_EQ(status->code, 0) << said;
     EXPECT_EQ(said.find("cannot be made"), std::string::npos) << said;
 
     // What would have gone beside the program went into the user's folders.

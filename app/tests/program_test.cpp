@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -9,11 +11,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "devservice/service.h"
 #include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
+#include "ui/control/label.h"
+#include "ui/render/window_renderer.h"
+#include "ui/resource/global_manager.h"
+#include "ui_ext/tests/res_form_test_env.h"
 
 namespace {
 
@@ -224,6 +231,118 @@ std::optional<ShownWindow> WaitForWindow(const std::string& display, const std::
     return std::nullopt;
 }
 
+// A window's picture as the X server shows it (xwd), 0xRRGGBB per pixel; nothing when it
+// could not be taken.
+struct ScreenPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+std::optional<ScreenPicture> CaptureWindow(const std::string& display, const std::string& id) {
+    const std::optional<std::string> dump =
+        os::RunAndCapture("/usr/bin/xwd", {"-id", id, "-silent"}, 10s, 64 << 20, {"DISPLAY=" + display});
+    // The file header: 25 big-endian 32-bit fields, then the window name, the colour map
+    // (12 bytes an entry) and the pixels.
+    auto field = [&](size_t i) -> std::uint32_t {
+        const auto* b = reinterpret_cast<const unsigned char*>(dump->data()) + 4 * i;
+        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    };
+    if (!dump || dump->size() < 100) return std::nullopt;
+    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                        byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), red = field(14),
+                        blue = field(16), colours = field(19);
+    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+    // A 24-bit true-colour display in 32-bit pixels, as the tests' own Xvfb has.
+    if (format != 2 || bitsPerPixel != 32 || red != 0xFF0000 || blue != 0xFF || width == 0 ||
+        bytesPerLine < 4 * width || start + static_cast<size_t>(bytesPerLine) * height > dump->size()) {
+        return std::nullopt;
+    }
+    ScreenPicture picture{static_cast<int>(width), static_cast<int>(height), {}};
+    picture.pixels.reserve(static_cast<size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(dump->data()) + start + y * bytesPerLine + 4 * x;
+            const std::uint32_t value = byteOrder == 0 ? (std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0])
+                                                       : (std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
+            picture.pixels.push_back(value);
+        }
+    }
+    return picture;
+}
+
+// How one status label of the main window looks with a given text: its place in the window
+// and its pixels (0xRRGGBB), as the toolkit draws the program's own skin.
+struct LabelPicture {
+    std::wstring name;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::vector<LabelPicture> DrawnStatusLabels(const std::vector<std::pair<std::wstring, std::wstring>>& texts) {
+    std::vector<LabelPicture> drawn;
+    ui::BindUiThread();
+    if (!ui::GlobalManager::Instance().Startup(fs::path(SKYLET_RES_DIR).wstring(), {}, L"themes\\default",
+                                               L"lang\\zh_CN")) {
+        ADD_FAILURE() << "the skin did not load";
+        return drawn;
+    }
+    {
+        ui::TestDriver driver;
+        auto* form = ui_ext_test::ShowNewForm(new ui_ext_test::ResForm(L"StatusBar", L"formDeck", L"main_form.xml"),
+                                              L"StatusBar");
+        if (form == nullptr) {
+            ADD_FAILURE() << "the main window's skin did not build";
+        } else {
+            for (const auto& [name, text] : texts) {
+                if (auto* label = dynamic_cast<ui::Label*>(form->FindControl(name))) label->SetText(text);
+            }
+            driver.RunUntilIdle();
+            // Where no control paints, a window on a display without translucency is white.
+            const ui::Bitmap picture = ui::RenderWindow(*form, 0xFFFFFFFF);
+            for (const auto& [name, text] : texts) {
+                const ui::Control* label = form->FindControl(name);
+                if (label == nullptr) {
+                    ADD_FAILURE() << "no " << WideToUtf8(name) << " in the skin";
+                    continue;
+                }
+                const ui::UiRect& pos = label->GetPos();
+                LabelPicture one{name,
+                                 static_cast<int>(std::floor(pos.left)),
+                                 static_cast<int>(std::floor(pos.top)),
+                                 static_cast<int>(std::ceil(pos.right)),
+                                 static_cast<int>(std::ceil(pos.bottom)),
+                                 {}};
+                for (int y = one.top; y < one.bottom; ++y) {
+                    for (int x = one.left; x < one.right; ++x) one.pixels.push_back(picture.GetPixel(x, y) & 0xFFFFFF);
+                }
+                drawn.push_back(std::move(one));
+            }
+            form->DestroyWindow();
+        }
+        driver.RunUntilIdle();
+    }
+    ui::RunPendingUiTasks();
+    ui::GlobalManager::Instance().Shutdown();
+    return drawn;
+}
+
+// The labels whose pixels on the screen differ from the drawing (all of them when the
+// screen picture is too small).
+std::vector<std::string> DifferentLabels(const ScreenPicture& screen, const std::vector<LabelPicture>& expected) {
+    std::vector<std::string> different;
+    for (const LabelPicture& label : expected) {
+        bool same = label.right <= screen.width && label.bottom <= screen.height && !label.pixels.empty();
+        size_t i = 0;
+        for (int y = label.top; same && y < label.bottom; ++y) {
+            for (int x = label.left; same && x < label.right; ++x) same = screen.At(x, y) == label.pixels[i++];
+        }
+        if (!same) different.push_back(WideToUtf8(label.name));
+    }
+    return different;
+}
+
 TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     REQUIRE_TEST_DISPLAY();
     const std::string& display = desktop_test::TestDisplay::Name();
@@ -251,7 +370,8 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
 
     // The main window opens and asks for the account's phones with its fresh token.
-    ASSERT_TRUE(WaitForWindow(display, "1200x760")) << "no main window\n" << run.Errors();
+    const std::optional<ShownWindow> main = WaitForWindow(display, "1200x760");
+    ASSERT_TRUE(main) << "no main window\n" << run.Errors();
     const auto listed = std::chrono::steady_clock::now() + 30s;
     while (service.requests_to("/api/app/instance/list").empty() && std::chrono::steady_clock::now() < listed) {
         std::this_thread::sleep_for(50ms);
@@ -259,6 +379,24 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     auto lists = service.requests_to("/api/app/instance/list");
     ASSERT_FALSE(lists.empty());
     EXPECT_EQ(service.accounts().AccountOfToken(lists[0].Header("Authorization")), 10001);
+
+    // The status bar counts the demo account's ten phones as the user reads them: one in
+    // maintenance, two with under three days left, one authorized in by another account.
+    const std::vector<LabelPicture> counts = DrawnStatusLabels({{L"label_status_online", L"在线状态：9台"},
+                                                                {L"label_status_maintenance", L"维护状态：1台"},
+                                                                {L"label_status_expire", L"即将到期：2台"},
+                                                                {L"label_device_total", L"设备总数：10台"},
+                                                                {L"label_authorize_total", L"被授权：1台"}});
+    ASSERT_EQ(counts.size(), 5u);
+    std::vector<std::string> different;
+    const auto shown = std::chrono::steady_clock::now() + 30s;
+    do {
+        std::this_thread::sleep_for(100ms);
+        const std::optional<ScreenPicture> screen = CaptureWindow(display, main->id);
+        ASSERT_TRUE(screen) << "no picture of the main window";
+        different = DifferentLabels(*screen, counts);
+    } while (!different.empty() && std::chrono::steady_clock::now() < shown);
+    EXPECT_EQ(different, std::vector<std::string>()) << "on the screen other than counted";
 
     run.Signal(SIGTERM);
     const auto status = run.WaitForExit(60s);

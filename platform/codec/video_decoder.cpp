@@ -9,12 +9,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "codec/codec_log.h"
+#include "base/log.h"
 
 namespace codec_interface {
 namespace {
 
 constexpr int kMaxSide = 16384;
+constexpr char kLogTag[] = "[CODEC]";
 
 AVPixelFormat PickVaapi(AVCodecContext*, const AVPixelFormat* formats) {
     for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
@@ -71,7 +72,7 @@ int VideoDecoder::init(int, const CVideoCodecParam* param) {
     ctx_->thread_count = 1;
     onHardware_ = hardware_ && OpenHardware();
     if (hardware_ && !onHardware_ && !toldSoftware_) {
-        CODEC_LOG(40, "%s hardware decoding is not available here; decoding in software", codec->name);
+        BASE_LOG(kLogTag, 40, "%s hardware decoding is not available here; decoding in software", codec->name);
         toldSoftware_ = true;
     }
     if (avcodec_open2(ctx_, codec, nullptr) < 0) {

@@ -137,7 +137,7 @@ Process& Process::operator=(Process&& other) noexcept {
 Process Process::Spawn(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const SpawnOptions& options) {
     Process process;
-    if (!IsProgram(program)) return process;
+    if (!IsProgram(program) || (options.output == ChildOutput::kFile && options.outputFile.empty())) return process;
 
     std::vector<std::string> argTexts{program.string()};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
@@ -167,6 +167,8 @@ Process Process::Spawn(const std::filesystem::path& program, const std::vector<s
             setup.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
         if (options.output == ChildOutput::kPipe) setup.Dup(out[1], STDOUT_FILENO);
         if (options.output == ChildOutput::kNull) setup.Open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+        if (options.output == ChildOutput::kFile)
+            setup.Open(STDOUT_FILENO, options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
         if (options.errorToOutput)
             setup.Dup(STDOUT_FILENO, STDERR_FILENO);
         else if (!options.errorFile.empty())

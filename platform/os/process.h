@@ -20,6 +20,7 @@ enum class ChildOutput {
     kInherit,  // this process's stream
     kNull,     // /dev/null
     kPipe,     // read through the Process object
+    kFile,     // SpawnOptions::outputFile (created or emptied; the spawn fails without one)
 };
 
 struct SpawnOptions {
@@ -31,6 +32,7 @@ struct SpawnOptions {
     // Standard input: a pipe the Process writes (CloseInput ends it), else /dev/null.
     bool pipeInput = false;
     ChildOutput output = ChildOutput::kInherit;
+    std::filesystem::path outputFile;
     // Standard error: into the output (pipe, null or inherited alike) ...
     bool errorToOutput = false;
     // ... or, when set, into this file (created or emptied); otherwise inherited.

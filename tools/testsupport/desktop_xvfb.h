@@ -4,18 +4,15 @@
 // when the environment has one, otherwise an Xvfb (the first on $PATH) started once per test
 // program on a free display number and stopped when the program ends.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "os/process.h"
 #include "testsupport/prerequisite.h"
 
 namespace desktop_test {
@@ -39,10 +36,9 @@ public:
     const std::string& name() const { return name_; }
     // Ends the server at once, as a crash or a logout would.
     void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
+        if (server_.started()) {
+            server_.Signal(SIGTERM);
+            server_.Wait();
         }
     }
 
@@ -58,7 +54,7 @@ private:
             const std::string dir = dirs.substr(start, end - start);
             if (!dir.empty() && dir.front() == '/') {
                 const std::string candidate = dir + "/" + name;
-                if (access(candidate.c_str(), X_OK) == 0) return candidate;
+                if (os::IsProgram(candidate)) return candidate;
             }
             start = end + 1;
         }
@@ -66,59 +62,28 @@ private:
     }
 
     void TryStart(const std::string& program, int number) {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) return;
         const std::string display = ":" + std::to_string(number);
-        // -noreset: between two tests the server may have no client at all, and the reset that
-        // would follow refuses the next test's connections while it runs.
-        const char* argv[] = {program.c_str(), display.c_str(), "-screen",    "0", "1280x800x24", "-nolisten",
-                              "tcp",           "-noreset",      "-displayfd", "3", nullptr};
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // The server goes with the test program, however that ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent) _exit(127);
-            if (fds[1] == 3) fcntl(3, F_SETFD, 0); else dup2(fds[1], 3);
-            const int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            execv(argv[0], const_cast<char**>(argv));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return;
-        }
+        os::SpawnOptions options;
+        options.output = os::ChildOutput::kPipe;  // where -displayfd 1 writes
+        options.errorFile = "/dev/null";
+        // setpriv (util-linux) gives the server a parent-death signal before it starts, so it
+        // goes with the test program however that ends. -noreset: between two tests the
+        // server may have no client at all, and the reset that would follow refuses the next
+        // test's connections while it runs.
+        os::Process server = os::Process::Spawn("/usr/bin/setpriv",
+                                                {"--pdeathsig", "TERM", "--", program, display, "-screen", "0",
+                                                 "1280x800x24", "-nolisten", "tcp", "-noreset", "-displayfd", "1"},
+                                                options);
         // The server writes its display number once it accepts connections, and exits
-        // (closing the pipe) when the number is taken.
-        std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (got.find('\n') == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof(buf));
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (got.find('\n') != std::string::npos) {
-            pid_ = pid;
+        // (ending its output) when the number is taken; a failed one is killed with `server`.
+        if (server.ReadLine(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+            server_ = std::move(server);
             name_ = display;
-            return;
         }
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
     }
 
     std::string name_;
-    pid_t pid_ = -1;
+    os::Process server_;
 };
 
 class TestDisplay {

@@ -24,6 +24,7 @@
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/tests/res_form_test_env.h"
 
 namespace signin_test {
 
@@ -33,16 +34,17 @@ inline constexpr const char* kDbKey = "0123456789abcdef0123456789abcdef";
 // The wall clock of the seven-day rule in these tests.
 inline constexpr std::int64_t kNow = 1'800'000'000;
 
-// The service stand-in on loopback with config.ini pointing at it, the program's own
-// skin, a driver on this thread (thread 0, test clock) and the net and timer threads.
-class SignInTest : public core_test::ConfigTest {
+// The program's own skin with a driver on this thread (thread 0, test clock), the service
+// stand-in on loopback with config.ini pointing at it in a fresh set of the user's folders,
+// and the net and timer threads.
+class SignInTest : public ui_ext_test::ResSkinTest, protected core_test::ConfigSandbox {
 protected:
     void SetUp() override {
+        ResSkinTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(service.Start());
         WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nDB_KEY=" + kDbKey + "\n");
         ConfigManager::GetInstance();  // hands the stores below it their places, as start-up does
-        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
-        driver = std::make_unique<ui::TestDriver>();
         for (ThreadId id : {kThreadNet, kThreadTimer}) {
             auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
             ASSERT_TRUE(worker->Start());
@@ -51,10 +53,9 @@ protected:
         LoginForm::SetWallClockForTesting([] { return kNow; });
     }
     void TearDown() override {
-        DrainNet();
-        driver.reset();
+        if (driver) DrainNet();
         workers.clear();
-        ui::GlobalManager::Instance().Shutdown();
+        ResSkinTest::TearDown();
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
         LoginForm::SetWallClockForTesting(nullptr);
         service.Stop();
@@ -80,12 +81,7 @@ protected:
     }
 
     LoginForm* Open(int mode, const char* phone = "") {
-        auto* form = new LoginForm(mode, phone);
-        if (!form->RegisterAndCreate(nullptr, window_class::LoginForm, ui::WS_CAPTION | ui::WS_SYSMENU, 0)) {
-            delete form;
-            return nullptr;
-        }
-        form->ShowWindow();
+        LoginForm* form = ui_ext_test::ShowNewForm(new LoginForm(mode, phone), window_class::LoginForm);
         driver->RunUntilIdle();
         return form;
     }
@@ -132,7 +128,6 @@ protected:
     std::size_t Sent(const std::string& path) { return service.requests_to("/api" + path).size(); }
 
     devservice::Service service;
-    std::unique_ptr<ui::TestDriver> driver;
     std::vector<std::unique_ptr<MiscThread>> workers;
 };
 

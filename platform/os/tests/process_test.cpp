@@ -118,6 +118,30 @@ TEST(Process, StreamsFolderAndEnvironmentAsAsked) {
     unsetenv("SKYLET_PROCESS_TEST_DROPPED");
 }
 
+// A long-running child's output goes straight into a file that nobody has to drain, with its
+// errors in the same file when asked; a file that cannot be made means no start.
+TEST(Process, OutputIntoAFile) {
+    ScratchDir dir;
+    const auto tool = dir.WriteScript("writes", "head -c 200000 /dev/zero | tr '\\0' x; echo; echo to-error >&2");
+    os::SpawnOptions options;
+    options.output = os::ChildOutput::kFile;
+    options.outputFile = dir / "output.txt";
+    options.errorToOutput = true;
+    dir.Write("output.txt", "left from before\n");
+    os::Process child = os::Process::Spawn(tool, {}, options);
+    ASSERT_TRUE(child.started());
+    const auto status = child.WaitUntil(std::chrono::steady_clock::now() + 10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->success());
+    EXPECT_EQ(ReadAll(dir / "output.txt"), std::string(200000, 'x') + "\nto-error\n");
+
+    options.outputFile = dir / "missing" / "output.txt";
+    os::Process unstarted = os::Process::Spawn(tool, {}, options);
+    EXPECT_FALSE(unstarted.started());
+    options.outputFile.clear();
+    EXPECT_FALSE(os::Process::Spawn(tool, {}, options).started());
+}
+
 TEST(Process, EndsAsToldAndReportsHow) {
     ScratchDir dir;
     const auto pidFile = dir / "child.pid";

@@ -99,7 +99,9 @@ protected:
         HttpClient::GetInstance().ParseStsToken(reply);
     }
 
-    void PinKey(const std::string& base64) { WriteConfigIni("[CONFIG]\nUPDATE_SIGNER_KEY=" + base64 + "\n"); }
+    void PinKey(const std::string& base64) {
+        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service->base_url() + "\nUPDATE_SIGNER_KEY=" + base64 + "\n");
+    }
 
     void UseDesktop(std::shared_ptr<os::InstallerLauncher> with) {
         UpdateDesktop desktop;

@@ -10,6 +10,7 @@
 #include "os/crash_dump.h"
 #include "os/os_log.h"
 #include "quit_signals.h"
+#include "settings/update_form.h"
 #include "startup_forms.h"
 #include "ui/base/message_loop.h"
 #include "ui/sdl/sdl_display.h"
@@ -36,6 +37,10 @@ int main() {
     }
 
     auto mainThread = std::make_unique<MainThread>(ProgramStartupOptions());
+    // The update window at start-up continues to the sign-in window when the user declines.
+    UpdateDesktop updateDesktop;
+    updateDesktop.showSignIn = [thread = mainThread.get()] { thread->ShowStartupLoginForm(); };
+    SetUpdateDesktop(std::move(updateDesktop));
     {
         QuitOnSignals quitOnSignals([thread = mainThread.get()] { thread->Quit(); });
         // Start-up, the UI loop until the first window closes (or a quit signal), shut-down.

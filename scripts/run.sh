@@ -6,6 +6,9 @@
 # beside the program at it, waits until it is the one answering there, runs skylet against it
 # and stops the stand-in when skylet ends. The stand-in prints the demo accounts and the SMS code
 # first. Without a display skylet runs headless; Ctrl+C ends it.
+# SKYLET_OFFER_UPDATE=<version code> (91 or more) makes the stand-in offer that newer version:
+# a demo installer signed with a publisher key made for this run (SKYLET_UPDATE_FORCE=1 makes
+# it mandatory); the program trusts only that key's public half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +59,17 @@ set_config SERVER_URL "https://localhost:$port"
 set_config WEB_URL "https://localhost:$port"
 set_config CA_FILE "$pki/ca.pem"
 
+# The publisher key of this run's demo update: made anew each time, never kept in the sources.
+update_args=()
+if [ -n "${SKYLET_OFFER_UPDATE:-}" ]; then
+  rm -f "$pki/update_signer.pem"
+  openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$pki/update_signer.pem" 2>/dev/null
+  chmod 600 "$pki/update_signer.pem"
+  set_config UPDATE_SIGNER_KEY "$(openssl pkey -in "$pki/update_signer.pem" -pubout -outform DER | openssl base64 -A)"
+  update_args=(--offer-update "$SKYLET_OFFER_UPDATE" --update-force "${SKYLET_UPDATE_FORCE:-0}"
+               --update-signer-key "$pki/update_signer.pem" --update-marker "$(cd "$build" && pwd)/update-installed")
+fi
+
 line_ports=18082,18083,18084
 # Whatever listens on a port answers a connection; bash's /dev/tcp needs no other tool.
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -71,7 +85,7 @@ done
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
   --storage-port "$storage_port" \
-  --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" &
+  --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" "${update_args[@]}" &
 service_pid=$!
 stop_service() {
   kill "$service_pid" 2>/dev/null || true

@@ -30,6 +30,9 @@
 //   DB_KEY              key of the account database (32 lower-case hex characters); when
 //                       absent, a random key made for this user on first use is kept
 //                       protected in the data folder ("app.key")
+//   UPDATE_SIGNER_KEY   the publisher key downloaded installers must be signed with (Base64
+//                       of a DER public key, EC P-256 or RSA of 2048 bits or more); read by
+//                       the update window (UpdateSignerKey); empty: no installer is started
 class ConfigManager {
  public:
   // The production service; a local stand-in is reached by setting SERVER_URL and WEB_URL.

@@ -25,7 +25,7 @@ TEST(SkinArchive, BuiltInArchiveHoldsTheResourceFolder) {
     // The way start-up opens it: the folder "res" inside the archive.
     ASSERT_TRUE(toolkit.Startup(L"res\\", {}, L"themes\\default", L"lang\\zh_CN"));
     const std::filesystem::path theme = std::filesystem::path(SKYLET_RES_DIR) / "themes" / "default";
-    for (const char* file : {"global.xml", "formDeck/login_form.xml", "formDeck/update.xml"}) {
+    for (const char* file : {"global.xml", "formDeck/login_form.xml", "formDeck/update_form.xml"}) {
         auto bytes = toolkit.ReadThemeFile(std::filesystem::path(file).wstring());
         ASSERT_TRUE(bytes.has_value()) << file;
         EXPECT_EQ(*bytes, ReadFile(theme / file)) << file;

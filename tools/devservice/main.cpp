@@ -3,12 +3,17 @@
 //              [--cert FILE --key FILE]
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
+//              [--offer-update CODE --update-signer-key PEM [--update-marker FILE] [--update-force N]
+//               [--update-notes TEXT] [--update-fault KIND]]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
 // instance (the first account's first instance) gets an emulated phone of its own. With
 // --instance, GET /devservice/instance answers with that text: the run command's proof that the
 // port is this stand-in's. With --storage-port object storage is served on a port of its own,
-// its buckets named "<bucket>.localhost:<port>".
+// its buckets named "<bucket>.localhost:<port>". With --offer-update the version check offers that version code, whose
+// installer is signed with the PEM key of --update-signer-key and writes --update-marker when it
+// runs; --update-fault spoils the download on purpose (tampered, no-signature, wrong-signature,
+// cut).
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +21,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "devservice/line_phones.h"
 #include "devservice/service.h"
+#include "devservice/update_offer.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -31,6 +39,12 @@ int main(int argc, char** argv) {
     devservice::Options options;
     options.port = 18080;
     std::vector<int> line_ports;
+    std::optional<devservice::UpdateOffer> update;
+    int update_force = 0;
+    std::optional<std::string> update_notes;
+    std::filesystem::path update_key;
+    std::filesystem::path update_marker;
+    std::optional<devservice::UpdateOffer::Fault> update_fault;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -75,6 +89,25 @@ int main(int argc, char** argv) {
             options.accounts.sms_code = value();
         } else if (arg == "--token-secret") {
             options.accounts.token_secret = value();
+        } else if (arg == "--offer-update") {
+            update.emplace();
+            update->versionCode = std::atoi(value().c_str());
+            update->version = "1.0." + std::to_string(update->versionCode);
+        } else if (arg == "--update-force") {
+            update_force = std::atoi(value().c_str());
+        } else if (arg == "--update-notes") {
+            update_notes = value();
+        } else if (arg == "--update-signer-key") {
+            update_key = value();
+        } else if (arg == "--update-marker") {
+            update_marker = value();
+        } else if (arg == "--update-fault") {
+            const std::string word = value();
+            update_fault = devservice::ParseUpdateFault(word);
+            if (!update_fault) {
+                std::fprintf(stderr, "devservice: --update-fault is tampered, no-signature, wrong-signature or cut\n");
+                return 2;
+            }
         } else if (arg == "--demo-phones") {
             options.accounts.demo_phones = std::max(0, std::atoi(value().c_str()));
         } else {
@@ -83,7 +116,9 @@ int main(int argc, char** argv) {
                          "                  [--data FILE]\n"
                          "                  [--cert FILE --key FILE] [--instance TEXT] [--demo-mobile N]\n"
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
-                         "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n");
+                         "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n"
+                         "                  [--offer-update CODE --update-signer-key PEM --update-marker FILE\n"
+                         "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]]\n");
             return 2;
         }
     }
@@ -99,6 +134,22 @@ int main(int argc, char** argv) {
     if (!service.Start()) {
         std::fprintf(stderr, "devservice: cannot start on port %d (data set or port)\n", options.port);
         return 1;
+    }
+    if (update) {
+        update->forceUpdate = update_force;
+        if (update_notes) update->notes = *update_notes;
+        update->signerKey = update_key;
+        update->marker = update_marker.empty() ? std::filesystem::temp_directory_path() / "skylet-update-installed"
+                                               : update_marker;
+        update->fault = update_fault.value_or(devservice::UpdateOffer::Fault::kNone);
+        if (!devservice::OfferUpdate(service, *update)) {
+            std::fprintf(stderr, "devservice: --update-signer-key must name a PEM private key that can sign\n");
+            service.Stop();
+            return 1;
+        }
+        std::printf("devservice: offering version %s (code %d, forceUpdate %d) at %s; its installer writes %s\n",
+                    update->version.c_str(), update->versionCode, update->forceUpdate, update->FileUrl().c_str(),
+                    update->marker.c_str());
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -9,6 +9,7 @@
 
 #include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
+#include "devservice/update_offer.h"
 
 #ifndef DEVSERVICE_DEFAULT_DATA
 #define DEVSERVICE_DEFAULT_DATA "demo_data.json"
@@ -210,6 +211,16 @@ void Service::ClearRequests() {
 void Service::SetLatestVersionCode(int version_code) {
     std::lock_guard l(mu_);
     data_["version"]["versionCode"] = version_code;
+}
+
+void Service::SetVersionRecord(Json::Value version) {
+    std::lock_guard l(mu_);
+    data_["version"] = std::move(version);
+}
+
+void Service::CutDownloadsOf(const std::string& key) {
+    std::lock_guard l(mu_);
+    cut_objects_.insert(key);
 }
 
 std::string Service::storage_host() const {
@@ -460,6 +471,15 @@ void Service::HandleStorage(const httplib::Request& req, httplib::Response& res)
         auto object = GetObject(key);
         if (!object) {
             SendStorageError(res, 404, "NoSuchKey");
+            return;
+        }
+        bool cut = false;
+        {
+            std::lock_guard l(mu_);
+            cut = cut_objects_.count(key) > 0;
+        }
+        if (cut) {
+            ServeCutOff(res, std::move(*object));
             return;
         }
         res.set_content(*object, "application/octet-stream");

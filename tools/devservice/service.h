@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,8 @@ public:
 
     // The newest client version the service offers.
     void SetLatestVersionCode(int version_code);
+    // Replaces the whole record the version check answers with ("data").
+    void SetVersionRecord(Json::Value version);
 
     // Object storage: "<bucket>.<host>" is answered here; the client reaches it by sending
     // that host name to this port.
@@ -136,6 +139,9 @@ public:
     std::string bucket() const;
     std::optional<std::string> GetObject(const std::string& key) const;
     void PutObject(const std::string& key, std::string bytes);
+    // From now on a download of this object sends half of its bytes under the full length
+    // and then drops the connection.
+    void CutDownloadsOf(const std::string& key);
     // A set of credentials as getSts would hand out, for tests that do not go through the API.
     StorageCredentials IssueCredentials();
 
@@ -171,6 +177,7 @@ private:
     Json::Value data_;
     std::map<std::string, StorageCredentials> credentials_;  // by security token
     std::map<std::string, std::string> objects_;
+    std::set<std::string> cut_objects_;
     bool stopping_ = false;
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
 

@@ -49,6 +49,7 @@ set_config() {
 }
 set_config SERVER_URL "https://localhost:$port"
 set_config WEB_URL "https://localhost:$port"
+set_config STATIC_URL "https://localhost:$port"
 set_config CA_FILE "$pki/ca.pem"
 
 line_ports=18082,18083,18084

@@ -1,7 +1,7 @@
 #include "devices/transfer_form.h"
 
 #include <algorithm>
-#include <mutex>
+#include <charconv>
 
 #include "base/text_convert.h"
 #include "core/config_manager.h"
@@ -193,12 +193,12 @@ void TransferForm::RefreshTicks(TickChange change) {
     int total = 0;
     const UserData& data = UserData::GetInstance();
     for (DeviceGroupItem* group_row : GroupRows(transfer_tree_)) {
+        // The group as the user data holds it now, found by the row's name (its id).
         std::shared_ptr<GroupInfo> group = group_row->group();
-        try {
-            if (auto found = data.groups.find(std::stoll(group_row->GetName())); found != data.groups.end() && found->second) {
-                group = found->second;
-            }
-        } catch (const std::exception&) {
+        const std::string name = WideToUtf8(group_row->GetName());
+        std::int64_t id = 0;
+        if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc()) {
+            if (auto found = data.groups.find(id); found != data.groups.end() && found->second) group = found->second;
         }
         const std::vector<DeviceListItem*> rows = PhoneRows(group_row);
         int ticked = 0;

@@ -139,7 +139,10 @@ private:
     // for another route. Defined in device_routes.cpp.
     std::optional<ApiAnswer> HandleDevices(const std::string& api_path, const std::string& method,
                                            const std::string& authorization, const std::string& body);
+    // Whether the code is the one last sent for that kind and still fresh; a code is used
+    // up (ConsumeCode) only by the change it confirms.
     bool CheckCode(const std::string& mobile, const std::string& businessType, const std::string& code);
+    void ConsumeCode(const std::string& mobile, const std::string& businessType);
     Phone* FindPhone(Account& account, std::int64_t phoneId);
     Json::Value AuthorizationJson(const Authorization& entry) const;
     ApiAnswer Authorize(Account& owner, const Json::Value& body);

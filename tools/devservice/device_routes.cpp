@@ -105,9 +105,11 @@ bool AccountService::CheckCode(const std::string& mobile, const std::string& bus
     if (byNumber == sent_.end()) return false;
     auto byKind = byNumber->second.find(businessType);
     if (byKind == byNumber->second.end()) return false;
-    if (!SameText(byKind->second.code, code) || Now() - byKind->second.sentAt > kCodeLifetimeSeconds) return false;
-    byNumber->second.erase(byKind);  // a code confirms once
-    return true;
+    return SameText(byKind->second.code, code) && Now() - byKind->second.sentAt <= kCodeLifetimeSeconds;
+}
+
+void AccountService::ConsumeCode(const std::string& mobile, const std::string& businessType) {
+    if (auto byNumber = sent_.find(mobile); byNumber != sent_.end()) byNumber->second.erase(businessType);
 }
 
 AccountService::Phone* AccountService::FindPhone(Account& account, std::int64_t phoneId) {
@@ -160,6 +162,7 @@ ApiAnswer AccountService::Authorize(Account& owner, const Json::Value& body) {
         target->phones.push_back(std::move(shared));
         authorizations_.push_back(entry);
     }
+    ConsumeCode(owner.mobile, "authorize");  // a code confirms one grant
     return ApiAnswer{};
 }
 
@@ -239,6 +242,7 @@ ApiAnswer AccountService::Transfer(Account& owner, const Json::Value& body) {
     if (target->id == owner.id) return Refuse(500, "不能转移给自己");
     if (ids.size() > 10) return Refuse(500, "单次最多只支持转移10台云手机");
 
+    if (type == 2) ConsumeCode(owner.mobile, "equipmentTransfer");  // a code confirms one transfer
     ApiAnswer answer;
     answer.data = Json::Value(Json::arrayValue);
     for (const Json::Value& id : ids) {

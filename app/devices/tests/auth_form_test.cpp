@@ -249,12 +249,14 @@ TEST_F(AuthFormTest, CodeButtonCountsDownSixtySecondsAndRunsAgain) {
         EXPECT_EQ(driver->Text(form, L"btn_auth_code"), L"重新发送(60s)");
         EXPECT_FALSE(driver->IsEnabled(form, L"btn_auth_code"));
         for (int second = 1; second < 60; ++second) {
+            Drain(kThreadTimer);
             driver->Advance(std::chrono::seconds(1));
             const std::wstring want = L"重新发送(" + std::to_wstring(60 - second) + L"s)";
             ASSERT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"btn_auth_code") == want; },
                                          std::chrono::seconds(10)))
                 << second;
         }
+        Drain(kThreadTimer);
         driver->Advance(std::chrono::seconds(1));
         ASSERT_TRUE(driver->RunUntil([&] { return driver->IsEnabled(form, L"btn_auth_code"); }));
         EXPECT_EQ(driver->Text(form, L"btn_auth_code"), L"发送验证码");

@@ -134,10 +134,13 @@ protected:
 
     // Runs the UI until every request posted to the net thread so far has been answered
     // and its UI work has run.
-    void DrainNet() {
+    void DrainNet() { Drain(kThreadNet); }
+    // Runs the UI until `thread` has run what was posted to it so far (the timer thread
+    // has then scheduled a repeating task's next run, before the test clock moves on).
+    void Drain(ThreadId thread) {
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> ready = done->get_future();
-        if (!nbase::TaskThreads::Post(kThreadNet, [done] { done->set_value(); })) return;
+        if (!nbase::TaskThreads::Post(thread, [done] { done->set_value(); })) return;
         EXPECT_TRUE(driver->RunUntil(
             [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
             std::chrono::seconds(10)));

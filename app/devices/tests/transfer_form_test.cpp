@@ -204,7 +204,8 @@ TEST_F(TransferFormTest, GroupBoxesCountsSelectAllAndDoubleClick) {
     // Unfold group 0 only; a double click unticks what is shown and leaves the folded rows.
     Group(form, 0)->FindSubControl(L"chk_fold")->Activate();
     EXPECT_TRUE(UserData::GetInstance().groups.at(0)->transferExpanded);
-    form->UntickShownRows();
+    // The tree's double click (as its rows pass theirs on to it).
+    Tree(form)->SendEvent(ui::kEventMouseDoubleClick);
     EXPECT_FALSE(Pad("HS-DEV-0009")->transferTicked);
     EXPECT_TRUE(Pad("CPH-DEV-0001")->transferTicked);
     EXPECT_EQ(driver->Text(form, L"label_selected_num"), L"3");

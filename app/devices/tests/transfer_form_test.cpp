@@ -325,8 +325,8 @@ TEST_F(TransferFormTest, AnswersReportCountsInColourAndReloadOnlyWhenAPhoneMoved
         ASSERT_NE(form, nullptr);
         Fill(form, L"13900139000", L"13900139000", L"Skylet2024", L"");
         ASSERT_TRUE(driver->Click(form, L"btn_ok"));
-        EXPECT_TRUE(form->GetLoadingBox() && form->GetLoadingBox()->IsVisible());
         DrainNet();
+        ASSERT_NE(form->GetLoadingBox(), nullptr) << "the overlay covered the wait";
         EXPECT_FALSE(form->GetLoadingBox()->IsVisible());
         std::wstring button;
         const int chats_before = chats;

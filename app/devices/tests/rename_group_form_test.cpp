@@ -132,7 +132,7 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     int announced = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        service.InjectFailure(c.path, devservice::Failure::Delay(200));
+        service.InjectFailure(c.path, devservice::Failure::Delay(1000));
         if (c.create) {
             ShowGroupCreateForm(nullptr);
         } else {

@@ -57,6 +57,7 @@ set_config() {
 }
 set_config SERVER_URL "https://localhost:$port"
 set_config WEB_URL "https://localhost:$port"
+set_config STATIC_URL "https://localhost:$port"
 set_config CA_FILE "$pki/ca.pem"
 
 # The publisher key of this run's demo update: made anew each time, never kept in the sources.

@@ -88,6 +88,7 @@ ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot, fs::pa
   transparencyDisabled_ = os::GetProfileInt(ini, "CONFIG", "DisableTransparent", 0) != 0;
   serverUrl_ = UrlSetting(ini, "SERVER_URL", kDefaultServerUrl);
   webUrl_ = UrlSetting(ini, "WEB_URL", kDefaultWebUrl);
+  staticSiteUrl_ = UrlSetting(ini, "STATIC_URL", kDefaultStaticUrl);
   const std::string caFile = os::GetProfileString(ini, "CONFIG", "CA_FILE", "");
   if (!caFile.empty()) caFile_ = fs::path(caFile).is_absolute() ? fs::path(caFile) : programDir_ / caFile;
   std::string dbKey = os::GetProfileString(ini, "CONFIG", "DB_KEY", "");

@@ -24,6 +24,8 @@
 //   DisableTransparent  non-zero turns layered-window transparency and shadows off
 //   SERVER_URL          the service's server address (http or https), default kDefaultServerUrl
 //   WEB_URL             the service's web site, default kDefaultWebUrl
+//   STATIC_URL          the base address of the service's static pages (agreements and
+//                       the like), default kDefaultStaticUrl
 //   CA_FILE             certificates (PEM) of the authorities every TLS client of the
 //                       program trusts; a relative path is taken from the program folder;
 //                       empty: the system's store. Verification stays on either way.
@@ -38,6 +40,7 @@ class ConfigManager {
   // The production service; a local stand-in is reached by setting SERVER_URL and WEB_URL.
   static constexpr const char* kDefaultServerUrl = "https://api.skylet.example";
   static constexpr const char* kDefaultWebUrl = "https://www.skylet.example";
+  static constexpr const char* kDefaultStaticUrl = "https://static.skylet.example";
   static constexpr const char* kAccountLockPrefix = "E65D23B5-ECC0-962C-4808-AD89F7686414";
 
   // The one instance, built on first use from the desktop's folders.
@@ -59,6 +62,9 @@ class ConfigManager {
   std::string GetServiceBaseUrl() const;
   // The service's web-site address (no trailing '/').
   std::string GetWebSiteUrl() const;
+  // The base address of the service's static pages (no trailing '/'), the setting
+  // staticSiteUrl; pages such as "/app/auth_agreement.html" hang below it.
+  std::string GetStaticSiteUrl() const { return staticSiteUrl_; }
   std::wstring GetGroupBuyingInviteUrl() const;
   std::string GetVersion() const { return kAppVersion; }
   std::wstring GetExeName() const { return L"Skylet.exe"; }
@@ -132,6 +138,7 @@ class ConfigManager {
   std::filesystem::path browserCacheDir_;
   std::string serverUrl_;
   std::string webUrl_;
+  std::string staticSiteUrl_;
   std::string configuredDbKey_;
   std::filesystem::path caFile_;
   std::string channelCode_;

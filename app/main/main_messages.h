@@ -6,5 +6,8 @@
 // To the main window, sent from the net thread: the parsed phone list is ready; lparam
 // points to its std::vector<PadInfo>, valid during the call. Answers 1 when taken.
 inline constexpr ui::UINT WM_MAIN_INSTANCE_LIST_READY = 3080;
+// To the main window, sent on the UI thread: show the loading overlay and ask for the
+// phone list again (wparam 0, lparam 0).
+inline constexpr ui::UINT WM_MAIN_REFRESH_LIST = 3067;
 // To a phone window whose phone has left the list: close yourself.
 inline constexpr ui::UINT WM_PAD_CLOSE_REMOVED = 3086;

@@ -63,6 +63,10 @@ void MsgBox::SetContent(const std::wstring& content) {
     FitContentHeight();
 }
 
+void MsgBox::AppendContent(const std::wstring& text, const std::wstring& color) {
+    if (content_) content_->AppendColoredText(text, color);
+}
+
 void MsgBox::FitContentHeight() {
     if (!content_) return;
     const double width = content_->GetFixedWidth() > 0 ? content_->GetFixedWidth() : content_->GetPos().GetWidth();

@@ -65,6 +65,10 @@ public:
     // The content as plain text (nothing in it is read as markup); its height follows
     // the text.
     void SetContent(const std::wstring& content);
+    // Adds a run of text at the end of the content, drawn in `color`: a name of the skin's
+    // colour table ("delay_green", "red", "dark_gray", "blue", "black", ...); a name the
+    // table lacks draws in the content's own colour. Call FitContentHeight when done.
+    void AppendContent(const std::wstring& text, const std::wstring& color);
     // Gives the content the height its text needs at its fixed width, and the box the
     // height its content needs.
     void FitContentHeight();

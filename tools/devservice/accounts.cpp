@@ -296,6 +296,7 @@ std::optional<ApiAnswer> AccountService::Handle(const std::string& api_path, con
     if (method == "POST" && api_path == "/app/mobileLogin") return MobileLogin(body);
     if (method == "POST" && api_path == "/app/account/login") return PasswordLogin(body);
     if (auto answer = HandleProfile(api_path, method, authorization, body)) return answer;
+    if (auto answer = HandleDevices(api_path, method, authorization, body)) return answer;
     const bool list = method == "GET" && api_path == "/app/instance/list";
     const bool groups = method == "GET" && api_path == "/app/group/list";
     if (!list && !groups) return std::nullopt;

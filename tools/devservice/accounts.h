@@ -84,6 +84,8 @@ public:
     bool EditPhone(const std::string& instanceCode, const Json::Value& members);
     bool MovePhone(const std::string& instanceCode, std::int64_t groupId);
     void SetClock(Clock clock);
+    // Tests: the transfer refuses these phone ids whatever their state.
+    void RefuseTransferOf(std::vector<std::int64_t> phoneIds);
     // The stand-in's own address, put before avatar paths ("/static/...").
     void set_base_url(std::string url);
 
@@ -113,6 +115,16 @@ private:
     struct SentSms {
         std::string code;
         std::int64_t sentAt = 0;
+    };
+    // One phone authorized by its owner to another account for some hours.
+    struct Authorization {
+        std::int64_t id = 0;
+        std::int64_t phoneId = 0;
+        std::int64_t ownerId = 0;
+        std::int64_t targetId = 0;
+        std::int64_t startsAt = 0;
+        std::int64_t endsAt = 0;
+        bool cancelled = false;
     };
 
     std::int64_t Now() const;
@@ -146,6 +158,26 @@ private:
     ApiAnswer ModifyPassword(Account& account, const Json::Value& body);
     ApiAnswer GroupList(std::int64_t accountId) const;
 
+    // The device-management routes (authorization, transfer, groups, renaming); nothing
+    // for another route. Defined in device_routes.cpp.
+    std::optional<ApiAnswer> HandleDevices(const std::string& api_path, const std::string& method,
+                                           const std::string& authorization, const std::string& body);
+    // Whether the code is the one last sent for that kind and still fresh; a code is used
+    // up (ConsumeCode) only by the change it confirms.
+    bool CheckCode(const std::string& mobile, const std::string& businessType, const std::string& code);
+    void ConsumeCode(const std::string& mobile, const std::string& businessType);
+    Phone* FindPhone(Account& account, std::int64_t phoneId);
+    Json::Value AuthorizationJson(const Authorization& entry) const;
+    ApiAnswer Authorize(Account& owner, const Json::Value& body);
+    ApiAnswer AuthorizationList(const Account& account) const;
+    ApiAnswer AuthorizationRecords(const Account& account) const;
+    ApiAnswer CancelAuthorization(const Account& account, const Json::Value& body);
+    ApiAnswer Transfer(Account& owner, const Json::Value& body);
+    ApiAnswer AddGroup(Account& account, const Json::Value& body);
+    ApiAnswer UpdateGroup(Account& account, const Json::Value& body);
+    ApiAnswer UpdateInstance(Account& account, const Json::Value& body);
+    ApiAnswer RenameInstances(Account& account, const Json::Value& body);
+
     const AccountOptions options_;
     mutable std::mutex mu_;
     Clock clock_;
@@ -158,6 +190,9 @@ private:
     std::map<std::string, std::string> sdkSecrets_;                // access key -> secret
     std::map<std::string, std::string> sdkKeyOfInstance_;          // instance -> access key
     std::map<std::string, ChangeTicket> tickets_;                  // number-change tickets
+    std::vector<Authorization> authorizations_;                     // every grant, cancelled ones too
+    std::int64_t nextAuthorizationId_ = 70001;
+    std::vector<std::int64_t> refusedTransfers_;
 };
 
 }  // namespace devservice

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "devservice/device_routes.h"
 #include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
 #include "devservice/update_offer.h"
@@ -313,6 +314,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         } else {
             SendEnvelope(res, answer.code, answer.msg, answer.data);
         }
+        return;
+    }
+    if (auto page = AgreementPage(req.path)) {
+        res.set_content(*page, "text/html; charset=utf-8");
         return;
     }
     if (auto picture = StaticPicture(req.path)) {

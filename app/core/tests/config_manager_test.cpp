@@ -54,12 +54,19 @@ TEST_F(ConfigTest, AddressesAreSettingsWithProductionDefaults) {
   EXPECT_EQ(defaults.GetGroupBuyingInviteUrl(), L"https://www.skylet.example/thousandGroupBuying?isInvite=1");
   EXPECT_EQ(defaults.GetVersion(), "1.0.89");
   EXPECT_EQ(defaults.GetExeName(), L"Skylet.exe");
+  EXPECT_EQ(defaults.GetStaticSiteUrl(), "https://static.skylet.example");
 
-  WriteConfigIni("[CONFIG]\nSERVER_URL=https://api.example.test/\nWEB_URL=ftp://bad\n");
+  WriteConfigIni("[CONFIG]\nSERVER_URL=https://api.example.test/\nWEB_URL=ftp://bad\n"
+                 "STATIC_URL=http://127.0.0.1:18080//\n");
   ConfigManager::ResetInstanceForTesting();
   ConfigManager& configured = ConfigManager::GetInstance();
   EXPECT_EQ(configured.GetServiceBaseUrl(), "https://api.example.test/api");
   EXPECT_EQ(configured.GetWebSiteUrl(), "https://www.skylet.example");
+  EXPECT_EQ(configured.GetStaticSiteUrl(), "http://127.0.0.1:18080");
+
+  WriteConfigIni("[CONFIG]\nSTATIC_URL=javascript:alert(1)\n");
+  ConfigManager::ResetInstanceForTesting();
+  EXPECT_EQ(ConfigManager::GetInstance().GetStaticSiteUrl(), "https://static.skylet.example");
 }
 
 TEST_F(ConfigTest, FoldersHangOffTheTwoRoots) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "res_form_test_env.h"
+#include "ui/render/window_renderer.h"
 #include "ui_ext/msgbox.h"
 
 namespace {
@@ -132,6 +133,54 @@ TEST_F(MsgBoxTest, TextsButtonsAndFocus) {
     EXPECT_GT(Box()->GetWindowRect().GetHeight(), short_height + short_content);
     EXPECT_EQ(driver->Pos(Box(), L"content").GetWidth(), 300);
     ASSERT_TRUE(driver->Click(Box(), L"btn_yes"));
+}
+
+TEST_F(MsgBoxTest, ContentRunsDrawInTheirColoursByName) {
+    auto* box = new nim_comp::MsgBox();
+    ASSERT_TRUE(box->Create(parent->GetHWND()));
+    box->SetTitle(L"系统提示");
+    box->AppendContent(L"转移成功3台设备！", L"delay_green");
+    box->AppendContent(L"\n转移失败2台！", L"red");
+    box->AppendContent(L"\n未知颜色的一行", L"no_such_colour");
+    box->FitContentHeight();
+    box->SetButtons(L"联系客服", L"");
+    std::optional<MsgBoxResult> result;
+    box->ShowBox(parent->GetHWND(), [&](MsgBoxResult r) { result = r; });
+    driver->RunUntilIdle();
+
+    EXPECT_EQ(driver->Text(box, L"content"), L"转移成功3台设备！\n转移失败2台！\n未知颜色的一行");
+    EXPECT_FALSE(driver->IsVisible(box, L"btn_no"));
+    EXPECT_EQ(box->GetFocus(), box->FindControl(L"btn_yes"));
+    const ui::UiRect content = driver->Pos(box, L"content");
+
+    // Per line of the content, which colours its glyphs have.
+    const ui::Bitmap picture = ui::RenderWindow(*box);
+    const int third = static_cast<int>(content.GetHeight() / 3);
+    auto count = [&](int line, auto test) {
+        int n = 0;
+        for (int y = static_cast<int>(content.top) + line * third; y < content.top + (line + 1) * third; ++y) {
+            for (int x = static_cast<int>(content.left); x < content.right; ++x) {
+                const uint32_t p = picture.GetPixel(x, y);
+                n += test((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    auto green = [](int r, int g, int b) { return g > 150 && r < 80 && b < 150; };
+    auto red = [](int r, int g, int b) { return r > 200 && g < 110 && b < 90; };
+    auto dark = [](int r, int g, int b) { return r < 60 && g < 60 && b < 60; };
+    EXPECT_GT(count(0, green), 20);
+    EXPECT_EQ(count(0, red), 0);
+    EXPECT_GT(count(1, red), 20);
+    EXPECT_EQ(count(1, green), 0);
+    EXPECT_GT(count(2, dark), 20) << "an unknown name draws in the content's colour";
+    EXPECT_EQ(count(2, red) + count(2, green), 0);
+
+    // Plain text replaces the runs.
+    box->SetContent(L"纯文本");
+    EXPECT_TRUE(box->GetContent()->GetColorRuns().empty());
+    ASSERT_TRUE(driver->Click(box, L"btn_yes"));
+    EXPECT_EQ(result, MB_YES);
 }
 
 TEST_F(MsgBoxTest, TheOwnerStaysDisabledUntilItsLastBoxCloses) {

@@ -39,6 +39,15 @@ void ListContainerElement::Selected(bool select, bool trigger) {
     else owner_->Unselect(index_, trigger, true);
 }
 
+void ListContainerElement::ApplySelection(bool select, bool raise_event, bool by_list) {
+    if (!IsEnabled()) return;
+    if (by_list) {
+        SetSelectedFlag(select);
+        return;
+    }
+    Selected(select, raise_event);
+}
+
 void ListContainerElement::SetVisible(bool visible) {
     ButtonBox::SetVisible(visible);
     if (!visible && IsSelected()) {
@@ -161,6 +170,14 @@ void ListBox::SetCurrentIndex(int index) {
     cur_sel_ = index;
 }
 
+void ListBox::SelectForUser(Control* item, bool select, bool raise_event) {
+    if (auto* row = dynamic_cast<ListContainerElement*>(item)) {
+        row->ApplySelection(select, raise_event, true);
+    } else {
+        item->Selected(select, true);
+    }
+}
+
 bool ListBox::IsSelectable(int index) const {
     Control* item = GetItemAt(static_cast<size_t>(index));
     return index >= 0 && item && item->IsVisible() && item->IsEnabled();
@@ -179,7 +196,7 @@ bool ListBox::SelectOne(int index, bool take_focus, bool raise_event) {
     auto* element = dynamic_cast<ListContainerElement*>(GetItemAt(static_cast<size_t>(index)));
     if (!element || !element->IsVisible() || !element->IsEnabled()) return false;
     cur_sel_ = index;
-    element->SetSelectedFlag(true);
+    element->ApplySelection(true, raise_event, true);
     if (window_ && !element->GetGroup().empty()) {
         if (const auto* members = window_->GetOptionGroup(element->GetGroup())) {
             std::vector<Control*> copy = *members;
@@ -208,7 +225,7 @@ bool ListBox::SelectMulti(int index, bool take_focus, bool raise_event, bool mar
     // they are told through their select operation with its trigger set; a row raises
     // nothing of its own from it.
     if (mark_only) item->SetSelectedFlag(true);
-    else item->Selected(true, true);
+    else SelectForUser(item, true, true);
     if (take_focus && item->IsKeyboardEnabled()) item->SetFocus();
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
@@ -219,7 +236,7 @@ bool ListBox::Unselect(int index, bool raise_event, bool mark_only) {
     Control* item = GetItemAt(static_cast<size_t>(index));
     if (!item->IsSelected()) return true;
     if (mark_only) item->SetSelectedFlag(false);
-    else item->Selected(false, true);
+    else SelectForUser(item, false, true);
     if (raise_event && index == cur_sel_) {
         const int old = cur_sel_;
         cur_sel_ = -1;
@@ -245,7 +262,7 @@ std::vector<int> ListBox::GetSelectedIndexes() const {
 void ListBox::SelectAll(bool select) {
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!IsSelectable(static_cast<int>(i))) continue;
-        items_[i]->Selected(select, true);
+        SelectForUser(items_[i], select, false);
     }
     if (!select) cur_sel_ = -1;
     if (!items_.empty()) SendEvent(kEventSelect, static_cast<uintptr_t>(-1), cur_sel_);

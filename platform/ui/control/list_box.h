@@ -40,7 +40,12 @@ public:
     // The element's select operation: nothing while disabled; sets the flag and tells
     // the list (select: SelectMulti mark-only; unselect: Unselect mark-only).
     void Selected(bool select, bool trigger) override;
-    void ApplySelection(bool select, bool trigger) { Selected(select, trigger); }
+    // The row's selection operation. Nothing while disabled. `by_list`: the list selects
+    // or unselects the row on the user's behalf (a click, a Ctrl+click, a band, a range,
+    // select-all) and keeps its own books and events afterwards, so only the state is
+    // stored; otherwise the row reports the change to its list as Selected does. Row
+    // classes refine it to keep state of their own in step with the list's selection.
+    virtual void ApplySelection(bool select, bool raise_event, bool by_list);
     // Hidden while selected: the flag is cleared and the list's current selection
     // is dropped.
     void SetVisible(bool visible) override;
@@ -162,6 +167,9 @@ public:
 
 protected:
     bool IsSelectable(int index) const;
+    // Selects or unselects an item for the user: a row through its selection operation
+    // with the by-list flag, any other item through its select operation.
+    static void SelectForUser(Control* item, bool select, bool raise_event);
     void RenumberFrom(size_t first);
     // The index an arrow key (VK_UP, VK_DOWN, VK_HOME, VK_END) selects: the nearest
     // selectable item that way from the current one; -1 when none.

@@ -51,6 +51,7 @@ void RichEdit::ChangeText(std::wstring text) {
         return;
     }
     text_ = std::move(text);
+    color_runs_.clear();  // an edit leaves no stretch where it was
     RelayoutOrRedraw();
     SendEvent(kEventTextChange);
 }
@@ -61,7 +62,18 @@ void RichEdit::SetText(const std::wstring& text) {
     anchor_ = caret_ = static_cast<int>(t.size());
     undo_.reset();
     last_edit_ = EditKind::kNone;
+    color_runs_.clear();
     ChangeText(std::move(t));
+}
+
+void RichEdit::AppendColoredText(const std::wstring& text, const std::wstring& color) {
+    std::wstring t = text_ + text;
+    if (limit_ > 0 && t.size() > static_cast<size_t>(limit_)) t.resize(static_cast<size_t>(limit_));
+    std::vector<ColorRun> runs = color_runs_;
+    if (t.size() > text_.size()) runs.push_back(ColorRun{text_.size(), t.size(), color});
+    anchor_ = caret_ = static_cast<int>(t.size());
+    ChangeText(std::move(t));
+    color_runs_ = std::move(runs);
 }
 
 std::wstring RichEdit::GetDisplayText() const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/control/label.h"
 
@@ -29,9 +30,21 @@ public:
     std::wstring GetType() const override { return L"RichEdit"; }
 
     std::wstring GetText() const override { return text_; }
+    // Replaces the text. Any change of the text drops its coloured runs.
     void SetText(const std::wstring& text) override;
     // What is shown: the text, or a run of password characters in password mode.
     std::wstring GetDisplayText() const;
+
+    // A stretch of the text drawn in its own colour: a name of the skin's colour table
+    // or a "#AARRGGBB" value. A name the table lacks draws in the text colour.
+    struct ColorRun {
+        size_t start = 0;  // [start, end) in the text
+        size_t end = 0;
+        std::wstring color;
+    };
+    // Adds `text` at the end of the text, drawn in `color`. The length limit applies.
+    void AppendColoredText(const std::wstring& text, const std::wstring& color);
+    const std::vector<ColorRun>& GetColorRuns() const { return color_runs_; }
 
     int GetLimitText() const { return limit_; }
     // 0 or less: no limit. A shorter limit cuts the current text.
@@ -114,6 +127,9 @@ public:
     bool IsCaretBlinkOn() const { return blink_on_; }
     // Text, selection, caret, or the prompt while empty.
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+    // The text in its colours (see ColorRun).
+    void PaintColoredText(IRenderContext& render, const std::wstring& shown, const UiRect& rc, const FontInfo& font,
+                          uint32_t style, uint32_t text_color);
 
 private:
     void ChangeText(std::wstring text);
@@ -140,6 +156,7 @@ private:
     void UserEdit(EditKind kind, bool fresh, F&& edit);
 
     int limit_ = 0;
+    std::vector<ColorRun> color_runs_;  // in text order, not overlapping
     bool number_only_ = false;
     bool password_ = false;
     wchar_t password_char_ = L'*';

@@ -88,6 +88,33 @@ void ScrollableBox::Paint(IRenderContext& render, const UiRect& paint_rect) {
     }
 }
 
+void RichEdit::PaintColoredText(IRenderContext& render, const std::wstring& shown, const UiRect& rc,
+                                const FontInfo& font, uint32_t style, uint32_t text_color) {
+    if (color_runs_.empty()) {
+        render.DrawText(shown, rc, font, text_color, style | DT_NOCLIP);
+        return;
+    }
+    // Each stretch is the whole text drawn in its colour, clipped to the stretch's
+    // characters line by line: the layout (wrapping, alignment) is the plain text's.
+    auto draw = [&](size_t start, size_t end, ArgbColor color) {
+        if (start >= end) return;
+        for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, start, end)) {
+            ScopedRenderState clip(render);
+            render.ClipRect(r);
+            render.DrawText(shown, rc, font, color, style | DT_NOCLIP);
+        }
+    };
+    size_t drawn = 0;
+    for (const ColorRun& run : color_runs_) {
+        const size_t start = std::min(run.start, shown.size());
+        const size_t end = std::min(run.end, shown.size());
+        draw(drawn, start, text_color);
+        draw(start, end, paint::ResolveColor(run.color).value_or(text_color));
+        drawn = std::max(drawn, end);
+    }
+    draw(drawn, shown.size(), text_color);
+}
+
 void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     paint::ControlScope scope(render, *this, paint_rect);
     if (!scope.IsVisible()) return;
@@ -118,7 +145,7 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
                     render.FillRect(r, Brush::Solid(0xFFADD6FFu));
                 }
             }
-            render.DrawText(shown, rc, font, text_color, style | DT_NOCLIP);
+            PaintColoredText(render, shown, rc, font, style, text_color);
         }
         if (caret_shown_ && blink_on_ && IsEnabled() && !IsReadOnly()) {
             UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));

@@ -1,0 +1,100 @@
+#include "devices/device_picker_items.h"
+
+#include "base/text_convert.h"
+#include "core/tier_logo.h"
+#include "core/util_time.h"
+#include "devices/transfer_form.h"
+#include "ui/control/checkbox.h"
+#include "ui/control/label.h"
+
+namespace {
+
+constexpr std::int64_t kRedBelowSeconds = 259200;  // three days
+
+}  // namespace
+
+DeviceGroupItem::DeviceGroupItem(std::shared_ptr<GroupInfo> group) : group_(std::move(group)) {}
+
+DeviceGroupItem::~DeviceGroupItem() = default;
+
+TransferForm* DeviceGroupItem::Form() const { return dynamic_cast<TransferForm*>(GetWindow()); }
+
+void DeviceGroupItem::InitItem() {
+    checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
+    label_title_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_title"));
+    if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) {
+        fold->Selected(group_->transferExpanded, false);
+        fold->AttachSelect([this](ui::EventArgs*) {
+            group_->transferExpanded = true;
+            if (!IsExpand()) SetExpand(true);
+            return true;
+        });
+        fold->AttachUnSelect([this](ui::EventArgs*) {
+            group_->transferExpanded = false;
+            if (IsExpand()) SetExpand(false);
+            return true;
+        });
+    }
+    if (checkbox_select_) {
+        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
+            OnGroupTick(true);
+            return true;
+        });
+        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
+            OnGroupTick(false);
+            return true;
+        });
+    }
+}
+
+void DeviceGroupItem::OnGroupTick(bool tick) {
+    TransferForm* form = Form();
+    if (!form) return;
+    if (!tick) checkbox_select_->SetStateImage(ui::kControlStateNormal, TransferForm::kCheckNoImage);
+    form->TickGroupRows(this, tick);
+}
+
+void DeviceGroupItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
+    if (!IsEnabled()) return;
+    if (checkbox_select_) checkbox_select_->Selected(select, raiseEvent);
+    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
+}
+
+DeviceListItem::DeviceListItem() = default;
+
+DeviceListItem::~DeviceListItem() = default;
+
+void DeviceListItem::InitItem(std::shared_ptr<PadInfo> pad) {
+    pad_ = std::move(pad);
+    checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
+    if (checkbox_select_) {
+        checkbox_select_->Selected(pad_->transferTicked, false);
+        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
+            pad_->transferTicked = true;
+            if (auto* form = dynamic_cast<TransferForm*>(GetWindow())) form->RefreshTicks(TransferForm::TickChange::kNone);
+            return true;
+        });
+        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
+            pad_->transferTicked = false;
+            if (auto* form = dynamic_cast<TransferForm*>(GetWindow())) form->RefreshTicks(TransferForm::TickChange::kNone);
+            return true;
+        });
+    }
+    if (ui::Control* vip = FindSubControl(L"control_vip")) vip->SetBkImage(TierLogoImage(pad_->vipCode));
+    const std::wstring name = Utf8ToWide(pad_->instanceName);
+    const std::wstring left = FormatDuration(pad_->expireSeconds);
+    if (auto* title = dynamic_cast<ui::Label*>(FindSubControl(L"label_title"))) title->SetText(name);
+    if (auto* desc = dynamic_cast<ui::Label*>(FindSubControl(L"label_desc"))) {
+        desc->SetText(left);
+        desc->SetTextColor(pad_->expireSeconds < kRedBelowSeconds ? L"red" : L"black");
+    }
+    SetToolTipText(name + L"  " + left);
+    if (ui::Control* flag = FindSubControl(L"control_authorize_flag")) flag->SetBkImage(L"");
+}
+
+void DeviceListItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
+    if (!IsEnabled()) return;
+    if (pad_) pad_->transferTicked = select;
+    if (checkbox_select_) checkbox_select_->Selected(select, raiseEvent);
+    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
+}

@@ -15,11 +15,16 @@ constexpr AVSampleFormat kEncoderFormat = AV_SAMPLE_FMT_S16;
 
 AVSampleFormat AvFormat(int format) {
     switch (format) {
-    case kSampleU8: return AV_SAMPLE_FMT_U8;
-    case kSampleS16: return AV_SAMPLE_FMT_S16;
-    case kSampleS32: return AV_SAMPLE_FMT_S32;
-    case kSampleFloat: return AV_SAMPLE_FMT_FLT;
-    default: return AV_SAMPLE_FMT_NONE;
+        case kSampleU8:
+            return AV_SAMPLE_FMT_U8;
+        case kSampleS16:
+            return AV_SAMPLE_FMT_S16;
+        case kSampleS32:
+            return AV_SAMPLE_FMT_S32;
+        case kSampleFloat:
+            return AV_SAMPLE_FMT_FLT;
+        default:
+            return AV_SAMPLE_FMT_NONE;
     }
 }
 

@@ -23,11 +23,16 @@ constexpr int kMaxSide = 16384;
 
 AVPixelFormat AvFormat(int format) {
     switch (format) {
-    case kPixelNV12: return AV_PIX_FMT_NV12;
-    case kPixelYUYV: return AV_PIX_FMT_YUYV422;
-    case kPixelBGR24: return AV_PIX_FMT_BGR24;
-    case kPixelI420: return AV_PIX_FMT_YUV420P;
-    default: return AV_PIX_FMT_NONE;
+        case kPixelNV12:
+            return AV_PIX_FMT_NV12;
+        case kPixelYUYV:
+            return AV_PIX_FMT_YUYV422;
+        case kPixelBGR24:
+            return AV_PIX_FMT_BGR24;
+        case kPixelI420:
+            return AV_PIX_FMT_YUV420P;
+        default:
+            return AV_PIX_FMT_NONE;
     }
 }
 
@@ -69,8 +74,8 @@ bool VideoEncoder::OpenGraph(const CVideoEncodeParam& param) {
         return false;
     // The set-up's filter runs first, as given; the scale makes every picture the asked size.
     const std::string filter(param.filter, strnlen(param.filter, sizeof param.filter));
-    const std::string text = (filter.empty() ? std::string() : filter + ",") + "scale=" +
-                             std::to_string(param.outWidth) + ":" + std::to_string(param.outHeight) +
+    const std::string text = (filter.empty() ? std::string() : filter + ",") +
+                             "scale=" + std::to_string(param.outWidth) + ":" + std::to_string(param.outHeight) +
                              ",format=yuv420p";
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();

@@ -37,12 +37,16 @@ std::vector<uint8_t> MarkedPicture(int format, int width, int height, int mark) 
     const uint8_t* v = u + size_t(cw) * ((height + 1) / 2);
     std::vector<uint8_t> out(size_t(ICodecInterface::ImageGetBufferSize(format, width, height)));
     switch (format) {
-    case kPixelNV12:
-        libyuv::I420ToNV12(y, width, u, cw, v, cw, out.data(), width, out.data() + size_t(width) * height, cw * 2,
-                           width, height);
-        break;
-    case kPixelYUYV: libyuv::I420ToYUY2(y, width, u, cw, v, cw, out.data(), width * 2, width, height); break;
-    case kPixelBGR24: libyuv::I420ToRGB24(y, width, u, cw, v, cw, out.data(), width * 3, width, height); break;
+        case kPixelNV12:
+            libyuv::I420ToNV12(y, width, u, cw, v, cw, out.data(), width, out.data() + size_t(width) * height, cw * 2,
+                               width, height);
+            break;
+        case kPixelYUYV:
+            libyuv::I420ToYUY2(y, width, u, cw, v, cw, out.data(), width * 2, width, height);
+            break;
+        case kPixelBGR24:
+            libyuv::I420ToRGB24(y, width, u, cw, v, cw, out.data(), width * 3, width, height);
+            break;
     }
     return out;
 }
@@ -62,7 +66,8 @@ struct Picture {
     std::string Corners() const {
         const int dx = width / 8, dy = height / 8;
         std::string s;
-        for (auto [x, y] : {std::pair{dx, dy}, {width - 1 - dx, dy}, {dx, height - 1 - dy}, {width - 1 - dx, height - 1 - dy}})
+        for (auto [x, y] :
+             {std::pair{dx, dy}, {width - 1 - dx, dy}, {dx, height - 1 - dy}, {width - 1 - dx, height - 1 - dy}})
             s += LumaAt(x, y) > 128 ? 'X' : '.';
         return s;
     }
@@ -142,10 +147,10 @@ TEST(CameraEncoder, DecodesAtTheAskedSizeWithTheMarkerWhereTheTransposePutsIt) {
 
 TEST(CameraEncoder, RefusesBadSetUpsAndShortPictures) {
     auto encoder = ICodecInterface::Create(kCodecH264Encoder);
-    for (CVideoEncodeParam bad : {CameraParam(kPixelBGRA, 1280, 720, 480, 640, ""),
-                                  CameraParam(kPixelNV12, 0, 720, 480, 640, ""),
-                                  CameraParam(kPixelNV12, 1280, 720, 480, -640, ""),
-                                  CameraParam(kPixelNV12, 1280, 720, 480, 640, "no_such_filter=1")})
+    for (CVideoEncodeParam bad :
+         {CameraParam(kPixelBGRA, 1280, 720, 480, 640, ""), CameraParam(kPixelNV12, 0, 720, 480, 640, ""),
+          CameraParam(kPixelNV12, 1280, 720, 480, -640, ""),
+          CameraParam(kPixelNV12, 1280, 720, 480, 640, "no_such_filter=1")})
         EXPECT_EQ(encoder->init(kCodecH264Encoder, &bad), -1) << bad.filter;
     EXPECT_EQ(encoder->init(kCodecH264Encoder, static_cast<const CVideoEncodeParam*>(nullptr)), -1);
     CEncodeOutParam out;
@@ -173,9 +178,9 @@ TEST(PictureDecoder, DecodesJpegToI420) {
     frame->height = height;
     ASSERT_EQ(av_frame_get_buffer(frame, 0), 0);
     const std::vector<uint8_t> i420 = MarkedI420(width, height, 160);
-    libyuv::I420Copy(i420.data(), width, i420.data() + width * height, width / 2,
-                     i420.data() + width * height * 5 / 4, width / 2, frame->data[0], frame->linesize[0],
-                     frame->data[1], frame->linesize[1], frame->data[2], frame->linesize[2], width, height);
+    libyuv::I420Copy(i420.data(), width, i420.data() + width * height, width / 2, i420.data() + width * height * 5 / 4,
+                     width / 2, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                     frame->linesize[2], width, height);
     AVPacket* packet = av_packet_alloc();
     ASSERT_EQ(avcodec_send_frame(ctx, frame), 0);
     ASSERT_EQ(avcodec_receive_packet(ctx, packet), 0);
@@ -221,9 +226,15 @@ TEST(MicrophoneEncoder, EncodesCapturedSoundAs20MsOpusFrames) {
                 const double s = 0.5 * std::sin(2 * M_PI * 440 * double(n * chunk + i) / c.rate);
                 for (int ch = 0; ch < c.channels; ++ch) {
                     uint8_t* at = &sound[(size_t(i) * c.channels + ch) * bytes];
-                    if (bits == 8) *at = uint8_t(128 + 127 * s);
-                    else if (bits == 16) { const int16_t v = int16_t(32767 * s); std::memcpy(at, &v, 2); }
-                    else { const int32_t v = int32_t(2147483647.0 * s); std::memcpy(at, &v, 4); }
+                    if (bits == 8)
+                        *at = uint8_t(128 + 127 * s);
+                    else if (bits == 16) {
+                        const int16_t v = int16_t(32767 * s);
+                        std::memcpy(at, &v, 2);
+                    } else {
+                        const int32_t v = int32_t(2147483647.0 * s);
+                        std::memcpy(at, &v, 4);
+                    }
                 }
             }
             CEncodeOutParam out;

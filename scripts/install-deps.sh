@@ -14,7 +14,7 @@ packages=(
   # under the platform layers
   libboost-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
   libx11-dev libxfixes-dev libxtst-dev xdg-utils zenity
-  libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev aapt
+  libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavformat-dev aapt
   # tests and the local service stand-in
   libcpp-httplib-dev python3-websockets xvfb xdotool x11-apps android-framework-res
   openssl ca-certificates curl

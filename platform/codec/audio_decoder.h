@@ -17,9 +17,11 @@ public:
 
     int init(int, const CVideoCodecParam*) override { return -1; }
     int init(int codecType, const CAudioCodecParam* param) override;
+    int init(int, const CVideoEncodeParam*) override { return -1; }
     void uninit() override;
     int decode(const uint8_t*, int, CVideoDecodeOutParam*) override { return -1; }
     int decode(const uint8_t* data, int length, CAudioDecodeOutParam* out) override;
+    int encode(const uint8_t*, int, CEncodeOutParam*) override { return -1; }
     int setOutputSize(const CVideoSize*) override { return -1; }
 
 private:

@@ -78,6 +78,37 @@ struct CAudioDecodeOutParam {
     std::vector<uint8_t> samples;  // what the blocks point into
 };
 
+// The camera encoder's set-up (codec type 0). The captured picture (inPixelFormat at
+// inWidth x inHeight) runs through the filter text as a libavfilter graph, is then scaled to
+// outWidth x outHeight in I420 and encoded as H.264.
+struct CVideoEncodeParam {
+    int inPixelFormat = 0;  // kPixelNV12, kPixelYUYV, kPixelBGR24 or kPixelI420
+    int outWidth = 0;       // the encoded picture
+    int outHeight = 0;
+    int bitrate = 0;        // bit/s
+    int frameRate = 0;
+    int keyInterval = 0;    // pictures from one key picture to the next
+    int inWidth = 0;        // the captured picture
+    int inHeight = 0;
+    char filter[256] = {};  // empty: no filter before the scale
+    int cropWidth = 0;      // the picture the filter leaves
+    int cropHeight = 0;
+};
+
+// The packets of one encode call. The bytes belong to the record. A packet's header, when it
+// has one, is sent in front of its data; this library's encoders put everything in data.
+struct CEncodeOutParam {
+    struct Packet {
+        const uint8_t* header = nullptr;
+        int headerSize = 0;
+        const uint8_t* data = nullptr;
+        int size = 0;
+        bool key = false;
+    };
+    std::vector<Packet> packets;
+    std::vector<uint8_t> bytes;  // what the packets point into
+};
+
 struct CSeqParameterSet {
     int width = 0;   // after cropping
     int height = 0;
@@ -102,11 +133,16 @@ public:
     // 0 on success. A second init starts again with the new set-up.
     virtual int init(int codecType, const CVideoCodecParam* param) = 0;
     virtual int init(int codecType, const CAudioCodecParam* param) = 0;
+    virtual int init(int codecType, const CVideoEncodeParam* param) = 0;
     virtual void uninit() = 0;
     // One whole packet. Negative on failure, else the number of pictures or sound blocks
     // written to out. A null or empty packet is refused (it would end the stream).
     virtual int decode(const uint8_t* data, int length, CVideoDecodeOutParam* out) = 0;
     virtual int decode(const uint8_t* data, int length, CAudioDecodeOutParam* out) = 0;
+    // Encoders: one captured picture of the set-up's input size and format, or interleaved
+    // samples of the set-up's input format (any whole number of sample frames). Negative on
+    // failure, else the number of packets written to out (0 while the encoder gathers input).
+    virtual int encode(const uint8_t* data, int length, CEncodeOutParam* out) = 0;
     // Pictures from now on are written at this size (zero: the stream's size again).
     virtual int setOutputSize(const CVideoSize* size) = 0;
 

@@ -10,9 +10,10 @@ struct SwsContext;
 
 namespace codec_interface {
 
-// H.264 or H.265 through libavcodec. Whole access units in, no parser, no frame threads and
-// the low-delay flag, so each packet's picture comes out of the same decode call. A hardware
-// decoder uses VAAPI when the machine has it and reads its pictures back as NV12.
+// H.264, H.265 or (the picture decoder) MJPEG through libavcodec. Whole access units in,
+// no parser, no frame threads and the low-delay flag, so each packet's picture comes out of
+// the same decode call. A hardware decoder uses VAAPI when the machine has it and reads its
+// pictures back as NV12.
 class VideoDecoder final : public ICodecInterface {
 public:
     VideoDecoder(int codecId, bool hardware);
@@ -20,9 +21,11 @@ public:
 
     int init(int codecType, const CVideoCodecParam* param) override;
     int init(int, const CAudioCodecParam*) override { return -1; }
+    int init(int, const CVideoEncodeParam*) override { return -1; }
     void uninit() override;
     int decode(const uint8_t* data, int length, CVideoDecodeOutParam* out) override;
     int decode(const uint8_t*, int, CAudioDecodeOutParam*) override { return -1; }
+    int encode(const uint8_t*, int, CEncodeOutParam*) override { return -1; }
     int setOutputSize(const CVideoSize* size) override;
 
 private:

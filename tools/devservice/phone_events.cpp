@@ -36,12 +36,15 @@ void PhoneServer::SendOutSensor(const std::string& instance_no, int type, bool o
 void PhoneServer::SendOutMic(const std::string& instance_no, bool on, int samples) {
     Fbb fbb;
     fbb.Finish(fb::CreateOutMic(fbb, 0, on ? 1 : 0, samples));
+    CaptureOf(instance_no).MicOpened(on);
     SendToInstance(instance_no, kOutMic, Bytes(fbb));
 }
 
 void PhoneServer::SendOutCamera(const std::string& instance_no, int type, bool on, int width, int height) {
     Fbb fbb;
     fbb.Finish(fb::CreateOutCamera(fbb, type, on ? 1 : 0, static_cast<int16_t>(width), static_cast<int16_t>(height)));
+    // A client opens the camera only for a usable size.
+    CaptureOf(instance_no).CameraOpened(on && width > 0 && height > 0);
     SendToInstance(instance_no, kOutCamera, Bytes(fbb));
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "devservice/phone_capture.h"
 #include "devservice/phone_protocol.h"
 #include "devservice/phone_session.h"
 #include "devservice/phone_stream.h"
@@ -168,6 +169,12 @@ struct PhoneServer::Impl final : phone::ServerContext {
     }
 
     void Record(PhoneInput input) override {
+        // The phone decodes the client's camera and microphone from the whole message.
+        if (!input.instance_no.empty() && (input.type == phone::msg::kInCameraHeadReq ||
+                                           input.type == phone::msg::kInCameraData ||
+                                           input.type == phone::msg::kInMicHeadReq ||
+                                           input.type == phone::msg::kInMicData))
+            Capture(input.instance_no).Take(input);
         if (input.bytes.size() > kMaxRecordedBytes) input.bytes.resize(kMaxRecordedBytes);
         {
             std::lock_guard l(mu);
@@ -192,6 +199,13 @@ struct PhoneServer::Impl final : phone::ServerContext {
         return Take(play_refusals);
     }
     bool echo_delay() const override { return echo; }
+
+    phone::CaptureDecoder& Capture(const std::string& instance_no) {
+        std::lock_guard l(mu);
+        auto& capture = captures[instance_no];
+        if (!capture) capture = std::make_unique<phone::CaptureDecoder>();
+        return *capture;
+    }
 
     // Runs fn on the network thread and waits for it; nothing when the server is not running.
     void RunOnIo(const std::function<void()>& fn) {
@@ -253,6 +267,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
     mutable std::condition_variable cv;
     std::deque<PhoneInput> inputs;
     std::map<std::string, std::shared_ptr<phone::PhoneDevice>> devices;
+    std::map<std::string, std::unique_ptr<phone::CaptureDecoder>> captures;  // never dropped: handed out by reference
     std::deque<std::pair<int, std::string>> auth_refusals, play_refusals;
     std::atomic<bool> echo{true};
     std::atomic<int> accepted{0};
@@ -342,6 +357,12 @@ std::optional<PhoneScreen> PhoneServer::screen(const std::string& instance_no) c
     WithDevice(instance_no, [&](phone::PhoneDevice& device) { found = device.screen; });
     return found;
 }
+
+phone::CaptureDecoder& PhoneServer::CaptureOf(const std::string& instance_no) const {
+    return impl_->Capture(instance_no);
+}
+
+PhoneCapture PhoneServer::capture(const std::string& instance_no) const { return CaptureOf(instance_no).report(); }
 
 std::vector<PhoneInput> PhoneServer::inputs() const {
     std::lock_guard l(impl_->mu);

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "devservice/phone_capture.h"
 #include "devservice/sdk_service.h"
 
 namespace devservice {
 
 namespace phone {
 struct PhoneDevice;
+class CaptureDecoder;
 }
 
 // Codes of the emulated phone's refusals beyond the SDK service's own (sdk_code).
@@ -172,7 +174,13 @@ public:
     // without a picture (the 16 bytes of the two values only, the second -1).
     bool SendEmptyVideoFrames(const std::string& instance_no, int count);
 
+    // ---- the client's camera and microphone, as the phone decodes them (phone_capture.h) ----
+    PhoneCapture capture(const std::string& instance_no) const;
+
 private:
+    // The instance's capture decoder, made at first use; it lives as long as the server.
+    phone::CaptureDecoder& CaptureOf(const std::string& instance_no) const;
+
     // One frame to the instance's authenticated connections.
     void SendToInstance(const std::string& instance_no, uint32_t type, const std::string& payload);
 

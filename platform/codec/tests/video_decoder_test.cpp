@@ -44,9 +44,9 @@ private:
 
 }  // namespace
 
-TEST(CodecCreate, KnowsTheDecodingTypesOnly) {
-    for (int type : {1, 3, 4, 6, 17}) EXPECT_NE(ICodecInterface::Create(type), nullptr) << type;
-    for (int type : {-1, 0, 2, 5, 8, 16, 18}) EXPECT_EQ(ICodecInterface::Create(type), nullptr) << type;
+TEST(CodecCreate, KnowsItsTypes) {
+    for (int type : {0, 1, 3, 4, 6, 8, 16, 17}) EXPECT_NE(ICodecInterface::Create(type), nullptr) << type;
+    for (int type : {-1, 2, 5, 7, 18}) EXPECT_EQ(ICodecInterface::Create(type), nullptr) << type;
 }
 
 TEST(ProbeSample, IsParameterSetsAndOneKeyPictureThatDecodesInOneCall) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/text_convert.h"
+#include "os/committed_text.h"
 #include "ui/core/control.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
@@ -101,6 +102,7 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
 
 void SdlWindowBackend::OnWindowDestroyed(Window* w) {
     input_method_off_.erase(w->GetHWND());
+    os::ProcessCommittedTexts().ForgetWindow(reinterpret_cast<os::WindowId>(w->GetHWND()));
     auto it = windows_.find(w->GetHWND());
     if (it == windows_.end()) return;
     by_id_.erase(it->second.id);
@@ -269,7 +271,13 @@ void SdlWindowBackend::Dispatch(const SDL_Event& event) {
             if (Window* w = WindowOfEvent(event.key.windowID)) HandleInput(w, event);
             return;
         case SDL_TEXTINPUT:
-            if (Window* w = WindowOfEvent(event.text.windowID)) HandleInput(w, event);
+            if (Window* w = WindowOfEvent(event.text.windowID)) {
+                // Text reaches a window only through its input method here: each event is one
+                // commit, kept for whoever asks what the window's input method last committed.
+                os::ProcessCommittedTexts().Record(reinterpret_cast<os::WindowId>(w->GetHWND()), event.text.text,
+                                                   os::TextEncoding::kUtf8);
+                HandleInput(w, event);
+            }
             return;
         case SDL_TEXTEDITING:
             // The input method shows the composition itself, next to the focused control.

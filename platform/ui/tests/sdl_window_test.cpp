@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/text_convert.h"
+#include "os/committed_text.h"
 #include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
@@ -393,6 +394,11 @@ TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
     ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "Hello 42"}));
     EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 42"; }, 10s))
         << "edit box holds: " << Narrow(driver->Text(form, L"edit"));
+    // Each typed character was one commit of the window's input method; the last is kept.
+    os::CommittedText committed;
+    ASSERT_TRUE(os::ProcessCommittedTexts().Last(reinterpret_cast<os::WindowId>(hwnd), &committed));
+    EXPECT_EQ(committed.bytes, "2");
+    EXPECT_EQ(committed.encoding, os::TextEncoding::kUtf8);
     // A key the edit box handles itself: Backspace takes the last character.
     ASSERT_TRUE(Run({"xdotool", "key", "BackSpace"}));
     EXPECT_TRUE(driver->RunUntil([&] { return driver->Text(form, L"edit") == L"Hello 4"; }, 10s));

@@ -46,8 +46,9 @@ int main() {
         // Start-up, the UI loop until the first window closes (or a quit signal), shut-down.
         mainThread->RunOnCurrentThreadWithLoop(nbase::MessageLoop::Type::kUI);
     }
-    // The windows and the loop's pump are gone: the display closes here, while the program
-    // still runs, not in a destructor at exit.
+    // The windows and the loop's pump are gone: the desktop services and the display close
+    // here, while the program still runs, not in destructors at exit.
+    ReleaseDesktopServices();
     ui::UninstallDisplayBackend();
 
     browserRuntime.Shutdown();

@@ -7,6 +7,7 @@
 #include "skin_archive.h"
 #include "os/desktop_services.h"
 #include "ui/core/clipboard.h"
+#include "ui/core/hot_key_service.h"
 #include "ui/sdl/sdl_display.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/desktop_clipboard.h"
@@ -19,6 +20,11 @@ MainThread::FormMakers StartupFormMakers() {
         return new UpdateForm(std::move(info), mode);
     };
     return makers;
+}
+
+void ReleaseDesktopServices() {
+    ui::SetHotKeyService(nullptr);
+    ui::SetClipboard(nullptr);
 }
 
 MainThread::Options ProgramStartupOptions() {

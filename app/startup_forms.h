@@ -10,3 +10,7 @@ MainThread::FormMakers StartupFormMakers();
 // control factory and its own additions to the toolkit (the client's controls, the expired
 // sign-in prompt).
 MainThread::Options ProgramStartupOptions();
+
+// Lets go of the desktop's clipboard and hot keys that start-up connected, while the
+// program still runs: their X connections close here, not in destructors at exit.
+void ReleaseDesktopServices();

@@ -5,13 +5,6 @@
 #include "core/config_manager.h"
 #include "core/thread_id.h"
 
-std::string CompactJson(const Json::Value& body) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, body);
-}
-
 std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members) {
     Json::Value root(Json::objectValue);
     for (const auto& [name, value] : members) root[name] = value;

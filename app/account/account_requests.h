@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "core/http_client.h"
+#include "core/json_parse.h"
 
 // What the account windows share of the service API.
 
 // A request body of string members, written compactly (members in name order).
 std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members);
-
-// A compact JSON text of any body.
-std::string CompactJson(const Json::Value& body);
 
 // Sends `body` to the service path with `method` on the net thread. The callbacks run there:
 // they post their UI work to thread 0, bound to their window.

@@ -1,6 +1,7 @@
 #include "core/json_parse.h"
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include <exception>
 #include <memory>
@@ -21,4 +22,11 @@ bool ParseJson(std::string_view text, Json::Value& root) {
     }
     if (!ok) root = Json::Value();
     return ok;
+}
+
+std::string CompactJson(const Json::Value& value) {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, value);
 }

@@ -1,19 +1,10 @@
 #include "devices/device_request.h"
 
-#include <json/writer.h>
-
 #include "core/config_manager.h"
 #include "core/http_client.h"
 #include "core/thread_id.h"
 #include "core/user_data.h"
 #include "ui/base/task_threads.h"
-
-std::string CompactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, value);
-}
 
 void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,
                 std::string body, std::function<void(const Json::Value&)> onReply,

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json_parse.h"
 #include "ui/base/weak_callback.h"
-
-// JSON as the service takes it: compact, UTF-8 as is.
-std::string CompactJson(const Json::Value& value);
 
 // Sends a service call (path below the API base) on the net thread. On success `onReply`
 // runs on the UI thread with the whole reply while `owner` lives; `onFailure`, when

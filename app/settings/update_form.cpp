@@ -1,7 +1,5 @@
 #include "settings/update_form.h"
 
-#include <sys/stat.h>
-
 #include <system_error>
 
 #include "base/text_convert.h"
@@ -10,6 +8,7 @@
 #include "core/http_client.h"
 #include "core/startup_tables.h"
 #include "core/thread_id.h"
+#include "os/file_io.h"
 #include "os/os_log.h"
 #include "os/profile_file.h"
 #include "ui/base/message_loop.h"
@@ -32,11 +31,7 @@ UpdateDesktop& Desktop() {
 
 // The cache folder for the installer, made when missing and kept to its owner: nobody else
 // may put a file there between the check and the start.
-bool PrepareCacheDir(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return !ec && ::chmod(dir.c_str(), 0700) == 0;
-}
+bool PrepareCacheDir(const std::filesystem::path& dir) { return os::CreatePrivateFolder(dir); }
 
 }  // namespace
 

@@ -10,12 +10,12 @@ extern "C" {
 }
 
 #include "base/log.h"
+#include "codec/log_tag.h"
 
 namespace codec_interface {
 namespace {
 
 constexpr int kMaxSide = 16384;
-constexpr char kLogTag[] = "[CODEC]";
 
 AVPixelFormat PickVaapi(AVCodecContext*, const AVPixelFormat* formats) {
     for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)

@@ -14,7 +14,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "codec/codec_log.h"
+#include "base/log.h"
+#include "codec/log_tag.h"
 
 namespace codec_interface {
 namespace {
@@ -90,7 +91,8 @@ bool VideoEncoder::OpenGraph(const CVideoEncodeParam& param) {
     }
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
-    if (!ok) CODEC_LOG(60, "camera filter [%s] cannot run on %dx%d", filter.c_str(), param.inWidth, param.inHeight);
+    if (!ok)
+        BASE_LOG(kLogTag, 60, "camera filter [%s] cannot run on %dx%d", filter.c_str(), param.inWidth, param.inHeight);
     return ok;
 }
 

@@ -17,9 +17,11 @@ namespace {
 
 // The displays of our connections, so that an error on one of them outside a trap is
 // swallowed instead of reaching Xlib's default handler (which ends the process).
+// Neither set is destroyed at exit: a connection still held by a static elsewhere closes
+// after this file's statics are gone.
 std::mutex g_displays_mutex;
-std::set<Display*> g_displays;
-// Kept, never freed (see Connection::Close); not destroyed at exit either.
+auto* const g_displays = new std::set<Display*>();
+// Kept, never freed (see Connection::Close).
 auto* const g_broken_displays = new std::vector<Display*>();
 XErrorHandler g_previous_handler = nullptr;
 XIOErrorHandler g_previous_io_handler = nullptr;
@@ -37,7 +39,7 @@ int HandleError(Display* display, XErrorEvent* event) {
     }
     {
         std::lock_guard lock(g_displays_mutex);
-        if (g_displays.count(display) != 0) return 0;
+        if (g_displays->count(display) != 0) return 0;
     }
     return g_previous_handler != nullptr ? g_previous_handler(display, event) : 0;
 }
@@ -51,7 +53,7 @@ int HandleErrorThunk(Display* display, XErrorEvent* event) { return HandleError(
 int HandleIoError(Display* display) {
     {
         std::lock_guard lock(g_displays_mutex);
-        if (g_displays.count(display) != 0) return 0;
+        if (g_displays->count(display) != 0) return 0;
     }
     return g_previous_io_handler != nullptr ? g_previous_io_handler(display) : 0;
 }
@@ -76,7 +78,7 @@ Connection::Connection(Display* display, EventHandler handler)
     : display_(display), root_(DefaultRootWindow(display)), handler_(std::move(handler)) {
     {
         std::lock_guard lock(g_displays_mutex);
-        g_displays.insert(display_);
+        g_displays->insert(display_);
     }
     // A lost server must not take the whole program down: the connection just goes dead.
     XSetIOErrorExitHandler(display_, &Connection::OnIoErrorExit, this);
@@ -106,7 +108,7 @@ void Connection::Close() {
         g_broken_displays->push_back(display_);
     }
     std::lock_guard lock(g_displays_mutex);
-    g_displays.erase(display_);
+    g_displays->erase(display_);
 }
 
 void Connection::OnIoErrorExit(Display*, void* self) {

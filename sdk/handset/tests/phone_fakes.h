@@ -193,7 +193,15 @@ struct MediaLab {
 // A video decoder that makes an I420 picture per packet without decoding: its size is the
 // one the last sequence parameter set announced (or the output size), every luma byte the
 // packet's last byte.
-class FakeVideoCodec final : public codec_interface::ICodecInterface {
+// The phone object only decodes: the fakes refuse the encoding side.
+class FakeDecoder : public codec_interface::ICodecInterface {
+public:
+    using codec_interface::ICodecInterface::init;
+    int init(int, const codec_interface::CVideoEncodeParam*) override { return -1; }
+    int encode(const uint8_t*, int, codec_interface::CEncodeOutParam*) override { return -1; }
+};
+
+class FakeVideoCodec final : public FakeDecoder {
 public:
     FakeVideoCodec(MediaLab& lab, int type) : lab_(lab), type_(type) {}
 
@@ -224,7 +232,7 @@ private:
 };
 
 // A sound decoder that turns each packet into 20 ms of float silence.
-class FakeAudioCodec final : public codec_interface::ICodecInterface {
+class FakeAudioCodec final : public FakeDecoder {
 public:
     explicit FakeAudioCodec(MediaLab& lab) : lab_(lab) {}
     int init(int, const codec_interface::CVideoCodecParam*) override { return -1; }

@@ -151,7 +151,8 @@ void AuthForm::SendSmsCode() {
 }
 
 std::optional<std::int64_t> AuthForm::ParseHours(const std::string& text) {
-    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || text.size() > 6 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     std::int64_t hours = 0;
@@ -258,7 +259,8 @@ void AuthForm::FillRecordList(const Json::Value& reply) {
             delete row;
             continue;
         }
-        const bool toMe = record.isObject() && record["authorizeWayStatus"].isInt() && record["authorizeWayStatus"].asInt() == 1;
+        const bool toMe =
+            record.isObject() && record["authorizeWayStatus"].isInt() && record["authorizeWayStatus"].asInt() == 1;
         SetLabel(row, L"label_auth_device", L"云手机名称：" + TextOf(record, "instanceName"));
         SetLabel(row, L"label_auth_type", TextOf(record, "authorizeWay"));
         SetLabel(row, L"label_auth_account", (toMe ? L"授权人：" : L"被授权人：") + TextOf(record, "phoneNumber"));

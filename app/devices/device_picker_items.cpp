@@ -71,12 +71,14 @@ void DeviceListItem::InitItem(std::shared_ptr<PadInfo> pad) {
         checkbox_select_->Selected(pad_->transferTicked, false);
         checkbox_select_->AttachSelect([this](ui::EventArgs*) {
             pad_->transferTicked = true;
-            if (auto* form = dynamic_cast<TransferForm*>(GetWindow())) form->RefreshTicks(TransferForm::TickChange::kNone);
+            if (auto* form = dynamic_cast<TransferForm*>(GetWindow()))
+                form->RefreshTicks(TransferForm::TickChange::kNone);
             return true;
         });
         checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
             pad_->transferTicked = false;
-            if (auto* form = dynamic_cast<TransferForm*>(GetWindow())) form->RefreshTicks(TransferForm::TickChange::kNone);
+            if (auto* form = dynamic_cast<TransferForm*>(GetWindow()))
+                form->RefreshTicks(TransferForm::TickChange::kNone);
             return true;
         });
     }

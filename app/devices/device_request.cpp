@@ -7,8 +7,7 @@
 #include "ui/base/task_threads.h"
 
 void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,
-                std::string body, std::function<void(const Json::Value&)> onReply,
-                std::function<void()> onFailure) {
+                std::string body, std::function<void(const Json::Value&)> onReply, std::function<void()> onFailure) {
     // The net thread only copies the reply and posts; the weak binding is checked on the
     // UI thread, where the window lives and dies.
     auto reply_ui = owner.ToWeakCallback(std::move(onReply));
@@ -20,7 +19,9 @@ void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path
     }
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-        [reply_ui](const Json::Value& reply) { nbase::TaskThreads::Post(kThreadUI, [reply_ui, reply] { reply_ui(reply); }); },
+        [reply_ui](const Json::Value& reply) {
+            nbase::TaskThreads::Post(kThreadUI, [reply_ui, reply] { reply_ui(reply); });
+        },
         method, std::move(body), kThreadNet, std::move(completion));
 }
 

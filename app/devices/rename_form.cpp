@@ -38,7 +38,7 @@ void RenameForm::SetUpControls() {
 
 void RenameForm::OnOk() {
     const std::string name = WideToUtf8(edit_rename_->GetText());
-    const wchar_t* refusal = name.empty() ? L"请输入设备名称"
+    const wchar_t* refusal = name.empty()                  ? L"请输入设备名称"
                              : name.size() > kMaxNameBytes ? L"设备名长度不能超过20字节！"
                                                            : nullptr;
     if (refusal) {

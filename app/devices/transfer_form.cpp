@@ -115,9 +115,9 @@ void TransferForm::SetUpControls() {
         return true;
     }));
     transfer_tree_->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
-        UntickShownRows();
-        return false;  // goes no further
-    }));
+                                    UntickShownRows();
+                                    return false;  // goes no further
+                                }));
     opt_transfer_all_->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
         RefreshTicks(TickChange::kTickAll);
         return true;
@@ -335,7 +335,7 @@ void TransferForm::ShowTransferResult(const Json::Value& reply, std::size_t sent
     if (failed < static_cast<int>(sent)) {
         if (owner_) ui::SendMessage(owner_, WM_MAIN_REFRESH_LIST, 0, 0);
         ui::TimerManager::GetInstance()->AddCancelableTimer(GetWeakFlag(), ToWeakCallback([this] { BuildTree(); }),
-                                                           kRebuildDelayMs, 1);
+                                                            kRebuildDelayMs, 1);
     }
 
     auto* box = new nim_comp::MsgBox();
@@ -353,8 +353,8 @@ void TransferForm::ShowTransferResult(const Json::Value& reply, std::size_t sent
     box->FitContentHeight();
     box->SetButtons(failed > 0 ? L"联系客服" : L"确定", L"");
     box->ShowBox(GetHWND(), ToWeakCallback([failed](MsgBoxResult result) {
-        if (result == MB_YES && failed > 0 && ChatOpener()) ChatOpener()();
-    }));
+                     if (result == MB_YES && failed > 0 && ChatOpener()) ChatOpener()();
+                 }));
 }
 
 void ShowTransferForm(ui::HWND owner) { ShowDialogForm(new TransferForm(owner), owner); }

@@ -76,8 +76,10 @@ void PadControl::Start(bool keepFlags) {
     source_.store(source);
 
     const int line = line_.load();
-    const std::string& host = line == 1 ? pad_->ctLine : line == 2 ? pad_->cuLine : line == 3 ? pad_->cmccLine
-                                                                                              : pad_->controlIp;
+    const std::string& host = line == 1   ? pad_->ctLine
+                              : line == 2 ? pad_->cuLine
+                              : line == 3 ? pad_->cmccLine
+                                          : pad_->controlIp;
     source->setLoginParams(host.c_str(), pad_->controlPort, static_cast<int>(static_cast<uint32_t>(pad_->userId)),
                            pad_->sessionId.c_str(), pad_->instanceCode.c_str(), 0);
     source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 0, 2, 0);

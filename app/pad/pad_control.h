@@ -158,8 +158,8 @@ private:
     std::string name_;
     std::unique_ptr<SWPlayer> player_;  // under the control lock
     std::atomic<std::shared_ptr<SWDataSource>> source_;
-    IPadWindow* window_ = nullptr;     // under the session mutex
-    IPreviewTile* tile_ = nullptr;     // under the session mutex
+    IPadWindow* window_ = nullptr;  // under the session mutex
+    IPreviewTile* tile_ = nullptr;  // under the session mutex
     std::mutex shakeMutex_;
     std::minstd_rand shakeEngine_;
     InputReplayWorker worker_;

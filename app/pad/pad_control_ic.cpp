@@ -74,7 +74,8 @@ void PadControlIC::Start(bool keepFlags) {
     const handset::QVOutParam out{false, 2, 1, true, 16, 8, true};
     neverStarted_.store(false);
 
-    if (!listener_) listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()));
+    if (!listener_)
+        listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()));
     std::shared_ptr<handset::IHandset> current = phone();
     if (!current) {
         current = factory_ ? factory_() : nullptr;
@@ -146,12 +147,23 @@ void PadControlIC::onScreenRotation(int rotation) {
 
 void PadControlIC::SendKey(int action, int code, int virtualKey) {
     switch (code) {
-        case 114: VolumeDown(); return;
-        case 115: VolumeUp(); return;
-        case 139: SendControlKey(2); return;
-        case 158: SendControlKey(1); return;
-        case 172: SendControlKey(0); return;
-        default: break;
+        case 114:
+            VolumeDown();
+            return;
+        case 115:
+            VolumeUp();
+            return;
+        case 139:
+            SendControlKey(2);
+            return;
+        case 158:
+            SendControlKey(1);
+            return;
+        case 172:
+            SendControlKey(0);
+            return;
+        default:
+            break;
     }
     auto current = phone();
     if (!current) return;

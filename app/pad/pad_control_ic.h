@@ -90,8 +90,8 @@ public:
 
     void OnStatusNotic(int code, const char* msg) override;
     void OnServerErrorNotic(int code, const char* msg, void* data) override;
-    void OnPlayNotic(int audioResult, int videoResult, int sampleRate, int channels, int width, int height,
-                     int bitrate, int fps, int rotation) override;
+    void OnPlayNotic(int audioResult, int videoResult, int sampleRate, int channels, int width, int height, int bitrate,
+                     int fps, int rotation) override;
     void OnScreenNotic(int width, int height, int bitrate, int fps, int rotation) override;
     void OnCopyNotic(const char* text) override;
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override;

@@ -20,8 +20,7 @@ public:
     // A decoded picture (BGRA, `width` x `height`, `size` bytes) handed over by the in-house
     // SDK's listener; valid only during the call. `direction` is the session's view
     // direction.
-    virtual void onFrame(int /*width*/, int /*height*/, const uint32_t* /*pixels*/, int /*size*/,
-                         int /*direction*/) {}
+    virtual void onFrame(int /*width*/, int /*height*/, const uint32_t* /*pixels*/, int /*size*/, int /*direction*/) {}
     // Shows the held picture again (after an orientation or rotation change).
     virtual void Redraw() {}
     // The destination size: long side in the high half, short side in the low half; 0

@@ -24,9 +24,7 @@ constexpr int kPinchRuns = 4;
 
 float Clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
-void LogEntryError(const char* entry, const char* what) {
-    CoreLog(kCoreLogError, "%s: %s", entry, what);
-}
+void LogEntryError(const char* entry, const char* what) { CoreLog(kCoreLogError, "%s: %s", entry, what); }
 
 }  // namespace
 
@@ -287,8 +285,8 @@ bool DuiVideoViewEx::OnWheel(EventArgs* e) {
     pinching_ = true;
     pinchRun_ = 0;
     Send(0, fingers, 2);
-    TimerManager::GetInstance()->AddCancelableTimer(GetWeakFlag(), [this] { PinchStep(); }, kPinchPeriodMs,
-                                                    kPinchRuns);
+    TimerManager::GetInstance()->AddCancelableTimer(
+        GetWeakFlag(), [this] { PinchStep(); }, kPinchPeriodMs, kPinchRuns);
     return false;
 }
 

@@ -72,18 +72,12 @@ constexpr OptionBinding<int> kIntOptions[] = {
 };
 
 constexpr CheckBinding kCheckBoxes[] = {
-    {L"checkbox_camera", &UserSettings::settingCamera},
-    {L"checkbox_misc", &UserSettings::settingMisc},
-    {L"cb_auto_rotation", &UserSettings::settingRotation},
-    {L"checkbox_center", &UserSettings::settingCenter},
-    {L"cb_cover_toolbar", &UserSettings::coverToolbar},
-    {L"cb_mouse_rbtn_back", &UserSettings::mouseRbtnBack},
-    {L"cb_key_esc_back", &UserSettings::keyEscBack},
-    {L"cb_hide_keyboard", &UserSettings::hideKeyboard},
-    {L"cb_sync_page_device", &UserSettings::syncPageDevice},
-    {L"cb_sync_close", &UserSettings::enableSyncClose},
-    {L"cb_sync_delay", &UserSettings::enableSyncDelay},
-    {L"cb_sync_task_hint", &UserSettings::enableSyncTaskHint},
+    {L"checkbox_camera", &UserSettings::settingCamera},      {L"checkbox_misc", &UserSettings::settingMisc},
+    {L"cb_auto_rotation", &UserSettings::settingRotation},   {L"checkbox_center", &UserSettings::settingCenter},
+    {L"cb_cover_toolbar", &UserSettings::coverToolbar},      {L"cb_mouse_rbtn_back", &UserSettings::mouseRbtnBack},
+    {L"cb_key_esc_back", &UserSettings::keyEscBack},         {L"cb_hide_keyboard", &UserSettings::hideKeyboard},
+    {L"cb_sync_page_device", &UserSettings::syncPageDevice}, {L"cb_sync_close", &UserSettings::enableSyncClose},
+    {L"cb_sync_delay", &UserSettings::enableSyncDelay},      {L"cb_sync_task_hint", &UserSettings::enableSyncTaskHint},
     {L"cb_conflict_hint", &UserSettings::keyConflictHint},
 };
 
@@ -230,17 +224,17 @@ void SettingForm::BindNumberFields() {
     for (const auto& [field, handler] : fields) {
         if (field == nullptr) continue;
         field->AttachEvent(ui::kEventTextChange, ToWeakCallback([this, handler](ui::EventArgs*) {
-            (this->*handler)();
-            return true;
-        }));
+                               (this->*handler)();
+                               return true;
+                           }));
     }
     UpdateEnables();
     if (auto* slider = dynamic_cast<ui::Slider*>(FindControl(L"pad_window_adjust"))) {
         slider->SetValue(Settings().padPercentSize);
         slider->AttachEvent(ui::kEventValueChange, ToWeakCallback([this, slider](ui::EventArgs*) {
-            OnPadSizeChanged(slider->GetValue());
-            return true;
-        }));
+                                OnPadSizeChanged(slider->GetValue());
+                                return true;
+                            }));
     }
 }
 
@@ -324,12 +318,10 @@ void SettingForm::Save() {
         Close();
         return;
     }
-    OpenMsgBox(
-        GetHWND(),
-        ToWeakCallback([this](MsgBoxResult result) {
-            if (result == MB_YES) Close();
-        }),
-        L"保存成功！\n屏蔽云手机键盘，重启客户端后生效！", L"温馨提示", L"STRING_OK", true, L"", false);
+    OpenMsgBox(GetHWND(), ToWeakCallback([this](MsgBoxResult result) {
+                   if (result == MB_YES) Close();
+               }),
+               L"保存成功！\n屏蔽云手机键盘，重启客户端后生效！", L"温馨提示", L"STRING_OK", true, L"", false);
 }
 
 void SettingForm::CheckUpdate() {

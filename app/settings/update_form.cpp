@@ -133,8 +133,7 @@ void UpdateForm::StartDownload() {
             // Thread 4 again: the signature follows, then the check, before the window hears
             // of it.
             HttpClient::GetInstance().DownloadFile(
-                key + ".sig", signature,
-                [installer, signature, signerKey, finish](bool signed_, const std::string&) {
+                key + ".sig", signature, [installer, signature, signerKey, finish](bool signed_, const std::string&) {
                     const os::SignatureCheck check = signed_
                                                          ? os::VerifyDetachedSignature(installer, signature, signerKey)
                                                          : os::SignatureCheck::kUnreadable;

@@ -161,9 +161,7 @@ struct BenchPhone {
         phone->Uninit();
         framesink::RegisterFrameTarget(&window, nullptr);
     }
-    void Feed(const std::string& packet) {
-        session->notic->OnVideoNotic(0, 0, packet.data(), int(packet.size()));
-    }
+    void Feed(const std::string& packet) { session->notic->OnVideoNotic(0, 0, packet.data(), int(packet.size())); }
 
     PictureClock clock;
     std::shared_ptr<BenchCorelink> session = std::make_shared<BenchCorelink>();

@@ -16,11 +16,15 @@ std::shared_ptr<ICodecInterface> ICodecInterface::Create(int codecType) {
     case kCodecH264HardwareDecoder: return std::make_shared<VideoDecoder>(AV_CODEC_ID_H264, true);
     case kCodecH265Decoder: return std::make_shared<VideoDecoder>(AV_CODEC_ID_HEVC, false);
     case kCodecH265HardwareDecoder: return std::make_shared<VideoDecoder>(AV_CODEC_ID_HEVC, true);
-    case kCodecPictureDecoder: return std::make_shared<VideoDecoder>(AV_CODEC_ID_MJPEG, false);
+    case kCodecPictureDecoder:
+        return std::make_shared<VideoDecoder>(AV_CODEC_ID_MJPEG, false);
     case kCodecAudioDecoder: return std::make_shared<AudioDecoder>();
-    case kCodecH264Encoder: return std::make_shared<VideoEncoder>();
-    case kCodecAudioEncoder: return std::make_shared<AudioEncoder>();
-    default: return nullptr;
+    case kCodecH264Encoder:
+        return std::make_shared<VideoEncoder>();
+    case kCodecAudioEncoder:
+        return std::make_shared<AudioEncoder>();
+    default:
+        return nullptr;
     }
 }
 

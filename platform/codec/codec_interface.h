@@ -85,10 +85,10 @@ struct CVideoEncodeParam {
     int inPixelFormat = 0;  // kPixelNV12, kPixelYUYV, kPixelBGR24 or kPixelI420
     int outWidth = 0;       // the encoded picture
     int outHeight = 0;
-    int bitrate = 0;        // bit/s
+    int bitrate = 0;  // bit/s
     int frameRate = 0;
-    int keyInterval = 0;    // pictures from one key picture to the next
-    int inWidth = 0;        // the captured picture
+    int keyInterval = 0;  // pictures from one key picture to the next
+    int inWidth = 0;      // the captured picture
     int inHeight = 0;
     char filter[256] = {};  // empty: no filter before the scale
     int cropWidth = 0;      // the picture the filter leaves

@@ -51,8 +51,7 @@ bool DetachedInstallerLauncher::Launch(const std::filesystem::path& installer) {
     // The client may still run when the installer ends: reap it so it leaves no zombie.
     std::thread([pid] {
         int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }

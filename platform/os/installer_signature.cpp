@@ -113,16 +113,21 @@ SignatureCheck VerifyDetachedSignature(const std::filesystem::path& file, const 
     }
     if (std::ferror(in.get())) return SignatureCheck::kUnreadable;
     return EVP_DigestVerifyFinal(ctx.get(), sig->data(), sig->size()) == 1 ? SignatureCheck::kVerified
-                                                                          : SignatureCheck::kMismatch;
+                                                                           : SignatureCheck::kMismatch;
 }
 
 const char* SignatureCheckText(SignatureCheck check) {
     switch (check) {
-        case SignatureCheck::kVerified: return "verified";
-        case SignatureCheck::kNoKey: return "no key";
-        case SignatureCheck::kUnusableKey: return "unusable key";
-        case SignatureCheck::kUnreadable: return "unreadable";
-        case SignatureCheck::kMismatch: return "mismatch";
+        case SignatureCheck::kVerified:
+            return "verified";
+        case SignatureCheck::kNoKey:
+            return "no key";
+        case SignatureCheck::kUnusableKey:
+            return "unusable key";
+        case SignatureCheck::kUnreadable:
+            return "unreadable";
+        case SignatureCheck::kMismatch:
+            return "mismatch";
     }
     return "unknown";
 }

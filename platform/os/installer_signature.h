@@ -10,10 +10,10 @@ namespace os {
 
 enum class SignatureCheck {
     kVerified,
-    kNoKey,           // the pinned key is empty
-    kUnusableKey,     // not Base64 of a DER public key, or not EC P-256 / RSA of 2048 bits or more
-    kUnreadable,      // the file or its signature cannot be read (missing, too large, an I/O error)
-    kMismatch,        // the signature does not verify: other bytes, another key, or garbage
+    kNoKey,        // the pinned key is empty
+    kUnusableKey,  // not Base64 of a DER public key, or not EC P-256 / RSA of 2048 bits or more
+    kUnreadable,   // the file or its signature cannot be read (missing, too large, an I/O error)
+    kMismatch,     // the signature does not verify: other bytes, another key, or garbage
 };
 
 // The signer's public key as the setting holds it: Base64 of a DER SubjectPublicKeyInfo.

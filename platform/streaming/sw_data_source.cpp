@@ -41,9 +41,9 @@ int SWDataSource::setLoginParams(const char* host, int port, int userId, const c
 
 int SWDataSource::setPlayParams(const char* url, int a, int b, int c, int d, int e, int f, int g, int h, int i, int j,
                                 int playMode, int k) {
-    swdetail::Engine::Get().Log(core_->playerId, "setPlayParams(\"" + Text(url) + "\"" +
-                                                     Fmt(",%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f,
-                                                         g, h, i, j, playMode, k));
+    swdetail::Engine::Get().Log(
+        core_->playerId, "setPlayParams(\"" + Text(url) + "\"" +
+                             Fmt(",%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)", a, b, c, d, e, f, g, h, i, j, playMode, k));
     return 0;
 }
 
@@ -57,7 +57,8 @@ int SWDataSource::setVideoLevel(int mode, int reserved1, int width, int height, 
     engine.Log(core_->playerId,
                Fmt("setVideoLevel(%d,%d,%d,%d,%d,%d,%d)", mode, reserved1, width, height, reserved2, kbps, fps));
     if (!engine.scripted()) {
-        engine.PostToListener([core = core_] { core->Notify([](SWDataSourceListener& l) { l.onVideoLevelChanged(); }); });
+        engine.PostToListener(
+            [core = core_] { core->Notify([](SWDataSourceListener& l) { l.onVideoLevelChanged(); }); });
         engine.WakeRender();
     }
     return 0;

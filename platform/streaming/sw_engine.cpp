@@ -24,8 +24,7 @@ constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 1280;
 
 // A moving diagonal band over a dark background; the last touch is a white square.
-void PaintSynthetic(uint32_t* pixels, int width, int height, uint32_t frame, bool hasTouch, int touchX,
-                    int touchY) {
+void PaintSynthetic(uint32_t* pixels, int width, int height, uint32_t frame, bool hasTouch, int touchX, int touchY) {
     const int band = static_cast<int>(frame * 8 % static_cast<uint32_t>(width + height));
     for (int y = 0; y < height; ++y) {
         uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -396,8 +395,7 @@ int64_t Engine::NowMs() {
         std::lock_guard lock(mutex_);
         if (fixedClock_) return fixedNowMs_;
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

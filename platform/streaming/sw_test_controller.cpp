@@ -43,8 +43,7 @@ void SWTestController::SetVideoLevelResult(int playerId, int result, VideoLevel 
     }
 }
 
-bool SWTestController::Raise(int playerId, const std::function<void(SWDataSourceListener&)>& callback,
-                             Thread thread) {
+bool SWTestController::Raise(int playerId, const std::function<void(SWDataSourceListener&)>& callback, Thread thread) {
     auto& engine = swdetail::Engine::Get();
     const auto source = engine.SourceOf(playerId);
     if (!source) return false;

@@ -190,7 +190,7 @@ private:
     std::map<std::string, std::string> sdkSecrets_;                // access key -> secret
     std::map<std::string, std::string> sdkKeyOfInstance_;          // instance -> access key
     std::map<std::string, ChangeTicket> tickets_;                  // number-change tickets
-    std::vector<Authorization> authorizations_;                     // every grant, cancelled ones too
+    std::vector<Authorization> authorizations_;                    // every grant, cancelled ones too
     std::int64_t nextAuthorizationId_ = 70001;
     std::vector<std::int64_t> refusedTransfers_;
 };

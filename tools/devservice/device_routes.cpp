@@ -56,8 +56,14 @@ bool SameText(const std::string& a, const std::string& b) {
 
 bool IsRoute(const std::string& path) {
     static const char* const kRoutes[] = {
-        "/app/authorize",          "/app/authorize/list", "/app/authorize/record/list", "/app/authorize/v2/manage",
-        "/app/instance/userEquipmentTransfer", "/app/group/add", "/app/group/update", "/app/instance/update",
+        "/app/authorize",
+        "/app/authorize/list",
+        "/app/authorize/record/list",
+        "/app/authorize/v2/manage",
+        "/app/instance/userEquipmentTransfer",
+        "/app/group/add",
+        "/app/group/update",
+        "/app/instance/update",
         "/app/instance/rename",
     };
     return std::find(std::begin(kRoutes), std::end(kRoutes), path) != std::end(kRoutes);
@@ -70,8 +76,8 @@ std::optional<std::string> AgreementPage(const std::string& path) {
     if (path == "/app/auth_agreement.html") title = "Skylet云手机授权协议";
     if (path == "/app/transfer_agreement.html") title = "Skylet云手机转移协议";
     if (!title) return std::nullopt;
-    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title + "</title></head><body><h1>" +
-           title + "</h1><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>";
+    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title +
+           "</title></head><body><h1>" + title + "</h1><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>";
 }
 
 void AccountService::RefuseTransferOf(std::vector<std::int64_t> phoneIds) {
@@ -249,8 +255,8 @@ ApiAnswer AccountService::Transfer(Account& owner, const Json::Value& body) {
         if (!id.isInt64()) continue;
         auto phone = std::find_if(owner.phones.begin(), owner.phones.end(),
                                   [&](const Phone& p) { return p.fields["id"].asInt64() == id.asInt64(); });
-        const bool refused = std::find(refusedTransfers_.begin(), refusedTransfers_.end(), id.asInt64()) !=
-                             refusedTransfers_.end();
+        const bool refused =
+            std::find(refusedTransfers_.begin(), refusedTransfers_.end(), id.asInt64()) != refusedTransfers_.end();
         if (refused || phone == owner.phones.end() || phone->fields["isAuthorized"].asInt() != 0 ||
             phone->fields["isTransferable"].asInt() != 0 || phone->fields["overSoldDevice"].asBool() ||
             phone->fields["maintenanceStatus"].asInt() != 0 || phone->expiresAt - Now() <= 86400) {

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
         update->forceUpdate = update_force;
         if (update_notes) update->notes = *update_notes;
         update->signerKey = update_key;
-        update->marker = update_marker.empty() ? std::filesystem::temp_directory_path() / "skylet-update-installed"
-                                               : update_marker;
+        update->marker =
+            update_marker.empty() ? std::filesystem::temp_directory_path() / "skylet-update-installed" : update_marker;
         update->fault = update_fault.value_or(devservice::UpdateOffer::Fault::kNone);
         if (!devservice::OfferUpdate(service, *update)) {
             std::fprintf(stderr, "devservice: --update-signer-key must name a PEM private key that can sign\n");

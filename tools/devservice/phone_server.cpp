@@ -170,10 +170,9 @@ struct PhoneServer::Impl final : phone::ServerContext {
 
     void Record(PhoneInput input) override {
         // The phone decodes the client's camera and microphone from the whole message.
-        if (!input.instance_no.empty() && (input.type == phone::msg::kInCameraHeadReq ||
-                                           input.type == phone::msg::kInCameraData ||
-                                           input.type == phone::msg::kInMicHeadReq ||
-                                           input.type == phone::msg::kInMicData))
+        if (!input.instance_no.empty() &&
+            (input.type == phone::msg::kInCameraHeadReq || input.type == phone::msg::kInCameraData ||
+             input.type == phone::msg::kInMicHeadReq || input.type == phone::msg::kInMicData))
             Capture(input.instance_no).Take(input);
         if (input.bytes.size() > kMaxRecordedBytes) input.bytes.resize(kMaxRecordedBytes);
         {

@@ -49,8 +49,11 @@ std::string UpdateOffer::FileUrl() const { return "app/update/skylet_setup_" + s
 
 std::string UpdateOffer::Installer() const {
     return "#!/bin/sh\n"
-           "# Demo installer of version " + version + ": leaves a marker and ends.\n"
-           "echo \"installed " + version + "\" > " + ShellQuote(marker.string()) + "\n";
+           "# Demo installer of version " +
+           version +
+           ": leaves a marker and ends.\n"
+           "echo \"installed " +
+           version + "\" > " + ShellQuote(marker.string()) + "\n";
 }
 
 std::optional<UpdateOffer::Fault> ParseUpdateFault(const std::string& word) {

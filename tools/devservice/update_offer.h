@@ -21,10 +21,10 @@ struct UpdateOffer {
     // What can go wrong with the offered download, on demand.
     enum class Fault {
         kNone,
-        kTampered,         // the stored installer differs from the signed one by one byte
-        kMissingSignature, // no ".sig" object
-        kWrongSignature,   // a signature of other bytes, by the same key
-        kCutTransfer,      // the installer's download breaks off half-way
+        kTampered,          // the stored installer differs from the signed one by one byte
+        kMissingSignature,  // no ".sig" object
+        kWrongSignature,    // a signature of other bytes, by the same key
+        kCutTransfer,       // the installer's download breaks off half-way
     };
 
     int versionCode = 91;

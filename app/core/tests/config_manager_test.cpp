@@ -56,8 +56,9 @@ TEST_F(ConfigTest, AddressesAreSettingsWithProductionDefaults) {
   EXPECT_EQ(defaults.GetExeName(), L"Skylet.exe");
   EXPECT_EQ(defaults.GetStaticSiteUrl(), "https://static.skylet.example");
 
-  WriteConfigIni("[CONFIG]\nSERVER_URL=https://api.example.test/\nWEB_URL=ftp://bad\n"
-                 "STATIC_URL=http://127.0.0.1:18080//\n");
+  WriteConfigIni(
+      "[CONFIG]\nSERVER_URL=https://api.example.test/\nWEB_URL=ftp://bad\n"
+      "STATIC_URL=http://127.0.0.1:18080//\n");
   ConfigManager::ResetInstanceForTesting();
   ConfigManager& configured = ConfigManager::GetInstance();
   EXPECT_EQ(configured.GetServiceBaseUrl(), "https://api.example.test/api");

@@ -24,8 +24,8 @@ protected:
             nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::AuthForm, window_class::AuthForm));
     }
     void Fill(AuthForm* form, const std::wstring& account, const std::wstring& time, const std::wstring& code) {
-        for (auto [name, text] : {std::pair{L"rich_auth_account", account}, {L"rich_auth_time", time},
-                                  {L"rich_auth_code", code}}) {
+        for (auto [name, text] :
+             {std::pair{L"rich_auth_account", account}, {L"rich_auth_time", time}, {L"rich_auth_code", code}}) {
             dynamic_cast<ui::RichEdit*>(driver->Find(form, name))->SetText(text);
         }
     }
@@ -59,7 +59,7 @@ TEST_F(AuthFormTest, ChecksRunInOrderAndNothingReachesTheService) {
         {false, L"", L"", L"", L"请阅读并同意协议后操作"},
         {true, L"", L"5", L"246810", L"请输入授权账号"},
         {true, L"13900139000", L"", L"246810", L"请输入授权时长"},
-        {true, L"13900139000", L"12a", L"246810", L"请输入授权时长"},      // pasted, not a number
+        {true, L"13900139000", L"12a", L"246810", L"请输入授权时长"},  // pasted, not a number
         {true, L"13900139000", L"5", L"", L"请输入验证码"},
     };
     for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST_F(AuthFormTest, ChecksRunInOrderAndNothingReachesTheService) {
     // The question: "取消" sends nothing.
     Fill(form, L"13900139000", L"5", L"246810");
     ASSERT_TRUE(driver->Click(form, L"btn_auth_save"));
-    EXPECT_EQ(TakeBox(false), std::make_pair(std::wstring(L"授权可能会影响您的信息安全,您确定授权吗?"),
-                                             std::wstring(L"系统提示")));
+    EXPECT_EQ(TakeBox(false),
+              std::make_pair(std::wstring(L"授权可能会影响您的信息安全,您确定授权吗?"), std::wstring(L"系统提示")));
     DrainNet();
     EXPECT_EQ(Sent("/app/authorize"), 0u);
     EXPECT_EQ(Registered(), form);
@@ -88,8 +88,15 @@ TEST(AuthFormHours, OneToSixDigitsElseNothingTyped) {
         const char* text;
         std::optional<std::int64_t> hours;
     } cases[] = {
-        {"5", 5}, {"000007", 7}, {"999999", 999999}, {"", std::nullopt}, {"1234567", std::nullopt},
-        {"12a", std::nullopt}, {" 5", std::nullopt}, {"-1", std::nullopt}, {"１２", std::nullopt},
+        {"5", 5},
+        {"000007", 7},
+        {"999999", 999999},
+        {"", std::nullopt},
+        {"1234567", std::nullopt},
+        {"12a", std::nullopt},
+        {" 5", std::nullopt},
+        {"-1", std::nullopt},
+        {"１２", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(AuthForm::ParseHours(c.text), c.hours) << c.text;
 }
@@ -179,7 +186,8 @@ TEST_F(AuthFormTest, ManagementListsBothWaysAndCancelRemovesExactlyItsRow) {
     EXPECT_EQ(Sent("/app/authorize/list"), 1u) << "asked once at set-up";
     EXPECT_FALSE(driver->IsVisible(form, L"option_auth_device"));
     EXPECT_TRUE(driver->IsVisible(form, L"option_auth_manager"));
-    EXPECT_EQ(Rows(form, L"listbox_auth_list1", L"label_auth_device"), (std::vector<std::wstring>{L"云手机1", L"云手机9"}));
+    EXPECT_EQ(Rows(form, L"listbox_auth_list1", L"label_auth_device"),
+              (std::vector<std::wstring>{L"云手机1", L"云手机9"}));
     EXPECT_EQ(Rows(form, L"listbox_auth_list2", L"label_auth_device"), (std::vector<std::wstring>{L"备用手机1"}));
     auto* owned = dynamic_cast<ui::ListBox*>(driver->Find(form, L"listbox_auth_list1"));
     EXPECT_EQ(owned->GetItemAt(0)->FindSubControl(L"control_vip")->GetBkImage().file, L"pay/VIP1_LOGO.png");
@@ -200,7 +208,10 @@ TEST_F(AuthFormTest, ManagementListsBothWaysAndCancelRemovesExactlyItsRow) {
 
     // A refused cancel keeps the row.
     service.InjectFailure("/app/authorize/v2/manage", devservice::Failure::ServiceCode(500, "取消失败"));
-    dynamic_cast<ui::ListBox*>(driver->Find(form, L"listbox_auth_list2"))->GetItemAt(0)->FindSubControl(L"btn_auth_cancel")->Activate();
+    dynamic_cast<ui::ListBox*>(driver->Find(form, L"listbox_auth_list2"))
+        ->GetItemAt(0)
+        ->FindSubControl(L"btn_auth_cancel")
+        ->Activate();
     DrainNet();
     EXPECT_EQ(Rows(form, L"listbox_auth_list2", L"label_auth_device"), (std::vector<std::wstring>{L"备用手机1"}));
     EXPECT_EQ(Raised(AppEvent::InstancesChanged), 1);
@@ -231,7 +242,8 @@ TEST_F(AuthFormTest, RepliesAreReadWithTypeChecks) {
     EXPECT_EQ(owned->GetItemAt(0)->FindSubControl(L"control_vip")->GetBkImage().file, L"pay/VIP3_LOGO.png");
     EXPECT_EQ(owned->GetItemAt(1)->FindSubControl(L"control_vip")->GetBkImage().file, L"pay/VIP_CUSTOM_LOGO.png");
 
-    form->FillRecordList(J(R"({"data":[{"authorizeWayStatus":1,"phoneNumber":"1"},{"authorizeWayStatus":2,"phoneNumber":"2"},
+    form->FillRecordList(
+        J(R"({"data":[{"authorizeWayStatus":1,"phoneNumber":"1"},{"authorizeWayStatus":2,"phoneNumber":"2"},
         {"phoneNumber":"3"},{"authorizeWayStatus":"1","phoneNumber":"4"}]})"));
     EXPECT_EQ(Rows(form, L"listbox_auth_record", L"label_auth_account"),
               (std::vector<std::wstring>{L"授权人：1", L"被授权人：2", L"被授权人：3", L"被授权人：4"}));

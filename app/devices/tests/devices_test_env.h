@@ -115,12 +115,13 @@ protected:
         std::future<Json::Value> reply = result->get_future();
         HttpClient::GetInstance().Request(
             service.api_base_url() + path, [result](const Json::Value& r) { result->set_value(r); }, "GET", "",
-            kThreadNet, [result](bool ok) {
+            kThreadNet,
+            [result](bool ok) {
                 if (!ok) result->set_value(Json::Value());
             });
-        EXPECT_TRUE(driver->RunUntil(
-            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            driver->RunUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             std::chrono::seconds(10)));
         return reply.get();
     }
 
@@ -141,9 +142,9 @@ protected:
         auto done = std::make_shared<std::promise<void>>();
         std::future<void> ready = done->get_future();
         if (!nbase::TaskThreads::Post(thread, [done] { done->set_value(); })) return;
-        EXPECT_TRUE(driver->RunUntil(
-            [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            driver->RunUntil([&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             std::chrono::seconds(10)));
         driver->RunUntilIdle();
     }
 

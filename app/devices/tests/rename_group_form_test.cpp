@@ -159,7 +159,8 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     }
     Reload();
     std::vector<std::string> names;
-    for (std::int64_t id : UserData::GetInstance().groupOrder) names.push_back(UserData::GetInstance().groups[id]->groupName);
+    for (std::int64_t id : UserData::GetInstance().groupOrder)
+        names.push_back(UserData::GetInstance().groups[id]->groupName);
     EXPECT_EQ(names, (std::vector<std::string>{"默认分组", "游戏多开", "改名", "空分组", "  ", "新分组"}));
 
     // A refused request announces nothing.

@@ -58,7 +58,9 @@ protected:
         }
         driver->RunUntilIdle();
     }
-    bool Ticked(std::size_t i) const { return dynamic_cast<ui::CheckBox*>(rows[i]->FindSubControl(L"chk_device_name"))->IsSelected(); }
+    bool Ticked(std::size_t i) const {
+        return dynamic_cast<ui::CheckBox*>(rows[i]->FindSubControl(L"chk_device_name"))->IsSelected();
+    }
 
     ListHost* host = nullptr;
     std::vector<RenewListItem*> rows;

@@ -52,7 +52,9 @@ protected:
         return dynamic_cast<TransferForm*>(
             nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::TransferForm, window_class::TransferForm));
     }
-    static ui::TreeView* Tree(TransferForm* form) { return dynamic_cast<ui::TreeView*>(form->FindControl(L"transfer_tree")); }
+    static ui::TreeView* Tree(TransferForm* form) {
+        return dynamic_cast<ui::TreeView*>(form->FindControl(L"transfer_tree"));
+    }
     static DeviceGroupItem* Group(TransferForm* form, std::int64_t id) {
         return dynamic_cast<DeviceGroupItem*>(form->FindControl(std::to_wstring(id)));
     }
@@ -69,7 +71,8 @@ protected:
     static std::vector<std::string> PhoneRows(TransferForm* form) {
         std::vector<std::string> out;
         for (std::size_t i = 0; i < Tree(form)->GetCount(); ++i) {
-            if (auto* row = dynamic_cast<DeviceListItem*>(Tree(form)->GetItemAt(i))) out.push_back(row->pad()->instanceCode);
+            if (auto* row = dynamic_cast<DeviceListItem*>(Tree(form)->GetItemAt(i)))
+                out.push_back(row->pad()->instanceCode);
         }
         return out;
     }
@@ -82,8 +85,10 @@ protected:
     }
     void Fill(TransferForm* form, const std::wstring& acc, const std::wstring& ack, const std::wstring& pwd,
               const std::wstring& code) {
-        for (auto [name, text] : {std::pair{L"rich_transfer_acc", acc}, {L"rich_transfer_acc_ack", ack},
-                                  {L"rich_auth_pwd", pwd}, {L"rich_sms_code", code}}) {
+        for (auto [name, text] : {std::pair{L"rich_transfer_acc", acc},
+                                  {L"rich_transfer_acc_ack", ack},
+                                  {L"rich_auth_pwd", pwd},
+                                  {L"rich_sms_code", code}}) {
             dynamic_cast<ui::RichEdit*>(driver->Find(form, name))->SetText(text);
         }
     }
@@ -146,9 +151,12 @@ TEST_F(TransferFormTest, OnlyTransferablePhonesOfListedGroupsGetRows) {
     Pad("HW-DEV-0010")->expireSeconds = 259200;
     TransferForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(PhoneRows(form), (std::vector<std::string>{"HS-DEV-0009", "CPH-DEV-0001", "CPH-DEV-0002", "HW-DEV-0010"}));
+    EXPECT_EQ(PhoneRows(form),
+              (std::vector<std::string>{"HS-DEV-0009", "CPH-DEV-0001", "CPH-DEV-0002", "HW-DEV-0010"}));
     EXPECT_EQ(Titles(form), (std::vector<std::wstring>{L"默认分组 (0/1)", L"游戏多开 (0/3)"}));
-    auto desc = [&](const char* code) { return dynamic_cast<ui::Label*>(Row(form, code)->FindSubControl(L"label_desc")); };
+    auto desc = [&](const char* code) {
+        return dynamic_cast<ui::Label*>(Row(form, code)->FindSubControl(L"label_desc"));
+    };
     EXPECT_EQ(desc("CPH-DEV-0001")->GetText(), L"2天23时");
     EXPECT_EQ(desc("CPH-DEV-0001")->GetStateTextColor(ui::kControlStateNormal), L"red");
     EXPECT_EQ(desc("HW-DEV-0010")->GetStateTextColor(ui::kControlStateNormal), L"black");
@@ -295,22 +303,41 @@ TEST_F(TransferFormTest, AnswersReportCountsInColourAndReloadOnlyWhenAPhoneMoved
         bool reload;
     };
     const std::vector<Case> cases = {
-        {"all refused", {"CPH-DEV-0001", "HS-DEV-0009"},
-         [&] { service.accounts().RefuseTransferOf({50001, 50009}); },
-         {{L"转移成功0台设备！", L"delay_green"}, {L"\n转移失败2台！", L"red"}, {L"（已复制到剪切板）", L"dark_gray"},
+        {"all refused",
+         {"CPH-DEV-0001", "HS-DEV-0009"},
+         [&] {
+             service.accounts().RefuseTransferOf({50001, 50009});
+         },
+         {{L"转移成功0台设备！", L"delay_green"},
+          {L"\n转移失败2台！", L"red"},
+          {L"（已复制到剪切板）", L"dark_gray"},
           {L"\n请联系客服处理.", L"blue"}},
-         L"联系客服", L"50001\n50009\n", false},
-        {"some refused", {"CPH-DEV-0001", "HS-DEV-0009"},
+         L"联系客服",
+         L"50001\n50009\n",
+         false},
+        {"some refused",
+         {"CPH-DEV-0001", "HS-DEV-0009"},
          [&] { service.accounts().RefuseTransferOf({50001}); },
-         {{L"转移成功1台设备！", L"delay_green"}, {L"\n转移失败1台！", L"red"}, {L"（已复制到剪切板）", L"dark_gray"},
+         {{L"转移成功1台设备！", L"delay_green"},
+          {L"\n转移失败1台！", L"red"},
+          {L"（已复制到剪切板）", L"dark_gray"},
           {L"\n请联系客服处理.", L"blue"}},
-         L"联系客服", L"50001\n", true},
-        {"more refused than sent", {"CPH-DEV-0002"},
-         [&] { service.InjectFailure("/app/instance/userEquipmentTransfer",
-                                     devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":[1,"x",2,3]})")); },
-         {{L"转移成功0台设备！", L"delay_green"}, {L"\n转移失败3台！", L"red"}, {L"（已复制到剪切板）", L"dark_gray"},
+         L"联系客服",
+         L"50001\n",
+         true},
+        {"more refused than sent",
+         {"CPH-DEV-0002"},
+         [&] {
+             service.InjectFailure("/app/instance/userEquipmentTransfer",
+                                   devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":[1,"x",2,3]})"));
+         },
+         {{L"转移成功0台设备！", L"delay_green"},
+          {L"\n转移失败3台！", L"red"},
+          {L"（已复制到剪切板）", L"dark_gray"},
           {L"\n请联系客服处理.", L"blue"}},
-         L"联系客服", L"1\n2\n3\n", false},
+         L"联系客服",
+         L"1\n2\n3\n",
+         false},
         {"none refused", {"CPH-DEV-0002"}, [] {}, {{L"转移成功1台设备！", L"delay_green"}}, L"确定", L"before", true},
     };
     int reloads = 0;
@@ -389,8 +416,8 @@ TEST_F(TransferFormTest, SmsCodeIsSentForTypeTwoAndAClosedWindowShowsNoBox) {
     EXPECT_EQ(owner->reloads, 0);
     const std::vector<Json::Value> bodies = Bodies("/app/instance/userEquipmentTransfer");
     ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_EQ(bodies[0], J(R"({"transferType":2,"phoneNumber":"13900139000","userInstanceIds":[50001],"code":")" +
-                           *code + "\"}"));
+    EXPECT_EQ(bodies[0],
+              J(R"({"transferType":2,"phoneNumber":"13900139000","userInstanceIds":[50001],"code":")" + *code + "\"}"));
 }
 
 TEST_F(TransferFormTest, AFailedTransferHidesTheOverlayAndKeepsTheTicks) {

@@ -197,8 +197,8 @@ TEST(InputReplayWorker, SessionReplaysOrientedPointsExceptOnKindTwo) {
         session->StopInputWorker();
         const auto log = SWTestController::Get().CallLog(pad->instanceCode);
         ASSERT_GE(log.size(), 2u);
-        EXPECT_EQ(log[log.size() - 2], kind == kSupplierHuoshan ? "sendTouchEvent(0,1,10,20,0)"
-                                                                 : "sendTouchEvent(0,1,50,100,0)");
+        EXPECT_EQ(log[log.size() - 2],
+                  kind == kSupplierHuoshan ? "sendTouchEvent(0,1,10,20,0)" : "sendTouchEvent(0,1,50,100,0)");
         EXPECT_EQ(log.back(), "sendKeyEvent(3,30)");
     }
     SWTestController::Get().SetScripted(false);

@@ -129,7 +129,8 @@ TEST_F(PadControlICTest, ServiceAddressIsTheSettingElseTheServer) {
         const char* expected;
     } cases[] = {
         {"[CONFIG]\nSERVER_URL=http://127.0.0.1:8123\n", "http://127.0.0.1:8123"},
-        {"[CONFIG]\nSERVER_URL=http://127.0.0.1:8123\napiBaseUrl=http://127.0.0.1:9000/sdk\n", "http://127.0.0.1:9000/sdk"},
+        {"[CONFIG]\nSERVER_URL=http://127.0.0.1:8123\napiBaseUrl=http://127.0.0.1:9000/sdk\n",
+         "http://127.0.0.1:9000/sdk"},
     };
     for (const auto& c : cases) {
         std::ofstream(dir / "config.ini") << c.ini;

@@ -78,7 +78,7 @@ TEST_F(PadControlTest, StartSendsItsStepsInOrder) {
         bool hideKeyboard;
         std::string host;
     } cases[] = {
-        {0, 5, 0, false, "10.0.0.1"}, {1, 1, 2, false, "ct.example"}, {2, 3, 0, true, "cu.example"},
+        {0, 5, 0, false, "10.0.0.1"},  {1, 1, 2, false, "ct.example"}, {2, 3, 0, true, "cu.example"},
         {3, 4, 1, true, "cm.example"}, {7, 2, 0, false, "10.0.0.1"},
     };
     for (const auto& c : cases) {

@@ -19,7 +19,8 @@ using settings_test::UpdateTest;
 
 class FakePhoneWindow : public PhoneWindowPort {
 public:
-    FakePhoneWindow(bool portrait, bool minimized, int toolbar) : portrait_(portrait), minimized_(minimized), toolbar_(toolbar) {}
+    FakePhoneWindow(bool portrait, bool minimized, int toolbar)
+        : portrait_(portrait), minimized_(minimized), toolbar_(toolbar) {}
     bool IsMinimizedOrMaximized() const override { return minimized_; }
     void ResetWindowSize() override { minimized_ = false; }
     bool IsPortrait() const override { return portrait_; }
@@ -349,9 +350,9 @@ TEST_F(SettingFormTest, TheAboutPageChecksForUpdatesAndOpensTheSitePages) {
         ASSERT_TRUE(driver->Click(form, button));
     }
     EXPECT_EQ(host.pages, (std::vector<std::string>{"https://www.skylet.example",
-                                                   "https://static.skylet.example/app/disclaimer.html",
-                                                   "https://static.skylet.example/app/user_agreement.html",
-                                                   "https://static.skylet.example/app/privacy_policy.html"}));
+                                                    "https://static.skylet.example/app/disclaimer.html",
+                                                    "https://static.skylet.example/app/user_agreement.html",
+                                                    "https://static.skylet.example/app/privacy_policy.html"}));
 
     service->SetLatestVersionCode(90);
     ASSERT_TRUE(driver->Click(form, L"btn_check"));

@@ -65,10 +65,18 @@ TEST_F(UpdateFormTest, ClosingFollowsTheModeAndForceTable) {
         UpdateForm* form = Open(info, c.mode);
         ASSERT_NE(form, nullptr);
         switch (c.way) {
-            case kNextTime: ASSERT_TRUE(driver->Click(form, L"btn_next_time")); break;
-            case kCloseButton: ASSERT_TRUE(driver->Click(form, L"btn_wnd_close")); break;
-            case kEscape: driver->PressKey(form, ui::VK_ESCAPE); break;
-            case kSystemClose: form->SendMessage(ui::WM_SYSCOMMAND, ui::SC_CLOSE); break;
+            case kNextTime:
+                ASSERT_TRUE(driver->Click(form, L"btn_next_time"));
+                break;
+            case kCloseButton:
+                ASSERT_TRUE(driver->Click(form, L"btn_wnd_close"));
+                break;
+            case kEscape:
+                driver->PressKey(form, ui::VK_ESCAPE);
+                break;
+            case kSystemClose:
+                form->SendMessage(ui::WM_SYSCOMMAND, ui::SC_CLOSE);
+                break;
         }
         if (!LoopEnded()) driver->RunUntilIdle();
         EXPECT_EQ(Find(), nullptr);
@@ -97,13 +105,15 @@ TEST_F(UpdateFormTest, AVerifiedInstallerStartsOnceThenTheClientCloses) {
         EXPECT_TRUE(driver->IsVisible(form, L"progress"));
         // Whole percentages, from "0%" before the first report.
         std::vector<std::wstring> labels{driver->Text(form, L"label_progress")};
-        ASSERT_TRUE(driver->RunUntil([&] {
-            if (Find() != nullptr) {
-                const std::wstring text = driver->Text(form, L"label_progress");
-                if (text != labels.back()) labels.push_back(text);
-            }
-            return !launcher->launched().empty();
-        }, std::chrono::seconds(20)));
+        ASSERT_TRUE(driver->RunUntil(
+            [&] {
+                if (Find() != nullptr) {
+                    const std::wstring text = driver->Text(form, L"label_progress");
+                    if (text != labels.back()) labels.push_back(text);
+                }
+                return !launcher->launched().empty();
+            },
+            std::chrono::seconds(20)));
         if (!LoopEnded()) driver->RunUntilIdle();
         EXPECT_EQ(labels.front(), L"0%");
         for (const auto& text : labels) EXPECT_TRUE(text.size() >= 2 && text.back() == L'%') << text;
@@ -154,8 +164,8 @@ TEST_F(UpdateFormTest, AnInstallerThatFailsTheCheckIsNeverStarted) {
         if (c.staleInCache) {
             const auto old = Offer();
             std::filesystem::create_directories(UpdateForm::InstallerPath().parent_path());
-            std::filesystem::copy_file(temp_.Write("old", *service->GetObject(old->fileUrl)), UpdateForm::InstallerPath(),
-                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(temp_.Write("old", *service->GetObject(old->fileUrl)),
+                                       UpdateForm::InstallerPath(), std::filesystem::copy_options::overwrite_existing);
             std::filesystem::copy_file(temp_.Write("old.sig", *service->GetObject(old->fileUrl + ".sig")),
                                        UpdateForm::SignaturePath(), std::filesystem::copy_options::overwrite_existing);
         }

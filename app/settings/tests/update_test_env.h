@@ -145,7 +145,9 @@ protected:
         return static_cast<int>(nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(L"ResForm").size());
     }
     // The UI loop of the driver has been asked to end (thread 0 takes no more work).
-    static bool LoopEnded() { return !nbase::TaskThreads::Post(kThreadUI, [] {}); }
+    static bool LoopEnded() {
+        return !nbase::TaskThreads::Post(kThreadUI, [] {});
+    }
     // A fresh driver (and UI loop) after one has ended.
     void RestartDriver() {
         driver.reset();
@@ -156,8 +158,9 @@ protected:
     // Clicks "立即更新" and waits until the transfers and the check have come back.
     void Update(ui::Window* form) {
         ASSERT_TRUE(driver->Click(form, L"btn_update"));
-        ASSERT_TRUE(driver->RunUntil([&] { return Box() != nullptr || Find() == nullptr || launcher->launched().size() > 0; },
-                                     std::chrono::seconds(20)));
+        ASSERT_TRUE(
+            driver->RunUntil([&] { return Box() != nullptr || Find() == nullptr || launcher->launched().size() > 0; },
+                             std::chrono::seconds(20)));
         driver->RunUntilIdle();
     }
 

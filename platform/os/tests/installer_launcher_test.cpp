@@ -38,11 +38,14 @@ TEST(InstallerLauncherTest, StartsTheFileDetachedWithItsPathOnly) {
     ScratchDir dir;
     const auto marker = dir / "marker";
     // Written without the execute bit: the launcher grants it (to the owner only).
-    const auto installer = dir.Write("Skylet.exe", "#!/bin/sh\n"
-                                                   "echo \"$# $0 $(ls /proc/$$/fd | sort -n | tr '\\n' ' ')"
-                                                   "$(cut -d' ' -f6 /proc/$$/stat) $$\" > " +
-                                                       marker.string() + ".tmp\n"
-                                                   "mv " + marker.string() + ".tmp " + marker.string() + "\n");
+    const auto installer = dir.Write("Skylet.exe",
+                                     "#!/bin/sh\n"
+                                     "echo \"$# $0 $(ls /proc/$$/fd | sort -n | tr '\\n' ' ')"
+                                     "$(cut -d' ' -f6 /proc/$$/stat) $$\" > " +
+                                         marker.string() +
+                                         ".tmp\n"
+                                         "mv " +
+                                         marker.string() + ".tmp " + marker.string() + "\n");
     ::chmod(installer.c_str(), 0644);
     // A descriptor of the client that is not marked close-on-exec must still stay behind.
     const int open_fd = ::open(installer.c_str(), O_RDONLY);
@@ -77,7 +80,9 @@ TEST(InstallerLauncherTest, AFileThatCannotStartIsReported) {
     EXPECT_FALSE(launcher.Launch(dir / "missing"));
     EXPECT_FALSE(launcher.Launch("relative/setup"));
     // Not a program the system can start.
-    EXPECT_FALSE(launcher.Launch(dir.Write("setup", std::string("\x7f" "ELF junk", 8))));
+    EXPECT_FALSE(launcher.Launch(dir.Write("setup", std::string("\x7f"
+                                                                "ELF junk",
+                                                                8))));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(InstallerSignatureTest, AnEmptyOrMalformedPinnedKeyVerifiesNothing) {
         {"  \n", SignatureCheck::kNoKey},
         {"not base64 at all!", SignatureCheck::kUnusableKey},
         {good.substr(0, good.size() - 8), SignatureCheck::kUnusableKey},  // cut short
-        {good + "AAAA", SignatureCheck::kUnusableKey},                      // trailing bytes
+        {good + "AAAA", SignatureCheck::kUnusableKey},                    // trailing bytes
         {"-----BEGIN PUBLIC KEY-----", SignatureCheck::kUnusableKey},
     };
     for (const Case& c : cases) EXPECT_EQ(os::VerifyDetachedSignature(file, sig, c.key), c.expected) << c.key;

@@ -24,7 +24,7 @@ inline std::optional<std::string> OpenSsl(const std::vector<std::string>& args) 
 // `algorithm` and `option` as genpkey takes them: {"EC", "ec_paramgen_curve:P-256"},
 // {"RSA", "rsa_keygen_bits:2048"}, {"ED25519", ""}.
 inline std::optional<SigningKey> MakeSigningKey(const std::filesystem::path& folder, const std::string& name,
-                                               const std::string& algorithm, const std::string& option) {
+                                                const std::string& algorithm, const std::string& option) {
     SigningKey key;
     key.privatePem = folder / (name + ".pem");
     std::vector<std::string> args = {"genpkey", "-algorithm", algorithm, "-out", key.privatePem.string()};

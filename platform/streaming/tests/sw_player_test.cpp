@@ -81,10 +81,13 @@ TEST_F(StandIn, NothingReachesListenerOrDisplayAfterStop) {
     auto player = Play(&display, &listener, "p2");
     const int id = player->getId();
     using T = SWTestController::Thread;
-    EXPECT_TRUE(controller.Raise(id, [](SWDataSourceListener& l) { l.onError(1, ""); }, T::kLibrary));
+    EXPECT_TRUE(controller.Raise(
+        id, [](SWDataSourceListener& l) { l.onError(1, ""); }, T::kLibrary));
     player->stop();
-    EXPECT_FALSE(controller.Raise(id, [](SWDataSourceListener& l) { l.onError(2, ""); }, T::kLibrary));
-    EXPECT_FALSE(controller.Raise(id, [](SWDataSourceListener& l) { l.onError(3, ""); }, T::kCaller));
+    EXPECT_FALSE(controller.Raise(
+        id, [](SWDataSourceListener& l) { l.onError(2, ""); }, T::kLibrary));
+    EXPECT_FALSE(controller.Raise(
+        id, [](SWDataSourceListener& l) { l.onError(3, ""); }, T::kCaller));
     EXPECT_FALSE(controller.DeliverPicture(id, 2, 2, 0));
     EXPECT_EQ(listener.errors, 1);
     EXPECT_EQ(display.pictures, 0);
@@ -155,8 +158,8 @@ TEST(Keyboard, CodesFromThePairsAndThePhoneButtons) {
     const struct {
         int virtualKey;
         int code;
-    } cases[] = {{0x41, 30}, {0x0D, 28}, {0x6E, 52}, {0xAE, 114}, {0xAF, 115},
-                 {0xA6, 158}, {0xAC, 172}, {0x5D, 139}, {0xFF, -1}, {0x141, -1}};
+    } cases[] = {{0x41, 30},  {0x0D, 28},  {0x6E, 52},  {0xAE, 114}, {0xAF, 115},
+                 {0xA6, 158}, {0xAC, 172}, {0x5D, 139}, {0xFF, -1},  {0x141, -1}};
     for (const auto& c : cases) {
         EXPECT_EQ(Keyboard::GetInstance()->getKeyCode(c.virtualKey), c.code) << c.virtualKey;
     }

@@ -225,7 +225,8 @@ bool ListBox::SelectMulti(int index, bool take_focus, bool raise_event, bool mar
     // they are told through their select operation with its trigger set; a row raises
     // nothing of its own from it.
     if (mark_only) item->SetSelectedFlag(true);
-    else SelectForUser(item, true, true);
+    else
+        SelectForUser(item, true, true);
     if (take_focus && item->IsKeyboardEnabled()) item->SetFocus();
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
@@ -236,7 +237,8 @@ bool ListBox::Unselect(int index, bool raise_event, bool mark_only) {
     Control* item = GetItemAt(static_cast<size_t>(index));
     if (!item->IsSelected()) return true;
     if (mark_only) item->SetSelectedFlag(false);
-    else SelectForUser(item, false, true);
+    else
+        SelectForUser(item, false, true);
     if (raise_event && index == cur_sel_) {
         const int old = cur_sel_;
         cur_sel_ = -1;

@@ -208,8 +208,7 @@ std::optional<CVideoSize> CQVPhoneControl::TestSizeChange(const Buff& buff) {
     if (!size || size->width < 16 || size->height < 16 || size->width > 8192 || size->height > 8192)
         return std::nullopt;
     std::lock_guard lock(videoMu_);
-    if (!videoParam_ || (videoParam_->width == size->width && videoParam_->height == size->height))
-        return std::nullopt;
+    if (!videoParam_ || (videoParam_->width == size->width && videoParam_->height == size->height)) return std::nullopt;
     HANDSET_LOG(kLogInfo, "video change size[%d*%d]-->[%d*%d]", videoParam_->width, videoParam_->height, size->width,
                 size->height);
     videoParam_->width = static_cast<uint16_t>(size->width);
@@ -256,8 +255,8 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
                 HANDSET_LOG(kLogError, "ImageCopyToBuffer get[%d]; bufsize[%d]", copied, size);
                 continue;
             }
-            notic->OnVideoFrameNotic(pictures.width, pictures.height, reinterpret_cast<const char*>(frameBuffer_.data()),
-                                     size);
+            notic->OnVideoFrameNotic(pictures.width, pictures.height,
+                                     reinterpret_cast<const char*>(frameBuffer_.data()), size);
         }
         return;
     }

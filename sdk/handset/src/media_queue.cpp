@@ -54,7 +54,8 @@ void MediaQueue::DropLocked(Pick pick, size_t need, std::vector<std::shared_ptr<
 void MediaQueue::NoteOverflowLocked() {
     if (overflowing_) return;
     overflowing_ = true;
-    HANDSET_LOG(skysdk::kLogWarning, "media queue full[%zu bytes]; dropping video up to the next key picture and the oldest sound",
+    HANDSET_LOG(skysdk::kLogWarning,
+                "media queue full[%zu bytes]; dropping video up to the next key picture and the oldest sound",
                 queuedBytes_);
 }
 

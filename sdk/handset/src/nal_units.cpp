@@ -11,8 +11,7 @@ namespace {
 // Length of the start code at pos (3 or 4), or 0 when there is none.
 size_t StartCodeAt(const uint8_t* data, size_t length, size_t pos) {
     if (pos + 3 <= length && data[pos] == 0 && data[pos + 1] == 0 && data[pos + 2] == 1) return 3;
-    if (pos + 4 <= length && data[pos] == 0 && data[pos + 1] == 0 && data[pos + 2] == 0 && data[pos + 3] == 1)
-        return 4;
+    if (pos + 4 <= length && data[pos] == 0 && data[pos + 1] == 0 && data[pos + 2] == 0 && data[pos + 3] == 1) return 4;
     return 0;
 }
 

@@ -36,9 +36,7 @@ PhoneBackends PhoneBackends::Platform() {
     PhoneBackends b;
     b.corelink = [] { return corelink::IQVInternalCorelink::CreateInternalCorelink(); };
     b.codecs = &codec_interface::ICodecInterface::Create;
-    b.pictureOutput = [] {
-        return framesink::IVideoPlayInterface::CreateFramesink(framesink::FRAMESINK_TYPE_TARGET);
-    };
+    b.pictureOutput = [] { return framesink::IVideoPlayInterface::CreateFramesink(framesink::FRAMESINK_TYPE_TARGET); };
     b.soundOutput = [] { return soundsink::IAudioPlayInterface::CreateSoundsink(); };
     b.probe = &HardwareDecodeProbe::Process();
     return b;
@@ -183,8 +181,8 @@ int CQVPhoneControl::Init(std::shared_ptr<IQVPhoneNotic> notic, const QvDataPara
         const QvVideoParam videoCopy = *Video();
         const int mode = keys.streamMode == 2 ? 0 : keys.streamMode;
         std::shared_ptr<corelink::ICorelinkNotic> self = shared_from_this();
-        result = corelink->Init(keys.userId, keys.accessKey, keys.accessSecretKey, keys.instanceNo, keys.reserved,
-                                self, &videoCopy, &system, mode, keys.apiUrl);
+        result = corelink->Init(keys.userId, keys.accessKey, keys.accessSecretKey, keys.instanceNo, keys.reserved, self,
+                                &videoCopy, &system, mode, keys.apiUrl);
         if (result != 0) {
             HANDSET_LOG(kLogError, "Init corelink failed");
         } else {

@@ -42,8 +42,13 @@ struct QvAudioParam {
 // The output record as the phone keeps it: audioOff changes while media flow.
 struct OutSettings {
     explicit OutSettings(const QVOutParam& p)
-        : showMode(p.showMode), decodeMode(p.decodeMode), outPixelFormat(p.outPixelFormat), playAudio(p.playAudio),
-          audioPlayArg1(p.audioPlayArg1), audioPlayArg2(p.audioPlayArg2), audioOff(p.audioOff) {}
+        : showMode(p.showMode),
+          decodeMode(p.decodeMode),
+          outPixelFormat(p.outPixelFormat),
+          playAudio(p.playAudio),
+          audioPlayArg1(p.audioPlayArg1),
+          audioPlayArg2(p.audioPlayArg2),
+          audioOff(p.audioOff) {}
     bool showMode;
     int decodeMode;
     int outPixelFormat;

@@ -25,13 +25,13 @@ public:
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override {
         const auto* bgra = reinterpret_cast<const uint8_t*>(data);
         bool grey = true;
-        const int mark = devservice::phone::ReadFrameMark(width, devservice::phone::kFrameMarkRows * height / 1280,
-                                                          [&](int x, int y) {
-            const uint8_t* p = bgra + (size_t(y) * size_t(width) + size_t(x)) * 4;
-            // The mark's blocks are white or black: the channels stay together.
-            grey = grey && std::abs(p[0] - p[2]) < 24 && std::abs(p[1] - p[2]) < 24 && p[3] == 255;
-            return (p[0] + p[1] + p[2]) / 3;
-        });
+        const int mark = devservice::phone::ReadFrameMark(
+            width, devservice::phone::kFrameMarkRows * height / 1280, [&](int x, int y) {
+                const uint8_t* p = bgra + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                // The mark's blocks are white or black: the channels stay together.
+                grey = grey && std::abs(p[0] - p[2]) < 24 && std::abs(p[1] - p[2]) < 24 && p[3] == 255;
+                return (p[0] + p[1] + p[2]) / 3;
+            });
         journal_.Add("Picture " + Join({width, height, size, mark, grey}));
     }
 
@@ -203,7 +203,8 @@ TEST_F(PhoneEndToEndTest, UninitClosesTheSocketAndCallsNothingMore) {
     ASSERT_TRUE(journal.Wait("Picture ", 3, 20s));
     phone->Uninit();
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (main().connections_open() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    while (main().connections_open() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(main().connections_open(), 0);
     const size_t lines = journal.With("").size();
     std::this_thread::sleep_for(300ms);

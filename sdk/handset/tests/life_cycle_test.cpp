@@ -8,8 +8,8 @@
 namespace handset_test {
 namespace {
 
-using handset::QVOutParam;
 using handset::QvDataParam;
+using handset::QVOutParam;
 using handset::QvVideoParam;
 
 bool Logged(const LogCapture& log, const std::string& text, int level) {
@@ -29,7 +29,8 @@ TEST_F(PhoneTest, InitChecksAndCopiesTheRecords) {
     };
     const std::vector<Case> cases = {
         {"empty apiUrl", [](auto& d, auto&, auto&) { d.apiUrl[0] = 0; }, 0, -1, "Data param have empty value", 60},
-        {"empty instanceNo", [](auto& d, auto&, auto&) { d.instanceNo[0] = 0; }, 0, -1, "Data param have empty value", 60},
+        {"empty instanceNo", [](auto& d, auto&, auto&) { d.instanceNo[0] = 0; }, 0, -1, "Data param have empty value",
+         60},
         {"width 99", [](auto&, auto& v, auto&) { v.width = 99; }, 0, -1, "Phone param err", 60},
         {"fps 0", [](auto&, auto& v, auto&) { v.fps = 0; }, 0, -1, "Phone param err", 60},
         {"width 100", [](auto&, auto& v, auto&) { v.width = 100; }, 0, 0, "QV Phone Init succ", 20},
@@ -52,7 +53,8 @@ TEST_F(PhoneTest, InitChecksAndCopiesTheRecords) {
         EXPECT_EQ(phone->Init(notic, &data, &video, &sys, &out), c.result);
         EXPECT_EQ(phone->state(), c.result == 0 ? 2 : 0);
         EXPECT_TRUE(Logged(log, c.line, c.level));
-        EXPECT_TRUE(Logged(log, c.result == 0 ? "QV Phone Init succ" : "QV Phone Init failed", c.result == 0 ? 20 : 60));
+        EXPECT_TRUE(
+            Logged(log, c.result == 0 ? "QV Phone Init succ" : "QV Phone Init failed", c.result == 0 ? 20 : 60));
         phone->Uninit();
     }
 }

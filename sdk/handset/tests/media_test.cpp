@@ -37,8 +37,8 @@ TEST_F(PhoneTest, PlayAnswerTable) {
         ASSERT_EQ(phone->Start(), 0);
         Play(c.videoCodec, c.width, c.height, c.audioCodec, c.rate, c.channels);
         EXPECT_EQ(journal.With("Play"), std::vector<std::string>{c.play});
-        EXPECT_EQ(journal.With("Status"), std::string(c.status).empty() ? std::vector<std::string>{}
-                                                                           : std::vector<std::string>{c.status});
+        EXPECT_EQ(journal.With("Status"),
+                  std::string(c.status).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
         if (!std::string(c.status).empty()) {
             const int code = std::stoi(std::string(c.status).substr(7));
             EXPECT_EQ(journal.Count("corelink ReportStat 0 0 " + std::to_string(code)), 1u);

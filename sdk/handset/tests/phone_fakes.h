@@ -31,7 +31,8 @@ public:
         cv_.notify_all();
     }
     // Waits until count lines start with prefix; false on time-out.
-    bool Wait(const std::string& prefix, size_t count = 1, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    bool Wait(const std::string& prefix, size_t count = 1,
+              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         std::unique_lock l(mu_);
         return cv_.wait_for(l, timeout, [&] { return CountLocked(prefix) >= count; });
     }
@@ -78,7 +79,8 @@ public:
     }
     void OnPlayNotic(int audioResult, int videoResult, int sampleRate, int channels, int width, int height, int bitrate,
                      int fps, int rotation) override {
-        journal_.Add("Play " + Join({audioResult, videoResult, sampleRate, channels, width, height, bitrate, fps, rotation}));
+        journal_.Add("Play " +
+                     Join({audioResult, videoResult, sampleRate, channels, width, height, bitrate, fps, rotation}));
     }
     void OnScreenNotic(int width, int height, int bitrate, int fps, int rotation) override {
         journal_.Add("Screen " + Join({width, height, bitrate, fps, rotation}));
@@ -120,16 +122,15 @@ public:
     int initResult = 0;
     std::shared_ptr<corelink::ICorelinkNotic> notic;
 
-    int Init(const char* userId, const char* accessKey, const char* accessSecretKey, const char* instanceNo, int reserved,
-             std::shared_ptr<corelink::ICorelinkNotic> n, const corelink::QvVideoParam* video,
+    int Init(const char* userId, const char* accessKey, const char* accessSecretKey, const char* instanceNo,
+             int reserved, std::shared_ptr<corelink::ICorelinkNotic> n, const corelink::QvVideoParam* video,
              const corelink::QvDataSystemParam* system, int inputMode, const char* apiUrl) override {
-        journal_.Add(std::string("corelink Init ") + userId + " " + accessKey + " " + accessSecretKey + " " +
-                     instanceNo + " " + std::to_string(reserved) + " mode " + std::to_string(inputMode) + " " +
-                     apiUrl + " video " +
-                     RecordingNotic::Join({video->format, video->width, video->height, video->fps, video->bitrate}) +
-                     " sys " +
-                     RecordingNotic::Join({system->reconnect, system->wsConnectTimeoutMs, system->reconnectIntervalMs,
-                                           system->secure, system->httpConnectTimeoutMs, system->httpTimeoutMs}));
+        journal_.Add(
+            std::string("corelink Init ") + userId + " " + accessKey + " " + accessSecretKey + " " + instanceNo + " " +
+            std::to_string(reserved) + " mode " + std::to_string(inputMode) + " " + apiUrl + " video " +
+            RecordingNotic::Join({video->format, video->width, video->height, video->fps, video->bitrate}) + " sys " +
+            RecordingNotic::Join({system->reconnect, system->wsConnectTimeoutMs, system->reconnectIntervalMs,
+                                  system->secure, system->httpConnectTimeoutMs, system->httpTimeoutMs}));
         if (initResult == 0) notic = std::move(n);
         return initResult;
     }
@@ -147,7 +148,9 @@ public:
     int SendInKeyReq(bool down, uint8_t key) override {
         return Log("corelink Key " + std::to_string(down) + " " + std::to_string(key));
     }
-    int SendInLocationReq(float, float, float, float, float, float, float, float) override { return Log("corelink Location"); }
+    int SendInLocationReq(float, float, float, float, float, float, float, float) override {
+        return Log("corelink Location");
+    }
     int SendInSensorReq(int, float, float, float) override { return Log("corelink Sensor"); }
     int SendMsgTransReq(const char*, const char*) override { return Log("corelink MsgTrans"); }
     int SendCopyStringReq(const char*) override { return Log("corelink Copy"); }
@@ -284,7 +287,8 @@ class FakeSoundOutput final : public soundsink::IAudioPlayInterface {
 public:
     explicit FakeSoundOutput(MediaLab& lab) : lab_(lab) {}
     int init(int channels, int packetSamples, int sampleRate, int maxPackets, int r1, int r2) override {
-        lab_.journal.Add("sound init " + RecordingNotic::Join({channels, packetSamples, sampleRate, maxPackets, r1, r2}));
+        lab_.journal.Add("sound init " +
+                         RecordingNotic::Join({channels, packetSamples, sampleRate, maxPackets, r1, r2}));
         return lab_.soundInitFails ? -1 : 0;
     }
     void play(std::shared_ptr<codec_interface::CAudioDecodeOutParam> p) override {

@@ -92,9 +92,7 @@ protected:
         ASSERT_TRUE(phone->playing());
         ASSERT_EQ(phone->StartOut(), 0);
     }
-    void Video(const std::string& packet) {
-        session().notic->OnVideoNotic(0, 0, packet.data(), int(packet.size()));
-    }
+    void Video(const std::string& packet) { session().notic->OnVideoNotic(0, 0, packet.data(), int(packet.size())); }
     void Sound(const std::string& packet = std::string(40, 'a')) {
         session().notic->OnAudioNotic(packet.data(), int(packet.size()));
     }

@@ -18,9 +18,13 @@ protected:
 
     Json::Value Call(const std::string& path, const std::string& body, const std::string& mobile) {
         httplib::Client client("127.0.0.1", service_.port());
-        httplib::Headers h = {{"Authorization", service_.accounts().IssueToken(mobile)}, {"appVersion", "1.0.89"},
-                              {"appSource", "1"}, {"channelCode", "sk"}, {"appDeviceId", "02-42-ac-11-00-02"}};
-        auto res = body.empty() ? client.Get("/api" + path, h) : client.Post("/api" + path, h, body, "application/json");
+        httplib::Headers h = {{"Authorization", service_.accounts().IssueToken(mobile)},
+                              {"appVersion", "1.0.89"},
+                              {"appSource", "1"},
+                              {"channelCode", "sk"},
+                              {"appDeviceId", "02-42-ac-11-00-02"}};
+        auto res =
+            body.empty() ? client.Get("/api" + path, h) : client.Post("/api" + path, h, body, "application/json");
         EXPECT_TRUE(res);
         return res ? testsupport::ParseJsonOrFail(res->body) : Json::Value();
     }
@@ -43,8 +47,11 @@ TEST_F(DeviceRoutesTest, AuthorizationIsConfirmedByCodeSharedAndCancelledByEithe
     const std::string grant = R"({"ids":[50001],"accountNumber":")" + std::string(kSecond) + R"(","time":2,"code":")";
     EXPECT_EQ(Call("/app/authorize", grant + "000000\"}", kDemo)["code"], 500) << "no code sent yet";
     const std::string code = Code(kDemo, "authorize");
-    EXPECT_EQ(Call("/app/authorize", R"({"ids":[60001],"accountNumber":")" + std::string(kSecond) +
-                                         R"(","time":2,"code":")" + code + "\"}", kDemo)["code"], 500)
+    EXPECT_EQ(
+        Call("/app/authorize",
+             R"({"ids":[60001],"accountNumber":")" + std::string(kSecond) + R"(","time":2,"code":")" + code + "\"}",
+             kDemo)["code"],
+        500)
         << "not the caller's phone";
     EXPECT_EQ(Call("/app/authorize", grant + code + "\"}", kDemo)["code"], 200);
     EXPECT_EQ(Call("/app/authorize", grant + code + "\"}", kDemo)["code"], 500) << "a code confirms once";

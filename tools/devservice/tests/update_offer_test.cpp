@@ -37,16 +37,18 @@ protected:
         ASSERT_TRUE(service_.Start());
         offer_.signerKey = dir_ / "signer.pem";
         offer_.marker = dir_ / "it's installed";
-        const std::string command =
-            "/usr/bin/openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" +
-            offer_.signerKey.string() + "' 2>/dev/null";
+        const std::string command = "/usr/bin/openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" +
+                                    offer_.signerKey.string() + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     Json::Value CheckVersion() {
         auto res = httplib::Client("127.0.0.1", service_.port())
                        .Post("/api/app/version/check",
-                             {{"Authorization", ""}, {"appVersion", "1.0.89"}, {"appSource", "1"},
-                              {"channelCode", "sk"}, {"appDeviceId", "02-42-ac-11-00-02"}},
+                             {{"Authorization", ""},
+                              {"appVersion", "1.0.89"},
+                              {"appSource", "1"},
+                              {"channelCode", "sk"},
+                              {"appDeviceId", "02-42-ac-11-00-02"}},
                              "{\"versionCode\":89}", "application/json");
         return res ? testsupport::ParseJsonOrFail(res->body) : Json::Value();
     }

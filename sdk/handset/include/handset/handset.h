@@ -22,11 +22,11 @@ enum emCAPTURE_TYPE : int;
 namespace handset {
 
 // Records shared with the session layer.
+using corelink::QV_VIDEO_FORMAT_H264;
+using corelink::QV_VIDEO_FORMAT_H265;
 using corelink::QvIspInfo;
 using corelink::QvLogParam;
 using corelink::QvVideoParam;
-using corelink::QV_VIDEO_FORMAT_H264;
-using corelink::QV_VIDEO_FORMAT_H265;
 
 // The SDK's version text, logged once per process and handed to every session.
 inline constexpr const char* kSdkVersion = "1.7.0";
@@ -77,12 +77,12 @@ static_assert(sizeof(QvVideoParam) == 16);
 
 // Connection behaviour; the session layer checks the values.
 struct QvSysParam {
-    bool reconnect = true;              // reconnect the control channel after a loss
-    int32_t wsTimeoutMs = 5000;         // websocket connect time-out
-    int32_t reconnectIntervalMs = 3000; // pause between reconnects
-    bool secure = true;                 // true wss://, false ws://
-    int32_t httpTimeoutA = 5000;        // HTTP connect time-out, ms
-    int32_t httpTimeoutB = 5000;        // HTTP total time-out, ms
+    bool reconnect = true;               // reconnect the control channel after a loss
+    int32_t wsTimeoutMs = 5000;          // websocket connect time-out
+    int32_t reconnectIntervalMs = 3000;  // pause between reconnects
+    bool secure = true;                  // true wss://, false ws://
+    int32_t httpTimeoutA = 5000;         // HTTP connect time-out, ms
+    int32_t httpTimeoutB = 5000;         // HTTP total time-out, ms
 };
 static_assert(sizeof(bool) == 1);
 static_assert(offsetof(QvSysParam, wsTimeoutMs) == 4);
@@ -94,13 +94,13 @@ static_assert(sizeof(QvSysParam) == 24);
 
 // How media leave the SDK.
 struct QVOutParam {
-    bool showMode = true;          // true: drawn into StartShow's window; false: OnVideoFrameNotic
-    int32_t decodeMode = 0;        // 0 automatic, 1 hardware, 2 software
-    int32_t outPixelFormat = 4;    // codec pixel format of the pictures handed over (showMode false)
-    bool playAudio = true;         // true: played by the SDK; false: OnAudioFrameNotic
-    uint16_t audioPlayArg1 = 16;   // passed to the sound output's set-up
-    uint16_t audioPlayArg2 = 8;    // passed to the sound output's set-up
-    bool audioOff = true;          // true: received sound is dropped; SendPlayControl changes it
+    bool showMode = true;         // true: drawn into StartShow's window; false: OnVideoFrameNotic
+    int32_t decodeMode = 0;       // 0 automatic, 1 hardware, 2 software
+    int32_t outPixelFormat = 4;   // codec pixel format of the pictures handed over (showMode false)
+    bool playAudio = true;        // true: played by the SDK; false: OnAudioFrameNotic
+    uint16_t audioPlayArg1 = 16;  // passed to the sound output's set-up
+    uint16_t audioPlayArg2 = 8;   // passed to the sound output's set-up
+    bool audioOff = true;         // true: received sound is dropped; SendPlayControl changes it
 };
 static_assert(offsetof(QVOutParam, decodeMode) == 4);
 static_assert(offsetof(QVOutParam, outPixelFormat) == 8);

@@ -136,8 +136,7 @@ void PadControl::CopyToRemote(const std::string& text) {
     if (auto source = source_.load()) source->copyToRemote(text.c_str(), static_cast<int>(text.size()), true);
 }
 
-void PadControl::SendTouch(int action, int count, const float* xs, const float* ys) {
-    count = std::clamp(count, 1, 2);
+void PadControl::ToRemotePixels(int count, const float* xs, const float* ys, int* px, int* py) {
     int width = 0;
     int height = 0;
     {
@@ -147,12 +146,21 @@ void PadControl::SendTouch(int action, int count, const float* xs, const float* 
             height = display->RemoteHeight();
         }
     }
+    for (int n = 0; n < count; ++n) {
+        px[n] = static_cast<int>(xs[n] * static_cast<float>(width));
+        py[n] = static_cast<int>(ys[n] * static_cast<float>(height));
+    }
+}
+
+void PadControl::SendTouch(int action, int count, const float* xs, const float* ys) {
+    count = std::clamp(count, 1, 2);
     int px[2] = {};
     int py[2] = {};
     float pressures[2] = {};
-    for (int n = 0; n < count; ++n) {
-        px[n] = action == 1 ? -1 : static_cast<int>(xs[n] * static_cast<float>(width));
-        py[n] = action == 1 ? -1 : static_cast<int>(ys[n] * static_cast<float>(height));
+    ToRemotePixels(count, xs, ys, px, py);
+    if (action == 1) {  // a touch-up carries no point
+        std::fill_n(px, count, -1);
+        std::fill_n(py, count, -1);
     }
     if (auto source = source_.load()) source->sendTouchEvent(action, count, px, py, pressures);
 }

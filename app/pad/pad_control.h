@@ -125,6 +125,8 @@ public:
     virtual void SetHideKeyboard(bool hide);
 
 protected:
+    // Normalised points (0 to 1) as pixels of the phone's picture the display shows.
+    void ToRemotePixels(int count, const float* xs, const float* ys, int* px, int* py);
     // The preset row of `level` (1 to 5, clamped).
     static VideoLevelPreset PresetOf(int level);
     // The back-end's side of a level change and of the play state (pictures on or off,

@@ -184,22 +184,10 @@ void PadControlIC::CopyToRemote(const std::string& text) {
 
 void PadControlIC::SendTouch(int action, int count, const float* xs, const float* ys) {
     count = std::clamp(count, 1, 2);
-    int width = 0;
-    int height = 0;
-    {
-        std::lock_guard lock(sessionMutex_);
-        if (VideoFrameRender* display = GetDisplay()) {
-            width = display->RemoteWidth();
-            height = display->RemoteHeight();
-        }
-    }
     int px[2] = {};
     int py[2] = {};
     float pressures[2] = {};
-    for (int n = 0; n < count; ++n) {
-        px[n] = static_cast<int>(xs[n] * static_cast<float>(width));
-        py[n] = static_cast<int>(ys[n] * static_cast<float>(height));
-    }
+    ToRemotePixels(count, xs, ys, px, py);
     OnTouchEvent(action, count, px, py, pressures);
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "codec/codec_interface.h"
-#include "devservice/phone_picture.h"
 #include "devservice/phone_video.h"
 #include "phone_control.h"
 #include "sinks/framesink.h"
@@ -25,23 +24,8 @@ constexpr int kWidth = 720, kHeight = 1280;
 // Three seconds of the emulated phone's screen as it streams it (libx264, 30 fps, 2 Mbit/s);
 // the first packet is a key picture with the parameter sets, so the packets loop.
 const std::vector<std::string>& Packets() {
-    static const std::vector<std::string> packets = [] {
-        std::vector<std::string> out;
-        devservice::PhoneVideo video{kWidth, kHeight, 30, 2048, 264};
-        devservice::phone::VideoEncoder encoder;
-        if (!encoder.Open(video)) return out;
-        devservice::PhoneScreen screen;
-        screen.video = video;
-        screen.text = "the quick brown fox jumps over the lazy dog 0123456789";
-        devservice::phone::Picture picture;
-        for (int i = 0; i < 90; ++i) {
-            screen.touch_x = 100 + i * 5;
-            screen.touch_y = 300 + i * 7;
-            devservice::phone::RenderScreen(screen, i, picture);
-            for (auto& p : encoder.Encode(picture, i == 0)) out.push_back(std::move(p));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> packets =
+        devservice::phone::EncodeScreenClip(devservice::PhoneVideo{kWidth, kHeight, 30, 2048, 264}, 90);
     return packets;
 }
 

@@ -1,6 +1,5 @@
 // The account's own routes beyond the sign-in: password reset, quick sign-in of a remembered
 // account, the profile, and the password and number changes.
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -8,65 +7,13 @@
 #include <sstream>
 
 #include "devservice/accounts.h"
+#include "devservice/route_helpers.h"
 
 namespace devservice {
 namespace {
 
-constexpr const char* kExpiredText = "登录已过期，请重新登录";
-constexpr const char* kBadParameters = "参数错误";
 constexpr const char* kBadCode = "验证码错误或已过期";
 constexpr const char* kPasswordRule = "密码需为6-12位字母和数字组合";
-
-std::string Hex(const unsigned char* bytes, std::size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::string Md5Of(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return Hex(digest, size);
-}
-
-bool SameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-// The body as an object whose named members have the given kinds; nothing otherwise.
-std::optional<Json::Value> Members(const std::string& body, std::initializer_list<const char*> strings,
-                                   std::initializer_list<const char*> integers = {}) {
-    Json::CharReaderBuilder builder;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(body);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return std::nullopt;
-    for (const char* name : strings)
-        if (!root[name].isString()) return std::nullopt;
-    for (const char* name : integers)
-        if (!root[name].isIntegral()) return std::nullopt;
-    return root;
-}
-
-ApiAnswer Refuse(int code, std::string msg) {
-    ApiAnswer a;
-    a.code = code;
-    a.msg = std::move(msg);
-    return a;
-}
-
-bool IsMobile(const std::string& mobile) {
-    return mobile.size() == 11 &&
-           std::all_of(mobile.begin(), mobile.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // 6 to 12 characters, letters and digits only, at least one of each.
 bool IsGoodPassword(const std::string& password) {
@@ -143,12 +90,8 @@ void AccountService::RevokeAll(Account& account) {
 }
 
 bool AccountService::TakeCode(const std::string& mobile, const std::string& businessType, const std::string& code) {
-    auto byNumber = sent_.find(mobile);
-    if (byNumber == sent_.end()) return false;
-    auto byKind = byNumber->second.find(businessType);
-    if (byKind == byNumber->second.end()) return false;
-    if (!SameSecret(byKind->second.code, code) || Now() - byKind->second.sentAt > kCodeLifetimeSeconds) return false;
-    byNumber->second.erase(byKind);
+    if (!CheckCode(mobile, businessType, code)) return false;
+    ConsumeCode(mobile, businessType);
     return true;
 }
 
@@ -168,9 +111,9 @@ ApiAnswer AccountService::QuickLogin(const Json::Value& body) {
     // matches an empty text, and any later password change makes the memory stale.
     auto it = accounts_.find(body["userId"].asInt64());
     const std::string expected =
-        it == accounts_.end() || it->second.password.empty() ? std::string() : Md5Of(it->second.password);
-    if (it == accounts_.end() || !SameSecret(it->second.uuid, body["uuid"].asString()) ||
-        !SameSecret(expected, body["password"].asString())) {
+        it == accounts_.end() || it->second.password.empty() ? std::string() : Md5Hex(it->second.password);
+    if (it == accounts_.end() || !SameText(it->second.uuid, body["uuid"].asString()) ||
+        !SameText(expected, body["password"].asString())) {
         return Refuse(500, "登录信息已失效，请重新登录");
     }
     ApiAnswer answer;

@@ -8,30 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <sstream>
+
+#include "devservice/route_helpers.h"
 
 namespace devservice {
 namespace {
-
-constexpr const char* kExpiredText = "登录已过期，请重新登录";
-constexpr const char* kBadParameters = "参数错误";
-
-std::string Hex(const unsigned char* bytes, unsigned int size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::string Md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
-    return Hex(digest, size);
-}
 
 std::string HmacHex(const std::string& key, const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -41,24 +22,6 @@ std::string HmacHex(const std::string& key, const std::string& text) {
     HMAC(EVP_sha256(), key_bytes, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
          text.size(), digest, &size);
     return Hex(digest, size);
-}
-
-// Constant-time comparison, so a token's signature cannot be guessed byte by byte.
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::string FormatTime(std::int64_t when) {
-    std::time_t t = static_cast<std::time_t>(when);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
 }
 
 std::string RandomDigits(std::size_t count) {
@@ -71,29 +34,6 @@ std::string RandomDigits(std::size_t count) {
         c = static_cast<char>('0' + byte % 10);
     }
     return out;
-}
-
-bool IsMobile(const std::string& mobile) {
-    return mobile.size() == 11 && std::all_of(mobile.begin(), mobile.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The body as an object whose named members are all strings; nothing otherwise.
-std::optional<Json::Value> StringMembers(const std::string& body, std::initializer_list<const char*> names) {
-    Json::CharReaderBuilder b;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(body);
-    if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return std::nullopt;
-    for (const char* name : names)
-        if (!root[name].isString()) return std::nullopt;
-    return root;
-}
-
-ApiAnswer Refuse(int code, std::string msg) {
-    ApiAnswer a;
-    a.code = code;
-    a.msg = std::move(msg);
-    return a;
 }
 
 // The member names the phone list sends, with what a phone lacks by default.
@@ -306,7 +246,7 @@ std::optional<ApiAnswer> AccountService::Handle(const std::string& api_path, con
 }
 
 ApiAnswer AccountService::SendCode(const std::string& body, const std::string& authorization) {
-    auto root = StringMembers(body, {"mobile", "businessType"});
+    auto root = Members(body, {"mobile", "businessType"});
     if (!root) return Refuse(400, kBadParameters);
     const std::string mobile = (*root)["mobile"].asString();
     const std::string kind = (*root)["businessType"].asString();
@@ -327,7 +267,7 @@ ApiAnswer AccountService::SendCode(const std::string& body, const std::string& a
 }
 
 ApiAnswer AccountService::MobileLogin(const std::string& body) {
-    auto root = StringMembers(body, {"mobile", "code"});
+    auto root = Members(body, {"mobile", "code"});
     if (!root) return Refuse(400, kBadParameters);
     const std::string mobile = (*root)["mobile"].asString();
     auto byNumber = sent_.find(mobile);
@@ -362,7 +302,7 @@ ApiAnswer AccountService::MobileLogin(const std::string& body) {
 }
 
 ApiAnswer AccountService::PasswordLogin(const std::string& body) {
-    auto root = StringMembers(body, {"phoneNumber", "password"});
+    auto root = Members(body, {"phoneNumber", "password"});
     if (!root) return Refuse(400, kBadParameters);
     Account* account = FindByMobile((*root)["phoneNumber"].asString());
     if (!account || account->password.empty() || !SameText(account->password, (*root)["password"].asString())) {

@@ -4,54 +4,16 @@
 #include "devservice/device_routes.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <sstream>
 
 #include "devservice/accounts.h"
+#include "devservice/route_helpers.h"
 
 namespace devservice {
 namespace {
 
-constexpr const char* kExpiredText = "登录已过期，请重新登录";
-constexpr const char* kBadParameters = "参数错误";
-
-ApiAnswer Refuse(int code, std::string msg) {
-    ApiAnswer a;
-    a.code = code;
-    a.msg = std::move(msg);
-    return a;
-}
-
-std::optional<Json::Value> ObjectBody(const std::string& body) {
-    Json::CharReaderBuilder b;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(body);
-    if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return std::nullopt;
-    return root;
-}
-
-std::string FormatTime(std::int64_t when) {
-    std::time_t t = static_cast<std::time_t>(when);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return text;
-}
-
 std::string FormatRemaining(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(0, seconds);
     return std::to_string(seconds / 3600) + "小时" + std::to_string(seconds % 3600 / 60) + "分钟";
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 bool IsRoute(const std::string& path) {

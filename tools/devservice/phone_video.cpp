@@ -70,4 +70,21 @@ std::vector<std::string> VideoEncoder::Encode(const Picture& picture, bool key) 
     return enc_.SendAndDrain();
 }
 
+std::vector<std::string> EncodeScreenClip(const PhoneVideo& video, int frames) {
+    std::vector<std::string> out;
+    VideoEncoder encoder;
+    if (!encoder.Open(video)) return out;
+    PhoneScreen screen;
+    screen.video = video;
+    screen.text = "the quick brown fox jumps over the lazy dog 0123456789";
+    Picture picture;
+    for (int i = 0; i < frames; ++i) {
+        screen.touch_x = 100 + i * 5;
+        screen.touch_y = 300 + i * 7;
+        RenderScreen(screen, i, picture);
+        for (auto& p : encoder.Encode(picture, i == 0)) out.push_back(std::move(p));
+    }
+    return out;
+}
+
 }  // namespace devservice::phone

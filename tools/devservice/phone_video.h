@@ -34,4 +34,9 @@ private:
     int64_t pts_ = 0;
 };
 
+// `frames` pictures of the emulated screen with a moving touch, encoded as the phone streams
+// them; the first packet is a key picture with the parameter sets, so the packets can be
+// decoded in a loop. Empty when the encoder cannot open.
+std::vector<std::string> EncodeScreenClip(const PhoneVideo& video, int frames);
+
 }  // namespace devservice::phone

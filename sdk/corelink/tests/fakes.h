@@ -13,6 +13,7 @@
 #include "corelink/corelink.h"
 #include "gatepost/gatepost.h"
 #include "tallybox/tallybox.h"
+#include "testsupport/journal.h"
 #include "wirelane/ws_manager.h"
 
 // Stand-ins for the lower libraries and the collector. Each writes what it is asked to
@@ -20,46 +21,7 @@
 // into the session come on threads of their own, as the real libraries' do.
 namespace corelink_test {
 
-class Journal {
-public:
-    void Add(std::string line) {
-        {
-            std::lock_guard l(mu_);
-            lines_.push_back(std::move(line));
-        }
-        cv_.notify_all();
-    }
-    // Waits until count lines start with prefix; false on time-out.
-    bool Wait(const std::string& prefix, size_t count = 1,
-              std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        std::unique_lock l(mu_);
-        return cv_.wait_for(l, timeout, [&] {
-            size_t n = 0;
-            for (const auto& line : lines_) n += line.rfind(prefix, 0) == 0;
-            return n >= count;
-        });
-    }
-    std::vector<std::string> Lines() const {
-        std::lock_guard l(mu_);
-        return lines_;
-    }
-    // The lines that start with prefix, in order.
-    std::vector<std::string> With(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const auto& line : Lines())
-            if (line.rfind(prefix, 0) == 0) out.push_back(line);
-        return out;
-    }
-    void Clear() {
-        std::lock_guard l(mu_);
-        lines_.clear();
-    }
-
-private:
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<std::string> lines_;
-};
+using Journal = testsupport::Journal;
 
 // Runs fn on a thread of its own and waits for it.
 inline void OnOwnThread(const std::function<void()>& fn) { std::thread(fn).join(); }

@@ -16,52 +16,13 @@
 #include "handset/handset.h"
 #include "sinks/framesink.h"
 #include "sinks/soundsink.h"
+#include "testsupport/journal.h"
 
 // Stand-ins for what the phone object builds on. Each writes what it is asked into one
 // shared journal, so a test can check order across them.
 namespace handset_test {
 
-class Journal {
-public:
-    void Add(std::string line) {
-        {
-            std::lock_guard l(mu_);
-            lines_.push_back(std::move(line));
-        }
-        cv_.notify_all();
-    }
-    // Waits until count lines start with prefix; false on time-out.
-    bool Wait(const std::string& prefix, size_t count = 1,
-              std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        std::unique_lock l(mu_);
-        return cv_.wait_for(l, timeout, [&] { return CountLocked(prefix) >= count; });
-    }
-    size_t Count(const std::string& prefix) const {
-        std::lock_guard l(mu_);
-        return CountLocked(prefix);
-    }
-    std::vector<std::string> With(const std::string& prefix) const {
-        std::lock_guard l(mu_);
-        std::vector<std::string> out;
-        for (const auto& line : lines_)
-            if (line.rfind(prefix, 0) == 0) out.push_back(line);
-        return out;
-    }
-    void Clear() {
-        std::lock_guard l(mu_);
-        lines_.clear();
-    }
-
-private:
-    size_t CountLocked(const std::string& prefix) const {
-        size_t n = 0;
-        for (const auto& line : lines_) n += line.rfind(prefix, 0) == 0;
-        return n;
-    }
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<std::string> lines_;
-};
+using Journal = testsupport::Journal;
 
 // The program's side: every callback as one journal line.
 class RecordingNotic : public handset::IQVPhoneNotic {

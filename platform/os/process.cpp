@@ -69,7 +69,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // Owns the spawn attributes and file actions so every exit path releases them.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    explicit SpawnSetup(bool ownSession) {
         have_actions_ = posix_spawn_file_actions_init(&actions_) == 0;
         have_attr_ = posix_spawnattr_init(&attr_) == 0;
         ok_ = have_actions_ && have_attr_;
@@ -77,10 +77,17 @@ public:
         sigset_t none, all;
         sigemptyset(&none);
         sigfillset(&all);
-        Check(posix_spawnattr_setpgroup(&attr_, 0));
         Check(posix_spawnattr_setsigmask(&attr_, &none));
         Check(posix_spawnattr_setsigdefault(&attr_, &all));
-        Check(posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        if (ownSession) {
+            Check(posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
+            Check(
+                posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        } else {
+            Check(posix_spawnattr_setpgroup(&attr_, 0));
+            Check(posix_spawnattr_setflags(&attr_,
+                                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        }
     }
     ~SpawnSetup() {
         if (have_actions_) posix_spawn_file_actions_destroy(&actions_);
@@ -160,7 +167,7 @@ Process Process::Spawn(const std::filesystem::path& program, const std::vector<s
 
     pid_t pid = -1;
     {
-        SpawnSetup setup;
+        SpawnSetup setup(options.ownSession);
         if (options.pipeInput)
             setup.Dup(in[0], STDIN_FILENO);
         else

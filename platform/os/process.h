@@ -37,6 +37,10 @@ struct SpawnOptions {
     bool errorToOutput = false;
     // ... or, when set, into this file (created or emptied); otherwise inherited.
     std::filesystem::path errorFile;
+    // A session of its own instead of a process group (a program meant to outlive this one,
+    // such as an installer, is not tied to our terminal), inheriting no descriptor beyond
+    // the three standard ones.
+    bool ownSession = false;
 };
 
 struct ExitStatus {

@@ -19,6 +19,7 @@
 #include "ui_ext/hot_key.h"
 #include "ui_ext/http_image.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/tests/open_boxes.h"
 #include "ui_ext/tile_box_select.h"
 
 namespace {
@@ -55,13 +56,7 @@ protected:
         Start(ProgramStartupOptions());
         ASSERT_TRUE(WaitOnUi([] { return startup_test::Registered(L"LoginForm") != nullptr; }));
     }
-    static std::vector<nim_comp::MsgBox*> OpenBoxes() {
-        std::vector<nim_comp::MsgBox*> boxes;
-        for (ui::Window* w : ui::GetAllWindows()) {
-            if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) boxes.push_back(box);
-        }
-        return boxes;
-    }
+    static std::vector<nim_comp::MsgBox*> OpenBoxes() { return ui_ext_test::OpenMsgBoxes(); }
     // Waits until the net thread has finished what it was given so far and thread 0 has
     // run what that handed to it.
     static void DrainNetThread() {

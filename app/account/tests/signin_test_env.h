@@ -24,6 +24,7 @@
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/tests/open_boxes.h"
 #include "ui_ext/tests/res_form_test_env.h"
 
 namespace signin_test {
@@ -104,15 +105,7 @@ protected:
         driver->RunUntilIdle();
     }
 
-    static std::vector<nim_comp::MsgBox*> OpenBoxes() {
-        std::vector<nim_comp::MsgBox*> boxes;
-        for (ui::Window* w : ui::GetAllWindows()) {
-            if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) {
-                boxes.push_back(box);
-            }
-        }
-        return boxes;
-    }
+    static std::vector<nim_comp::MsgBox*> OpenBoxes() { return ui_ext_test::OpenMsgBoxes(); }
     // The one open box's content and title, and closes it; empty when none is open.
     std::pair<std::wstring, std::wstring> TakeBox() {
         std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();

@@ -28,6 +28,7 @@
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace devices_test {
 
@@ -148,15 +149,7 @@ protected:
         driver->RunUntilIdle();
     }
 
-    static std::vector<nim_comp::MsgBox*> OpenBoxes() {
-        std::vector<nim_comp::MsgBox*> boxes;
-        for (ui::Window* w : ui::GetAllWindows()) {
-            if (auto* box = dynamic_cast<nim_comp::MsgBox*>(w); box && ui::IsWindow(box->GetHWND())) {
-                boxes.push_back(box);
-            }
-        }
-        return boxes;
-    }
+    static std::vector<nim_comp::MsgBox*> OpenBoxes() { return ui_ext_test::OpenMsgBoxes(); }
     // The one open box's content and title, answered with `button` (yes by default);
     // empty when none is open.
     std::pair<std::wstring, std::wstring> TakeBox(bool yes = true) {

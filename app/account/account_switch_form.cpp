@@ -2,7 +2,7 @@
 
 #include <json/json.h>
 
-#include "account/account_avatar.h"
+#include "core/avatar_image.h"
 #include "account/account_requests.h"
 #include "account/login_form.h"
 #include "base/text_convert.h"
@@ -61,7 +61,7 @@ void AccountSwitchForm::FillAccountList() {
         if (!item) continue;
         list_->Add(item);
         if (auto* avatar = dynamic_cast<ui::HttpImage*>(item->FindSubControl(L"control_avatar"))) {
-            avatar->SetImageUrl(GetAvatarImage(row.avatar));
+            avatar->SetImageUrl(GetAvatarImage(row));
         }
         if (auto* nickname = dynamic_cast<ui::Label*>(item->FindSubControl(L"label_nickname"))) {
             nickname->SetText(Utf8ToWide(row.nickName));

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "account/account_avatar.h"
+#include "core/avatar_image.h"
 #include "account/account_requests.h"
 #include "account/account_switch_form.h"
 #include "base/text_convert.h"
@@ -169,7 +169,7 @@ void InfoForm::InitWindow() {
 void InfoForm::ShowUser() {
     rich_nickname_->SetText(Utf8ToWide(user_.nickName));
     if (auto* id = Find<ui::Button>(this, L"btn_userID")) id->SetText(std::to_wstring(user_.id));
-    if (auto* avatar = Find<ui::HttpImage>(this, L"ctl_avatar")) avatar->SetImageUrl(GetAvatarImage(user_.avatar));
+    if (auto* avatar = Find<ui::HttpImage>(this, L"ctl_avatar")) avatar->SetImageUrl(GetAvatarImage(user_));
 }
 
 void InfoForm::CopyUserId() {

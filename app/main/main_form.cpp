@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "account/account_avatar.h"
+#include "core/avatar_image.h"
 #include "account/info_form.h"
 #include "account/login_form.h"
 #include "account/program_exit.h"
@@ -271,7 +271,7 @@ LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
 
 void MainForm::UpdateUserHeader(const UserRecord& user) {
     if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"image_avatar"))) {
-        image->SetImageUrl(GetAvatarImage(user.avatar));
+        image->SetImageUrl(GetAvatarImage(user));
     }
     if (auto* name = dynamic_cast<ui::Label*>(FindControl(L"label_nickname"))) name->SetText(Utf8ToWide(user.nickName));
 }

@@ -86,10 +86,12 @@ std::optional<TaskClock::time_point> TaskRunner::FinishTask(Entry entry) {
     running_task_ = false;
     if (entry.runs_left > 0) --entry.runs_left;
     if (entry.period > Delay{} && entry.runs_left != 0 && accepting_ && !entry.task.Expired()) {
-        // Keep the phase of the schedule, skipping the runs that are already late.
+        // Keep the phase of the schedule, skipping the runs that are already late: a run
+        // that falls due just now is not late, and still runs.
         const TimePoint now = TaskClock::now();
-        const auto late_periods = now >= entry.due ? (now - entry.due) / entry.period : 0;
-        entry.due += entry.period * (late_periods + 1);
+        const auto behind = now > entry.due ? now - entry.due : TimePoint::duration{};
+        const auto periods = std::max<std::int64_t>(1, (behind + entry.period - TimePoint::duration{1}) / entry.period);
+        entry.due += entry.period * periods;
         entry.sequence = next_sequence_++;
         delayed_.push_back(std::move(entry));
         std::push_heap(delayed_.begin(), delayed_.end(), Later);

@@ -147,6 +147,19 @@ TEST_F(OwnLoop, RepeatedTasksRunTheirCountOnScheduleAndSkipMissedRuns) {
     Run();
     EXPECT_EQ(late, 1);
     EXPECT_EQ(TaskThreads::GetRegistry().NextDueTime(), start + 40us);
+
+    // A run that ends just as the next one falls due keeps that next run (a countdown
+    // whose clock moves on while its tick runs loses no second).
+    int onTime = 0;
+    TaskThreads::PostEvery(
+        kId,
+        [&] {
+            if (++onTime == 1) clock_.Advance(10us);
+        },
+        10, 2);
+    clock_.Advance(10us);
+    Run();
+    EXPECT_EQ(onTime, 2);
 }
 
 TEST_F(OwnLoop, ClosuresBoundToAGoneOwnerOrACancelledFlagAreDropped) {

@@ -186,9 +186,11 @@ UserRecord UserDB::ReadRow(const ndb::SQLiteStatement& row) {
 bool UserDB::GetRecentUsers(std::vector<UserRecord>& users) {
   users.clear();
   std::lock_guard lock(mutex_);
-  ndb::SQLiteStatement select = db_.Prepare(std::string("SELECT ") + kColumns +
-                                            " FROM app_user ORDER BY login_date DESC LIMIT " +
-                                            std::to_string(kRecentLimit));
+  // Sign-ins within one second tie on the date; the row written last (a new rowid on every
+  // save) comes first.
+  ndb::SQLiteStatement select =
+      db_.Prepare(std::string("SELECT ") + kColumns + " FROM app_user ORDER BY login_date DESC, rowid DESC LIMIT " +
+                  std::to_string(kRecentLimit));
   const std::time_t now = now_();
   while (select.Step() == SQLITE_ROW) {
     UserRecord user = ReadRow(select);

@@ -95,6 +95,15 @@ TEST_F(UserDBTest, TenNewestFirst) {
   for (size_t i = 1; i < users.size(); ++i) EXPECT_GT(users[i - 1].loginDate, users[i].loginDate);
   EXPECT_EQ(users.front().loginDate, FormatLoginDate(kNow));
   EXPECT_EQ(users.back().loginDate, FormatLoginDate(kNow - 3600 * 9));
+
+  // Two sign-ins within one second: the later one comes first, whatever the order of their
+  // first saves.
+  Save(*db, 200, "13900000200", kNow + 60);
+  Save(*db, 201, "13900000201", kNow + 60);
+  Save(*db, 200, "13900000200", kNow + 60);
+  ASSERT_TRUE(db->GetRecentUsers(users));
+  EXPECT_EQ(users[0].id, 200);
+  EXPECT_EQ(users[1].id, 201);
 }
 
 TEST_F(UserDBTest, RememberedPasswordLastsSevenDays) {

@@ -14,4 +14,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 // sanitizer, so the sanitizer sees their reads and writes unordered. The same holds for the
 // worker threads of cpp-httplib, the system library under the tests' loopback servers, which
 // hand a connection's buffers on inside the library.
-extern "C" const char* __tsan_default_suppressions() { return "race:libfontconfig.so\nrace:libcpp-httplib.so\n"; }
+// jsoncpp, also not built with the sanitizer, frees and compares its key strings inside the
+// library: memory one thread's reply freed and another thread's reply reuses shows as a race.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libcpp-httplib.so\nrace:libjsoncpp.so\n";
+}

@@ -1,79 +1,53 @@
 #include "main/instance_list.h"
 
+#include "main/json_fields.h"
+
 #include <json/json.h>
 
 #include <algorithm>
-#include <charconv>
 #include <unordered_set>
 
 namespace {
 
-std::string Text(const Json::Value& v, const char* key) {
-    const Json::Value& m = v[key];
-    return m.isString() ? m.asString() : std::string();
-}
-
-std::int64_t Int64(const Json::Value& v, const char* key) {
-    const Json::Value& m = v[key];
-    if (m.isInt64()) return m.asInt64();
-    if (m.isBool()) return m.asBool() ? 1 : 0;
-    return 0;
-}
-
-int Int(const Json::Value& v, const char* key) {
-    const Json::Value& m = v[key];
-    return m.isInt() ? m.asInt() : (m.isBool() ? static_cast<int>(m.asBool()) : 0);
-}
-
-bool Bool(const Json::Value& v, const char* key) { return Int64(v, key) != 0; }
-
-// A number the service sends as text: the whole text as a decimal integer, else 0.
-int NumberText(const Json::Value& v, const char* key) {
-    const Json::Value& m = v[key];
-    if (m.isInt()) return m.asInt();
-    const std::string text = Text(v, key);
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
+bool Bool(const Json::Value& v, const char* key) { return JsonInt64(v, key) != 0; }
 
 PadInfo ParseEntry(const Json::Value& e) {
     PadInfo pad;
-    pad.id = Int64(e, "id");
-    pad.userId = Int64(e, "userId");
-    pad.groupId = Int64(e, "groupId");
-    pad.skuId = Int64(e, "skuId");
-    pad.uuid = Text(e, "uuid");
-    pad.ak = Text(e, "ak");
-    pad.sk = Text(e, "sk");
-    pad.token = Text(e, "token");
-    pad.isAuthorized = Int(e, "isAuthorized");
-    pad.customize = NumberText(e, "customize");
-    pad.isTransferable = Int(e, "isTransferable");
-    pad.instanceName = Text(e, "instanceName");
-    pad.instanceId = Text(e, "instanceId");
-    pad.instanceCode = Text(e, "instanceCode");
-    pad.startTime = Text(e, "startTime");
-    pad.endTime = Text(e, "endTime");
-    pad.expireTime = Text(e, "expireTime");
-    pad.sessionId = Text(e, "sessionId");
-    pad.controlIp = Text(e, "controlIp");
-    pad.controlPort = NumberText(e, "controlPort");
-    pad.vipCode = Text(e, "vipCode");
-    pad.vipName = Text(e, "vipName");
-    pad.deviceVersionCode = Text(e, "deviceVersionCode");
-    pad.deviceVersionName = Text(e, "deviceVersionName");
-    pad.expireSeconds = Int64(e, "expireSeconds");
-    pad.maintenanceStatus = Int(e, "maintenanceStatus");
-    pad.maintenanceStartTime = Text(e, "maintenanceStartTime");
-    pad.maintenanceEndTime = Text(e, "maintenanceEndTime");
-    pad.maintenanceText = Text(e, "maintenanceText");
+    pad.id = JsonInt64(e, "id");
+    pad.userId = JsonInt64(e, "userId");
+    pad.groupId = JsonInt64(e, "groupId");
+    pad.skuId = JsonInt64(e, "skuId");
+    pad.uuid = JsonText(e, "uuid");
+    pad.ak = JsonText(e, "ak");
+    pad.sk = JsonText(e, "sk");
+    pad.token = JsonText(e, "token");
+    pad.isAuthorized = JsonInt(e, "isAuthorized");
+    pad.customize = JsonNumberText(e, "customize");
+    pad.isTransferable = JsonInt(e, "isTransferable");
+    pad.instanceName = JsonText(e, "instanceName");
+    pad.instanceId = JsonText(e, "instanceId");
+    pad.instanceCode = JsonText(e, "instanceCode");
+    pad.startTime = JsonText(e, "startTime");
+    pad.endTime = JsonText(e, "endTime");
+    pad.expireTime = JsonText(e, "expireTime");
+    pad.sessionId = JsonText(e, "sessionId");
+    pad.controlIp = JsonText(e, "controlIp");
+    pad.controlPort = JsonNumberText(e, "controlPort");
+    pad.vipCode = JsonText(e, "vipCode");
+    pad.vipName = JsonText(e, "vipName");
+    pad.deviceVersionCode = JsonText(e, "deviceVersionCode");
+    pad.deviceVersionName = JsonText(e, "deviceVersionName");
+    pad.expireSeconds = JsonInt64(e, "expireSeconds");
+    pad.maintenanceStatus = JsonInt(e, "maintenanceStatus");
+    pad.maintenanceStartTime = JsonText(e, "maintenanceStartTime");
+    pad.maintenanceEndTime = JsonText(e, "maintenanceEndTime");
+    pad.maintenanceText = JsonText(e, "maintenanceText");
     pad.overSoldDevice = Bool(e, "overSoldDevice");
     pad.isGroupRenew = Bool(e, "isGroupRenew");
-    pad.groupRenewActivityTime = Int(e, "groupRenewActivityTime");
-    pad.isDisplay = Int(e, "isDisplay");
-    pad.channelCode = Text(e, "channelCode");
-    pad.strSort = Text(e, "strSort");
+    pad.groupRenewActivityTime = JsonInt(e, "groupRenewActivityTime");
+    pad.isDisplay = JsonInt(e, "isDisplay");
+    pad.channelCode = JsonText(e, "channelCode");
+    pad.strSort = JsonText(e, "strSort");
     return pad;
 }
 
@@ -127,7 +101,7 @@ std::optional<std::vector<std::pair<std::int64_t, std::string>>> ParseGroupList(
     std::vector<std::pair<std::int64_t, std::string>> groups;
     for (const Json::Value& element : *data) {
         if (!element.isObject()) continue;
-        groups.emplace_back(Int64(element, "id"), Text(element, "groupName"));
+        groups.emplace_back(JsonInt64(element, "id"), JsonText(element, "groupName"));
     }
     return groups;
 }

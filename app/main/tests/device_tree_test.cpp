@@ -105,6 +105,7 @@ protected:
             out.push_back(static_cast<DeviceItem*>(group->GetChildNode(i))->pad()->instanceCode);
         return out;
     }
+    // A signed-in POST: the reply as compact JSON, or "failed".
     std::string Post(const std::string& path, const std::string& body) {
         auto result = std::make_shared<std::promise<std::string>>();
         std::future<std::string> reply = result->get_future();
@@ -434,4 +435,52 @@ TEST_F(DeviceTreeTest, TheGroupListBesideTheMenuClosesWithItOrWhenThePointerLeav
     EXPECT_EQ(groupList(), nullptr);
     EXPECT_EQ(driver->OpenMenu(), nullptr);
 }
+TEST_F(DeviceTreeTest, APhoneMovedAtTheServiceIsListedUnderItsNewGroupAfterARebuild) {
+    Build();
+    ASSERT_EQ(Children(Group(101)).size(), 4u);
+    ASSERT_NE(Post("/app/group/move/instance", R"({"id":103,"deviceIds":[50002]})"), "failed");
+    Reload();
+    Build();
+    EXPECT_EQ(Children(Group(101)), (std::vector<std::string>{"CPH-DEV-0001", "BD-DEV-0008", "HW-DEV-0010"}));
+    EXPECT_EQ(Children(Group(103)), (std::vector<std::string>{"CPH-DEV-0002"}));
+    EXPECT_EQ(Group(103)->title()->GetText(), L"空分组 (0/1)");
+    EXPECT_EQ(Desc(Group(103))->GetText(), L"即将过期 (1)");
+}
+
+TEST_F(DeviceTreeTest, DeletingAGroupAnnouncesTheChangeEvenWhenARebuildTookItsRow) {
+    Build();
+    // The default group has no menu.
+    ASSERT_TRUE(driver->RightClick(host, L"0"));
+    EXPECT_EQ(driver->OpenMenu(), nullptr);
+
+    // A refused delete: the error path only, no reload, nothing changes.
+    service.InjectFailure("/app/group/delete", devservice::Failure::ServiceCode(500, "删除失败"));
+    ASSERT_TRUE(driver->RightClick(host, L"102"));
+    EXPECT_EQ(driver->MenuItems(), (std::vector<std::wstring>{L"menu_del", L"menu_group"}));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_del"));
+    DrainNet();
+    EXPECT_EQ(raised[static_cast<int>(AppEvent::GroupsChanged)], 0);
+    EXPECT_EQ(raised[static_cast<int>(AppEvent::ErrorMessage)], 1);
+
+    // At once, no question asked; the tree is rebuilt before the answer comes.
+    ASSERT_TRUE(driver->RightClick(host, L"102"));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_del"));
+    EXPECT_TRUE(OpenBoxes().empty());
+    Build();
+    DrainNet();
+    EXPECT_EQ(raised[static_cast<int>(AppEvent::GroupsChanged)], 1);
+    EXPECT_EQ(Bodies("/app/group/delete").back(), J(R"({"ids":[102]})"));
+    Reload();
+    Build();
+    EXPECT_EQ(Group(102), nullptr);
+    EXPECT_EQ(Pad("CPH-DEV-0003")->groupId, 0);
+
+    // Renaming opens the group window over the tree's window.
+    ASSERT_TRUE(driver->RightClick(host, L"101"));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_group"));
+    ui::Window* rename = driver->FindWindow(L"GroupForm", L"GroupForm");
+    ASSERT_NE(rename, nullptr);
+    EXPECT_FALSE(host->IsWindowEnabled());
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ void ShowCounts(GroupItem* row, const GroupCounts& counts) {
         desc->SetTextColor(L"red");
     }
     row->SetPartPicture(counts.boxTicked > 0);
-    if (ui::CheckBox* box = row->checkbox()) box->Selected(counts.boxTicked > 0 && counts.boxTicked == counts.rows, false);
+    if (ui::CheckBox* box = row->checkbox())
+        box->Selected(counts.boxTicked > 0 && counts.boxTicked == counts.rows, false);
 }
 
 template <class Row>

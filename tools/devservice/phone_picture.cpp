@@ -195,7 +195,8 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
 
     // The instance number large across the lower half.
     if (!screen.instance.empty()) {
-        const int big = std::max(1, std::min(scale * 3, (w - 2 * margin) / (kCellW * static_cast<int>(screen.instance.size()))));
+        const int big =
+            std::max(1, std::min(scale * 3, (w - 2 * margin) / (kCellW * static_cast<int>(screen.instance.size()))));
         DrawText(picture, margin, h * 5 / 8, big, screen.instance, kTextY);
     }
 

@@ -111,11 +111,13 @@ protected:
         std::future<std::string> reply = result->get_future();
         HttpClient::GetInstance().Request(
             service.api_base_url() + path, [result](const Json::Value& r) { result->set_value(CompactJson(r)); },
-            "POST", body, kThreadNet, [result](bool ok) {
+            "POST", body, kThreadNet,
+            [result](bool ok) {
                 if (!ok) result->set_value("failed");
             });
-        EXPECT_TRUE(driver->RunUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                     std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            driver->RunUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             std::chrono::seconds(10)));
         return reply.get();
     }
 
@@ -195,7 +197,8 @@ TEST_F(DeviceTreeTest, GroupRowsCountTickedRowsAndExpiringPhones) {
     // Groups in the service's order; phones in list order under their group.
     ui::TreeNode* root = host->tree->GetRootNode();
     ASSERT_EQ(root->GetChildNodeCount(), 4u);
-    EXPECT_EQ(Children(Group(101)), (std::vector<std::string>{"CPH-DEV-0001", "CPH-DEV-0002", "BD-DEV-0008", "HW-DEV-0010"}));
+    EXPECT_EQ(Children(Group(101)),
+              (std::vector<std::string>{"CPH-DEV-0001", "CPH-DEV-0002", "BD-DEV-0008", "HW-DEV-0010"}));
     EXPECT_TRUE(Group(101)->IsExpand());
     EXPECT_FALSE(Group(0)->IsExpand());
 
@@ -386,8 +389,8 @@ TEST_F(DeviceTreeTest, PhoneMenuSendsItsMessagesAndRenewals) {
     ASSERT_TRUE(driver->RightClick(host, L"HW-DEV-0007"));
     EXPECT_TRUE(driver->IsEnabled(driver->OpenMenu(), L"menu_batch_rename"));
     ASSERT_TRUE(driver->ChooseMenuItem(L"menu_batch_rename"));
-    EXPECT_EQ(host->messages, (std::vector<std::pair<ui::UINT, std::string>>{{WM_MAIN_COPY_IDS, "HW-DEV-0007"},
-                                                                             {WM_MAIN_RENAME, ""}}));
+    EXPECT_EQ(host->messages,
+              (std::vector<std::pair<ui::UINT, std::string>>{{WM_MAIN_COPY_IDS, "HW-DEV-0007"}, {WM_MAIN_RENAME, ""}}));
 
     // Rename opens the window for this phone; a second choice only brings it forward.
     ASSERT_TRUE(driver->RightClick(host, L"HW-DEV-0007"));

@@ -31,11 +31,13 @@ protected:
         std::future<Json::Value> reply = result->get_future();
         HttpClient::GetInstance().Request(
             service.api_base_url() + path, [result](const Json::Value& r) { result->set_value(r); }, "POST", body,
-            kThreadNet, [result](bool ok) {
+            kThreadNet,
+            [result](bool ok) {
                 if (!ok) result->set_value(Json::Value());
             });
-        EXPECT_TRUE(driver->RunUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                     std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            driver->RunUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                             std::chrono::seconds(10)));
         return reply.get();
     }
     // The error text the last failed call showed.
@@ -94,8 +96,10 @@ TEST_F(MainRoutesTest, EveryShapeOfServerTokenReadsAsTheClientExpects) {
     const int port = devservice::ControlPortOf(50005);
     const TokenCase cases[] = {
         {"several objects: the first", "{}", true, {"127.0.0.2", "127.0.0.3", "127.0.0.4", port}},
-        {"no list mark", R"({"serverToken":"{\"ctLine\":\"10.1.0.1\",\"cuLine\":\"10.1.0.2\",\"cmccLine\":\"10.1.0.3\",\"controlPort\":7001}"})",
-         true, {"10.1.0.1", "10.1.0.2", "10.1.0.3", 7001}},
+        {"no list mark",
+         R"({"serverToken":"{\"ctLine\":\"10.1.0.1\",\"cuLine\":\"10.1.0.2\",\"cmccLine\":\"10.1.0.3\",\"controlPort\":7001}"})",
+         true,
+         {"10.1.0.1", "10.1.0.2", "10.1.0.3", 7001}},
         {"empty: lines and reply port kept", R"({"serverToken":""})", true, {"old-ct", "old-cu", "old-cmcc", port}},
         {"keys missing", R"({"serverToken":"{\"controlInfoList\":[{}]}"})", true, {"", "", "", 0}},
         {"no token member at all", R"({"serverToken":null})", true, {"old-ct", "old-cu", "old-cmcc", port}},

@@ -36,6 +36,18 @@ std::shared_ptr<PadInfo> StoredPad(const std::string& code) {
     return it == data.padInfos.end() ? nullptr : it->second;
 }
 
+// Deletes the group at the service. The reply is bound to the window, not to a row: it
+// usually comes after a refresh has rebuilt the tree, and the groups must be reloaded all
+// the same.
+void RequestGroupDelete(ui::Window& window, const GroupInfo& group) {
+    Json::Value ids(Json::arrayValue);
+    ids.append(Json::Int64(group.id));
+    Json::Value body(Json::objectValue);
+    body["ids"] = ids;
+    RequestFor(window, "/app/group/delete", "POST", CompactJson(body),
+               [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::GroupsChanged, 0); });
+}
+
 }  // namespace
 
 GroupRow::GroupRow(std::shared_ptr<GroupInfo> group) : group_(std::move(group)) {}
@@ -156,22 +168,24 @@ void GroupItem::RefreshChildren() {
 
 void GroupItem::ShowMenu() {
     if (group_->id <= 0 || !GetWindow()) return;
-    auto* menu = new nim_comp::CMenuWnd(GetWindow()->GetHWND());
+    const ui::HWND owner = GetWindow()->GetHWND();
+    auto* menu = new nim_comp::CMenuWnd(owner);
     if (!menu->Init(kMenuFile, L"formDeck", ui::Screen::GetCursorPos())) {
         delete menu;
         return;
     }
-    // A refresh may rebuild the tree while the menu is open: the entries then do nothing.
-    std::weak_ptr<void> alive = GetWeakFlag();
+    // The entries hold the group and the window, never the row: a refresh may rebuild the
+    // tree while the menu is open, and the choice still stands.
+    const std::shared_ptr<GroupInfo> group = group_;
     if (ui::Control* del = menu->FindControl(L"menu_del")) {
-        del->AttachSelect([this, alive](ui::EventArgs*) {
-            if (!alive.expired()) DeleteGroup();
+        del->AttachSelect([owner, group](ui::EventArgs*) {
+            if (ui::Window* window = ui::WindowFromHandle(owner)) RequestGroupDelete(*window, *group);
             return true;
         });
     }
     if (ui::Control* edit = menu->FindControl(L"menu_group")) {
-        edit->AttachSelect([this, alive](ui::EventArgs*) {
-            if (!alive.expired()) EditGroupName();
+        edit->AttachSelect([owner, group](ui::EventArgs*) {
+            if (ui::IsWindow(owner)) ShowGroupRenameForm(owner, group);
             return true;
         });
     }
@@ -179,16 +193,7 @@ void GroupItem::ShowMenu() {
 }
 
 void GroupItem::DeleteGroup() {
-    ui::Window* window = GetWindow();
-    if (!window) return;
-    Json::Value ids(Json::arrayValue);
-    ids.append(Json::Int64(group_->id));
-    Json::Value body(Json::objectValue);
-    body["ids"] = ids;
-    // Bound to the window, not to this row: the answer usually comes after a refresh has
-    // rebuilt the tree, and the groups must be reloaded all the same.
-    RequestFor(*window, "/app/group/delete", "POST", CompactJson(body),
-               [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::GroupsChanged, 0); });
+    if (ui::Window* window = GetWindow()) RequestGroupDelete(*window, *group_);
 }
 
 void GroupItem::EditGroupName() {

@@ -465,8 +465,10 @@ TEST_F(DeviceTreeTest, DeletingAGroupAnnouncesTheChangeEvenWhenARebuildTookItsRo
     EXPECT_EQ(raised[static_cast<int>(AppEvent::GroupsChanged)], 0);
     EXPECT_EQ(raised[static_cast<int>(AppEvent::ErrorMessage)], 1);
 
-    // At once, no question asked; the tree is rebuilt before the answer comes.
+    // At once, no question asked, even when a refresh rebuilt the tree while the menu was
+    // open; the tree is rebuilt again before the answer comes.
     ASSERT_TRUE(driver->RightClick(host, L"102"));
+    Build();
     ASSERT_TRUE(driver->ChooseMenuItem(L"menu_del"));
     EXPECT_TRUE(OpenBoxes().empty());
     Build();

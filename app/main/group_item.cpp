@@ -72,6 +72,7 @@ void GroupRow::FindControls() {
 
 void GroupRow::SetExpanded(bool on) {
     group_->expanded = on;
+    if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) fold->Selected(on, false);
     if (IsExpand() != on) SetExpand(on);
 }
 

@@ -85,7 +85,7 @@ done
 # another program that took the port meanwhile.
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
-  --storage-port "$storage_port" \
+  --storage-port "$storage_port" --demo-phones 14 \
   --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" "${update_args[@]}" &
 service_pid=$!
 stop_service() {

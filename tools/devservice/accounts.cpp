@@ -96,6 +96,7 @@ bool AccountService::Load(const Json::Value& accounts, const Json::Value& sdk) {
     if (tokenSecret_.empty()) tokenSecret_ = RandomDigits(32);
     if (smsCode_.empty()) smsCode_ = RandomDigits(6);
 
+    for (const Json::Value& spare : accounts["spareInstances"]) spareInstances_.push_back(spare.asString());
     for (const Json::Value& source : accounts.get("list", Json::Value(Json::arrayValue))) {
         if (!source.isObject() || !source["id"].isInt64()) return false;
         Account account;
@@ -237,6 +238,7 @@ std::optional<ApiAnswer> AccountService::Handle(const std::string& api_path, con
     if (method == "POST" && api_path == "/app/account/login") return PasswordLogin(body);
     if (auto answer = HandleProfile(api_path, method, authorization, body)) return answer;
     if (auto answer = HandleDevices(api_path, method, authorization, body)) return answer;
+    if (auto answer = HandleMain(api_path, method, authorization, body)) return answer;
     const bool list = method == "GET" && api_path == "/app/instance/list";
     const bool groups = method == "GET" && api_path == "/app/group/list";
     if (!list && !groups) return std::nullopt;

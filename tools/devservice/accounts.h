@@ -88,6 +88,9 @@ public:
     void RefuseTransferOf(std::vector<std::int64_t> phoneIds);
     // The stand-in's own address, put before avatar paths ("/static/...").
     void set_base_url(std::string url);
+    // Tests: merges `members` into the control-address answers of that phone (a null
+    // member is left out of the answer); an empty object goes back to the usual answer.
+    void OverrideServerToken(const std::string& instanceCode, Json::Value members);
 
 private:
     struct Phone {
@@ -178,6 +181,15 @@ private:
     ApiAnswer UpdateInstance(Account& account, const Json::Value& body);
     ApiAnswer RenameInstances(Account& account, const Json::Value& body);
 
+    // The main window's routes: control address, device change, group moves and deletes;
+    // nothing for another route. Defined in main_routes.cpp.
+    std::optional<ApiAnswer> HandleMain(const std::string& api_path, const std::string& method,
+                                        const std::string& authorization, const std::string& body);
+    ApiAnswer ServerToken(Account& account, const Json::Value& body);
+    ApiAnswer ChangeDevice(Account& account, const std::string& idText);
+    ApiAnswer MoveToGroup(Account& account, const Json::Value& body);
+    ApiAnswer DeleteGroups(Account& account, const Json::Value& body);
+
     const AccountOptions options_;
     mutable std::mutex mu_;
     Clock clock_;
@@ -193,6 +205,9 @@ private:
     std::vector<Authorization> authorizations_;                    // every grant, cancelled ones too
     std::int64_t nextAuthorizationId_ = 70001;
     std::vector<std::int64_t> refusedTransfers_;
+    std::map<std::string, Json::Value> tokenOverrides_;  // by instance code
+    std::vector<std::string> spareInstances_;            // in-house instances a change may take
+    int changedDevices_ = 0;
 };
 
 }  // namespace devservice

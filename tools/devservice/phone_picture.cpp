@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace devservice::phone {
 namespace {
@@ -111,6 +112,15 @@ std::vector<std::string> WrapLines(std::string_view text, size_t columns) {
     return lines;
 }
 
+// A background tint of the instance's own, so that pictures of different phones differ at a
+// glance: chroma within 30 of neutral, far from the touch marker's V.
+std::pair<uint8_t, uint8_t> InstanceTint(std::string_view instance) {
+    if (instance.empty()) return {kNeutral, kNeutral};
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : instance) h = (h ^ c) * 16777619u;
+    return {static_cast<uint8_t>(kNeutral - 30 + h % 61), static_cast<uint8_t>(kNeutral - 30 + (h >> 8) % 61)};
+}
+
 }  // namespace
 
 void Picture::Resize(int w, int h) {
@@ -156,8 +166,9 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     const int w = screen.video.width, h = screen.video.height;
     if (picture.width != w || picture.height != h) picture.Resize(w, h);
     std::fill(picture.y.begin(), picture.y.end(), kBackgroundY);
-    std::fill(picture.u.begin(), picture.u.end(), kNeutral);
-    std::fill(picture.v.begin(), picture.v.end(), kNeutral);
+    const auto [tint_u, tint_v] = InstanceTint(screen.instance);
+    std::fill(picture.u.begin(), picture.u.end(), tint_u);
+    std::fill(picture.v.begin(), picture.v.end(), tint_v);
 
     // A bar sweeping across in two seconds, so the picture moves even without input.
     const int fps = std::max(1, screen.video.fps);
@@ -181,6 +192,13 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     int y = top + kCellH * scale;
     for (size_t i = first; i < lines.size(); ++i, y += kCellH * scale)
         DrawText(picture, margin, y, scale, lines[i], kTextY);
+
+    // The instance number large across the lower half.
+    if (!screen.instance.empty()) {
+        const int big =
+            std::max(1, std::min(scale * 3, (w - 2 * margin) / (kCellW * static_cast<int>(screen.instance.size()))));
+        DrawText(picture, margin, h * 5 / 8, big, screen.instance, kTextY);
+    }
 
     if (!screen.tag.empty()) DrawText(picture, margin, h - margin - kCellH * scale, scale, screen.tag, kStatusY);
 

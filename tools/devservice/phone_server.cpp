@@ -164,6 +164,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
             device = std::make_shared<phone::PhoneDevice>();
             device->screen.video = opts.default_video;
             device->screen.tag = opts.screen_tag;
+            device->screen.instance = instance_no;
         }
         return device;
     }

@@ -74,6 +74,7 @@ struct PhoneScreen {
     bool video_on = true;
     PhoneVideo video;  // what is streamed now
     std::string tag;   // PhoneOptions::screen_tag
+    std::string instance;  // the instance number the screen belongs to, drawn with a tint of its own
     std::map<int, std::array<float, 3>> sensors;  // by sensor type
     std::array<float, 8> location{};
 };

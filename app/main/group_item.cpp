@@ -1,0 +1,273 @@
+#include "main/group_item.h"
+
+#include <json/value.h>
+
+#include "base/text_convert.h"
+#include "core/event_bus.h"
+#include "core/json_parse.h"
+#include "core/user_data.h"
+#include "devices/device_request.h"
+#include "devices/group_form.h"
+#include "main/device_item.h"
+#include "main/device_list_host.h"
+#include "ui/comp/menu_wnd.h"
+#include "ui/core/window.h"
+#include "ui/core/window_backend.h"
+
+namespace {
+
+// Sets a flag on every phone of the ordered list that `matches`; returns how many.
+template <class Match, class Set>
+int ForEachPhone(Match matches, Set set) {
+    const UserData& data = UserData::GetInstance();
+    int count = 0;
+    for (const std::string& code : data.orderedCodes) {
+        auto it = data.padInfos.find(code);
+        if (it == data.padInfos.end() || !it->second || !matches(*it->second)) continue;
+        set(*it->second);
+        ++count;
+    }
+    return count;
+}
+
+std::shared_ptr<PadInfo> StoredPad(const std::string& code) {
+    const UserData& data = UserData::GetInstance();
+    auto it = data.padInfos.find(code);
+    return it == data.padInfos.end() ? nullptr : it->second;
+}
+
+// Deletes the group at the service. The reply is bound to the window, not to a row: it
+// usually comes after a refresh has rebuilt the tree, and the groups must be reloaded all
+// the same.
+void RequestGroupDelete(ui::Window& window, const GroupInfo& group) {
+    Json::Value ids(Json::arrayValue);
+    ids.append(Json::Int64(group.id));
+    Json::Value body(Json::objectValue);
+    body["ids"] = ids;
+    RequestFor(window, "/app/group/delete", "POST", CompactJson(body),
+               [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::GroupsChanged, 0); });
+}
+
+}  // namespace
+
+GroupRow::GroupRow(std::shared_ptr<GroupInfo> group) : group_(std::move(group)) {}
+
+GroupRow::~GroupRow() = default;
+
+void GroupRow::FindControls() {
+    checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
+    label_title_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_title"));
+    if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) {
+        fold->Selected(group_->expanded, false);
+        fold->AttachSelect([this](ui::EventArgs*) {
+            SetExpanded(true);
+            return true;
+        });
+        fold->AttachUnSelect([this](ui::EventArgs*) {
+            SetExpanded(false);
+            return true;
+        });
+    }
+}
+
+void GroupRow::SetExpanded(bool on) {
+    group_->expanded = on;
+    if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) fold->Selected(on, false);
+    if (IsExpand() != on) SetExpand(on);
+}
+
+std::wstring GroupRow::TitleText(int ticked, int rows) const {
+    return Utf8ToWide(group_->groupName) + L" (" + std::to_wstring(ticked) + L"/" + std::to_wstring(rows) + L")";
+}
+
+void GroupRow::SetPartPicture(bool partly) {
+    if (!checkbox_select_) return;
+    checkbox_select_->SetStateImage(ui::kControlStateNormal, partly ? kPartCheckImage : kCheckNoImage);
+    checkbox_select_->Invalidate();
+}
+
+GroupItem::GroupItem(std::shared_ptr<GroupInfo> group) : GroupRow(std::move(group)) {}
+
+GroupItem::~GroupItem() = default;
+
+void GroupItem::InitItem() {
+    SetContextMenuUsed(true);
+    FindControls();
+    ListContainerElement::Selected(group_->selected, false);
+    AttachSelect([this](ui::EventArgs*) {
+        ShowAll(true);
+        return true;
+    });
+    AttachUnSelect([this](ui::EventArgs*) {
+        ShowAll(false);
+        return true;
+    });
+    AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
+        ShowMenu();
+        return true;
+    });
+    if (checkbox_select_) {
+        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
+            TickAll(true);
+            return true;
+        });
+        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
+            TickAll(false);
+            return true;
+        });
+    }
+}
+
+void GroupItem::Mirror(bool selected, bool notify, bool alsoTick) {
+    group_->selected = selected;
+    if (!alsoTick) return;
+    group_->ticked = selected;
+    if (checkbox_select_) checkbox_select_->Selected(selected, notify);
+}
+
+void GroupItem::Select(bool selected, bool notify, bool alsoTick) {
+    if (!IsEnabled()) return;
+    auto alive = GetWeakFlag();
+    Mirror(selected, notify, alsoTick);
+    if (alive.expired()) return;
+    ui::TreeNode::ApplySelection(selected, notify, false);
+}
+
+void GroupItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
+    if (!IsEnabled()) return;
+    Mirror(select, raiseEvent, false);
+    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
+}
+
+void GroupItem::ShowAll(bool on) {
+    group_->selected = on;
+    const std::int64_t id = group_->id;
+    ForEachPhone([id](const PadInfo& pad) { return pad.groupId == id; }, [on](PadInfo& pad) { pad.shown = on; });
+    RefreshChildren();
+}
+
+void GroupItem::TickAll(bool on) {
+    group_->ticked = on;
+    if (!on) SetPartPicture(false);
+    const std::int64_t id = group_->id;
+    const int count =
+        ForEachPhone([id](const PadInfo& pad) { return pad.groupId == id; }, [on](PadInfo& pad) { pad.ticked = on; });
+    auto alive = GetWeakFlag();
+    RefreshChildren();
+    if (alive.expired()) return;
+    if (label_title_) label_title_->SetText(TitleText(on ? count : 0, static_cast<int>(GetChildNodeCount())));
+}
+
+void GroupItem::RefreshChildren() {
+    for (std::size_t i = 0; i < GetChildNodeCount(); ++i) {
+        auto* row = dynamic_cast<DeviceItem*>(GetChildNode(i));
+        if (!row || !row->pad()) continue;
+        if (auto pad = StoredPad(row->pad()->instanceCode)) row->Refresh(pad);
+    }
+    if (auto* host = dynamic_cast<DeviceListHost*>(GetWindow())) host->ApplyTickAction(false, nullptr);
+}
+
+void GroupItem::ShowMenu() {
+    if (group_->id <= 0 || !GetWindow()) return;
+    const ui::HWND owner = GetWindow()->GetHWND();
+    auto* menu = new nim_comp::CMenuWnd(owner);
+    if (!menu->Init(kMenuFile, L"formDeck", ui::Screen::GetCursorPos())) {
+        delete menu;
+        return;
+    }
+    // The entries hold the group and the window, never the row: a refresh may rebuild the
+    // tree while the menu is open, and the choice still stands.
+    const std::shared_ptr<GroupInfo> group = group_;
+    if (ui::Control* del = menu->FindControl(L"menu_del")) {
+        del->AttachSelect([owner, group](ui::EventArgs*) {
+            if (ui::Window* window = ui::WindowFromHandle(owner)) RequestGroupDelete(*window, *group);
+            return true;
+        });
+    }
+    if (ui::Control* edit = menu->FindControl(L"menu_group")) {
+        edit->AttachSelect([owner, group](ui::EventArgs*) {
+            if (ui::IsWindow(owner)) ShowGroupRenameForm(owner, group);
+            return true;
+        });
+    }
+    menu->Show();
+}
+
+void GroupItem::DeleteGroup() {
+    if (ui::Window* window = GetWindow()) RequestGroupDelete(*window, *group_);
+}
+
+void GroupItem::EditGroupName() {
+    if (ui::Window* window = GetWindow()) ShowGroupRenameForm(window->GetHWND(), group_);
+}
+
+GroupVipItem::GroupVipItem(std::shared_ptr<GroupInfo> group) : GroupRow(std::move(group)) {}
+
+GroupVipItem::~GroupVipItem() = default;
+
+void GroupVipItem::InitItem() {
+    // A selected row looks like any other: only the ticks matter on this tree.
+    HideSelectedLook(*this);
+    FindControls();
+    ListContainerElement::Selected(group_->selected, false);
+    if (checkbox_select_) {
+        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
+            TickAll(true);
+            return true;
+        });
+        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
+            TickAll(false);
+            return true;
+        });
+    }
+}
+
+void GroupVipItem::Mirror(bool selected, bool notify, bool alsoTick) {
+    group_->selected = selected;
+    if (!alsoTick) return;
+    group_->ticked = selected;
+    if (checkbox_select_) checkbox_select_->Selected(selected, notify);
+}
+
+void GroupVipItem::Select(bool selected, bool notify, bool alsoTick) {
+    if (!IsEnabled()) return;
+    auto alive = GetWeakFlag();
+    Mirror(selected, notify, alsoTick);
+    if (alive.expired()) return;
+    ui::TreeNode::ApplySelection(selected, notify, false);
+}
+
+void GroupVipItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
+    if (!IsEnabled()) return;
+    Mirror(select, raiseEvent, false);
+    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
+}
+
+void GroupVipItem::TickAll(bool on) {
+    group_->ticked = on;
+    if (!on) SetPartPicture(false);
+    const GroupInfo& g = *group_;
+    const int count = ForEachPhone(
+        [&g](const PadInfo& pad) { return pad.vipCode == g.vipCode && pad.deviceVersionCode == g.deviceVersionCode; },
+        [on](PadInfo& pad) { pad.activeTicked = on; });
+    RefreshChildren();
+    if (label_title_) label_title_->SetText(TitleText(on ? count : 0, static_cast<int>(GetChildNodeCount())));
+}
+
+void GroupVipItem::RefreshChildren() {
+    for (std::size_t i = 0; i < GetChildNodeCount(); ++i) {
+        if (auto* row = dynamic_cast<DeviceVipItem*>(GetChildNode(i))) row->Refresh();
+    }
+}
+
+void GroupVipItem::UpdateTickState() {
+    const int rows = static_cast<int>(GetChildNodeCount());
+    int count = 0;
+    for (int i = 0; i < rows; ++i) {
+        auto pad = StoredPad(WideToUtf8(GetChildNode(static_cast<std::size_t>(i))->GetName()));
+        if (pad && pad->activeTicked) ++count;
+    }
+    if (label_title_) label_title_->SetText(TitleText(count, rows));
+    SetPartPicture(count > 0);
+    if (checkbox_select_) checkbox_select_->Selected(count == rows, false);
+}

@@ -586,7 +586,8 @@ void ShopPages::FillSupplierList() {
         }
         option->AttachSelect(ToWeakCallback([this, supplier = product.supplier](ui::EventArgs*) {
             page_.currentSupplier = supplier;
-            FillSystemList();
+            // The refill replaces this very option: it runs once the option's event is over.
+            nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { FillSystemList(); }));
             return true;
         }));
     }

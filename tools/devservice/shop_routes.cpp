@@ -388,7 +388,7 @@ std::string ShopService::AddPhoneLocked(std::int64_t accountId, const Json::Valu
     char code[32];
     std::snprintf(code, sizeof code, "SHOP-%04d", n);
     Json::Value phone(Json::objectValue);
-    phone["id"] = Json::Int64(60000 + n);
+    phone["id"] = Json::Int64(80000 + n);
     phone["instanceCode"] = code;
     phone["instanceId"] = code;
     phone["instanceName"] = "新云手机" + std::to_string(n);

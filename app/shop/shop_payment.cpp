@@ -76,6 +76,8 @@ std::string ShopPages::QrFileName() {
 
 void ShopPages::ShowPaymentQr() {
     const std::filesystem::path file = ConfigManager::GetInstance().GetCacheDir() / QrFileName();
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
     if (!WriteQrCodeBmp(page_.codeUrl, file)) return;
     ui::Control* qr = Find(L"ctl_qrcode");
     if (!qr) return;

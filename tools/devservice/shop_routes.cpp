@@ -44,14 +44,14 @@ Json::Value Package(int id, int type, const char* name, double origin, double sa
 }
 
 // The packages of one system version: a month for everyone, a quarter whose first unit is
-// cheaper, a renewal-only month, a new-purchase week sold three at least, a campaign
+// cheaper, a renewal-only month sold four at least, a new-purchase week sold three at least, a campaign
 // month without the full-reduction discount, and for the first tier one package whose
 // minimum is above its limit (never listed).
 Json::Value Packages(int base, double monthly, bool unlistable) {
     Json::Value list(Json::arrayValue);
     list.append(Package(base + 1, 0, "月卡", monthly * 1.2, monthly, 30, 0, "", "", 99, 0));
     list.append(Package(base + 2, 0, "季卡", monthly * 3, monthly * 2.5, 90, 1, "首单特惠", "首件特价，其余原价", 99, 0));
-    list.append(Package(base + 3, 2, "续费月卡", monthly * 1.2, monthly * 0.9, 30, 0, "", "", 99, 0));
+    list.append(Package(base + 3, 2, "续费月卡", monthly * 1.2, monthly * 0.9, 30, 0, "", "", 99, 4));
     list.append(Package(base + 4, 1, "新购周卡", monthly / 2, monthly / 3, 7, 0, "", "", 10, 3));
     list.append(Package(base + 5, 0, "活动月卡", monthly * 1.2, monthly * 0.8, 30, 97, "限时活动", "活动价不参与满减", 99, 0));
     if (unlistable) list.append(Package(base + 6, 0, "批量年卡", monthly * 12, monthly * 10, 365, 0, "", "", 2, 5));

@@ -15,10 +15,6 @@ protected:
         pages->OnOptionPay();
         Settle();
     }
-    void Click(const wchar_t* name) {
-        ASSERT_TRUE(driver->Click(host, name)) << WideToUtf8(name);
-        Settle();
-    }
     // The package the page lists first (VIP1, intelligent, V12, 29.90).
     PackageInfo FirstPackage() const { return pages->page().packages.at(0); }
     // The QR picture a code gives, as bytes.

@@ -2,6 +2,8 @@
 
 #include "devices/tests/devices_test_env.h"
 
+#include "core/user_settings.h"
+#include "devices/renew_list_item.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"
 #include "ui/comp/window_ex.h"
@@ -115,6 +117,7 @@ protected:
         driver->RunUntilIdle();
         FullReductionActive = false;
         GroupBuyingActive = false;
+        UserSettings::GetInstance().sortActiveTree = 3;
     }
     void TearDown() override {
         DrainNet();
@@ -137,6 +140,12 @@ protected:
             stable = now == seen ? stable + 1 : 0;
             seen = now;
         }
+    }
+
+    // Clicks a control of the pages and waits for the requests it starts.
+    void Click(const wchar_t* name) {
+        ASSERT_TRUE(driver->Click(host, name)) << WideToUtf8(name);
+        Settle();
     }
 
     ui::Control* C(const wchar_t* name) const { return driver->Find(host, name); }

@@ -1,5 +1,6 @@
 // The activation-code page with its package tree, and the redemption box.
 #include <cstdio>
+#include <utility>
 
 #include "base/text_convert.h"
 #include "core/json_parse.h"
@@ -54,15 +55,21 @@ void ShopPages::InitActivationPage() {
             });
         }
     };
-    on(L"option_active_new", ui::kEventSelect, [this] { OnActiveNewSelected(); });
-    on(L"option_active_renew", ui::kEventSelect, [this] { OnActiveRenewSelected(); });
-    // An option reports a click on itself even when it is already chosen: that empties
-    // the page too.
+    // A click on the mode already in force raises no select event but empties the page
+    // too; a click that changed the mode was handled by its select event.
+    on(L"option_active_new", ui::kEventSelect, [this] {
+        mode_selected_ = true;
+        OnActiveNewSelected();
+    });
+    on(L"option_active_renew", ui::kEventSelect, [this] {
+        mode_selected_ = true;
+        OnActiveRenewSelected();
+    });
     on(L"option_active_new", ui::kEventClick, [this] {
-        if (activation_mode_ == 0) OnActiveNewSelected();
+        if (!std::exchange(mode_selected_, false)) OnActiveNewSelected();
     });
     on(L"option_active_renew", ui::kEventClick, [this] {
-        if (activation_mode_ == 1) OnActiveRenewSelected();
+        if (!std::exchange(mode_selected_, false)) OnActiveRenewSelected();
     });
     on(L"btn_active_add", ui::kEventClick, [this] { AddActivationCodes(); });
     on(L"btn_active_exchange", ui::kEventClick, [this] { UseActivationCodes(); });

@@ -175,6 +175,7 @@ private:
     ActivationCodes codes_;
     int activation_mode_ = 0;  // 0 new phones, 1 renewal of ticked phones
     bool active_tree_bound_ = false;
+    bool mode_selected_ = false;  // a mode option's select event came with the current click
     bool writing_count_ = false;  // our own write of label_total
     bool poll_running_ = false;
     nbase::WeakCallbackFlag poll_timer_;

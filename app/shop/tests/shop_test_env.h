@@ -77,6 +77,14 @@ public:
 class TestPhoneRow : public ui::TreeNode {
 public:
     explicit TestPhoneRow(std::shared_ptr<PadInfo> pad) : pad_(std::move(pad)) {}
+    // Shows the phone's tick as the row's selection once the row is in the tree.
+    void SetWindow(ui::Window* window, ui::Box* parent, bool init = true) override {
+        ui::TreeNode::SetWindow(window, parent, init);
+        if (window && !shown_) {
+            shown_ = true;
+            ui::TreeNode::ApplySelection(pad_->activeTicked, false, false);
+        }
+    }
     void ApplySelection(bool select, bool raise, bool byList) override {
         pad_->activeTicked = select;
         ui::TreeNode::ApplySelection(select, raise, byList);
@@ -84,6 +92,7 @@ public:
 
 private:
     std::shared_ptr<PadInfo> pad_;
+    bool shown_ = false;
 };
 
 // The devices fixture (service, signed-in demo account, skin, driver, threads) plus the

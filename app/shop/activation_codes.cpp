@@ -80,15 +80,25 @@ std::vector<ActivationCodeEntry> ActivationCodes::ParseAnswer(const Json::Value&
 
 std::wstring ActivationCodes::StatusPicture(int status) {
     switch (status) {
-        case 0: return L"active/active_success.png";
-        case 1: return L"active/active_expire.png";
-        case 2: return L"active/active_used.png";
-        case 3: return L"active/active_not_exist.png";
-        case 4: return L"active/active_exception.png";
-        case 5: return L"active/active_not_match.png";
-        case 6: return L"active/active_only_one.png";
-        case 7: return L"active/active_device_shortage.png";
-        case 10: return L"active/active_timeout.png";
-        default: return {};
+        case 0:
+            return L"active/active_success.png";
+        case 1:
+            return L"active/active_expire.png";
+        case 2:
+            return L"active/active_used.png";
+        case 3:
+            return L"active/active_not_exist.png";
+        case 4:
+            return L"active/active_exception.png";
+        case 5:
+            return L"active/active_not_match.png";
+        case 6:
+            return L"active/active_only_one.png";
+        case 7:
+            return L"active/active_device_shortage.png";
+        case 10:
+            return L"active/active_timeout.png";
+        default:
+            return {};
     }
 }

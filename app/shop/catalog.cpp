@@ -99,10 +99,9 @@ std::vector<VipTierInfo> ParseVersionList(const Json::Value& reply) {
             }
             tier.productVersions.push_back(std::move(product));
         }
-        std::stable_sort(tier.productVersions.begin(), tier.productVersions.end(),
-                         [](const ProductVersionInfo& a, const ProductVersionInfo& b) {
-                             return a.supplierKind < b.supplierKind;
-                         });
+        std::stable_sort(
+            tier.productVersions.begin(), tier.productVersions.end(),
+            [](const ProductVersionInfo& a, const ProductVersionInfo& b) { return a.supplierKind < b.supplierKind; });
         tiers.push_back(std::move(tier));
     }
     return tiers;
@@ -127,9 +126,8 @@ std::vector<CustomGameInfo> ParseCustomGameList(const Json::Value& reply) {
 void StoreCustomGames(UserData& data, const std::vector<CustomGameInfo>& games) {
     for (const CustomGameInfo& game : games) {
         auto& entries = data.customGames[game.gameName];
-        if (entries.empty() &&
-            std::find(data.customGameTiers.begin(), data.customGameTiers.end(), game.gameName) ==
-                data.customGameTiers.end()) {
+        if (entries.empty() && std::find(data.customGameTiers.begin(), data.customGameTiers.end(), game.gameName) ==
+                                   data.customGameTiers.end()) {
             data.customGameTiers.push_back(game.gameName);
         }
         entries.push_back(game);

@@ -21,11 +21,11 @@ inline bool IsRenewalKind(int kind) { return kind == kPurchaseRenewOne || kind =
 // An order another window asks the main window to create (message 3063). Built on the
 // sender's stack and valid only during the synchronous send: nothing of it is kept.
 struct OrderRequest {
-    int orderSource = 0;  // 5 a group-buying order, else 0
-    int count = 0;        // units bought; read only for orderSource 5
-    std::int64_t groupId = 0;        // sent when not 0
-    std::int64_t inviterUserId = 0;  // sent when not 0
-    int purchaseKind = kPurchaseNew; // the kind the page opens in first
+    int orderSource = 0;              // 5 a group-buying order, else 0
+    int count = 0;                    // units bought; read only for orderSource 5
+    std::int64_t groupId = 0;         // sent when not 0
+    std::int64_t inviterUserId = 0;   // sent when not 0
+    int purchaseKind = kPurchaseNew;  // the kind the page opens in first
     const PackageInfo* package = nullptr;
     const std::vector<std::int64_t>* renewIds = nullptr;
 };

@@ -118,8 +118,10 @@ bool ShopPages::TickedActivationPhones(std::vector<std::int64_t>& ids, std::int6
     for (const std::string& code : data.orderedCodes) {
         auto it = data.padInfos.find(code);
         if (it == data.padInfos.end() || !it->second || !it->second->activeTicked) continue;
-        if (ids.empty()) skuId = it->second->skuId;
-        else if (it->second->skuId != skuId) mixed = true;
+        if (ids.empty())
+            skuId = it->second->skuId;
+        else if (it->second->skuId != skuId)
+            mixed = true;
         ids.push_back(it->second->id);
     }
     return !ids.empty();
@@ -185,12 +187,10 @@ void ShopPages::UseActivationCodes() {
                   c > d ? L"当前激活码%d个, 勾选设备%d个, 部分设备会使用多张激活码！是否继续？"
                         : L"当前激活码%d个, 勾选设备%d个, 多勾选的设备会无法续费！是否继续？",
                   c, d);
-    OpenMsgBox(
-        hwnd,
-        ToWeakCallback([this, pending, ids, skuId](MsgBoxResult result) {
-            if (result == MB_YES) ExtendWithActivationCodes(pending, ids, skuId);
-        }),
-        question, L"系统提示", L"是", false, L"否", false);
+    OpenMsgBox(hwnd, ToWeakCallback([this, pending, ids, skuId](MsgBoxResult result) {
+                   if (result == MB_YES) ExtendWithActivationCodes(pending, ids, skuId);
+               }),
+               question, L"系统提示", L"是", false, L"否", false);
 }
 
 void ShopPages::ExtendWithActivationCodes(const std::vector<std::string>& codes, const std::vector<std::int64_t>& ids,
@@ -258,12 +258,10 @@ void ShopPages::ApplyRedemptionCode(const std::string& code) {
 }
 
 void ShopPages::ShowRedemptionResult(bool success) {
-    OpenMsgBox(
-        window_ ? window_->GetHWND() : nullptr,
-        ToWeakCallback([this, success](MsgBoxResult) {
-            if (success) BackToDevicePage();
-        }),
-        success ? L"兑换成功!" : L"兑换失败!", L"系统提示", L"确定", false, L"", false);
+    OpenMsgBox(window_ ? window_->GetHWND() : nullptr, ToWeakCallback([this, success](MsgBoxResult) {
+                   if (success) BackToDevicePage();
+               }),
+               success ? L"兑换成功!" : L"兑换失败!", L"系统提示", L"确定", false, L"", false);
 }
 
 // --- the activation package tree
@@ -316,8 +314,8 @@ void ShowPackageCounts(ui::TreeNode* row, const std::string& name, int ticked, i
     std::swprintf(title, 512, L"%ls (%d/%d)", Utf8ToWide(name).c_str(), ticked, phones);
     if (auto* label = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_title"))) label->SetText(title);
     if (ui::Control* check = row->FindSubControl(L"checkbox_select")) {
-        check->ApplyAttribute(L"normalimage", ticked > 0 ? L"../public/checkbox/part_check.png"
-                                                         : L"../public/checkbox/check_no.png");
+        check->ApplyAttribute(L"normalimage",
+                              ticked > 0 ? L"../public/checkbox/part_check.png" : L"../public/checkbox/check_no.png");
         check->Selected(ticked > 0 && ticked == phones, false);
     }
 }

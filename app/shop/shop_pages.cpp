@@ -184,8 +184,10 @@ void ShopPages::InitPayPage() {
 // --- entries
 
 void ShopPages::SelectPayTab(int t) {
-    const std::pair<const wchar_t*, int> options[] = {
-        {L"option_order_experience", 3}, {L"option_order_new", 0}, {L"option_order_renew", 1}, {L"option_order_list", 2}};
+    const std::pair<const wchar_t*, int> options[] = {{L"option_order_experience", 3},
+                                                      {L"option_order_new", 0},
+                                                      {L"option_order_renew", 1},
+                                                      {L"option_order_list", 2}};
     for (const auto& [name, index] : options) {
         if (ui::Control* option = Find(name)) option->Selected(index == t, false);
     }
@@ -389,8 +391,10 @@ void ShopPages::OnGeneralTierSelected(const std::string& code) {
         page_.currentTier = code;
         if (page_.selectGeneralModeAfterFill) {
             if (ui::Control* option = Find(L"opt_general_vip")) {
-                if (option->IsSelected()) OnGeneralVipSelected();
-                else option->Selected(true, true);
+                if (option->IsSelected())
+                    OnGeneralVipSelected();
+                else
+                    option->Selected(true, true);
             }
         } else {
             FillSystemList();
@@ -411,7 +415,8 @@ void ShopPages::FillGameTiles() {
         if (games == data.customGames.end() || games->second.empty()) continue;
         if (IsRenewalKind(page_.purchaseKind)) {
             bool owned = false;
-            for (const CustomGameInfo& game : games->second) owned = owned || data.ownedSystemsByTier.count(game.vipCode);
+            for (const CustomGameInfo& game : games->second)
+                owned = owned || data.ownedSystemsByTier.count(game.vipCode);
             if (!owned) continue;
         }
         const CustomGameInfo first = games->second.front();
@@ -446,8 +451,10 @@ void ShopPages::OnGameSelected(const CustomGameInfo& game) {
     if (auto* icon = FindAs<ui::HttpImage>(L"select_game_icon")) icon->SetImageUrl(Utf8ToWide(game.gamePicture));
     FillCustomTierTiles(game.gameName);
     if (ui::Control* fold = Find(L"btn_game_list_fold")) {
-        if (fold->IsSelected()) fold->Selected(false, true);
-        else if (ui::Control* tiles = Find(L"tile_game_list")) tiles->SetVisible(false);
+        if (fold->IsSelected())
+            fold->Selected(false, true);
+        else if (ui::Control* tiles = Find(L"tile_game_list"))
+            tiles->SetVisible(false);
     }
 }
 
@@ -487,8 +494,10 @@ void ShopPages::OnCustomTierSelected(const std::string& code) {
         page_.currentTier = code;
         if (page_.selectCustomModeAfterFill) {
             if (ui::Control* option = Find(L"opt_custom_vip")) {
-                if (option->IsSelected()) OnCustomVipSelected();
-                else option->Selected(true, true);
+                if (option->IsSelected())
+                    OnCustomVipSelected();
+                else
+                    option->Selected(true, true);
             }
         } else {
             FillSystemList();
@@ -682,7 +691,8 @@ void ShopPages::FillSystemList() {
             if (ui::Control* option = card->FindSubControl(L"option_box_system")) {
                 option->Selected(c.code == page_.currentSystem, false);
             }
-            for (const wchar_t* picture : {L"cloud", L"android", L"powerful", L"interflow", L"enjoy", L"memory", L"cpu"}) {
+            for (const wchar_t* picture :
+                 {L"cloud", L"android", L"powerful", L"interflow", L"enjoy", L"memory", L"cpu"}) {
                 if (ui::Control* c2 = card->FindSubControl(std::wstring(L"control_") + picture)) {
                     c2->SetBkImage(base + picture + L".png");
                 }
@@ -725,7 +735,8 @@ void ShopPages::FillPackageList() {
         };
         wchar_t text[96];
         set(L"label_name", Utf8ToWide(p.packageName), true);
-        set(L"label_activity", Utf8ToWide(p.promotionDescription), p.promotionType > 0 && !p.promotionDescription.empty());
+        set(L"label_activity", Utf8ToWide(p.promotionDescription),
+            p.promotionType > 0 && !p.promotionDescription.empty());
         set(L"label_price", Money(p.salePrice), true);
         std::swprintf(text, 96, L"￥%.02f/天", p.avgPrice);
         set(L"label_desc", text, p.promotionType <= 0);

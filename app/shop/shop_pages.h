@@ -31,8 +31,8 @@ extern bool GroupBuyingActive;
 
 // What the shop pages need of the window that hosts them. Empty members do nothing.
 struct ShopHost {
-    std::function<void(bool)> showLoading;    // the window's loading overlay
-    std::function<void()> requestPhoneList;   // ask for the phone list again
+    std::function<void(bool)> showLoading;   // the window's loading overlay
+    std::function<void()> requestPhoneList;  // ask for the phone list again
     // Message 3073 to the main window: the group-buying panel (wparam 1), and for lparam 1
     // its payment-successful page.
     std::function<void(ui::WPARAM, ui::LPARAM)> showGroupBuying;
@@ -79,12 +79,12 @@ public:
     // --- entries of the main window
     void SelectPayTab(int t);
     void ShowMainTab(int tab, int kind);
-    void OnOptionPay();                             // main tab option_pay selected
-    void OnOpenStore();                             // AppEvent 9
-    void OnRenewDevice(const std::string& code);    // AppEvent 6
-    void OnRenewButton();                           // btn_renew of the device page
+    void OnOptionPay();                                      // main tab option_pay selected
+    void OnOpenStore();                                      // AppEvent 9
+    void OnRenewDevice(const std::string& code);             // AppEvent 6
+    void OnRenewButton();                                    // btn_renew of the device page
     void OnCreateOrderMessage(const OrderRequest& request);  // message 3063
-    void OnGroupBuyingShown(ui::WPARAM wparam);    // message 3073: wparam not 0 stops the poll
+    void OnGroupBuyingShown(ui::WPARAM wparam);              // message 3073: wparam not 0 stops the poll
 
     // --- catalogue
     void RequestPackageCatalog();

@@ -104,10 +104,11 @@ void ShopPages::OnGroupBuyingShown(ui::WPARAM wparam) {
 
 void ShopPages::RequestOrderInfo() {
     const std::string path = "/app/order/info/" + UrlEncodeComponent(page_.orderNo);
-    Send<OrderState>(path, "GET", "", ParseOrderState, [this](OrderState state) { OnOrderInfo(state); },
-                     [this] {
-                         if (page_.orderSource == kOrderSourceGroupBuying) StopPoll();
-                     });
+    Send<OrderState>(
+        path, "GET", "", ParseOrderState, [this](OrderState state) { OnOrderInfo(state); },
+        [this] {
+            if (page_.orderSource == kOrderSourceGroupBuying) StopPoll();
+        });
 }
 
 void ShopPages::OnOrderInfo(const OrderState& state) {

@@ -26,7 +26,8 @@ void ShopPages::Send(const std::string& path, const std::string& method, std::st
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + path,
         [parse = std::move(parse), apply_ui](const Json::Value& reply) {
-            nbase::TaskThreads::Post(kThreadUI, [apply_ui, value = parse(reply)]() mutable { apply_ui(std::move(value)); });
+            nbase::TaskThreads::Post(kThreadUI,
+                                     [apply_ui, value = parse(reply)]() mutable { apply_ui(std::move(value)); });
         },
         method, std::move(body), kThreadNet, std::move(completion));
 }
@@ -35,4 +36,3 @@ template <class T>
 T* ShopPages::FindAs(const wchar_t* name) const {
     return dynamic_cast<T*>(Find(name));
 }
-

@@ -18,10 +18,10 @@ const std::array<const wchar_t*, 3>* TierTips(std::string_view code);
 
 // What a system-version card says of a tier's system.
 struct SystemFeatures {
-    std::wstring android;   // label_android
-    std::wstring cpu;       // label_cpu
-    std::wstring memory;    // label_memory
-    std::wstring storage;   // label_powerful
+    std::wstring android;          // label_android
+    std::wstring cpu;              // label_cpu
+    std::wstring memory;           // label_memory
+    std::wstring storage;          // label_powerful
     bool keepLayoutTexts = false;  // memory and storage keep the layout's texts
     bool showMachine = false;      // box_machine shown
 };

@@ -50,10 +50,12 @@ Json::Value Package(int id, int type, const char* name, double origin, double sa
 Json::Value Packages(int base, double monthly, bool unlistable) {
     Json::Value list(Json::arrayValue);
     list.append(Package(base + 1, 0, "月卡", monthly * 1.2, monthly, 30, 0, "", "", 99, 0));
-    list.append(Package(base + 2, 0, "季卡", monthly * 3, monthly * 2.5, 90, 1, "首单特惠", "首件特价，其余原价", 99, 0));
+    list.append(
+        Package(base + 2, 0, "季卡", monthly * 3, monthly * 2.5, 90, 1, "首单特惠", "首件特价，其余原价", 99, 0));
     list.append(Package(base + 3, 2, "续费月卡", monthly * 1.2, monthly * 0.9, 30, 0, "", "", 99, 4));
     list.append(Package(base + 4, 1, "新购周卡", monthly / 2, monthly / 3, 7, 0, "", "", 10, 3));
-    list.append(Package(base + 5, 0, "活动月卡", monthly * 1.2, monthly * 0.8, 30, 97, "限时活动", "活动价不参与满减", 99, 0));
+    list.append(
+        Package(base + 5, 0, "活动月卡", monthly * 1.2, monthly * 0.8, 30, 97, "限时活动", "活动价不参与满减", 99, 0));
     if (unlistable) list.append(Package(base + 6, 0, "批量年卡", monthly * 12, monthly * 10, 365, 0, "", "", 2, 5));
     return list;
 }
@@ -184,14 +186,13 @@ std::string Amount(double value) {
 // others answer their status every time. Anything else does not exist (3).
 struct DemoCode {
     const char* code;
-    int status;   // the answer while unused
-    bool renewal; // a renewal code (extend); otherwise a new-phone code
+    int status;    // the answer while unused
+    bool renewal;  // a renewal code (extend); otherwise a new-phone code
 };
 constexpr DemoCode kCodes[] = {
-    {"ACT-NEW-0001", 0, false}, {"ACT-NEW-0002", 0, false}, {"ACT-NEW-0003", 0, false},
-    {"ACT-REN-0001", 0, true},  {"ACT-REN-0002", 0, true},  {"ACT-REN-0003", 0, true},
-    {"ACT-EXPIRED", 1, false},  {"ACT-USED", 2, false},     {"ACT-ERROR", 4, false},
-    {"ACT-MISMATCH", 5, false}, {"ACT-ONLY-ONE", 6, false}, {"ACT-SHORTAGE", 7, false},
+    {"ACT-NEW-0001", 0, false}, {"ACT-NEW-0002", 0, false}, {"ACT-NEW-0003", 0, false}, {"ACT-REN-0001", 0, true},
+    {"ACT-REN-0002", 0, true},  {"ACT-REN-0003", 0, true},  {"ACT-EXPIRED", 1, false},  {"ACT-USED", 2, false},
+    {"ACT-ERROR", 4, false},    {"ACT-MISMATCH", 5, false}, {"ACT-ONLY-ONE", 6, false}, {"ACT-SHORTAGE", 7, false},
     {"ACT-TIMEOUT", 10, false},
 };
 constexpr const char* kRedemptionCodes[] = {"RDM-0001", "RDM-0002", "RDM-0003"};
@@ -230,9 +231,14 @@ std::optional<ApiAnswer> ShopService::Handle(const std::string& api_path, const 
                                              const std::string& token, const std::string& body,
                                              const std::multimap<std::string, std::string>& query) {
     static const char* const kRoutes[] = {
-        "/app/vip/v2/customize/package/list", "/app/vip/v2/pc/package/versionList", "/app/order/create",
-        "/app/order/list", "/app/activation/use/add", "/app/activation/use/extend",
-        "/app/activation/applyRedemptionCode", "/app/activation/package/list",
+        "/app/vip/v2/customize/package/list",
+        "/app/vip/v2/pc/package/versionList",
+        "/app/order/create",
+        "/app/order/list",
+        "/app/activation/use/add",
+        "/app/activation/use/extend",
+        "/app/activation/applyRedemptionCode",
+        "/app/activation/package/list",
     };
     const bool info = api_path.rfind("/app/order/info/", 0) == 0;
     if (!info && std::find(std::begin(kRoutes), std::end(kRoutes), api_path) == std::end(kRoutes)) return std::nullopt;
@@ -423,8 +429,9 @@ bool ShopService::PayOrder(const std::string& orderNo) {
 std::optional<std::string> ShopService::PaymentPage(const std::string& path, const std::string& method, int& status) {
     if (path == "/app/vip.html") {
         status = 200;
-        return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Skylet云手机服务协议</title></head>"
-                           "<body><h1>Skylet云手机服务协议</h1><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>");
+        return std::string(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Skylet云手机服务协议</title></head>"
+            "<body><h1>Skylet云手机服务协议</h1><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>");
     }
     if (path.rfind("/pay/", 0) != 0) return std::nullopt;
     const std::string orderNo = path.substr(5);
@@ -432,7 +439,8 @@ std::optional<std::string> ShopService::PaymentPage(const std::string& path, con
     {
         std::lock_guard l(mu_);
         for (const Order& o : orders_) {
-            if (o.orderNo == orderNo) order = OrderJson(o.orderNo, o.package, o.status, o.count, o.total, o.createTime, false);
+            if (o.orderNo == orderNo)
+                order = OrderJson(o.orderNo, o.package, o.status, o.count, o.total, o.createTime, false);
         }
     }
     if (order.isNull()) {
@@ -444,8 +452,10 @@ std::optional<std::string> ShopService::PaymentPage(const std::string& path, con
     if (method == "POST") note = PayOrder(orderNo) ? "<p>支付成功</p>" : "<p>订单已支付或已关闭</p>";
     // The order number is ours (letters and digits), so it goes into the page as it is.
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>支付</title></head><body><h1>订单 " + orderNo +
-           "</h1><p>金额：" + Amount(order["totalAmount"].asDouble()) + "</p>" + note + "<form method=\"post\" action=\"/pay/" +
-           orderNo + "\"><button type=\"submit\">确认支付</button></form><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>";
+           "</h1><p>金额：" + Amount(order["totalAmount"].asDouble()) + "</p>" + note +
+           "<form method=\"post\" action=\"/pay/" + orderNo +
+           "\"><button "
+           "type=\"submit\">确认支付</button></form><p>本页由本地服务替身提供，仅用于开发与测试。</p></body></html>";
 }
 
 ApiAnswer ShopService::UseCodes(std::int64_t accountId, const Json::Value& body, bool extend) {

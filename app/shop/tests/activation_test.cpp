@@ -36,7 +36,8 @@ TEST_F(ActivationTest, NewPhoneCodesDedupedSentAndAnswered) {
     Add(L"ACT-NEW-0001\r\nACT-NEW-0001\nACT-EXPIRED\n\n ACT-USED \r");
     Add(L"ACT-EXPIRED");
     EXPECT_EQ(Text(L"rich_active_list"), L"");
-    EXPECT_EQ(Rows(), (std::vector<Row>{{L"ACT-NEW-0001", L"", L""}, {L"ACT-EXPIRED", L"", L""}, {L" ACT-USED ", L"", L""}}));
+    EXPECT_EQ(Rows(),
+              (std::vector<Row>{{L"ACT-NEW-0001", L"", L""}, {L"ACT-EXPIRED", L"", L""}, {L" ACT-USED ", L"", L""}}));
     loading.clear();
     Click(L"btn_active_exchange");
     EXPECT_EQ(CompactJson(Bodies("/app/activation/use/add").at(0)),
@@ -99,8 +100,9 @@ TEST_F(ActivationTest, RenewalCodesAskBeforeExtendingTheTickedPhones) {
     Click(L"btn_active_exchange");
     EXPECT_EQ(TakeBox(true).first, L"当前激活码3个, 勾选设备2个, 部分设备会使用多张激活码！是否继续？");
     Settle();
-    EXPECT_EQ(CompactJson(Bodies("/app/activation/use/extend").at(0)),
-              R"({"activationCodes":["ACT-REN-0001","ACT-REN-0002","ACT-REN-0003"],"skuId":301,"userInstanceIds":[50001,50005]})");
+    EXPECT_EQ(
+        CompactJson(Bodies("/app/activation/use/extend").at(0)),
+        R"({"activationCodes":["ACT-REN-0001","ACT-REN-0002","ACT-REN-0003"],"skuId":301,"userInstanceIds":[50001,50005]})");
     EXPECT_EQ(std::get<2>(Rows()[0]), L"active/active_success.png");
     EXPECT_EQ(std::get<1>(Rows()[0]), L"云手机1");
     Reload();

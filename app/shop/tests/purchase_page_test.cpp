@@ -32,7 +32,8 @@ TEST_F(PurchasePageTest, EntriesSetKindCountTargetAndAskForTheCatalogue) {
     const Entry entries[] = {
         {"option_pay", [](ShopPages& p) { p.OnOptionPay(); }, kPurchaseNew, 7, "", 0, false},
         {"AppEvent 9", [](ShopPages& p) { p.OnOpenStore(); }, kPurchaseNew, 1, "", 0, true},
-        {"AppEvent 6", [](ShopPages& p) { p.OnRenewDevice("CPH-DEV-0002"); }, kPurchaseRenewOne, 0, "CPH-DEV-0002", 1, true},
+        {"AppEvent 6", [](ShopPages& p) { p.OnRenewDevice("CPH-DEV-0002"); }, kPurchaseRenewOne, 0, "CPH-DEV-0002", 1,
+         true},
         {"btn_renew", [](ShopPages& p) { p.OnRenewButton(); }, kPurchaseRenew, 0, "CPH-DEV-0001", 1, true},
     };
     for (const Entry& e : entries) {

@@ -29,7 +29,8 @@ protected:
 
 TEST_F(RenewalTest, ListsThePhonesOfTheChosenSystemAndCountsPerPhone) {
     // A second VIP1 phone of the same supplier on another system version.
-    Json::Value phone = J(R"({"id":50100,"instanceCode":"CPH-DEV-0100","instanceName":"旧系统","channelCode":"intelligent",
+    Json::Value phone =
+        J(R"({"id":50100,"instanceCode":"CPH-DEV-0100","instanceName":"旧系统","channelCode":"intelligent",
         "vipCode":"VIP1","vipName":"畅玩型","deviceVersionCode":"V10","deviceVersionName":"安卓10"})");
     ASSERT_TRUE(service.accounts().AddPhone(devices_test::kDemo, phone));
     Reload();
@@ -86,7 +87,8 @@ TEST_F(RenewalTest, PaidRenewalAddsTimeToThePhone) {
     driver->RunUntilIdle();
     Click(L"btn_pay");
     const Json::Value body = Bodies("/app/order/create").at(0);
-    EXPECT_EQ(CompactJson(body), R"({"count":1,"packageId":2111,"payType":4,"renewIds":[50002],"totalAmount":"39.90"})");
+    EXPECT_EQ(CompactJson(body),
+              R"({"count":1,"packageId":2111,"payType":4,"renewIds":[50002],"totalAmount":"39.90"})");
     ASSERT_TRUE(service.shop().PayOrder(service.shop().LastOrderNo()));
     Reload();
     EXPECT_GE(Pad("CPH-DEV-0002")->expireSeconds, before + 30 * 86400 - 60);
@@ -146,7 +148,7 @@ TEST_F(RenewalTest, RenewalTabSortsOncePerChangeOfTarget) {
     EXPECT_EQ(pages->page().purchaseKind, kPurchaseRenew);
     Click(L"option_order_new");
     Click(L"option_order_renew");
-    EXPECT_EQ(sorts, std::vector<int>{3});  // still the renewal list's order
+    EXPECT_EQ(sorts, std::vector<int>{3});    // still the renewal list's order
     sortTarget = ShopPages::kSortActiveTree;  // another list was sorted meanwhile
     Click(L"option_order_new");
     Click(L"option_order_renew");

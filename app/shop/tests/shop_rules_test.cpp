@@ -44,13 +44,13 @@ TEST(ShopPrice, TotalsWithPromotionsAndFullReduction) {
         {kPurchaseNew, 1, 0, Priced(110), true, 80},
         {kPurchaseNew, 1, 0, Priced(115), true, 85},
         {kPurchaseNew, 1, 0, Priced(150.50), true, 110.50},
-        {kPurchaseNew, 1, 0, Priced(70, 0, 97), true, 70},      // exempt
-        {kPurchaseNew, 1, 0, Priced(70), false, 70},           // campaign off
-        {kPurchaseNew, 3, 0, Priced(10, 15, 1), false, 40},    // 10 + 2 x 15
+        {kPurchaseNew, 1, 0, Priced(70, 0, 97), true, 70},   // exempt
+        {kPurchaseNew, 1, 0, Priced(70), false, 70},         // campaign off
+        {kPurchaseNew, 3, 0, Priced(10, 15, 1), false, 40},  // 10 + 2 x 15
         {kPurchaseNew, 1, 0, Priced(10, 15, 1), false, 10},
-        {kPurchaseRenew, 3, 4, Priced(5), false, 60},          // per phone
-        {kPurchaseRenew, 1, 3, Priced(10, 15, 1), false, 40},  // three units over three phones
-        {kPurchaseRenew, 2, 0, Priced(10), false, 0},          // nothing ticked
+        {kPurchaseRenew, 3, 4, Priced(5), false, 60},                 // per phone
+        {kPurchaseRenew, 1, 3, Priced(10, 15, 1), false, 40},         // three units over three phones
+        {kPurchaseRenew, 2, 0, Priced(10), false, 0},                 // nothing ticked
         {kPurchaseNew, 7, 0, Priced(9.99999999), true, 49.99999993},  // 69.99999993 shows as 70.00: 20 off
     };
     for (const Case& c : cases) {
@@ -62,12 +62,12 @@ TEST(ShopPrice, TotalsWithPromotionsAndFullReduction) {
 TEST(ShopPrice, MinimumAndTypedQuantities) {
     EXPECT_EQ(MinimumCount(kPurchaseRenew, Priced(1, 0, 0, 10), 4), 3);
     EXPECT_EQ(MinimumCount(kPurchaseRenew, Priced(1, 0, 0, 10), 0), 1);
-    EXPECT_EQ(MinimumCount(kPurchaseRenew, Priced(1, 0, 0, 3), 4), 1);   // minimum below the phones
+    EXPECT_EQ(MinimumCount(kPurchaseRenew, Priced(1, 0, 0, 3), 4), 1);  // minimum below the phones
     EXPECT_EQ(MinimumCount(kPurchaseRenewOne, Priced(1, 0, 0, 1), 1), 1);
     EXPECT_EQ(MinimumCount(kPurchaseNew, Priced(1, 0, 0, 3), 0), 3);
     EXPECT_EQ(MinimumCount(kPurchaseNew, Priced(1, 0, 0, 0), 0), 0);
-    const std::pair<std::wstring, int> typed[] = {{L"", 1}, {L"0", 1}, {L"-5", 1}, {L"150", 99}, {L"12abc", 12},
-                                                  {L"abc", 1}, {L"99", 99}, {L"100000000000", 99}};
+    const std::pair<std::wstring, int> typed[] = {{L"", 1},       {L"0", 1},   {L"-5", 1},  {L"150", 99},
+                                                  {L"12abc", 12}, {L"abc", 1}, {L"99", 99}, {L"100000000000", 99}};
     for (const auto& [text, count] : typed) EXPECT_EQ(ParseCount(text), count) << text.size();
 }
 
@@ -181,7 +181,8 @@ TEST(ShopOrder, BodiesForPageAndGroupBuyingOrders) {
 }
 
 TEST(ShopOrder, RepliesReadWithTypesChecked) {
-    const PaymentInfo pay = ParsePayment(J(R"({"data":{"orderNo":"SO1","payType":"4","codeUrl":5,"payUrl":"https://x"}})"));
+    const PaymentInfo pay =
+        ParsePayment(J(R"({"data":{"orderNo":"SO1","payType":"4","codeUrl":5,"payUrl":"https://x"}})"));
     EXPECT_EQ(pay.orderNo, "SO1");
     EXPECT_EQ(pay.payType, 0);
     EXPECT_EQ(pay.codeUrl, "");

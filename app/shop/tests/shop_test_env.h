@@ -51,8 +51,8 @@ public:
         device->Add(new ui::Box());
         device->Add(new ui::Box());
         tabs->Add(device);
-        for (const wchar_t* page : {L"formDeck/page_shop.xml", L"formDeck/page_active_code.xml",
-                                    L"formDeck/page_redemption.xml"}) {
+        for (const wchar_t* page :
+             {L"formDeck/page_shop.xml", L"formDeck/page_active_code.xml", L"formDeck/page_redemption.xml"}) {
             auto* box = new ui::VBox();
             ui::GlobalManager::Instance().FillBox(box, page);
             tabs->Add(box);

@@ -166,4 +166,40 @@ TEST_F(PurchasePageTest, QuantityControlsAndMinimum) {
     EXPECT_EQ(Text(L"label_total_price"), L"￥71.76");
 }
 
+TEST_F(PurchasePageTest, CustomTiersByGameAndTheEmptyRenewalNotice) {
+    OpenNew();
+    ASSERT_EQ(BoxOf(L"tile_game_list")->GetCount(), 1u);
+    EXPECT_EQ(pages->page().currentGame, L"王者荣耀");
+    EXPECT_EQ(Text(L"btn_game_list_fold"), L"王者荣耀");
+    Click(L"opt_custom_vip");
+    const PurchasePage& page = pages->page();
+    EXPECT_TRUE(page.customMode);
+    EXPECT_EQ(page.currentTier, "CUSTOM_WZRY");
+    EXPECT_FALSE(C(L"tile_viplist")->IsVisible());
+    EXPECT_TRUE(C(L"box_select_vip")->IsVisible());
+    ASSERT_EQ(BoxOf(L"box_custom_viplist")->GetCount(), 1u);
+    EXPECT_EQ(ItemText(L"box_custom_viplist", 0, L"pay_tab_name"), L"王者定制型");
+    // Custom tiers: their taglines from the description, their own card pictures.
+    EXPECT_EQ(Text(L"label_tips_1"), L"王者专享");
+    EXPECT_EQ(Text(L"label_tips_3"), L"稳定挂机");
+    EXPECT_EQ(Shown(L"tile_systemlist"), 1u);
+    EXPECT_EQ(BoxOf(L"tile_systemlist")->GetItemAt(0)->GetBkImage().file, L"pay/CUSTOM/vip_bg.png");
+    EXPECT_EQ(Text(L"label_total_price"), L"￥49.90");
+
+    // Renewing opens on the first owned tier, a general one, so the general mode returns;
+    // none of the user's phones has a custom tier, so the custom mode has nothing to show.
+    Click(L"option_order_renew");
+    EXPECT_FALSE(page.customMode);
+    EXPECT_EQ(BoxOf(L"tile_game_list")->GetCount(), 0u);
+    EXPECT_EQ(Text(L"btn_game_list_fold"), L"未选择游戏");
+    EXPECT_FALSE(C(L"box_all_empty")->IsVisible());
+    Click(L"opt_custom_vip");
+    EXPECT_TRUE(C(L"box_all_empty")->IsVisible());
+    EXPECT_EQ(BoxOf(L"tilebox_paylist")->GetCount(), 0u);
+    EXPECT_EQ(Text(L"label_total_price"), L"￥0.00");
+    Click(L"opt_general_vip");
+    EXPECT_FALSE(C(L"box_all_empty")->IsVisible());
+    EXPECT_EQ(BoxOf(L"tile_viplist")->GetCount(), 4u);
+}
+
 }  // namespace

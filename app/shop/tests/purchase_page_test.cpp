@@ -139,6 +139,11 @@ TEST_F(PurchasePageTest, QuantityControlsAndMinimum) {
         driver->RunUntilIdle();
         EXPECT_EQ(Text(L"label_total"), shown) << text.size();
     }
+    // Typed by the user: the edit reports it, the page writes the number back once.
+    ASSERT_TRUE(driver->Type(host, L"label_total", L"5"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(pages->page().count, 99);  // "125" held to 99
+    EXPECT_EQ(Text(L"label_total"), L"99");
     for (int i = 0; i < 100; ++i) driver->Click(host, L"btn_add");
     EXPECT_EQ(pages->page().count, 99);
 

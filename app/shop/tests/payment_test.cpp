@@ -3,6 +3,7 @@
 #include "shop/tests/shop_test_env.h"
 
 #include "core/qr_bmp.h"
+#include "ui/render/image_loader.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
@@ -22,6 +23,21 @@ protected:
         const auto file = scratch.path() / "expected.bmp";
         EXPECT_TRUE(WriteQrCodeBmp(text, file));
         return testsupport::ReadAll(file);
+    }
+    // Whether the picture the toolkit shows for ctl_qrcode is the QR code of `text`.
+    bool ShowsQrOf(const std::string& text) {
+        const auto shown = ui::ImageCache::Instance().Get(C(L"ctl_qrcode")->GetBkImage().file, L"");
+        const auto expected = ui::DecodeImage(QrOf(text));
+        if (!shown || !expected || shown->GetWidth() != expected->GetWidth() ||
+            shown->GetHeight() != expected->GetHeight()) {
+            return false;
+        }
+        for (int y = 0; y < shown->GetHeight(); ++y) {
+            for (int x = 0; x < shown->GetWidth(); ++x) {
+                if (shown->GetPixel(x, y) != expected->GetPixel(x, y)) return false;
+            }
+        }
+        return shown->GetPixel(0, 0) == 0xFF000000u;  // the finder pattern's black corner
     }
     std::string ShownQr() const {
         const std::wstring file = C(L"ctl_qrcode")->GetBkImage().file;
@@ -58,6 +74,7 @@ TEST_F(PaymentTest, QrOrderPaidThenListed) {
     EXPECT_EQ(C(L"ctl_qrcode")->GetBkImage().file,
               Utf8ToWide((ConfigManager::GetInstance().GetCacheDir() / ShopPages::QrFileName()).string()));
     EXPECT_EQ(ShownQr(), QrOf("weixin://wxpay/bizpayurl?pr=" + first));
+    EXPECT_TRUE(ShowsQrOf("weixin://wxpay/bizpayurl?pr=" + first));
     EXPECT_FALSE(pages->poll_running());  // no poll for the page's own orders
 
     // Back to the packages, a second order the same day: the same file, the new code.
@@ -69,6 +86,7 @@ TEST_F(PaymentTest, QrOrderPaidThenListed) {
     ASSERT_NE(second, first);
     EXPECT_EQ(Bodies("/app/order/create")[1]["count"].asInt(), 2);
     EXPECT_EQ(ShownQr(), QrOf("weixin://wxpay/bizpayurl?pr=" + second));
+    EXPECT_TRUE(ShowsQrOf("weixin://wxpay/bizpayurl?pr=" + second));
 
     // Paid outside; "支付完成" asks once and shows the state.
     ASSERT_TRUE(service.shop().PayOrder(second));

@@ -86,6 +86,11 @@ public:
     void SetClock(Clock clock);
     // Tests: the transfer refuses these phone ids whatever their state.
     void RefuseTransferOf(std::vector<std::int64_t> phoneIds);
+    // The shop's effects on an account (shop_routes.cpp): its number, its phones as the list
+    // sends them, more time for one of its phones (false when it has no such phone).
+    std::optional<std::string> MobileOf(std::int64_t accountId) const;
+    std::vector<Json::Value> PhonesOf(std::int64_t accountId) const;
+    bool ExtendPhone(std::int64_t accountId, std::int64_t phoneId, std::int64_t seconds);
     // The stand-in's own address, put before avatar paths ("/static/...").
     void set_base_url(std::string url);
     // Tests: merges `members` into the control-address answers of that phone (a null

@@ -162,6 +162,10 @@ int main(int argc, char** argv) {
     }
     if (options.storage_port) std::printf("devservice: object storage at %s\n", service.storage_host().c_str());
     std::printf("devservice: every number gets the SMS code %s\n", service.accounts().sms_code().c_str());
+    std::printf(
+        "devservice: pay an order with: curl -X POST %s/pay/<orderNo>; activation codes ACT-NEW-0001..3, "
+        "ACT-REN-0001..3, redemption codes RDM-0001..3\n",
+        service.base_url().c_str());
     if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
     devservice::LinePhones line_phones;
     if (!line_ports.empty()) {

@@ -118,6 +118,7 @@ bool Service::Start() {
     if (port_ <= 0) return false;
     sdk_.set_base_url(base_url());
     accounts_.set_base_url(base_url());
+    shop_.set_base_url(base_url());
     if (options_.storage_port && !StartStorage()) return false;
     if (options_.phone) {
         phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
@@ -320,6 +321,12 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         res.set_content(*page, "text/html; charset=utf-8");
         return;
     }
+    int page_status = 200;
+    if (auto page = shop_.PaymentPage(req.path, req.method, page_status)) {
+        res.status = page_status;
+        res.set_content(*page, "text/html; charset=utf-8");
+        return;
+    }
     if (auto picture = StaticPicture(req.path)) {
         if (PlayFailure(req.path, res)) return;
         res.set_content(*picture, "image/png");
@@ -380,6 +387,11 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         return;
     }
 
+    if (auto answer = shop_.Handle(api_path, req.method, token, req.body, req.params)) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
+    }
     if (api_path == "/app/version/check" && req.method == "POST") {
         Json::CharReaderBuilder b;
         Json::Value body;

@@ -17,6 +17,7 @@
 #include "devservice/accounts.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
+#include "devservice/shop_routes.h"
 
 namespace httplib {
 class Server;
@@ -149,6 +150,8 @@ public:
     SdkService& sdk() { return sdk_; }
     // The accounts, their phones and groups, codes and tokens of the "/api" routes.
     AccountService& accounts() { return accounts_; }
+    // The shop: catalogue, orders and their payment, activation and redemption codes.
+    ShopService& shop() { return shop_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -183,6 +186,7 @@ private:
 
     SdkService sdk_;
     AccountService accounts_;
+    ShopService shop_{accounts_};
     std::unique_ptr<PhoneServer> phone_;
 };
 

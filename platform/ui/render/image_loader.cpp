@@ -174,6 +174,40 @@ std::shared_ptr<const Bitmap> DecodeGif(std::string_view bytes) {
     return result;
 }
 
+// An uncompressed 24- or 32-bit Windows bitmap (the QR pictures the client writes), rows
+// bottom-up or top-down; nullptr for any other kind or for sizes the data does not hold.
+std::shared_ptr<const Bitmap> DecodeBmp(std::string_view bytes) {
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 54 || u32(14) < 40) return nullptr;
+    const auto width = static_cast<int32_t>(u32(18));
+    const auto raw_height = static_cast<int32_t>(u32(22));
+    const uint32_t bpp = u16(28);
+    if (u32(30) != 0 || (bpp != 24 && bpp != 32) || width <= 0 || width > 16384 || raw_height == 0 ||
+        raw_height < -16384 || raw_height > 16384) {
+        return nullptr;
+    }
+    const int height = raw_height < 0 ? -raw_height : raw_height;
+    const size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
+    const size_t offset = u32(10);
+    if (offset > bytes.size() || (bytes.size() - offset) / stride < static_cast<size_t>(height)) return nullptr;
+    std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        const size_t src_row = raw_height < 0 ? y : height - 1 - y;
+        const auto* src = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + src_row * stride;
+        uint8_t* dst = bgra.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x, src += bpp / 8, dst += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            dst[3] = 0xFF;
+        }
+    }
+    auto bitmap = std::make_shared<Bitmap>(width, height);
+    if (bitmap->IsEmpty() || !bitmap->CopyFromBgra(bgra.data(), width, height, width * 4)) return nullptr;
+    return bitmap;
+}
+
 // A regular file's time of last change and size as one text; empty when it is not one.
 std::string DiskStamp(const std::filesystem::path& path) {
     std::error_code ec;
@@ -201,6 +235,7 @@ std::shared_ptr<const Bitmap> DecodeImage(std::string_view bytes) {
         return DecodeJpeg(bytes);
     }
     if (bytes.size() >= 6 && (bytes.substr(0, 6) == "GIF87a" || bytes.substr(0, 6) == "GIF89a")) return DecodeGif(bytes);
+    if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") return DecodeBmp(bytes);
     return nullptr;
 }
 

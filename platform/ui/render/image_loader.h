@@ -10,7 +10,8 @@
 
 namespace ui {
 
-// Decodes a PNG, a JPEG or the first frame of a GIF; nullptr for other or broken data.
+// Decodes a PNG, a JPEG, the first frame of a GIF or an uncompressed 24/32-bit BMP;
+// nullptr for other or broken data.
 std::shared_ptr<const Bitmap> DecodeImage(std::string_view bytes);
 
 // Skin pictures, decoded once and shared. A name is looked up as the skin does

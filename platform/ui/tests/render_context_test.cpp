@@ -281,6 +281,49 @@ TEST(RenderImageTest, DecodesPngJpegAndTheFirstGifFrame) {
     EXPECT_FALSE(ui::DecodeImage(jpeg_cut.substr(0, 40)));
 }
 
+// A 2 x 2 uncompressed bitmap: red, green on the top row, blue, white below.
+std::string TinyBmp(int bpp, bool topDown, uint32_t compression = 0) {
+    const int stride = (2 * bpp + 31) / 32 * 4;
+    std::string b(54 + 2 * stride, '\0');
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<uint32_t>(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, 2, 4);
+    put(22, topDown ? static_cast<uint32_t>(-2) : 2u, 4);
+    put(26, 1, 2);
+    put(28, static_cast<uint32_t>(bpp), 2);
+    put(30, compression, 4);
+    const uint32_t top[2] = {0xFF0000, 0x00FF00}, bottom[2] = {0x0000FF, 0xFFFFFF};
+    for (int row = 0; row < 2; ++row) {
+        const uint32_t* colours = (row == 0) == topDown ? top : bottom;
+        for (int x = 0; x < 2; ++x) put(54 + row * stride + x * (bpp / 8), colours[x], 3);
+    }
+    return b;
+}
+
+TEST(RenderImageTest, DecodesUncompressedBitmaps) {
+    for (int bpp : {24, 32}) {
+        for (bool topDown : {false, true}) {
+            auto bmp = ui::DecodeImage(TinyBmp(bpp, topDown));
+            ASSERT_TRUE(bmp) << bpp << topDown;
+            EXPECT_EQ(bmp->GetPixel(0, 0), 0xFFFF0000u);
+            EXPECT_EQ(bmp->GetPixel(1, 0), 0xFF00FF00u);
+            EXPECT_EQ(bmp->GetPixel(0, 1), 0xFF0000FFu);
+            EXPECT_EQ(bmp->GetPixel(1, 1), 0xFFFFFFFFu);
+        }
+    }
+    EXPECT_FALSE(ui::DecodeImage(TinyBmp(24, false, 1)));  // run-length coded
+    EXPECT_FALSE(ui::DecodeImage(TinyBmp(8, false)));
+    const std::string whole = TinyBmp(24, false);
+    EXPECT_FALSE(ui::DecodeImage(whole.substr(0, whole.size() - 1)));
+    EXPECT_FALSE(ui::DecodeImage(whole.substr(0, 30)));
+}
+
 TEST(RenderImageTest, CacheReadsAbsoluteDiskPathsAndRemembersMisses) {
     auto& cache = ui::ImageCache::Instance();
     cache.Clear();

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/group_info.h"
+#include "core/pad_info.h"
+#include "shop/activation_codes.h"
+#include "shop/order.h"
+#include "shop/purchase_state.h"
+#include "ui/base/weak_callback.h"
+#include "ui/core/window_types.h"
+
+namespace os {
+class UrlOpener;
+}
+namespace ui {
+class Window;
+class Control;
+class TreeNode;
+}  // namespace ui
+
+// Process-wide switch of the group-buying campaign (configuration key "multi_group_buy"):
+// while it is on, opening the shop shows the group-buying panel instead. UI thread only.
+extern bool GroupBuyingActive;
+
+// What the shop pages need of the window that hosts them. Empty members do nothing.
+struct ShopHost {
+    std::function<void(bool)> showLoading;   // the window's loading overlay
+    std::function<void()> requestPhoneList;  // ask for the phone list again
+    // Message 3073 to the main window: the group-buying panel (wparam 1), and for lparam 1
+    // its payment-successful page.
+    std::function<void(ui::WPARAM, ui::LPARAM)> showGroupBuying;
+    // The main window's shared sort context: 1 the renewal list, 2 the activation tree.
+    std::function<int()> sortTarget;
+    std::function<void(int)> setSortTarget;
+    // Stable sort of the phone list's order in a sort mode.
+    std::function<void(int)> sortPhones;
+    // Opens the sort menu at the cursor; the callback gets the chosen mode.
+    std::function<void(std::function<void(int)>)> showSortMenu;
+    // Rows of the activation tree: a package row and a phone row (filled from the records).
+    std::function<ui::TreeNode*(const std::shared_ptr<GroupInfo>&)> makePackageRow;
+    std::function<ui::TreeNode*(const std::shared_ptr<PadInfo>&)> makePhoneRow;
+};
+
+// The shop's pages of the main window: the purchase area (catalogue, renewal, price,
+// orders and payment, order list), the activation-code page and the redemption box. It
+// finds its controls by name in the window, binds them once (Init) and keeps the
+// purchase state; the window forwards its events and messages to the operations below.
+// Requests run on the net thread; replies are parsed there and applied on the UI thread
+// while this object lives. UI thread only.
+class ShopPages : public nbase::SupportWeakCallback {
+public:
+    static constexpr std::int64_t kPollMicroseconds = 6000000;
+    static constexpr int kSortRenewList = 1;
+    static constexpr int kSortActiveTree = 2;
+
+    ShopPages(ui::Window* window, ShopHost host);
+    ~ShopPages();
+    ShopPages(const ShopPages&) = delete;
+    ShopPages& operator=(const ShopPages&) = delete;
+
+    // Binds the pages' controls once (the purchase area, the activation page, the
+    // redemption box).
+    void Init();
+
+    // Where a web payment page goes (the desktop's browser by default).
+    void SetUrlOpener(std::shared_ptr<os::UrlOpener> opener);
+
+    PurchasePage& page() { return page_; }
+    const ActivationCodes& codes() const { return codes_; }
+    int activation_mode() const { return activation_mode_; }
+
+    // --- entries of the main window
+    void SelectPayTab(int t);
+    void ShowMainTab(int tab, int kind);
+    void OnOptionPay();                                      // main tab option_pay selected
+    void OnOpenStore();                                      // AppEvent 9
+    void OnRenewDevice(const std::string& code);             // AppEvent 6
+    void OnRenewButton();                                    // btn_renew of the device page
+    void OnCreateOrderMessage(const OrderRequest& request);  // message 3063
+    void OnGroupBuyingShown(ui::WPARAM wparam);              // message 3073: wparam not 0 stops the poll
+
+    // --- catalogue
+    void RequestPackageCatalog();
+    void RequestVersionList();
+    void SelectDefaultTier();
+    void FillGeneralTierTiles();
+    void FillGameTiles();
+    void FillCustomTierTiles(const std::wstring& game);
+    void FillSupplierList();
+    void FillSystemList();
+    void FillPackageList();
+    void UpdateEmptyNotice();
+
+    // --- price and renewal
+    double ComputeTotal(const PackageInfo& package, int phones) const;
+    void UpdatePayTotal();
+    void FillRenewList();
+    std::vector<std::int64_t> CollectRenewIds() const;
+
+    // --- orders and payment
+    void OnPay();
+    void CreateOrder(const PackageInfo* package, const std::vector<std::int64_t>* renewIds,
+                     const OrderRequest* request);
+    void ShowPayment(int payType, const std::string& payUrl);
+    void ShowPaymentQr();
+    void RequestOrderInfo();
+    void OnOrderInfo(const OrderState& state);
+    void OnPayBack();
+    void RequestOrderList();
+    void FillOrderList();
+    bool poll_running() const { return poll_running_; }
+    // The QR picture's file for today (UTC).
+    static std::string QrFileName();
+
+    // --- activation and redemption
+    void OnActiveNewSelected();
+    void OnActiveRenewSelected();
+    void AddActivationCodes();
+    void UseActivationCodes();
+    void ExtendWithActivationCodes(const std::vector<std::string>& codes, const std::vector<std::int64_t>& ids,
+                                   std::int64_t skuId);
+    void DeleteUsedActivationCodes();
+    void ClearActivationCodes();
+    void FillActivationCodeList();
+    void ApplyRedemptionCode(const std::string& code);
+    void ShowRedemptionResult(bool success);
+    void InitActiveTree();
+    void RequestActivationPackageList();
+    void BuildActiveTree();
+    void RefreshActiveTree();
+
+private:
+    // A service call: `parse` runs on the net thread, `apply` on the UI thread while this
+    // object lives; `failed`, when set, on the UI thread after a failure.
+    template <class T>
+    void Send(const std::string& path, const std::string& method, std::string body,
+              std::function<T(const Json::Value&)> parse, std::function<void(T)> apply,
+              std::function<void()> failed = {});
+    ui::Control* Find(const wchar_t* name) const;
+    template <class T>
+    T* FindAs(const wchar_t* name) const;
+    void SetText(const wchar_t* name, const std::wstring& text) const;
+    void SelectPage(const wchar_t* tabbox, int page) const;
+    void MarkOption(const wchar_t* name) const;
+    void ShowLoading(bool show) const;
+    void BackToDevicePage();
+    void InitPayPage();
+    void InitActivationPage();
+    ui::Control* MakeTierTile(const std::wstring& layout, const std::wstring& text, const std::string& pictureUrl,
+                              int badge, const std::wstring& key);
+    void OnGeneralTierSelected(const std::string& code);
+    void OnGameSelected(const CustomGameInfo& game);
+    void OnCustomTierSelected(const std::string& code);
+    void OnGeneralVipSelected();
+    void OnCustomVipSelected();
+    void FillTierTips(const VipTierInfo& tier);
+    void OnCountEdited();
+    void StartPoll();
+    void StopPoll();
+    void SortOnceFor(int target);
+    bool TickedActivationPhones(std::vector<std::int64_t>& ids, std::int64_t& skuId, bool& mixed) const;
+    void OnActivationAnswer(const std::vector<ActivationCodeEntry>& answer);
+
+    ui::Window* window_;
+    ShopHost host_;
+    std::shared_ptr<os::UrlOpener> opener_;
+    PurchasePage page_;
+    ActivationCodes codes_;
+    int activation_mode_ = 0;  // 0 new phones, 1 renewal of ticked phones
+    bool active_tree_bound_ = false;
+    bool mode_selected_ = false;  // a mode option's select event came with the current click
+    bool writing_count_ = false;  // our own write of label_total
+    bool poll_running_ = false;
+    nbase::WeakCallbackFlag poll_timer_;
+};

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "devservice/device_routes.h"
+#include "devservice/route_helpers.h"
 #include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
 #include "devservice/update_offer.h"
@@ -76,7 +77,12 @@ std::string RecordedRequest::Header(const std::string& name) const {
 }
 
 Service::Service(Options options)
-    : options_(std::move(options)), sdk_(options_.sdk), accounts_(options_.accounts) {}
+    : options_(std::move(options)),
+      sdk_(options_.sdk),
+      accounts_(options_.accounts),
+      apps_([this](const std::string& token) { return OwnerOfToken(token); },
+            [this](const std::string& md5) { return StoredUrlOfMd5(md5); },
+            [this](const std::string& url) { return Md5OfStoredUrl(url); }) {}
 
 Service::~Service() { Stop(); }
 
@@ -246,6 +252,36 @@ void Service::PutObject(const std::string& key, std::string bytes) {
     objects_[key] = std::move(bytes);
 }
 
+std::optional<PhoneAppRoutes::Owner> Service::OwnerOfToken(const std::string& token) {
+    auto id = accounts_.AccountOfToken(token);
+    if (!id) return std::nullopt;
+    PhoneAppRoutes::Owner owner;
+    owner.accountId = *id;
+    auto list = accounts_.Handle("/app/instance/list", "GET", token, "");
+    if (!list || !list->data.isArray()) return std::nullopt;
+    for (const Json::Value& phone : list->data) {
+        owner.phones[phone["instanceCode"].asString()] = phone["instanceName"].asString();
+    }
+    return owner;
+}
+
+std::string Service::StoredUrlOfMd5(const std::string& md5) const {
+    const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
+    std::lock_guard l(mu_);
+    for (const auto& [key, bytes] : objects_) {
+        if (Md5Hex(bytes) == md5) return prefix + key;
+    }
+    return {};
+}
+
+std::optional<std::string> Service::Md5OfStoredUrl(const std::string& url) const {
+    const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
+    if (url.rfind(prefix, 0) != 0) return std::nullopt;
+    auto object = GetObject(url.substr(prefix.size()));
+    if (!object) return std::nullopt;
+    return Md5Hex(*object);
+}
+
 StorageCredentials Service::IssueCredentials() {
     StorageCredentials c;
     c.host = storage_host();
@@ -379,6 +415,13 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;
     }
+    if (PhoneAppRoutes::Serves(api_path)) {
+        std::map<std::string, std::string> params(req.params.begin(), req.params.end());
+        ApiAnswer answer = apps_.Handle(api_path, req.method, token, params, req.body);
+        res.status = answer.status;
+        SendEnvelope(res, answer.code, answer.msg, answer.data);
+        return;
+    }
 
     if (api_path == "/app/version/check" && req.method == "POST") {
         Json::CharReaderBuilder b;
@@ -468,6 +511,7 @@ void Service::HandleStorage(const httplib::Request& req, httplib::Response& res)
     }
 
     if (req.method == "PUT") {
+        if (PlayFailure(kStoragePut, res)) return;
         PutObject(key, req.body);
         res.status = 200;
         return;

@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "devservice/accounts.h"
+#include "devservice/phone_app_routes.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 
@@ -63,7 +64,8 @@ struct RecordedRequest {
 
 // A failure the service plays on demand for requests to one API path (e.g.
 // "/app/version/check", without the "/api" prefix; SDK and statistics paths in full, e.g.
-// "/sdk/instance/phone-connect") or to every one of them ("*").
+// "/sdk/instance/phone-connect"; kStoragePut for uploads to object storage) or to every
+// one of them ("*").
 struct Failure {
     enum class Kind {
         kHttpStatus,   // answer with `status` and a valid envelope in the body
@@ -91,6 +93,9 @@ struct Failure {
     static Failure Delay(int ms) { Failure f; f.kind = Kind::kDelay; f.delay_ms = ms; return f; }
     Failure& Times(int n) { times = n; return *this; }
 };
+
+// The failure path of object-storage uploads (a PUT with valid credentials).
+inline constexpr const char* kStoragePut = "storage:PUT";
 
 // Temporary object-storage credentials as the service hands them out.
 struct StorageCredentials {
@@ -149,6 +154,8 @@ public:
     SdkService& sdk() { return sdk_; }
     // The accounts, their phones and groups, codes and tokens of the "/api" routes.
     AccountService& accounts() { return accounts_; }
+    // The apps and files of the accounts' phones, the phone models and the new-phone command.
+    PhoneAppRoutes& apps() { return apps_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -161,6 +168,9 @@ private:
     void HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res);
     void HandleStorage(const httplib::Request& req, httplib::Response& res);
     bool LoadData();
+    std::optional<PhoneAppRoutes::Owner> OwnerOfToken(const std::string& token);
+    std::string StoredUrlOfMd5(const std::string& md5) const;
+    std::optional<std::string> Md5OfStoredUrl(const std::string& url) const;
     // Starts the storage listener of Options::storage_port.
     bool StartStorage();
 
@@ -183,6 +193,7 @@ private:
 
     SdkService sdk_;
     AccountService accounts_;
+    PhoneAppRoutes apps_;
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -79,12 +79,21 @@ ApiAnswer PhoneAppRoutes::Handle(const std::string& api_path, const std::string&
 
 void PhoneAppRoutes::ListThroughTask(const std::string& instanceCode, int notReadyPolls) {
     std::lock_guard l(mu_);
-    listThroughTask_[instanceCode] = notReadyPolls;
+    if (notReadyPolls < 0) {
+        listThroughTask_.erase(instanceCode);
+    } else {
+        listThroughTask_[instanceCode] = notReadyPolls;
+    }
 }
 
 std::vector<PhoneAppRoutes::App> PhoneAppRoutes::Apps(const std::string& instanceCode) {
     std::lock_guard l(mu_);
     return AppsLocked(instanceCode);
+}
+
+void PhoneAppRoutes::SetApps(const std::string& instanceCode, std::vector<App> apps) {
+    std::lock_guard l(mu_);
+    apps_[instanceCode] = std::move(apps);
 }
 
 std::vector<PhoneAppRoutes::App>& PhoneAppRoutes::AppsLocked(const std::string& instanceCode) {

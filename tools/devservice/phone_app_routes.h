@@ -41,7 +41,8 @@ public:
                      const std::map<std::string, std::string>& params, const std::string& body);
 
     // From now on listing this phone's apps answers with a task id, and the task answers
-    // "not finished" (10002) `notReadyPolls` times before it gives the list.
+    // "not finished" (10002) `notReadyPolls` times before it gives the list; a negative
+    // count lists it directly again.
     void ListThroughTask(const std::string& instanceCode, int notReadyPolls);
     struct App {
         std::string appId;
@@ -49,8 +50,9 @@ public:
         std::string appName;
         bool running = false;
     };
-    // The apps of a phone as the service holds them now.
+    // The apps of a phone as the service holds them now; replacing them.
     std::vector<App> Apps(const std::string& instanceCode);
+    void SetApps(const std::string& instanceCode, std::vector<App> apps);
 
 private:
     struct FileRow {

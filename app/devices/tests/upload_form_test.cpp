@@ -205,13 +205,13 @@ TEST_F(UploadFormTest, StartHandsTheFilesToTheQueueWhoseRowsFollowTheTasks) {
 }
 
 TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
-    WindowDouble pad(L"PadDouble");
-    ASSERT_TRUE(pad.Open());
-    ShowPadUploadForm(pad.GetHWND(), "CPH-DEV-0001");
+    WindowDouble* pad = WindowDouble::Open(L"PadDouble");
+    ASSERT_NE(pad, nullptr);
+    ShowPadUploadForm(pad->GetHWND(), "CPH-DEV-0001");
     driver->RunUntilIdle();
     UploadForm* padForm = Registered();
     ASSERT_NE(padForm, nullptr);
-    EXPECT_FALSE(pad.IsWindowEnabled()) << "the phone window waits for its upload window";
+    EXPECT_FALSE(pad->IsWindowEnabled()) << "the phone window waits for its upload window";
     // The main window's upload command brings that window forward.
     ShowUploadForm();
     driver->RunUntilIdle();
@@ -237,7 +237,7 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
     EXPECT_EQ(service.apps().Apps("CPH-DEV-0001").back().packageName, "com.demo.tool") << "the APK joined the phone";
     padForm->Close();
     driver->RunUntilIdle();
-    EXPECT_TRUE(pad.IsWindowEnabled());
+    EXPECT_TRUE(pad->IsWindowEnabled());
 
     // The main window's: the ticked phones in list order, or null.
     UploadForm* form = Open();

@@ -41,11 +41,16 @@ public:
         }
     }
 
-    // Creates and shows the window; false when it could not be made.
-    bool Open() {
-        if (!RegisterAndCreate(nullptr, name_, ui::WS_CAPTION, 0)) return false;
-        ShowWindow();
-        return true;
+    // A shown window of that class; it deletes itself once destroyed. Null when it could
+    // not be made.
+    static WindowDouble* Open(std::wstring name) {
+        auto* window = new WindowDouble(std::move(name));
+        if (!window->RegisterAndCreate(nullptr, window->name_, ui::WS_CAPTION, 0)) {
+            delete window;
+            return nullptr;
+        }
+        window->ShowWindow();
+        return window;
     }
 
     int syncTargets = 0;                                  // sessions 3068 adds

@@ -248,7 +248,9 @@ std::optional<std::string> Service::GetObject(const std::string& key) const {
 }
 
 void Service::PutObject(const std::string& key, std::string bytes) {
+    std::string md5 = Md5Hex(bytes);
     std::lock_guard l(mu_);
+    object_md5_[key] = std::move(md5);
     objects_[key] = std::move(bytes);
 }
 
@@ -268,8 +270,8 @@ std::optional<PhoneAppRoutes::Owner> Service::OwnerOfToken(const std::string& to
 std::string Service::StoredUrlOfMd5(const std::string& md5) const {
     const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
     std::lock_guard l(mu_);
-    for (const auto& [key, bytes] : objects_) {
-        if (Md5Hex(bytes) == md5) return prefix + key;
+    for (const auto& [key, digest] : object_md5_) {
+        if (digest == md5) return prefix + key;
     }
     return {};
 }
@@ -277,9 +279,10 @@ std::string Service::StoredUrlOfMd5(const std::string& md5) const {
 std::optional<std::string> Service::Md5OfStoredUrl(const std::string& url) const {
     const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
     if (url.rfind(prefix, 0) != 0) return std::nullopt;
-    auto object = GetObject(url.substr(prefix.size()));
-    if (!object) return std::nullopt;
-    return Md5Hex(*object);
+    std::lock_guard l(mu_);
+    auto digest = object_md5_.find(url.substr(prefix.size()));
+    if (digest == object_md5_.end()) return std::nullopt;
+    return digest->second;
 }
 
 StorageCredentials Service::IssueCredentials() {

@@ -187,6 +187,7 @@ private:
     Json::Value data_;
     std::map<std::string, StorageCredentials> credentials_;  // by security token
     std::map<std::string, std::string> objects_;
+    std::map<std::string, std::string> object_md5_;  // by key, worked out once per PUT
     std::set<std::string> cut_objects_;
     bool stopping_ = false;
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops

@@ -213,10 +213,10 @@ void BatchStartForm::FillApps(const Json::Value& reply) {
             return true;
         });
         row->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
-            PodAppInfo app;
-            if (SelectedApp(app)) SendAppCommand(kStart, app, false);
-            return true;
-        }));
+                             PodAppInfo app;
+                             if (SelectedApp(app)) SendAppCommand(kStart, app, false);
+                             return true;
+                         }));
     }
     ShowLoading(false);
 }
@@ -291,7 +291,8 @@ void BatchStartForm::RunBatches(const std::vector<std::string>& targets,
 }
 
 ui::HWND ShowBatchStartForm(const std::string& instanceCode) {
-    auto* form = dynamic_cast<BatchStartForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(kClassName, kClassName));
+    auto* form =
+        dynamic_cast<BatchStartForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(kClassName, kClassName));
     if (form) {
         form->ActivateWindow();
     } else {

@@ -60,9 +60,9 @@ void BoardForm::SetUpControls() {
     }
     if (richedit_paste_) {
         richedit_paste_->AttachEvent(ui::kEventTextChange, ToWeakCallback([this](ui::EventArgs*) {
-            CountLines();
-            return true;
-        }));
+                                         CountLines();
+                                         return true;
+                                     }));
     }
     auto click = [this](const wchar_t* name, std::function<void()> action) {
         if (ui::Control* button = FindControl(name)) {
@@ -105,10 +105,13 @@ void BoardForm::SetUpControls() {
     FillHistory();
 }
 
-std::string BoardForm::BoxText() const { return richedit_paste_ ? WideToUtf8(richedit_paste_->GetText()) : std::string(); }
+std::string BoardForm::BoxText() const {
+    return richedit_paste_ ? WideToUtf8(richedit_paste_->GetText()) : std::string();
+}
 
 void BoardForm::ClearSelection() {
-    if (richedit_paste_ && richedit_paste_->GetSelStart() != richedit_paste_->GetSelEnd()) richedit_paste_->ReplaceSel(L"");
+    if (richedit_paste_ && richedit_paste_->GetSelStart() != richedit_paste_->GetSelEnd())
+        richedit_paste_->ReplaceSel(L"");
 }
 
 void BoardForm::CountLines() {

@@ -14,7 +14,7 @@ class BoardItem;
 // under group control, the other ticked phones'), or lines one per phone in order. The
 // phone window binds both to itself, so a call after it has gone does nothing.
 struct BoardPaste {
-    std::function<void(const std::string& text)> pasteText;                 // UTF-8
+    std::function<void(const std::string& text)> pasteText;                   // UTF-8
     std::function<void(const std::vector<std::string>& lines)> pasteOrdered;  // UTF-8
 };
 

@@ -21,7 +21,7 @@ using SyncTargets = std::vector<std::shared_ptr<PadControl>>;
 // new-phone command for the ticked phones.
 inline constexpr ui::UINT WM_MAIN_NEW_PAD = 3072;
 struct NewPadRequest {
-    int mode = 0;  // 0 the brand and model below, 1 a random model, 2 tablet mode
+    int mode = 0;       // 0 the brand and model below, 1 a random model, 2 tablet mode
     std::string brand;  // UTF-8; empty unless mode 0
     std::string model;  // UTF-8; empty unless mode 0
 };

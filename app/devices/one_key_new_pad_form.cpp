@@ -44,19 +44,20 @@ void oneKeyNewPadForm::SetUpControls() {
     for (int target : {1, 2}) {
         ui::RichEdit* box = target == 1 ? rich_phone_brand_ : rich_phone_model_;
         box->AttachEvent(ui::kEventTextChange, ToWeakCallback([this, target](ui::EventArgs*) {
-            Search(target);
-            return true;
-        }));
+                             Search(target);
+                             return true;
+                         }));
         box->AttachEvent(ui::kEventSetFocus, ToWeakCallback([this, target](ui::EventArgs*) {
-            ShowSearch(target);
-            return true;
-        }));
+                             ShowSearch(target);
+                             return true;
+                         }));
         box->AttachEvent(ui::kEventKillFocus, ToWeakCallback([this](ui::EventArgs*) {
-            // Late enough for a click on a result to land first.
-            ui::TimerManager::GetInstance()->AddCancelableTimer(
-                GetWeakFlag(), ToWeakCallback([this] { search_list_->SetVisible(false); }), kHideSearchMs, 1);
-            return true;
-        }));
+                             // Late enough for a click on a result to land first.
+                             ui::TimerManager::GetInstance()->AddCancelableTimer(
+                                 GetWeakFlag(), ToWeakCallback([this] { search_list_->SetVisible(false); }),
+                                 kHideSearchMs, 1);
+                             return true;
+                         }));
     }
     if (auto* ok = FindControl(L"btn_ok")) {
         ok->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
@@ -165,7 +166,7 @@ void oneKeyNewPadForm::OnModeSelected(int mode) {
         rich_phone_model_->SetText(L"");
     }
     for (ui::Control* control : std::initializer_list<ui::Control*>{rich_phone_brand_, rich_phone_model_,
-                                                                     combo_phone_brand_, combo_phone_model_}) {
+                                                                    combo_phone_brand_, combo_phone_model_}) {
         control->SetEnabled(choose);
     }
     if (choose) FillBrands();
@@ -224,11 +225,12 @@ void oneKeyNewPadForm::OnOk() {
         brand = combo_phone_brand_->GetText();
         model = combo_phone_model_->GetText();
         const std::vector<std::wstring>* models = ModelsOf(brand);
-        const wchar_t* refusal = brand.empty()                                                      ? L"请先选择手机品牌"
-                                 : model.empty()                                                    ? L"请先选择手机型号"
-                                 : !models                                                          ? L"请选择正确的手机品牌"
-                                 : std::find(models->begin(), models->end(), model) == models->end() ? L"请选择正确的手机型号"
-                                                                                                    : nullptr;
+        const wchar_t* refusal = brand.empty()   ? L"请先选择手机品牌"
+                                 : model.empty() ? L"请先选择手机型号"
+                                 : !models       ? L"请选择正确的手机品牌"
+                                 : std::find(models->begin(), models->end(), model) == models->end()
+                                     ? L"请选择正确的手机型号"
+                                     : nullptr;
         if (refusal) {
             OpenMsgBox(GetHWND(), nullptr, refusal, L"系统提示", L"STRING_OK", true, L"", false);
             return;

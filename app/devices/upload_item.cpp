@@ -12,11 +12,16 @@ constexpr const wchar_t* kPausePicture = L"upload/pause.png";
 
 const wchar_t* QueueStateText(int state) {
     switch (state) {
-        case UploadInfo::kWaiting: return L"等待中";
-        case UploadInfo::kUploading: return L"上传中";
-        case UploadInfo::kDone: return L"已完成";
-        case UploadInfo::kFailed: return L"上传失败";
-        default: return L"";
+        case UploadInfo::kWaiting:
+            return L"等待中";
+        case UploadInfo::kUploading:
+            return L"上传中";
+        case UploadInfo::kDone:
+            return L"已完成";
+        case UploadInfo::kFailed:
+            return L"上传失败";
+        default:
+            return L"";
     }
 }
 

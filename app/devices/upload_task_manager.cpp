@@ -79,8 +79,7 @@ Json::Value TargetCodes(const std::string& instanceCode) {
 
 }  // namespace
 
-std::string UploadObjectKey(std::string_view date, std::string_view label, std::string_view md5,
-                            std::string_view ext) {
+std::string UploadObjectKey(std::string_view date, std::string_view label, std::string_view md5, std::string_view ext) {
     std::string key = "files/apk/" + std::string(date) + "/pc_upload_";
     if (!label.empty()) key += KeyPart(label) + "_";
     key += std::string(md5) + "." + KeyPart(ext);
@@ -171,7 +170,9 @@ void UploadTaskManager::UploadToOss(const Task& task) {
         [finished](bool success, const std::string& url) {
             nbase::TaskThreads::Post(kThreadUI, [finished, success, url] { finished(success, url); });
         },
-        [progressed](int percent) { nbase::TaskThreads::Post(kThreadUI, [progressed, percent] { progressed(percent); }); });
+        [progressed](int percent) {
+            nbase::TaskThreads::Post(kThreadUI, [progressed, percent] { progressed(percent); });
+        });
 }
 
 void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
@@ -203,7 +204,8 @@ void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/instance/file",
         [registered](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, registered); }, "POST",
-        CompactJson(body), kThreadNet, [failed](bool success) {
+        CompactJson(body), kThreadNet,
+        [failed](bool success) {
             if (!success) nbase::TaskThreads::Post(kThreadUI, failed);
         });
 }

@@ -56,5 +56,4 @@ private:
 // The object key of an uploaded file: "files/apk/<date>/pc_upload_<label>_<md5>.<ext>",
 // or without "<label>_" when the label is empty. In label and ext every character but a
 // letter (any script), a digit, "_", "-" and "." becomes "_", so the key stays in its folder.
-std::string UploadObjectKey(std::string_view date, std::string_view label, std::string_view md5,
-                            std::string_view ext);
+std::string UploadObjectKey(std::string_view date, std::string_view label, std::string_view md5, std::string_view ext);

@@ -121,10 +121,11 @@ void BM_BareObjectPut64MiB(benchmark::State& state) {
         state.ResumeTiming();
         bool done = false;
         bool ok = false;
-        HttpClient::GetInstance().UploadFile("bench/" + std::to_string(n), b.file, [&](bool success, const std::string&) {
-            ok = success;
-            done = true;
-        });
+        HttpClient::GetInstance().UploadFile("bench/" + std::to_string(n), b.file,
+                                             [&](bool success, const std::string&) {
+                                                 ok = success;
+                                                 done = true;
+                                             });
         b.driver.RunUntil([&] { return done; }, std::chrono::minutes(2));
         if (!ok) state.SkipWithError("the PUT failed");
     }
@@ -138,15 +139,14 @@ void BM_UiStallAdding1GiB(benchmark::State& state) {
     Bench& b = Shared();
     ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN");
     const auto big = b.scratch / "big.bin";
-    {
-        std::ofstream out(big, std::ios::binary);
-    }
+    { std::ofstream out(big, std::ios::binary); }
     std::filesystem::resize_file(big, std::uintmax_t{1} << 30);
     double worst = 0;
     for (auto _ : state) {
         ShowUploadForm();
         b.driver.RunUntilIdle();  // the window's first layout is not the file's doing
-        auto* form = dynamic_cast<UploadForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(L"UploadForm", L"UploadForm"));
+        auto* form =
+            dynamic_cast<UploadForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(L"UploadForm", L"UploadForm"));
         auto last = std::chrono::steady_clock::now();
         double longest = 0;
         form->AddFile(1, Utf8ToWide(big.string()));

@@ -42,7 +42,10 @@ std::string FileStem(const std::string& fileName) { return fileName.substr(0, fi
 }  // namespace
 
 PhoneAppRoutes::PhoneAppRoutes(OwnerOfToken owners, StoredUrlOfMd5 urlOfMd5, Md5OfStoredUrl md5OfUrl)
-    : owners_(std::move(owners)), urlOfMd5_(std::move(urlOfMd5)), md5OfUrl_(std::move(md5OfUrl)) {}
+    : owners_(std::move(owners)), urlOfMd5_(std::move(urlOfMd5)), md5OfUrl_(std::move(md5OfUrl)) {
+    // One demo phone lists its apps the slow way, as the service's larger phones do.
+    listThroughTask_["HW-DEV-0010"] = 1;
+}
 
 bool PhoneAppRoutes::Serves(const std::string& api_path) {
     static const char* const kRoutes[] = {
@@ -256,7 +259,7 @@ ApiAnswer PhoneAppRoutes::FileList(const Owner& owner, const std::string& body) 
 ApiAnswer PhoneAppRoutes::ModelList() {
     // A brand and a model listed twice, and a row without a brand, as the service's list has them.
     static const char* const kModels[][2] = {
-        {"Xiaomi", "Mi 11"}, {"HUAWEI", "P40"}, {"Xiaomi", "Mi 11"}, {"Xiaomi", "Redmi K40"},
+        {"Xiaomi", "Mi 11"}, {"HUAWEI", "P40"},     {"Xiaomi", "Mi 11"}, {"Xiaomi", "Redmi K40"},
         {"", "Orphan"},      {"HUAWEI", "Mate 40"}, {"OPPO", "Find X3"},
     };
     ApiAnswer answer;

@@ -40,7 +40,8 @@ public:
     ApiAnswer Handle(const std::string& api_path, const std::string& method, const std::string& token,
                      const std::map<std::string, std::string>& params, const std::string& body);
 
-    // From now on listing this phone's apps answers with a task id, and the task answers
+    // From now on listing this phone's apps answers with a task id (the demo phone
+    // HW-DEV-0010 does so from the start, with one "not finished"), and the task answers
     // "not finished" (10002) `notReadyPolls` times before it gives the list; a negative
     // count lists it directly again.
     void ListThroughTask(const std::string& instanceCode, int notReadyPolls);

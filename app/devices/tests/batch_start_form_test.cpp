@@ -47,7 +47,8 @@ protected:
         std::vector<std::wstring> rows;
         auto* list = dynamic_cast<ui::ListBox*>(driver->Find(form, L"apps_list_box"));
         for (std::size_t i = 0; i < list->GetCount(); ++i) {
-            auto* option = dynamic_cast<ui::Label*>(dynamic_cast<ui::Box*>(list->GetItemAt(i))->FindSubControl(L"opt_app_name"));
+            auto* option =
+                dynamic_cast<ui::Label*>(dynamic_cast<ui::Box*>(list->GetItemAt(i))->FindSubControl(L"opt_app_name"));
             rows.push_back(option ? option->GetText() : L"?");
         }
         return rows;
@@ -185,8 +186,9 @@ TEST_F(BatchStartTest, CommandsReachTheCurrentPhoneFirstThenTheOtherTickedOnes) 
     EXPECT_TRUE(Loading(form));
     DrainCommands();
     ASSERT_EQ(Sent("/app/command/startInstanceCodeApp"), 1u);
-    EXPECT_EQ(Bodies("/app/command/startInstanceCodeApp")[0],
-              J(R"({"appId":"1002","instanceCodes":["CPH-DEV-0002","CPH-DEV-0001","HS-DEV-0009"],"packageName":"com.skylet.browser"})"));
+    EXPECT_EQ(
+        Bodies("/app/command/startInstanceCodeApp")[0],
+        J(R"({"appId":"1002","instanceCodes":["CPH-DEV-0002","CPH-DEV-0001","HS-DEV-0009"],"packageName":"com.skylet.browser"})"));
     EXPECT_TRUE(service.apps().Apps("HS-DEV-0009")[1].running);
     driver->Advance(2999ms);
     EXPECT_TRUE(Loading(form));

@@ -81,8 +81,9 @@ TEST_F(OneKeyTest, OkChecksTheChoiceThenAsksAndSendsItByMode) {
     EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"请先选择手机品牌"), std::wstring(L"系统提示")));
     form->Close();
     driver->RunUntilIdle();
-    service.InjectFailure("/admin/app/instance/phoneModelList",
-                          devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":{"modelList":[{"brand":"Nokia","model":""}]}})"));
+    service.InjectFailure(
+        "/admin/app/instance/phoneModelList",
+        devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":{"modelList":[{"brand":"Nokia","model":""}]}})"));
     form = Open();
     ASSERT_TRUE(driver->Click(form, L"btn_ok"));
     EXPECT_EQ(Confirm(true), L"请先选择手机型号");
@@ -116,7 +117,8 @@ TEST_F(OneKeyTest, OkChecksTheChoiceThenAsksAndSendsItByMode) {
         ASSERT_TRUE(driver->SelectComboItem(form, L"combo_change_model", mode));
         EXPECT_EQ(driver->Text(form, L"rich_phone_brand"), L"");
         EXPECT_EQ(driver->Text(form, L"rich_phone_model"), L"");
-        for (const wchar_t* name : {L"rich_phone_brand", L"rich_phone_model", L"combo_phone_brand", L"combo_phone_model"}) {
+        for (const wchar_t* name :
+             {L"rich_phone_brand", L"rich_phone_model", L"combo_phone_brand", L"combo_phone_model"}) {
             EXPECT_FALSE(driver->IsEnabled(form, name)) << name;
         }
         if (mode == 1) {

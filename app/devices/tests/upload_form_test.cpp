@@ -32,7 +32,8 @@ esac)"));
         return Registered();
     }
     static UploadForm* Registered() {
-        return dynamic_cast<UploadForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(L"UploadForm", L"UploadForm"));
+        return dynamic_cast<UploadForm*>(
+            nim_comp::WindowsManager::GetInstance()->GetWindow(L"UploadForm", L"UploadForm"));
     }
     // Runs the UI until every file added so far has been read and applied.
     void WaitReads(UploadForm* form) {
@@ -75,12 +76,9 @@ TEST_F(UploadFormTest, ChosenFilesAreNamedForTheService) {
         bool isApk;
         std::string package;
     } cases[] = {
-        {"My Game.APK", "my_game.apk", true, ""},
-        {"Game.apk (1)", "game.apk", true, ""},
-        {"Notes.TXT", "notes.txt", false, ""},
-        {"Tool.bin", "tool.bin.apk", true, "com.demo.tool"},
-        {"Bundle.XAPK", "bundle.xapk", true, ""},
-        {"set.apks", "set.apks", true, ""},
+        {"My Game.APK", "my_game.apk", true, ""}, {"Game.apk (1)", "game.apk", true, ""},
+        {"Notes.TXT", "notes.txt", false, ""},    {"Tool.bin", "tool.bin.apk", true, "com.demo.tool"},
+        {"Bundle.XAPK", "bundle.xapk", true, ""}, {"set.apks", "set.apks", true, ""},
         {"split.apkm", "split.apkm", true, ""},
     };
     std::vector<std::filesystem::path> files;
@@ -134,18 +132,16 @@ TEST_F(UploadFormTest, DropsAddInOrderAndRefuseWhatCannotGo) {
     const auto folder = scratch / "folder";
     std::filesystem::create_directory(folder);
     const auto big = scratch / "big.bin";
-    {
-        std::ofstream out(big, std::ios::binary);
-    }
+    { std::ofstream out(big, std::ios::binary); }
     std::filesystem::resize_file(big, std::uintmax_t{1} << 31);  // sparse: takes no room
     const auto c = scratch.Write("c.apk", "c");
     const std::wstring longName = std::wstring(300, L'x') + L".txt";
 
     // The queue page is shown: drops join the chosen files without a change of page.
     ASSERT_TRUE(driver->Click(form, L"tabitem_1"));
-    ASSERT_TRUE(driver->DropFiles(form, {Wide(a), Wide(shortcut), Wide(folder), Wide(upperShortcut),
-                                         Wide(scratch / "missing.txt"), Wide(big), Wide(c),
-                                         Wide(scratch.path()) + L"/" + longName}));
+    ASSERT_TRUE(driver->DropFiles(
+        form, {Wide(a), Wide(shortcut), Wide(folder), Wide(upperShortcut), Wide(scratch / "missing.txt"), Wide(big),
+               Wide(c), Wide(scratch.path()) + L"/" + longName}));
     WaitReads(form);
     EXPECT_EQ(Names(form->chosen()), (std::vector<std::string>{"a.txt", "link.lnk", "c.apk"}));
     EXPECT_TRUE(driver->IsVisible(form, L"page_2"));
@@ -187,7 +183,8 @@ TEST_F(UploadFormTest, StartHandsTheFilesToTheQueueWhoseRowsFollowTheTasks) {
     WaitIdle();
     EXPECT_EQ(Rows(form, L"upload_list", L"label_progress"), (std::vector<std::wstring>{L"已完成", L"已完成"}));
     EXPECT_EQ(Rows(form, L"upload_list", L"btn_again"), (std::vector<std::wstring>{L"上传完成", L"上传完成"}));
-    auto* first = dynamic_cast<UploadItem*>(dynamic_cast<ui::ListBox*>(driver->Find(form, L"upload_list"))->GetItemAt(0));
+    auto* first =
+        dynamic_cast<UploadItem*>(dynamic_cast<ui::ListBox*>(driver->Find(form, L"upload_list"))->GetItemAt(0));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(dynamic_cast<ui::Progress*>(first->FindSubControl(L"progress"))->GetValue(), 100);
     EXPECT_EQ(first->FindSubControl(L"ctl_img")->GetBkImage().file, L"upload/success.png");
@@ -218,17 +215,20 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
     EXPECT_EQ(Registered(), padForm);
 
     // Push a file for the history to list.
-    ASSERT_TRUE(driver->DropFiles(padForm, {Wide(scratch.Write("Report.pdf", "pdf")),
-                                            Wide(scratch.Write("Tool.bin", "tool"))}));
+    ASSERT_TRUE(driver->DropFiles(padForm,
+                                  {Wide(scratch.Write("Report.pdf", "pdf")), Wide(scratch.Write("Tool.bin", "tool"))}));
     WaitReads(padForm);
     ASSERT_TRUE(driver->Click(padForm, L"btn_upload"));
     WaitIdle();
     ASSERT_TRUE(driver->Click(padForm, L"tabitem_2"));
     DrainNet();
-    EXPECT_EQ(Bodies("/app/instance/file/list").back(), J(R"({"instanceCodes":["CPH-DEV-0001"],"pageNum":1,"pageSize":100})"));
+    EXPECT_EQ(Bodies("/app/instance/file/list").back(),
+              J(R"({"instanceCodes":["CPH-DEV-0001"],"pageNum":1,"pageSize":100})"));
     // Newest first, still being handled; the next request finds them done.
-    EXPECT_EQ(Rows(padForm, L"history_list", L"label_name"), (std::vector<std::wstring>{L"tool.bin.apk", L"report.pdf"}));
-    EXPECT_EQ(Rows(padForm, L"history_list", L"btn_again"), (std::vector<std::wstring>{L"正在解析中...", L"上传中..."}));
+    EXPECT_EQ(Rows(padForm, L"history_list", L"label_name"),
+              (std::vector<std::wstring>{L"tool.bin.apk", L"report.pdf"}));
+    EXPECT_EQ(Rows(padForm, L"history_list", L"btn_again"),
+              (std::vector<std::wstring>{L"正在解析中...", L"上传中..."}));
     ASSERT_TRUE(driver->Click(padForm, L"tabitem_1"));
     ASSERT_TRUE(driver->Click(padForm, L"tabitem_2"));
     DrainNet();
@@ -264,12 +264,19 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
     ASSERT_TRUE(driver->Click(form, L"tabitem_2"));
     DrainNet();
     EXPECT_EQ(Rows(form, L"history_list", L"btn_again"),
-              (std::vector<std::wstring>{L"安装成功", L"上传成功", L"安装失败", L"安装失败", L"正在解析中...", L"上传中...",
-                                         L"上传成功", L"", L"正在解析中..."}));
+              (std::vector<std::wstring>{L"安装成功", L"上传成功", L"安装失败", L"安装失败", L"正在解析中...",
+                                         L"上传中...", L"上传成功", L"", L"正在解析中..."}));
     EXPECT_EQ(Rows(form, L"history_list", L"ctl_img_1").size(), 9u);
     auto* list = dynamic_cast<ui::ListBox*>(driver->Find(form, L"history_list"));
-    const wchar_t* pictures[] = {L"upload/success.png", L"upload/success.png", L"upload/pause.png", L"upload/pause.png",
-                                 L"", L"upload/pause.png", L"upload/success.png", L"", L""};
+    const wchar_t* pictures[] = {L"upload/success.png",
+                                 L"upload/success.png",
+                                 L"upload/pause.png",
+                                 L"upload/pause.png",
+                                 L"",
+                                 L"upload/pause.png",
+                                 L"upload/success.png",
+                                 L"",
+                                 L""};
     for (std::size_t i = 0; i < 9; ++i) {
         auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
         EXPECT_EQ(row->FindSubControl(L"ctl_img_1")->GetBkImage().file, pictures[i]) << i;

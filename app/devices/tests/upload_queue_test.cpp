@@ -4,15 +4,16 @@
 
 namespace {
 
-using devices_test::UploadTest;
 using devices_test::Change;
+using devices_test::UploadTest;
 
 TEST_F(UploadTest, AKnownFileIsRegisteredWithoutATransferForItsTargets) {
     const std::string bytes = "stored before";
     service.PutObject("files/apk/earlier/known.bin", bytes);
     const auto file = scratch.Write("Known Notes.TXT", bytes);
     const std::string md5 = GetFileMd5(file);
-    const std::string url = "https://" + service.bucket() + "." + service.storage_host() + "/files/apk/earlier/known.bin";
+    const std::string url =
+        "https://" + service.bucket() + "." + service.storage_host() + "/files/apk/earlier/known.bin";
 
     // One phone; the ticked phones at registration in list order; none ticked: null, refused.
     const struct {
@@ -35,7 +36,8 @@ TEST_F(UploadTest, AKnownFileIsRegisteredWithoutATransferForItsTargets) {
         for (const char* code : c.ticked) Pad(code)->ticked = true;
         WaitIdle();
         EXPECT_GE(task->taskId, 1);
-        std::vector<Change> expected = {{task->taskId, UploadInfo::kUploading, 0}, {task->taskId, UploadInfo::kDone, 100}};
+        std::vector<Change> expected = {{task->taskId, UploadInfo::kUploading, 0},
+                                        {task->taskId, UploadInfo::kDone, 100}};
         if (c.endState == UploadInfo::kFailed) expected.push_back({task->taskId, UploadInfo::kFailed, 100});
         EXPECT_EQ(ChangesOf(task->taskId), expected);
         EXPECT_EQ(task->fileUrl, url);

@@ -47,8 +47,10 @@ std::string GetBadgingValue(std::string_view output, std::string_view key, std::
     if (keyAt == std::string_view::npos) return {};
     std::string_view rest = After(output, keyAt, key, ':');
     if (!attribute.empty()) {
+        // An attribute the dump does not have has no value; the rest of the dump is none.
         const size_t attributeAt = rest.find(attribute);
-        if (attributeAt != std::string_view::npos) rest = After(rest, attributeAt, attribute, '=');
+        if (attributeAt == std::string_view::npos) return {};
+        rest = After(rest, attributeAt, attribute, '=');
     }
     if (!rest.empty() && rest.front() == '\'') {
         rest.remove_prefix(1);

@@ -27,6 +27,6 @@ std::string ReadApkBadging(const std::filesystem::path& apkPath, const std::file
 // "name") gives the package name, ("package", "versionName") the version name,
 // ("application:", "label=") the label. A key without ":" or an attribute without "="
 // skips the one character that follows it in the output; a quoted value is returned
-// without its quotes. Empty when key does not occur; when attribute does not, everything
-// after the key.
+// without its quotes. Empty when key or attribute does not occur; an empty attribute gives
+// everything after the key.
 std::string GetBadgingValue(std::string_view output, std::string_view key, std::string_view attribute);

@@ -43,3 +43,12 @@ Json::Value IdArray(const std::vector<std::int64_t>& ids, bool nullWhenNone) {
     for (std::int64_t id : ids) array.append(Json::Int64(id));
     return array;
 }
+
+std::string JsonText(const Json::Value& value) {
+    if (value.isString()) return value.asString();
+    if (value.isUInt64() && !value.isInt64()) return std::to_string(value.asUInt64());
+    if (value.isInt64()) return std::to_string(value.asInt64());
+    return {};
+}
+
+std::int64_t JsonInt64(const Json::Value& value) { return value.isInt64() ? value.asInt64() : 0; }

@@ -22,5 +22,11 @@ void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path
 // `unauthorizedOnly` only phones that are neither authorized to others nor by others.
 std::vector<std::int64_t> TickedPhoneIds(bool unauthorizedOnly);
 
+// A reply member as text: a string as it is, a number as its decimal digits, anything else
+// (absent, null, an object...) empty.
+std::string JsonText(const Json::Value& value);
+// A reply member as a 64-bit integer: an integral number as it is, anything else 0.
+std::int64_t JsonInt64(const Json::Value& value);
+
 // The ids as a JSON array of integers; none gives JSON null when `nullWhenNone`, else [].
 Json::Value IdArray(const std::vector<std::int64_t>& ids, bool nullWhenNone);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "devservice/device_routes.h"
+#include "devservice/route_helpers.h"
 #include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
 #include "devservice/update_offer.h"
@@ -76,7 +77,12 @@ std::string RecordedRequest::Header(const std::string& name) const {
 }
 
 Service::Service(Options options)
-    : options_(std::move(options)), sdk_(options_.sdk), accounts_(options_.accounts) {}
+    : options_(std::move(options)),
+      sdk_(options_.sdk),
+      accounts_(options_.accounts),
+      apps_([this](const std::string& token) { return OwnerOfToken(token); },
+            [this](const std::string& md5) { return StoredUrlOfMd5(md5); },
+            [this](const std::string& url) { return Md5OfStoredUrl(url); }) {}
 
 Service::~Service() { Stop(); }
 
@@ -243,8 +249,41 @@ std::optional<std::string> Service::GetObject(const std::string& key) const {
 }
 
 void Service::PutObject(const std::string& key, std::string bytes) {
+    std::string md5 = Md5Hex(bytes);
     std::lock_guard l(mu_);
+    object_md5_[key] = std::move(md5);
     objects_[key] = std::move(bytes);
+}
+
+std::optional<PhoneAppRoutes::Owner> Service::OwnerOfToken(const std::string& token) {
+    auto id = accounts_.AccountOfToken(token);
+    if (!id) return std::nullopt;
+    PhoneAppRoutes::Owner owner;
+    owner.accountId = *id;
+    auto list = accounts_.Handle("/app/instance/list", "GET", token, "");
+    if (!list || !list->data.isArray()) return std::nullopt;
+    for (const Json::Value& phone : list->data) {
+        owner.phones[phone["instanceCode"].asString()] = phone["instanceName"].asString();
+    }
+    return owner;
+}
+
+std::string Service::StoredUrlOfMd5(const std::string& md5) const {
+    const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
+    std::lock_guard l(mu_);
+    for (const auto& [key, digest] : object_md5_) {
+        if (digest == md5) return prefix + key;
+    }
+    return {};
+}
+
+std::optional<std::string> Service::Md5OfStoredUrl(const std::string& url) const {
+    const std::string prefix = "https://" + bucket() + "." + storage_host() + "/";
+    if (url.rfind(prefix, 0) != 0) return std::nullopt;
+    std::lock_guard l(mu_);
+    auto digest = object_md5_.find(url.substr(prefix.size()));
+    if (digest == object_md5_.end()) return std::nullopt;
+    return digest->second;
 }
 
 StorageCredentials Service::IssueCredentials() {
@@ -386,6 +425,13 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;
     }
+    if (PhoneAppRoutes::Serves(api_path)) {
+        std::map<std::string, std::string> params(req.params.begin(), req.params.end());
+        ApiAnswer answer = apps_.Handle(api_path, req.method, token, params, req.body);
+        res.status = answer.status;
+        SendEnvelope(res, answer.code, answer.msg, answer.data);
+        return;
+    }
 
     if (auto answer = shop_.Handle(api_path, req.method, token, req.body, req.params)) {
         res.status = answer->status;
@@ -480,6 +526,7 @@ void Service::HandleStorage(const httplib::Request& req, httplib::Response& res)
     }
 
     if (req.method == "PUT") {
+        if (PlayFailure(kStoragePut, res)) return;
         PutObject(key, req.body);
         res.status = 200;
         return;

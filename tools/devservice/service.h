@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "devservice/accounts.h"
+#include "devservice/phone_app_routes.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 #include "devservice/shop_routes.h"
@@ -64,7 +65,8 @@ struct RecordedRequest {
 
 // A failure the service plays on demand for requests to one API path (e.g.
 // "/app/version/check", without the "/api" prefix; SDK and statistics paths in full, e.g.
-// "/sdk/instance/phone-connect") or to every one of them ("*").
+// "/sdk/instance/phone-connect"; kStoragePut for uploads to object storage) or to every
+// one of them ("*").
 struct Failure {
     enum class Kind {
         kHttpStatus,   // answer with `status` and a valid envelope in the body
@@ -92,6 +94,9 @@ struct Failure {
     static Failure Delay(int ms) { Failure f; f.kind = Kind::kDelay; f.delay_ms = ms; return f; }
     Failure& Times(int n) { times = n; return *this; }
 };
+
+// The failure path of object-storage uploads (a PUT with valid credentials).
+inline constexpr const char* kStoragePut = "storage:PUT";
 
 // Temporary object-storage credentials as the service hands them out.
 struct StorageCredentials {
@@ -152,6 +157,8 @@ public:
     AccountService& accounts() { return accounts_; }
     // The shop: catalogue, orders and their payment, activation and redemption codes.
     ShopService& shop() { return shop_; }
+    // The apps and files of the accounts' phones, the phone models and the new-phone command.
+    PhoneAppRoutes& apps() { return apps_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -164,6 +171,9 @@ private:
     void HandleApi(const std::string& api_path, const httplib::Request& req, httplib::Response& res);
     void HandleStorage(const httplib::Request& req, httplib::Response& res);
     bool LoadData();
+    std::optional<PhoneAppRoutes::Owner> OwnerOfToken(const std::string& token);
+    std::string StoredUrlOfMd5(const std::string& md5) const;
+    std::optional<std::string> Md5OfStoredUrl(const std::string& url) const;
     // Starts the storage listener of Options::storage_port.
     bool StartStorage();
 
@@ -180,6 +190,7 @@ private:
     Json::Value data_;
     std::map<std::string, StorageCredentials> credentials_;  // by security token
     std::map<std::string, std::string> objects_;
+    std::map<std::string, std::string> object_md5_;  // by key, worked out once per PUT
     std::set<std::string> cut_objects_;
     bool stopping_ = false;
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
@@ -187,6 +198,7 @@ private:
     SdkService sdk_;
     AccountService accounts_;
     ShopService shop_{accounts_};
+    PhoneAppRoutes apps_;
     std::unique_ptr<PhoneServer> phone_;
 };
 

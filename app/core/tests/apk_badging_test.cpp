@@ -104,7 +104,7 @@ TEST(ApkBadging, BadgingValues) {
         {"application:", "label=", "Demo"},
         {"application:", "icon", "res/i.png"},
         {"sdkVersion", "name", ""},                                // missing key
-        {"application:", "banner=", output.substr(output.rfind(": label") + 1)},  // missing attribute
+        {"application:", "banner=", ""},  // missing attribute
         {"package", "", " name='demo.app' versionCode='3' versionName='1.2'\n"
                         "application-label:'Demo'\napplication: label='Demo' icon='res/i.png'\n"},
     };

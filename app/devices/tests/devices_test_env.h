@@ -42,6 +42,10 @@ inline constexpr const char* kDbKey = "0123456789abcdef0123456789abcdef";
 // threads, and counters of the events the windows raise.
 class DevicesTest : public core_test::ConfigTest {
 protected:
+    DevicesTest() = default;
+    // A service with these options (one over TLS, say).
+    explicit DevicesTest(devservice::Options options) : service(std::move(options)) {}
+
     void SetUp() override {
         ASSERT_TRUE(service.Start());
         WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nSTATIC_URL=" + service.base_url() +

@@ -137,6 +137,9 @@ public:
     bool IsNoActivate() const { return no_activate_; }
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const { return enabled_; }
+    // Whether files dropped on the window reach it as WM_DROPFILES; off at creation.
+    void DragAcceptFiles(bool accept) { accept_files_ = accept; }
+    bool AcceptsFiles() const { return accept_files_; }
 
     // Place and size (screen pixels; the window rectangle includes the shadow insets).
     UiRect GetWindowRect() const { return window_rect_; }
@@ -281,6 +284,7 @@ private:
     bool layered_ = false;
     bool visible_ = false;
     bool enabled_ = true;
+    bool accept_files_ = false;
     bool topmost_ = false;
     bool minimized_ = false;
     bool maximized_ = false;

@@ -44,6 +44,9 @@ enum : UINT {
     WM_RBUTTONUP = 0x0205,
     WM_MOUSEWHEEL = 0x020A,
     WM_SIZING = 0x0214,
+    // Files dropped on a window that accepts them (Window::DragAcceptFiles): wparam points to
+    // a std::vector<std::wstring> of full paths in drop order, valid during the call.
+    WM_DROPFILES = 0x0233,
     WM_MOUSEHOVER = 0x02A1,
     WM_MOUSELEAVE = 0x02A3,
     WM_HOTKEY = 0x0312,

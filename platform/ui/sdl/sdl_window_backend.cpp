@@ -279,6 +279,12 @@ void SdlWindowBackend::Dispatch(const SDL_Event& event) {
                 HandleInput(w, event);
             }
             return;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE:
+            CollectDrop(event.drop);
+            return;
         case SDL_TEXTEDITING:
             // The input method shows the composition itself, next to the focused control.
             if (Window* w = WindowOfEvent(event.edit.windowID)) UpdateTextInputRect(w);
@@ -286,6 +292,20 @@ void SdlWindowBackend::Dispatch(const SDL_Event& event) {
         default:
             return;
     }
+}
+
+void SdlWindowBackend::CollectDrop(const SDL_DropEvent& drop) {
+    if (drop.type == SDL_DROPFILE && drop.file) drops_[drop.windowID].push_back(Utf8ToWide(drop.file));
+    // SDL hands the file name over to be freed; dropped text is not a file and goes.
+    if (drop.file) SDL_free(drop.file);
+    if (drop.type != SDL_DROPCOMPLETE) return;
+    auto gathered = drops_.find(drop.windowID);
+    if (gathered == drops_.end()) return;
+    std::vector<std::wstring> paths = std::move(gathered->second);
+    drops_.erase(gathered);
+    Window* w = WindowOfEvent(drop.windowID);
+    if (!w || !w->AcceptsFiles() || paths.empty()) return;
+    SendMessage(w->GetHWND(), WM_DROPFILES, reinterpret_cast<WPARAM>(&paths), 0);
 }
 
 void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {

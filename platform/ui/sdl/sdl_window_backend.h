@@ -3,8 +3,9 @@
 #include <SDL.h>
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "ui/core/window_backend.h"
 #include "ui/render/window_renderer.h"
@@ -63,6 +64,8 @@ private:
 
     Native* Find(HWND hwnd);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;
+    // One drop's files gather between its begin and complete events, then go to the window.
+    void CollectDrop(const SDL_DropEvent& drop);
     void SchedulePaint(HWND hwnd, Native& native);
     // Copies the area of the picture to the window; false when the window could not take it.
     bool Present(Native& native, const UiRect& rect);
@@ -81,6 +84,7 @@ private:
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
     std::set<HWND> input_method_off_;
+    std::map<Uint32, std::vector<std::wstring>> drops_;  // by SDL window id, until complete
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

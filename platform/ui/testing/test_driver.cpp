@@ -116,6 +116,14 @@ bool TestDriver::Click(Window* window, const std::wstring& name) {
     return true;
 }
 
+bool TestDriver::DropFiles(Window* window, const std::vector<std::wstring>& paths) {
+    if (!window || !window->AcceptsFiles()) return false;
+    std::vector<std::wstring> dropped = paths;
+    SendMessage(window->GetHWND(), WM_DROPFILES, reinterpret_cast<WPARAM>(&dropped), 0);
+    RunUntilIdle();
+    return true;
+}
+
 bool TestDriver::DoubleClick(Window* window, const std::wstring& name) {
     Control* c = Usable(window, name);
     if (!c) return false;

@@ -57,6 +57,9 @@ public:
     // A key press (down and up) to the window; its focused control gets it.
     void PressKey(Window* window, uint32_t vk);
 
+    // Drops files on the window as the desktop would (WM_DROPFILES with the full paths in
+    // order); false, and nothing sent, when the window does not accept files.
+    bool DropFiles(Window* window, const std::vector<std::wstring>& paths);
     // Lists and combos: selects the row at `index` by clicking it.
     bool SelectItem(Window* window, const std::wstring& list_name, int index);
     bool SelectComboItem(Window* window, const std::wstring& combo_name, int index);

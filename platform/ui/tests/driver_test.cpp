@@ -44,4 +44,27 @@ TEST_F(DriverTest, ReadsWhatTheUserSeesAndFindsWindows) {
     EXPECT_FALSE(driver->IsVisible(form, L"btn_close_self"));
 }
 
+// Records the files dropped on a window.
+class DropRecorder : public ui::IUIMessageFilter {
+public:
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_DROPFILES) drops.push_back(*reinterpret_cast<const std::vector<std::wstring>*>(wparam));
+        return 0;
+    }
+    std::vector<std::vector<std::wstring>> drops;
+};
+
+TEST_F(DriverTest, DropsFilesOnlyOnAWindowThatAcceptsThem) {
+    TestForm* form = TestForm::Open(L"PadForm", L"AC001");
+    DropRecorder recorder;
+    form->AddMessageFilter(&recorder);
+    const std::vector<std::wstring> paths = {L"/b/second.apk", L"/a/first.txt", L"/" + std::wstring(400, L'x')};
+    EXPECT_FALSE(driver->DropFiles(form, paths));
+    EXPECT_TRUE(recorder.drops.empty());
+    form->DragAcceptFiles(true);
+    EXPECT_TRUE(driver->DropFiles(form, paths));
+    EXPECT_EQ(recorder.drops, (std::vector<std::vector<std::wstring>>{paths}));
+    form->RemoveMessageFilter(&recorder);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Real windows on an X display: a form opens as an SDL window, real keyboard and mouse
 // input from xdotool reaches its controls, and a screenshot of the screen shows it.
 
+#include <SDL.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -663,6 +664,76 @@ TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
     const ui::UINT code = box->ShowModal();
     user.join();
     EXPECT_EQ(code, 7u) << "the click never reached the box while its modal loop ran";
+}
+
+}  // namespace
+
+namespace {
+
+// Records the files dropped on a window.
+class DropRecorder : public ui::IUIMessageFilter {
+public:
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_DROPFILES) drops.push_back(*reinterpret_cast<const std::vector<std::wstring>*>(wparam));
+        return 0;
+    }
+    std::vector<std::vector<std::wstring>> drops;
+};
+
+// The SDL window of a title, by its id.
+SDL_Window* SdlWindowTitled(const std::string& title) {
+    for (Uint32 id = 1; id < 256; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && title == SDL_GetWindowTitle(w)) return w;
+    }
+    return nullptr;
+}
+
+void PushDrop(Uint32 type, Uint32 windowId, const std::string& file = {}) {
+    SDL_Event event{};
+    event.drop.type = type;
+    event.drop.windowID = windowId;
+    event.drop.file = file.empty() ? nullptr : SDL_strdup(file.c_str());
+    SDL_PushEvent(&event);
+}
+
+TEST_F(SdlWindowTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
+    const std::string title = "sdl-drop-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"drop", L"sdl_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"drop", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    DropRecorder recorder;
+    form->AddMessageFilter(&recorder);
+    struct Unhook {
+        ui::HWND hwnd;
+        DropRecorder* recorder;
+        ~Unhook() {
+            if (ui::Window* w = ui::WindowFromHandle(hwnd)) w->RemoveMessageFilter(recorder);
+        }
+    } unhook{form->GetHWND(), &recorder};
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->ShowWindow();
+    driver->RunUntilIdle();
+    SDL_Window* sdl = SdlWindowTitled(title);
+    ASSERT_NE(sdl, nullptr);
+    const Uint32 id = SDL_GetWindowID(sdl);
+    const std::string longPath = "/tmp/" + std::string(300, 'x') + "/文件 1.apk";
+
+    // Not accepting files: the drop is dropped.
+    PushDrop(SDL_DROPBEGIN, id);
+    PushDrop(SDL_DROPFILE, id, "/tmp/a.apk");
+    PushDrop(SDL_DROPCOMPLETE, id);
+    driver->RunUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(recorder.drops.empty());
+
+    form->DragAcceptFiles(true);
+    PushDrop(SDL_DROPBEGIN, id);
+    PushDrop(SDL_DROPFILE, id, "/tmp/b.txt");
+    PushDrop(SDL_DROPTEXT, id, "not a file");
+    PushDrop(SDL_DROPFILE, id, longPath);
+    PushDrop(SDL_DROPCOMPLETE, id);
+    ASSERT_TRUE(driver->RunUntil([&] { return !recorder.drops.empty(); }, 5s));
+    ASSERT_EQ(recorder.drops.size(), 1u);
+    EXPECT_EQ(recorder.drops[0], (std::vector<std::wstring>{L"/tmp/b.txt", Utf8ToWide(longPath)}));
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "devices/tests/upload_test_env.h"
+
+#include "core/digest.h"
+
+namespace {
+
+using devices_test::Change;
+using devices_test::UploadTest;
+
+TEST_F(UploadTest, AKnownFileIsRegisteredWithoutATransferForItsTargets) {
+    const std::string bytes = "stored before";
+    service.PutObject("files/apk/earlier/known.bin", bytes);
+    const auto file = scratch.Write("Known Notes.TXT", bytes);
+    const std::string md5 = GetFileMd5(file);
+    const std::string url =
+        "https://" + service.bucket() + "." + service.storage_host() + "/files/apk/earlier/known.bin";
+
+    // One phone; the ticked phones at registration in list order; none ticked: null, refused.
+    const struct {
+        std::string instanceCode;
+        std::vector<const char*> ticked;
+        std::string codes;
+        int endState;
+    } cases[] = {
+        {"CPH-DEV-0001", {"HS-DEV-0009"}, R"(["CPH-DEV-0001"])", UploadInfo::kDone},
+        {"", {"HS-DEV-0009", "CPH-DEV-0002"}, R"(["CPH-DEV-0002","HS-DEV-0009"])", UploadInfo::kDone},
+        {"", {}, "null", UploadInfo::kFailed},
+    };
+    std::size_t registered = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codes);
+        for (const auto& [code, pad] : UserData::GetInstance().padInfos) pad->ticked = false;
+        auto task = Task(file, c.instanceCode);
+        UploadTaskManager::GetInstance().AddTasks({task});
+        // Ticked after queuing: registration takes the ticks of its own moment.
+        for (const char* code : c.ticked) Pad(code)->ticked = true;
+        WaitIdle();
+        EXPECT_GE(task->taskId, 1);
+        std::vector<Change> expected = {{task->taskId, UploadInfo::kUploading, 0},
+                                        {task->taskId, UploadInfo::kDone, 100}};
+        if (c.endState == UploadInfo::kFailed) expected.push_back({task->taskId, UploadInfo::kFailed, 100});
+        EXPECT_EQ(ChangesOf(task->taskId), expected);
+        EXPECT_EQ(task->fileUrl, url);
+        EXPECT_EQ(Puts(), 0u) << "the service knew the file";
+        ASSERT_EQ(Sent("/app/instance/file"), ++registered);
+        EXPECT_EQ(Bodies("/app/instance/file").back(),
+                  J(R"({"autoInstall":0,"customizeFilePath":"","fileMd5":")" + md5 +
+                    R"(","fileName":"known_notes.txt","fileSize":13,"fileType":2,"fileUrl":")" + url +
+                    R"(","iconUrl":"","instanceCodes":)" + c.codes +
+                    R"(,"packageName":"","sysSource":"","uuid":"","versionName":""})"));
+    }
+    EXPECT_EQ(Bodies("/app/upload/getFileMd5").front(), J(R"({"fileMd5":")" + md5 + "\"}"));
+    EXPECT_EQ(service.requests_to("/api/app/upload/getFileMd5").front().method, "POST");
+}
+
+TEST_F(UploadTest, UnknownFilesGoToStorageUnderTheirKeysInQueueOrder) {
+    // Label and extension as the window formed them; hostile ones stay inside the folder.
+    const struct {
+        std::string fileName;
+        std::string label;
+        std::string keyTail;  // after "files/apk/<date>/pc_upload_", with {md5}
+    } cases[] = {
+        {"demo.apk", "Demo", "Demo_{md5}.apk"},
+        {"notes.txt", "", "{md5}.txt"},
+        {"noext", "", "{md5}."},
+        {"game.xapk", "王者荣耀", "王者荣耀_{md5}.xapk"},
+        {"evil.apk", "../../etc", ".._.._etc_{md5}.apk"},
+        {"x.a/b\\c", "a/b\\c?d", "a_b_c_d_{md5}.a_b_c"},
+    };
+    std::vector<std::shared_ptr<UploadInfo>> tasks;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        // Big enough for the transfer to report several percents.
+        const auto file = scratch.Write("file" + std::to_string(i), std::string(3 << 20, static_cast<char>('a' + i)));
+        auto task = Task(file, "CPH-DEV-0001");
+        task->fileName = cases[i].fileName;
+        task->label = cases[i].label;
+        tasks.push_back(task);
+    }
+    UploadTaskManager::GetInstance().AddTasks(tasks);
+    WaitIdle(std::chrono::seconds(60));
+
+    ASSERT_EQ(UploadTaskManager::GetInstance().GetTasks().size(), tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const auto& task = tasks[i];
+        SCOPED_TRACE(cases[i].fileName);
+        EXPECT_EQ(task->taskId, tasks[0]->taskId + static_cast<int>(i)) << "consecutive ids";
+        std::string tail = cases[i].keyTail;
+        tail.replace(tail.find("{md5}"), 5, task->fileMd5);
+        const std::string key = "files/apk/" + Today() + "/pc_upload_" + tail;
+        auto stored = service.GetObject(key);
+        ASSERT_TRUE(stored.has_value()) << key;
+        EXPECT_EQ(GetFileMd5(scratch / ("file" + std::to_string(i))), task->fileMd5);
+        EXPECT_EQ(stored->size(), 3u << 20);
+        EXPECT_EQ(task->state, UploadInfo::kDone);
+        EXPECT_EQ(task->fileUrl, "https://" + service.bucket() + "." + service.storage_host() + "/" + key);
+        // Taken up at 0, percents that only rise and never repeat, done at 100.
+        std::vector<Change> seen = ChangesOf(task->taskId);
+        ASSERT_GE(seen.size(), 3u);
+        EXPECT_EQ(seen.front(), (Change{task->taskId, UploadInfo::kUploading, 0}));
+        EXPECT_EQ(seen.back(), (Change{task->taskId, UploadInfo::kDone, 100}));
+        for (std::size_t k = 1; k + 1 < seen.size(); ++k) EXPECT_GT(seen[k].progress, seen[k - 1].progress);
+    }
+    // One task at a time: each is taken up only after the one before it ended.
+    int last = 0;
+    for (const Change& c : changes) {
+        EXPECT_GE(c.taskId, last);
+        last = c.taskId;
+    }
+    const auto bodies = Bodies("/app/instance/file");
+    ASSERT_EQ(bodies.size(), tasks.size());
+    for (std::size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(bodies[i]["fileName"].asString(), cases[i].fileName);
+}
+
+TEST_F(UploadTest, TasksAddedWhileOneRunsWaitAndFollowInOrder) {
+    service.InjectFailure(devservice::kStoragePut, devservice::Failure::Delay(500));
+    auto first = Task(scratch.Write("first.txt", "one"), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({first});
+    ASSERT_TRUE(driver->RunUntil([&] { return first->state == UploadInfo::kUploading; }));
+    auto second = Task(scratch.Write("second.txt", "two"), "CPH-DEV-0001");
+    auto third = Task(scratch.Write("third.txt", "three"), "CPH-DEV-0002");
+    UploadTaskManager::GetInstance().AddTasks({second, third});
+    EXPECT_EQ(UploadTaskManager::GetInstance().GetTasks().size(), 1u) << "queued ones join when taken up";
+    EXPECT_EQ(second->state, UploadInfo::kWaiting);
+    EXPECT_EQ(second->taskId, first->taskId + 1);
+    EXPECT_EQ(third->taskId, first->taskId + 2);
+    WaitIdle();
+    EXPECT_EQ(UploadTaskManager::GetInstance().GetTasks(),
+              (std::vector<std::shared_ptr<UploadInfo>>{first, second, third}));
+    const auto bodies = Bodies("/app/instance/file");
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0]["fileName"], "first.txt");
+    EXPECT_EQ(bodies[1]["fileName"], "second.txt");
+    EXPECT_EQ(bodies[2]["fileName"], "third.txt");
+    EXPECT_EQ(bodies[2]["instanceCodes"], J(R"(["CPH-DEV-0002"])"));
+}
+
+TEST_F(UploadTest, AFailedStepEndsItsTaskAndTheNextOneRuns) {
+    const struct {
+        const char* what;
+        std::string path;
+        std::size_t registrations;  // of the failing task
+    } cases[] = {
+        {"md5 query", "/app/upload/getFileMd5", 0},
+        {"transfer", devservice::kStoragePut, 0},
+        {"registration", "/app/instance/file", 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.ClearRequests();
+        service.InjectFailure(c.path, devservice::Failure::HttpStatus(500));
+        auto failing = Task(scratch.Write("fail" + std::to_string(n), "failing " + std::to_string(n)), "CPH-DEV-0001");
+        auto next = Task(scratch.Write("next" + std::to_string(n), "next " + std::to_string(n)), "CPH-DEV-0001");
+        ++n;
+        UploadTaskManager::GetInstance().AddTasks({failing, next});
+        WaitIdle();
+        EXPECT_EQ(failing->state, UploadInfo::kFailed);
+        EXPECT_EQ(ChangesOf(failing->taskId).back().state, UploadInfo::kFailed);
+        EXPECT_EQ(next->state, UploadInfo::kDone);
+        const auto bodies = Bodies("/app/instance/file");
+        ASSERT_EQ(bodies.size(), c.registrations + 1);
+        EXPECT_EQ(bodies.back()["fileMd5"].asString(), next->fileMd5);
+        if (c.registrations == 0) {
+            for (const auto& b : bodies) EXPECT_NE(b["fileMd5"].asString(), failing->fileMd5) << "never registered";
+        }
+    }
+}
+
+TEST_F(UploadTest, ATaskOfAnotherAccountIsNotRegistered) {
+    service.InjectFailure("/app/upload/getFileMd5", devservice::Failure::Delay(400));
+    auto task = Task(scratch.Write("mine.txt", "mine"), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({task});
+    // Another account signs in while the task waits for its check.
+    SignIn(devices_test::kSecond);
+    SetUserId(10002);
+    WaitIdle();
+    EXPECT_EQ(task->state, UploadInfo::kFailed);
+    EXPECT_EQ(Sent("/app/instance/file"), 0u);
+
+    // Signed out altogether: the same.
+    SignIn(devices_test::kDemo);
+    SetUserId(10001);
+    service.InjectFailure("/app/upload/getFileMd5", devservice::Failure::Delay(400));
+    auto again = Task(scratch.Write("again.txt", "again"), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({again});
+    ConfigManager::GetInstance().SetUserRecord(UserRecord{});
+    WaitIdle();
+    EXPECT_EQ(again->state, UploadInfo::kFailed);
+    EXPECT_EQ(Sent("/app/instance/file"), 0u);
+}
+
+}  // namespace

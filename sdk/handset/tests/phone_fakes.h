@@ -143,8 +143,10 @@ public:
         return Log("corelink MicParam " + RecordingNotic::Join({format, rate, channels}));
     }
     int SendInMicDataReq(const char* data, size_t length) override {
-        std::lock_guard lock(mu_);
-        micData.emplace_back(data, length);
+        {
+            std::lock_guard lock(mu_);
+            micData.emplace_back(data, length);
+        }
         return Log("corelink MicData " + std::to_string(length));
     }
     int SendInCameraParamReq(int format, int width, int height, const char* head, int length) override {

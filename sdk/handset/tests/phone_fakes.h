@@ -47,6 +47,7 @@ public:
         journal_.Add("Screen " + Join({width, height, bitrate, fps, rotation}));
     }
     void OnCursorNotic(bool show) override { journal_.Add("Cursor " + std::to_string(show)); }
+    void OnCopyNotic(const char* text) override { journal_.Add(std::string("Copy ") + text); }
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override {
         // The fake decoder writes the packet's number into every luma byte.
         journal_.Add("Frame " + Join({width, height, size, static_cast<uint8_t>(data[0])}));

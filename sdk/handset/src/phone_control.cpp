@@ -228,9 +228,13 @@ void CQVPhoneControl::Uninit() {
     // No key may stay down on the phone after the session.
     ReleaseHeldKeys(Corelink());
     {
+        // A session used again has opened no stream yet: the sources' frames wait for that.
         std::lock_guard lock(captureMu_);
-        cameraHeadSent_ = false;
-        micHeadSent_ = false;
+        cameraOpen_ = micOpen_ = false;
+        cameraHeadSent_ = micHeadSent_ = false;
+        cameraEncoder_.reset();
+        cameraDecoder_.reset();
+        micEncoder_.reset();
     }
     std::shared_ptr<corelink::IQVInternalCorelink> corelink;
     {

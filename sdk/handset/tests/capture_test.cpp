@@ -141,6 +141,21 @@ TEST_F(CaptureTest, OneHeadPerOpeningRetriedUntilAPacketCarriesIt) {
     EXPECT_EQ(journal.Count("corelink CameraData"), 4u);
 }
 
+TEST_F(CaptureTest, AStreamOpenAtUninitIsClosedForTheNextSession) {
+    auto source = Camera(320, 240);
+    session().notic->OnCameraNotic(0, true, 240, 320);
+    source->Push(Nv12(320, 240), *phone);
+    ASSERT_EQ(journal.Count("corelink CameraParam"), 1u);
+    phone->Uninit();
+    journal.Clear();
+    Playing();
+    source->Push(Nv12(320, 240), *phone);
+    EXPECT_EQ(journal.Count("corelink Camera"), 0u);
+    session().notic->OnCameraNotic(0, true, 240, 320);
+    source->Push(Nv12(320, 240), *phone);
+    EXPECT_EQ(journal.Count("corelink CameraParam"), 1u);
+}
+
 TEST_F(CaptureTest, SetVideoCaptureStopsTheOldSourceAndRefusesNull) {
     EXPECT_EQ(phone->SetVideoCapture(nullptr, nullptr), -1);
     EXPECT_EQ(phone->SetAudioCapture(nullptr), -1);

@@ -68,9 +68,7 @@ class SessionNotic final : public corelink::ICorelinkNotic {
 public:
     void OnStatusNotic(int, const char*) override {}
     void OnServerErrorNotic(int, const char*) override {}
-    void OnPlayResNotic(int code, const char*, int, int, int, int, int, int, int, int) override {
-        played = code == 0;
-    }
+    void OnPlayResNotic(int code, const char*, int, int, int, int, int, int, int, int) override { played = code == 0; }
     std::atomic<bool> played{false};
 };
 
@@ -131,8 +129,8 @@ void BM_SessionSenderToWire(benchmark::State& state) {
     const corelink::QvVideoParam video{};
     corelink::QvDataSystemParam system;
     system.secure = false;
-    if (session->Init("u-bench", stand.account.access_key.c_str(), stand.account.secret.c_str(),
-                      stand.instance.c_str(), 0, notic, &video, &system, 1, stand.service->base_url().c_str()) != 0 ||
+    if (session->Init("u-bench", stand.account.access_key.c_str(), stand.account.secret.c_str(), stand.instance.c_str(),
+                      0, notic, &video, &system, 1, stand.service->base_url().c_str()) != 0 ||
         session->GetPhoneConnect() != 0 || !WaitFor(notic->played))
         return state.SkipWithError("the session did not play");
     stand.Received(0);

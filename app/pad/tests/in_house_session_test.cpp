@@ -96,7 +96,8 @@ protected:
 
     // Pictures at the view's size, newer than `after`.
     bool PlaysIntoTheView(int after) {
-        return Eventually([&] { return view.pictures.load() > after + 3 && view.LastSize() == std::make_pair(180, 320); });
+        return Eventually(
+            [&] { return view.pictures.load() > after + 3 && view.LastSize() == std::make_pair(180, 320); });
     }
 
     SessionThreads threads;

@@ -184,7 +184,7 @@ std::vector<uint8_t> CQVPhoneControl::DecodeCameraFrame(const CaptureFrameDesc& 
         if (!cameraSource_) return {};
         if (!cameraDecoder_) {
             const int type = desc.captureType == capture::CAPTURE_TYPE_H264 ? codec_interface::kCodecH264Decoder
-                                                                             : codec_interface::kCodecPictureDecoder;
+                                                                            : codec_interface::kCodecPictureDecoder;
             auto made = backends_.codecs ? backends_.codecs(type) : nullptr;
             codec_interface::CVideoCodecParam param;
             param.pixelFormat = codec_interface::kPixelI420;

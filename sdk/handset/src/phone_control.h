@@ -40,8 +40,7 @@ struct PhoneBackends {
 
 // The process's desktop seam that new phones take (IHandset::SetInputSeam); replace, when
 // given, is stored first.
-std::shared_ptr<os::InputSeam> ProcessInputSeam(
-    std::optional<std::shared_ptr<os::InputSeam>> replace = std::nullopt);
+std::shared_ptr<os::InputSeam> ProcessInputSeam(std::optional<std::shared_ptr<os::InputSeam>> replace = std::nullopt);
 
 // The sound stream's parameters, from the play answer.
 struct QvAudioParam {

@@ -47,7 +47,8 @@ bool ValidTouch(const int* xs, const int* ys, int count) {
 }
 
 int Clamp32(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The rotation step, in 64 bits: the phone's W and H may be as large as the record holds.
@@ -295,8 +296,7 @@ int CQVPhoneControl::SendImeComposition(char* echo, unsigned echoSize) {
     }
     committed.bytes.resize(std::min<size_t>(committed.bytes.size(), size_t(length)));
     HANDSET_LOG(kLogTrace, "input str [%zu bytes]", committed.bytes.size());
-    const std::string utf8 =
-        committed.encoding == os::TextEncoding::kGb ? GbkToUtf8(committed.bytes) : committed.bytes;
+    const std::string utf8 = committed.encoding == os::TextEncoding::kGb ? GbkToUtf8(committed.bytes) : committed.bytes;
     auto corelink = Corelink();
     const int result = corelink ? corelink->SendInputStringReq(utf8.c_str()) : 0;
     if (result == 0) Echo(utf8, echo, echoSize);

@@ -61,8 +61,8 @@ protected:
     // The size the head's sequence parameter set announces.
     static std::pair<int, int> HeadSize(const std::string& head) {
         codec_interface::CSeqParameterSet sps;
-        if (!ICodecInterface::H264DecodeSeqParameterSet(reinterpret_cast<const uint8_t*>(head.data()),
-                                                         int(head.size()), &sps))
+        if (!ICodecInterface::H264DecodeSeqParameterSet(reinterpret_cast<const uint8_t*>(head.data()), int(head.size()),
+                                                        &sps))
             return {0, 0};
         return {sps.width, sps.height};
     }
@@ -74,12 +74,9 @@ TEST_F(CaptureTest, CropAndTransposeFollowTheAskedSizeTheCameraAndThePhoneRotati
         const char* filter;
     };
     const Case cases[] = {
-        {720, 1280, 0, 0, "transpose=2,crop=720:1280:0:0"},
-        {480, 640, 0, 0, "transpose=2,crop=720:960:0:160"},
-        {480, 640, 1, 0, "transpose=3,crop=720:960:0:160"},
-        {480, 640, 1, 2, "transpose=3,crop=720:960:0:160"},
-        {480, 640, 0, 1, "transpose=0,crop=720:960:0:160"},
-        {480, 640, 1, 3, "transpose=1,crop=720:960:0:160"},
+        {720, 1280, 0, 0, "transpose=2,crop=720:1280:0:0"},   {480, 640, 0, 0, "transpose=2,crop=720:960:0:160"},
+        {480, 640, 1, 0, "transpose=3,crop=720:960:0:160"},   {480, 640, 1, 2, "transpose=3,crop=720:960:0:160"},
+        {480, 640, 0, 1, "transpose=0,crop=720:960:0:160"},   {480, 640, 1, 3, "transpose=1,crop=720:960:0:160"},
         {360, 1280, 0, 0, "transpose=2,crop=360:1280:180:0"},
     };
     for (const auto& c : cases) {
@@ -101,7 +98,7 @@ TEST_F(CaptureTest, CropAndTransposeFollowTheAskedSizeTheCameraAndThePhoneRotati
 
 TEST_F(CaptureTest, OneHeadPerOpeningRetriedUntilAPacketCarriesIt) {
     auto source = Camera(320, 240);
-    source->Push(Nv12(320, 240), *phone);  // not open yet
+    source->Push(Nv12(320, 240), *phone);             // not open yet
     session().notic->OnCameraNotic(0, true, 0, 240);  // no size: still closed
     source->Push(Nv12(320, 240), *phone);
     EXPECT_EQ(journal.Count("corelink Camera"), 0u);

@@ -104,8 +104,8 @@ TEST_F(InputTest, MovesNeedAPointerDownAndRefusalsSendNothing) {
     EXPECT_EQ(phone->SendTouch(2, &x, &y, 1), 0);
     EXPECT_EQ(phone->SendTouch(1, &x, &y, 1), 0);
     EXPECT_EQ(phone->SendTouch(2, &x, &y, 1), 0);
-    EXPECT_EQ(Touches(), (std::vector<std::string>{"corelink Touch 0 36,64", "corelink Touch 2 36,64",
-                                                   "corelink Touch 1 -1,-1"}));
+    EXPECT_EQ(Touches(),
+              (std::vector<std::string>{"corelink Touch 0 36,64", "corelink Touch 2 36,64", "corelink Touch 1 -1,-1"}));
 
     std::vector<int> many(11, 1);
     EXPECT_EQ(phone->SendTouch(0, many.data(), many.data(), 11), -1);
@@ -233,10 +233,10 @@ TEST_F(InputTest, ImeTextThroughTheDesktopSeam) {
         const char* name;
         std::string bytes;
         os::TextEncoding encoding;
-        int error;           // 0: the text is there
+        int error;  // 0: the text is there
         unsigned echoSize;
         int result;
-        const char* sent;    // null: nothing sent
+        const char* sent;  // null: nothing sent
         const char* echo;
     };
     const Case cases[] = {
@@ -258,7 +258,8 @@ TEST_F(InputTest, ImeTextThroughTheDesktopSeam) {
         char echo[16] = "-";
         EXPECT_EQ(phone->SendImeInput(kWmImeEndComposition, 0, 0, echo, c.echoSize), c.result);
         if (c.sent) {
-            EXPECT_EQ(journal.With("corelink Input "), std::vector<std::string>{std::string("corelink Input ") + c.sent});
+            EXPECT_EQ(journal.With("corelink Input "),
+                      std::vector<std::string>{std::string("corelink Input ") + c.sent});
         } else {
             EXPECT_TRUE(journal.With("corelink Input ").empty());
         }
@@ -313,11 +314,11 @@ TEST_F(InputTest, PassThroughsAndRefusals) {
     EXPECT_EQ(phone->SetVideoParam(20, 4096, 720, 1280), 0);
     EXPECT_EQ(phone->SetRotation(3), 0);
     EXPECT_EQ(phone->ChangeIsp(0x10000), 0);
-    EXPECT_EQ(journal.With("corelink "), (std::vector<std::string>{
-                                   "corelink Location 1 2 3 4 5 6 7 8.5", "corelink Sensor 7 0.5 -1 2",
-                                   "corelink MsgTrans svc hello", "corelink Copy clip", "corelink Input typed",
-                                   "corelink VideoParam 20 4096 720 1280", "corelink Rotation 3 0",
-                                   "corelink ChangeIsp 65536"}));
+    EXPECT_EQ(journal.With("corelink "),
+              (std::vector<std::string>{"corelink Location 1 2 3 4 5 6 7 8.5", "corelink Sensor 7 0.5 -1 2",
+                                        "corelink MsgTrans svc hello", "corelink Copy clip", "corelink Input typed",
+                                        "corelink VideoParam 20 4096 720 1280", "corelink Rotation 3 0",
+                                        "corelink ChangeIsp 65536"}));
     session().Fail("corelink Copy");
     EXPECT_EQ(phone->SendCopyString("clip"), -1);
 }

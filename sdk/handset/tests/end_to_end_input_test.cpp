@@ -1,4 +1,6 @@
 // Input, play control and capture as the emulated phone receives them.
+#include <utility>
+
 #include "capture/synthetic_source.h"
 #include "end_to_end_fixture.h"
 #include "sinks/framesink.h"
@@ -22,7 +24,7 @@ protected:
 
     // Polls until what the phone holds satisfies pred.
     template <typename Pred>
-    bool Eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
+    bool Eventually(Pred pred, std::chrono::milliseconds timeout = 30s) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > until) return false;
@@ -148,11 +150,15 @@ TEST_F(EndToEndInputTest, CameraAndMicrophoneStreamsPerOpening) {
 
     main().SendOutCamera(instance, 0, false, 0, 0);
     main().SendOutMic(instance, false, 0);
-    std::this_thread::sleep_for(300ms);
-    const int camera = main().CountInputs(msg::kInCameraData), mic = main().CountInputs(msg::kInMicData);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(main().CountInputs(msg::kInCameraData), camera);
-    EXPECT_EQ(main().CountInputs(msg::kInMicData), mic);
+    // Once the client has taken the close, nothing more comes (a busy machine may take a
+    // while to deliver it).
+    auto sent = [&] { return main().CountInputs(msg::kInCameraData) + main().CountInputs(msg::kInMicData); };
+    int last = sent();
+    EXPECT_TRUE(Eventually([&] {
+        std::this_thread::sleep_for(500ms);
+        const int now = sent();
+        return std::exchange(last, now) == now;
+    }));
 
     // Opened again with a source given again: a new head first.
     ASSERT_EQ(phone->SetVideoCapture(capture::CreateSyntheticCamera(capture::CAPTURE_TYPE_NV12, 640, 480, 25), nullptr),

@@ -3,6 +3,8 @@
 #include "account/login_form.h"
 #include "settings/update_form.h"
 #include "custom_controls.h"
+#include "handset/handset.h"
+#include "os/committed_text.h"
 #include "relogin_prompt.h"
 #include "skin_archive.h"
 #include "os/desktop_services.h"
@@ -23,6 +25,7 @@ MainThread::FormMakers StartupFormMakers() {
 }
 
 void ReleaseDesktopServices() {
+    handset::IHandset::SetInputSeam(nullptr);
     ui::SetHotKeyService(nullptr);
     ui::SetClipboard(nullptr);
 }
@@ -41,6 +44,9 @@ MainThread::Options ProgramStartupOptions() {
             const os::DesktopServices desktop = os::CreateDesktopServices();
             ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(desktop.clipboard));
             ui::ConnectDesktopHotKeys(desktop);
+            // Phones ask the desktop whether Control is down and what an input method
+            // committed in their window.
+            handset::IHandset::SetInputSeam(os::CreateDesktopInputSeam(desktop.key_states));
         }
     };
     return options;

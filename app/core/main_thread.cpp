@@ -27,8 +27,7 @@
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/resource/global_manager.h"
-
-namespace {
+#include "wirelane/ws_manager.h"
 
 void TrustConfiguredAuthorities(const ConfigManager& config) {
     // Every TLS client of the program trusts the configured authorities (or the system's
@@ -42,7 +41,10 @@ void TrustConfiguredAuthorities(const ConfigManager& config) {
     HttpClient::GetInstance().SetStorageConfiguration(storage);
     const std::string sdkCaPath = caFile.string();
     gatepost::IGatepost::SetCaPath(sdkCaPath.empty() ? nullptr : sdkCaPath.c_str());
+    wirelane::IWSManagerInterface::SetCaPath(sdkCaPath.empty() ? nullptr : sdkCaPath.c_str());
 }
+
+namespace {
 
 // caption, system menu, sizing frame, minimise box
 constexpr std::uint32_t kFirstWindowStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;

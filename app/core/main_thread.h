@@ -23,6 +23,7 @@ class Value;
 namespace nim_comp {
 class WindowEx;
 }
+class ConfigManager;
 
 // The log folder text handed to the streaming back-ends: UTF-8, at most this many bytes.
 inline constexpr std::size_t kStreamingLogDirMax = 255;
@@ -30,6 +31,11 @@ inline constexpr std::size_t kStreamingLogDirMax = 255;
 // The log folder as the streaming back-ends take it: the folder as UTF-8, or empty when it
 // is empty or longer than kStreamingLogDirMax bytes (the back-ends then use their default).
 std::string StreamingLogDir(const std::filesystem::path& folder);
+
+// Hands config.ini's certificate authorities (CA_FILE; empty: the system's store) to every
+// TLS client of the program: the service API client, object storage, and the SDK's service
+// client and control channel. Start-up runs it; so may a test that stands in for start-up.
+void TrustConfiguredAuthorities(const ConfigManager& config);
 
 // The UI thread: starts the program on the process's first thread before its message loop
 // runs, and shuts it down after the loop has ended. It owns the six worker threads.

@@ -33,6 +33,13 @@ struct CaptureFrameDesc {
     int channels = 0;
 };
 
+// What the caller may set of the phone's camera encoding.
+struct CameraEncodeParam {
+    int bitrate = 1048576;  // bit/s
+    int frameRate = 25;
+    int keyInterval = 25;   // pictures from one key picture to the next
+};
+
 class ICaptureSource;
 
 // Called on the source's thread for every captured frame; data is valid for the call only.

@@ -351,6 +351,13 @@ SdkAnswer SdkService::PhoneConnect(const Json::Value& body, const Auth& auth) {
     if (body.isMember("sdkStreamLevel") && !body["sdkStreamLevel"].isString()) return BadParameter("sdkStreamLevel");
     std::string sdk_version;
     if (auto refusal = CheckTicket(body, auth, sdk_version)) return *refusal;
+    {
+        std::lock_guard l(mu_);
+        if (lost_phone_connects_ > 0) {
+            --lost_phone_connects_;
+            return Ok(Json::Value(Json::objectValue));
+        }
+    }
     int code = 0;
     std::string msg;
     Json::Value data =
@@ -532,6 +539,11 @@ void SdkService::SetPhoneEndpoint(const std::string& instance_no, PhoneEndpoint 
     } else {
         endpoints_[instance_no] = std::move(endpoint);
     }
+}
+
+void SdkService::LoseNextPhoneConnects(int times) {
+    std::lock_guard l(mu_);
+    lost_phone_connects_ = times;
 }
 
 void SdkService::SetDefaultPhoneEndpoint(PhoneEndpoint endpoint) {

@@ -100,6 +100,11 @@ public:
     // The picture a handed-out screenshot URL of this instance serves.
     void SetScreenshot(const std::string& instance_no, std::string jpeg);
 
+    // A failure on demand: the next `times` phone-connect requests are answered with success
+    // but without the session (as a gateway that lost the record), which a client must take
+    // as a failed request.
+    void LoseNextPhoneConnects(int times);
+
     // What the statistics service received: collected messages, and uploaded logs by the
     // upload path's last two segments ("<logReportConfigId>/<instanceNo>").
     std::vector<Json::Value> collected_messages() const;
@@ -171,6 +176,7 @@ private:
     std::map<std::pair<std::string, std::string>, PhoneEndpoint> line_endpoints_;  // by instance, ispCode
     std::map<std::string, SdkSession> sessions_;                                  // by session id
     std::map<std::string, std::string> screenshots_;                              // by instance
+    int lost_phone_connects_ = 0;
     std::vector<Json::Value> collected_;
     std::map<std::string, std::string> uploaded_logs_;
 };

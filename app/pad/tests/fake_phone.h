@@ -29,10 +29,10 @@ public:
     int StartShow(const void*, const handset::RECT*, int) override { return Record("StartShow"); }
     int StartOut() override { return Record("StartOut"); }
     int SetShowSize(int w, int h) override { return Record("SetShowSize " + Join({w, h})); }
-    int SetVideoCapture(std::shared_ptr<capture::ICaptureInterface>, const capture::CameraEncodeParam*) override {
+    int SetVideoCapture(std::shared_ptr<capture::ICaptureSource>, const capture::CameraEncodeParam*) override {
         return Record("SetVideoCapture");
     }
-    int SetAudioCapture(std::shared_ptr<capture::ICaptureInterface>) override { return Record("SetAudioCapture"); }
+    int SetAudioCapture(std::shared_ptr<capture::ICaptureSource>) override { return Record("SetAudioCapture"); }
     int SendTouch(int action, int* xs, int* ys, int count) override {
         std::vector<int> v{action};
         for (int n = 0; n < count; ++n) v.insert(v.end(), {xs[n], ys[n]});

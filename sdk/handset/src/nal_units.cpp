@@ -27,6 +27,7 @@ int NalType(int format, uint8_t header) {
 }
 
 constexpr int kH264Sps = 7;
+constexpr int kH264Pps = 8;
 constexpr int kH265Vps = 32;
 constexpr int kH265Sps = 33;
 
@@ -65,6 +66,25 @@ std::optional<codec_interface::CVideoSize> AnnouncedSize(int format, const uint8
     }
     if (!read || sps.width <= 0 || sps.height <= 0) return std::nullopt;
     return codec_interface::CVideoSize{sps.width, sps.height};
+}
+
+std::optional<ByteRange> H264StreamHead(const uint8_t* data, size_t length) {
+    if (data == nullptr) return std::nullopt;
+    const int format = corelink::QV_VIDEO_FORMAT_H264;
+    size_t unit = 0;
+    while (unit < length) {
+        const size_t code = StartCodeAt(data, length, unit);
+        if (code == 0 || unit + code >= length) return std::nullopt;
+        const size_t next = NextStartCode(data, length, unit + code);
+        if (NalType(format, data[unit + code]) == kH264Sps) {
+            const size_t ppsCode = StartCodeAt(data, length, next);
+            if (ppsCode == 0 || next + ppsCode >= length || NalType(format, data[next + ppsCode]) != kH264Pps)
+                return std::nullopt;
+            return ByteRange{unit, NextStartCode(data, length, next + ppsCode)};
+        }
+        unit = next;
+    }
+    return std::nullopt;
 }
 
 }  // namespace handset

@@ -21,4 +21,12 @@ bool BeginsWithParameterSet(int format, const uint8_t* data, size_t length);
 // size.
 std::optional<codec_interface::CVideoSize> AnnouncedSize(int format, const uint8_t* data, size_t length);
 
+// Where an H.264 packet's stream head lies: from the start code of its first sequence
+// parameter set to the end of the picture parameter set that must follow it at once.
+struct ByteRange {
+    size_t begin = 0;
+    size_t end = 0;
+};
+std::optional<ByteRange> H264StreamHead(const uint8_t* data, size_t length);
+
 }  // namespace handset

@@ -39,6 +39,7 @@ PhoneBackends PhoneBackends::Platform() {
     b.pictureOutput = [] { return framesink::IVideoPlayInterface::CreateFramesink(framesink::FRAMESINK_TYPE_TARGET); };
     b.soundOutput = [] { return soundsink::IAudioPlayInterface::CreateSoundsink(); };
     b.probe = &HardwareDecodeProbe::Process();
+    b.input = ProcessInputSeam();
     return b;
 }
 
@@ -46,11 +47,6 @@ std::shared_ptr<IHandset> IHandset::CreateQVPhone() {
     static std::once_flag versionLogged;
     std::call_once(versionLogged, [] { HANDSET_LOG(kLogInfo, "handset Version[%s]", kSdkVersion); });
     return std::make_shared<CQVPhoneControl>(PhoneBackends::Platform());
-}
-
-int IHandset::GetMicCaptureSampleCount(capture::emCAPTURE_TYPE type, int sampleRate) {
-    // Type 8 is a codec whose frames always hold 1024 samples; the rest take 20 ms.
-    return static_cast<int>(type) == 8 ? 1024 : sampleRate / 50;
 }
 
 CQVPhoneControl::CQVPhoneControl(PhoneBackends backends)
@@ -228,6 +224,17 @@ void CQVPhoneControl::Uninit() {
         std::lock_guard lock(recordsMu_);
         notic_.reset();
         dataParam_.reset();
+    }
+    // No key may stay down on the phone after the session.
+    ReleaseHeldKeys(Corelink());
+    {
+        // A session used again has opened no stream yet: the sources' frames wait for that.
+        std::lock_guard lock(captureMu_);
+        cameraOpen_ = micOpen_ = false;
+        cameraHeadSent_ = micHeadSent_ = false;
+        cameraEncoder_.reset();
+        cameraDecoder_.reset();
+        micEncoder_.reset();
     }
     std::shared_ptr<corelink::IQVInternalCorelink> corelink;
     {
@@ -438,16 +445,6 @@ void CQVPhoneControl::OnAvConfResNotic(int code, const char* msg, int fps, int b
         }
     }
     Notify([&](IQVPhoneNotic& n) { n.OnAvConfResNotic(code, msg, fps, bitrate, width, height); });
-}
-
-void CQVPhoneControl::OnMicNotic(bool on, int sampleRate) {
-    // A phone that opens its microphone without a rate gets 8 kHz.
-    const int rate = on && sampleRate < 1 ? 8000 : sampleRate;
-    Notify([&](IQVPhoneNotic& n) { n.OnMicNotic(on, rate); });
-}
-
-void CQVPhoneControl::OnCameraNotic(int type, bool on, int width, int height) {
-    Notify([&](IQVPhoneNotic& n) { n.OnCameraNotic(type, on, width, height); });
 }
 
 void CQVPhoneControl::OnSetRotationResNotic(int code) {

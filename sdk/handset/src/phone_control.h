@@ -6,14 +6,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "capture/capture_interface.h"
 #include "codec/codec_interface.h"
 #include "corelink/corelink.h"
 #include "handset/handset.h"
 #include "hardware_probe.h"
 #include "media_queue.h"
+#include "os/committed_text.h"
 #include "sinks/framesink.h"
 #include "sinks/soundsink.h"
 
@@ -28,9 +32,15 @@ struct PhoneBackends {
     std::function<std::shared_ptr<soundsink::IAudioPlayInterface>()> soundOutput;
     HardwareDecodeProbe* probe = nullptr;
     size_t queueCapBytes = MediaQueue::kDefaultCapBytes;
+    // The desktop's answers for keys and input-method text; null: Control up, no text.
+    std::shared_ptr<os::InputSeam> input;
 
     static PhoneBackends Platform();
 };
+
+// The process's desktop seam that new phones take (IHandset::SetInputSeam); replace, when
+// given, is stored first.
+std::shared_ptr<os::InputSeam> ProcessInputSeam(std::optional<std::shared_ptr<os::InputSeam>> replace = std::nullopt);
 
 // The sound stream's parameters, from the play answer.
 struct QvAudioParam {
@@ -63,6 +73,7 @@ struct OutSettings {
 // decode thread of its own.
 class CQVPhoneControl final : public IHandset,
                               public corelink::ICorelinkNotic,
+                              public capture::ICaptureNotify,
                               public std::enable_shared_from_this<CQVPhoneControl> {
 public:
     enum State : int { kIdle = 0, kInitialising = 1, kReady = 2, kStopping = 3 };
@@ -78,9 +89,9 @@ public:
     int StartShow(const void* window, const RECT* viewRect, int rotation) override;
     int StartOut() override;
     int SetShowSize(int width, int height) override;
-    int SetVideoCapture(std::shared_ptr<capture::ICaptureInterface> source,
+    int SetVideoCapture(std::shared_ptr<capture::ICaptureSource> source,
                         const capture::CameraEncodeParam* params) override;
-    int SetAudioCapture(std::shared_ptr<capture::ICaptureInterface> source) override;
+    int SetAudioCapture(std::shared_ptr<capture::ICaptureSource> source) override;
     int SendTouch(int action, int* xs, int* ys, int count) override;
     int SendRawTouch(int action, int* xs, int* ys, int count) override;
     void MapTouchPoints(int action, int* xs, int* ys, int* count) override;
@@ -121,11 +132,15 @@ public:
     void OnIspListNotic(const corelink::QvIspInfo* list, int count) override;
     void OnDelayNotic(int delayMs) override;
 
+    // ---- capture::ICaptureNotify (phone_capture.cpp) ----
+    void OnCaptureData(std::shared_ptr<capture::ICaptureSource> source, const uint8_t* data, int size) override;
+
     // For tests: what waits for the decode thread.
     const MediaQueue& queue() const { return queue_; }
     int state() const { return state_.load(); }
     bool playing() const { return playing_.load(); }
     int inputMode() const { return inputMode_.load(); }
+    std::vector<int> heldKeys() const;
 
 private:
     // Init's record checks and copies; false on a refused record (logged).
@@ -147,6 +162,37 @@ private:
     }
     // A media status code to the program and to the session's statistics.
     void RaiseStatus(int code);
+
+    // ---- input (phone_input.cpp) ----
+    // The touch's points as the phone takes them (view rectangle, video size, rotation), or
+    // nothing kept; false when the touch cannot be mapped (no records, a degenerate
+    // rectangle or video size).
+    bool MapPoints(int action, const int* xs, const int* ys, int count, std::vector<int>* outX,
+                   std::vector<int>* outY) const;
+    // Sends a touch in the caller's arrays (showMode 0 and raw touches).
+    int SendTouchAsGiven(const std::shared_ptr<corelink::IQVInternalCorelink>& corelink, int action, int* xs, int* ys,
+                         int count);
+    int SendKeyPair(uint8_t code);
+    int SendImeChar(uintptr_t wParam, char* echo, unsigned echoSize);
+    int SendImeComposition(char* echo, unsigned echoSize);
+    // Key ups for every held key; the set is empty afterwards.
+    void ReleaseHeldKeys(const std::shared_ptr<corelink::IQVInternalCorelink>& corelink);
+
+    // ---- capture (phone_capture.cpp) ----
+    void OnCameraFrame(const std::shared_ptr<capture::ICaptureSource>& source, const capture::CaptureFrameDesc& desc,
+                       const uint8_t* data, int size);
+    void OnMicFrame(const std::shared_ptr<capture::ICaptureSource>& source, const capture::CaptureFrameDesc& desc,
+                    const uint8_t* data, int size);
+    // The picture of a compressed camera frame in I420, empty when it cannot be had.
+    std::vector<uint8_t> DecodeCameraFrame(const capture::CaptureFrameDesc& desc, const uint8_t* data, int size);
+    // The camera encoder of this opening, made at its first frame; null drops the frame.
+    std::shared_ptr<codec_interface::ICodecInterface> CameraEncoder(const capture::CaptureFrameDesc& desc);
+    std::shared_ptr<codec_interface::ICodecInterface> MicEncoder(const capture::CaptureFrameDesc& desc);
+    // Sends the camera head from the packet when it is still due; false drops the frame.
+    bool SendCameraHead(const std::shared_ptr<codec_interface::ICodecInterface>& encoder,
+                        const codec_interface::CEncodeOutParam::Packet& packet);
+    bool SendMicHead(const capture::CaptureFrameDesc& desc);
+    std::shared_ptr<capture::ICaptureNotify> CaptureNotify() { return shared_from_this(); }
 
     // ---- decode thread (decode_thread.cpp) ----
     void DecodeThread(std::shared_ptr<OutSettings> out);
@@ -193,6 +239,28 @@ private:
     std::atomic<bool> lastPlay_{true};
     std::atomic<int> inputMode_{1};
     std::atomic<bool> cursorShown_{false};
+    std::atomic<bool> touchDown_{false};
+    mutable std::mutex heldMu_;
+    std::set<int> heldKeys_;  // virtual keys sent down and not yet up
+
+    // Capture, under captureMu_.
+    std::mutex captureMu_;
+    std::shared_ptr<capture::ICaptureSource> cameraSource_;
+    std::shared_ptr<capture::ICaptureSource> micSource_;
+    capture::CameraEncodeParam cameraEncodeParams_;
+    bool cameraOpen_ = false;
+    int cameraWidth_ = 0;
+    int cameraHeight_ = 0;
+    int cameraType_ = 0;
+    bool micOpen_ = false;
+    int micRate_ = 0;
+    bool cameraHeadSent_ = false;
+    bool micHeadSent_ = false;
+    std::shared_ptr<codec_interface::ICodecInterface> cameraEncoder_;
+    std::shared_ptr<codec_interface::ICodecInterface> cameraDecoder_;
+    std::shared_ptr<codec_interface::ICodecInterface> micEncoder_;
+    std::mutex micScratchMu_;
+    std::vector<char> micScratch_;
 
     // The decode thread.
     std::mutex threadMu_;  // the handle, between StartShow/StartOut and Uninit

@@ -47,6 +47,7 @@ public:
         journal_.Add("Screen " + Join({width, height, bitrate, fps, rotation}));
     }
     void OnCursorNotic(bool show) override { journal_.Add("Cursor " + std::to_string(show)); }
+    void OnCopyNotic(const char* text) override { journal_.Add(std::string("Copy ") + text); }
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override {
         // The fake decoder writes the packet's number into every luma byte.
         journal_.Add("Frame " + Join({width, height, size, static_cast<uint8_t>(data[0])}));
@@ -82,6 +83,19 @@ public:
 
     int initResult = 0;
     std::shared_ptr<corelink::ICorelinkNotic> notic;
+    // Sends whose journal line starts with the prefix answer -1 (the line is still written).
+    void Fail(std::string prefix) {
+        std::lock_guard lock(mu_);
+        failing_ = std::move(prefix);
+    }
+    // What the capture path sent, byte for byte.
+    std::vector<std::string> cameraHeads, cameraData, micData;
+
+    template <typename Fn>
+    auto Sent(Fn fn) {
+        std::lock_guard lock(mu_);
+        return fn();
+    }
 
     int Init(const char* userId, const char* accessKey, const char* accessSecretKey, const char* instanceNo,
              int reserved, std::shared_ptr<corelink::ICorelinkNotic> n, const corelink::QvVideoParam* video,
@@ -109,24 +123,52 @@ public:
     int SendInKeyReq(bool down, uint8_t key) override {
         return Log("corelink Key " + std::to_string(down) + " " + std::to_string(key));
     }
-    int SendInLocationReq(float, float, float, float, float, float, float, float) override {
-        return Log("corelink Location");
+    int SendInLocationReq(float v1, float v2, float v3, float v4, float v5, float v6, float v7, float v8) override {
+        return Log("corelink Location " + Floats({v1, v2, v3, v4, v5, v6, v7, v8}));
     }
-    int SendInSensorReq(int, float, float, float) override { return Log("corelink Sensor"); }
-    int SendMsgTransReq(const char*, const char*) override { return Log("corelink MsgTrans"); }
-    int SendCopyStringReq(const char*) override { return Log("corelink Copy"); }
-    int SendInputStringReq(const char*) override { return Log("corelink Input"); }
+    int SendInSensorReq(int type, float x, float y, float z) override {
+        return Log("corelink Sensor " + std::to_string(type) + " " + Floats({x, y, z}));
+    }
+    int SendMsgTransReq(const char* service, const char* msg) override {
+        return Log(std::string("corelink MsgTrans ") + service + " " + msg);
+    }
+    int SendCopyStringReq(const char* text) override { return Log(std::string("corelink Copy ") + text); }
+    int SendInputStringReq(const char* text) override { return Log(std::string("corelink Input ") + text); }
     int SendPlayControlReq(bool video, bool audio) override {
         return Log("corelink PlayControl " + std::to_string(video) + " " + std::to_string(audio));
     }
-    int SendSetVideoParamReq(int, int, int, int) override { return Log("corelink VideoParam"); }
-    int SendInMicParamReq(int, int, int) override { return Log("corelink MicParam"); }
-    int SendInMicDataReq(const char*, size_t) override { return Log("corelink MicData"); }
-    int SendInCameraParamReq(int, int, int, const char*, int) override { return Log("corelink CameraParam"); }
-    int SendInCameraDataReq(const char*, size_t) override { return Log("corelink CameraData"); }
-    int SendSetRotationReq(int, int) override { return Log("corelink Rotation"); }
+    int SendSetVideoParamReq(int fps, int bitrate, int width, int height) override {
+        return Log("corelink VideoParam " + RecordingNotic::Join({fps, bitrate, width, height}));
+    }
+    int SendInMicParamReq(int format, int rate, int channels) override {
+        return Log("corelink MicParam " + RecordingNotic::Join({format, rate, channels}));
+    }
+    int SendInMicDataReq(const char* data, size_t length) override {
+        {
+            std::lock_guard lock(mu_);
+            micData.emplace_back(data, length);
+        }
+        return Log("corelink MicData " + std::to_string(length));
+    }
+    int SendInCameraParamReq(int format, int width, int height, const char* head, int length) override {
+        {
+            std::lock_guard lock(mu_);
+            cameraHeads.emplace_back(head, size_t(length));
+        }
+        return Log("corelink CameraParam " + RecordingNotic::Join({format, width, height}));
+    }
+    int SendInCameraDataReq(const char* data, size_t length) override {
+        {
+            std::lock_guard lock(mu_);
+            cameraData.emplace_back(data, length);
+        }
+        return Log("corelink CameraData");
+    }
+    int SendSetRotationReq(int value1, int value2) override {
+        return Log("corelink Rotation " + RecordingNotic::Join({value1, value2}));
+    }
     int SendInputModeReq(int mode) override { return Log("corelink InputMode " + std::to_string(mode)); }
-    int ChangeIsp(int) override { return Log("corelink ChangeIsp"); }
+    int ChangeIsp(int ispCode) override { return Log("corelink ChangeIsp " + std::to_string(ispCode)); }
     int ReportStat(bool ok, int collectType, int errorCode, const char*, const char*) override {
         return Log("corelink ReportStat " + RecordingNotic::Join({ok, collectType, errorCode}));
     }
@@ -135,8 +177,20 @@ public:
 private:
     int Log(const std::string& line) {
         journal_.Add(line);
-        return 0;
+        std::lock_guard lock(mu_);
+        return !failing_.empty() && line.rfind(failing_, 0) == 0 ? -1 : 0;
     }
+    static std::string Floats(std::initializer_list<float> values) {
+        std::string out;
+        for (float v : values) {
+            char text[32];
+            std::snprintf(text, sizeof(text), "%g", v);
+            out += (out.empty() ? "" : " ") + std::string(text);
+        }
+        return out;
+    }
+    std::mutex mu_;
+    std::string failing_;
     Journal& journal_;
 };
 

@@ -44,11 +44,13 @@ protected:
         b.soundOutput = [this] { return std::make_shared<FakeSoundOutput>(lab); };
         b.probe = &probe;
         b.queueCapBytes = queueCap;
+        b.input = seam;
         return std::make_shared<handset::CQVPhoneControl>(b);
     }
 
     std::shared_ptr<codec_interface::ICodecInterface> MakeCodec(int type) {
         journal.Add("codec create " + std::to_string(type));
+        if (realCodecs) return codec_interface::ICodecInterface::Create(type);
         if (type == codec_interface::kCodecAudioDecoder) return std::make_shared<FakeAudioCodec>(lab);
         return std::make_shared<FakeVideoCodec>(lab, type);
     }
@@ -99,6 +101,9 @@ protected:
 
     Journal journal;
     LogCapture log;
+    // The capture tests encode and decode for real.
+    bool realCodecs = false;
+    std::shared_ptr<os::FakeInputSeam> seam = std::make_shared<os::FakeInputSeam>();
     MediaLab lab;
     handset::HardwareDecodeProbe probe;
     int nextCorelinkInit = 0;

@@ -10,10 +10,15 @@
 // The capture library's types, as far as the phone's interface names them. The
 // program hands capture sources over as they are; only the capture layer defines them.
 namespace capture {
-class ICaptureInterface;
+class ICaptureSource;
 struct CameraEncodeParam;
 enum emCAPTURE_TYPE : int;
 }  // namespace capture
+
+// What the phone asks the desktop while it turns local input into phone input.
+namespace os {
+class InputSeam;
+}  // namespace os
 
 // handset: the SDK's phone library. One phone object per cloud-phone session: it checks
 // and copies the program's records, drives one corelink session, decodes and outputs the
@@ -184,6 +189,12 @@ public:
     // Samples per channel of one microphone packet the capture set-up should deliver.
     static int GetMicCaptureSampleCount(capture::emCAPTURE_TYPE type, int sampleRate);
 
+    // The desktop that phones created from now on ask whether Control is down and what an
+    // input method committed in their window. Without one, Control reads as up and no
+    // window has committed text. The program sets it once its display is up and clears it
+    // before the display closes.
+    static void SetInputSeam(std::shared_ptr<os::InputSeam> seam);
+
     // Records may be null (defaults), except data. The records are copied at once.
     virtual int Init(std::shared_ptr<IQVPhoneNotic> notic, const QvDataParam* data, const QvVideoParam* video,
                      const QvSysParam* sys, const QVOutParam* out) = 0;
@@ -201,9 +212,9 @@ public:
     virtual int SetShowSize(int width, int height) = 0;
 
     // Camera and microphone sources the phone's capture requests are fed from.
-    virtual int SetVideoCapture(std::shared_ptr<capture::ICaptureInterface> source,
+    virtual int SetVideoCapture(std::shared_ptr<capture::ICaptureSource> source,
                                 const capture::CameraEncodeParam* params) = 0;
-    virtual int SetAudioCapture(std::shared_ptr<capture::ICaptureInterface> source) = 0;
+    virtual int SetAudioCapture(std::shared_ptr<capture::ICaptureSource> source) = 0;
 
     // Input to the phone. Touch actions: 0 down, 1 up, 2 move, 3 cancel.
     virtual int SendTouch(int action, int* xs, int* ys, int count) = 0;

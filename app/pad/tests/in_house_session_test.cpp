@@ -1,0 +1,168 @@
+// A session of the in-house SDK through the real phone library, against the local service
+// stand-in's SDK service and its emulated phone over wss, trusted the way start-up trusts it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/main_thread.h"
+#include "core/tests/config_test_env.h"
+#include "devservice/phone_protocol.h"
+#include "devservice/service.h"
+#include "pad/pad_control_ic.h"
+#include "pad/video_view.h"
+#include "pad_recorders.h"
+#include "testsupport/test_pki.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The tile's view, noting the size of each picture the session hands it.
+class SizedView : public ui::DuiVideoView {
+public:
+    void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override {
+        lastSize = (int64_t(width) << 32) | uint32_t(height);
+        ++pictures;
+        DuiVideoView::onFrame(width, height, pixels, size, direction);
+    }
+    std::pair<int, int> LastSize() const {
+        const int64_t size = lastSize.load();
+        return {int(size >> 32), int(size & 0xFFFFFFFF)};
+    }
+    std::atomic<int64_t> lastSize{0};
+    std::atomic<int> pictures{0};
+};
+
+template <typename Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds timeout = 20s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class InHouseSessionTest : public core_test::ConfigTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const auto& pki = testsupport::TestPki::Get();
+        devservice::Options options;
+        devservice::PhoneOptions phoneOptions;
+        phoneOptions.cert_file = pki.cert_file;
+        phoneOptions.key_file = pki.key_file;
+        options.phone = phoneOptions;
+        service = std::make_unique<devservice::Service>(options);
+        ASSERT_TRUE(service->Start());
+        ASSERT_NE(service->phone(), nullptr);
+        ASSERT_TRUE(service->phone()->tls());
+
+        // The program's settings: the service, and the authority that signed the phone's
+        // certificate, handed to the SDK as start-up does.
+        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service->base_url() + "\nCA_FILE=" + pki.ca_file.string() + "\n");
+        ConfigManager::ResetInstanceForTesting();
+        TrustConfiguredAuthorities(ConfigManager::GetInstance());
+
+        const auto account = service->sdk().account_keys().at(0);
+        pad->instanceCode = service->sdk().instances_of(account.access_key).at(0);
+        pad->uuid = "u-10001";
+        pad->ak = account.access_key;
+        pad->sk = account.secret;
+        pad->supplierKind = kSupplierIntelligent;
+        session = std::make_shared<PadControlIC>(pad, [this] {
+            ++phonesMade;
+            return handset::IHandset::CreateQVPhone();
+        });
+        view.SetPlacement(ui::UiRect(0, 0, 180, 320));
+        view.SetSession(session);
+        tile.display = &view;
+        session->SetPreviewItem(&tile);
+    }
+
+    void TearDown() override {
+        if (session) session->Stop(0);
+        view.SetSession(nullptr);
+        session.reset();
+        service.reset();
+        ConfigManager::ResetInstanceForTesting();
+        TrustConfiguredAuthorities(ConfigManager::GetInstance());
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    devservice::PhoneServer& phone() { return *service->phone(); }
+
+    // Pictures at the view's size, newer than `after`.
+    bool PlaysIntoTheView(int after) {
+        return Eventually(
+            [&] { return view.pictures.load() > after + 3 && view.LastSize() == std::make_pair(180, 320); });
+    }
+
+    SessionThreads threads;
+    std::unique_ptr<devservice::Service> service;
+    std::shared_ptr<PadInfo> pad = std::make_shared<PadInfo>();
+    std::atomic<int> phonesMade{0};
+    SizedView view;
+    RecordingTile tile;
+    std::shared_ptr<PadControlIC> session;
+};
+
+TEST_F(InHouseSessionTest, PlaysAtTheViewsSizeAndATouchReachesThePhoneAtTheMappedPixel) {
+    session->SetQualityLevel(4);
+    session->Start(false);
+    ASSERT_TRUE(PlaysIntoTheView(0));
+    EXPECT_EQ(phonesMade.load(), 1);
+
+    // The view's touch sink is the session; a touch at the view's remote pixels.
+    SWTouchEvent* sink = view.touchEvent();
+    ASSERT_EQ(sink, session.get());
+    const int remoteWidth = view.RemoteWidth(), remoteHeight = view.RemoteHeight();
+    ASSERT_GT(remoteWidth, 0);
+    int x = remoteWidth / 4, y = remoteHeight * 3 / 4;
+    sink->OnTouchEvent(0, 1, &x, &y, nullptr);
+    ASSERT_TRUE(Eventually([&] { return phone().screen(pad->instanceCode)->touch_action == 0; }));
+    const auto screen = *phone().screen(pad->instanceCode);
+    EXPECT_EQ(std::make_pair(screen.touch_x, screen.touch_y), std::make_pair(remoteWidth / 4, remoteHeight * 3 / 4));
+
+    // The same through the session's normalised entry, as group control sends it.
+    const float nx = 0.5f, ny = 0.25f;
+    session->SendTouch(0, 1, &nx, &ny);
+    ASSERT_TRUE(Eventually([&] { return phone().screen(pad->instanceCode)->touch_y == int(0.25f * remoteHeight); }));
+    EXPECT_EQ(phone().screen(pad->instanceCode)->touch_x, int(0.5f * remoteWidth));
+}
+
+TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {
+    session->SetQualityLevel(4);
+    session->Start(false);
+    ASSERT_TRUE(PlaysIntoTheView(0));
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"the phone is gone (60309014)", [&] { phone().SendError(60309014, "no phone"); }},
+        {"the websocket drops (60701002)", [&] { phone().DropConnections(); }},
+        // A start whose phone-connect answer is lost restarts by itself.
+        {"phone-connect fails (60702001)",
+         [&] {
+             session->Stop(0);
+             service->sdk().LoseNextPhoneConnects(1);
+             session->Start(false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int made = phonesMade.load();
+        const int pictures = view.pictures.load();
+        c.fail();
+        ASSERT_TRUE(Eventually([&] { return phonesMade.load() > made; }));
+        EXPECT_TRUE(PlaysIntoTheView(pictures));
+        EXPECT_TRUE(session->IsActive());
+    }
+    // The first, one per restart, and for the lost answer the start and its restart.
+    EXPECT_EQ(phonesMade.load(), 5);
+}
+
+}  // namespace

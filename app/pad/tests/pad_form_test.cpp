@@ -192,7 +192,7 @@ TEST_F(PadFormTest, KeysAndCharactersReachThePhone) {
          {"Key(1,66,13)", "Key(2,66,13)"}},
         {"kind 2 without local ime sends no key", "PAD-2", false, false, {'A', ui::VK_RETURN}, {}, {}},
         {"Esc as back stays open", "PAD-0", false, true, {ui::VK_ESCAPE}, {}, {"Key(1,158,27)", "Key(2,158,27)"}},
-        {"Esc goes to the phone and closes", "PAD-0", false, false, {ui::VK_ESCAPE}, {}, {"Key(1,1,27)", "Audio(0)", "Level(5)"}, true},
+        {"Esc goes to the phone and closes", "PAD-0", false, false, {ui::VK_ESCAPE}, {}, {"Key(1,1,27)", "Key(2,1,27)", "Audio(0)", "Level(5)"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <memory>
@@ -83,6 +84,9 @@ private:
     std::set<HWND> input_method_off_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The frame edge the pointer last took hold of (the WM_SIZING edge numbers), for the
+    // size changes that follow.
+    std::atomic<int> resize_edge_{kSizingBottomRight};
 };
 
 }  // namespace ui::sdl

@@ -143,6 +143,11 @@ public:
     bool IsRemoved() const { return removed_; }
     ui::DuiVideoViewEx* GetVideoView() const { return video_view_; }
 
+protected:
+    // The toolkit gives a new window the skin's size once set-up is done: the layout for
+    // the orientation goes on top of it.
+    void OnCreated() override { SetOrientation(orientation_.load(), true); }
+
 private:
     // The owner's integer settings (messages 3060 and 3061).
     int ReadSetting(const std::string& key, int fallback);

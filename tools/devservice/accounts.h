@@ -86,6 +86,9 @@ public:
     void SetClock(Clock clock);
     // Tests: the transfer refuses these phone ids whatever their state.
     void RefuseTransferOf(std::vector<std::int64_t> phoneIds);
+    // The supplier code ("channelCode") of a phone of the token's account; nothing when the
+    // token is not valid or the account has no such phone.
+    std::optional<std::string> PhoneChannelOf(const std::string& token, const std::string& instanceCode) const;
     // The stand-in's own address, put before avatar paths ("/static/...").
     void set_base_url(std::string url);
 

@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "devservice/accounts.h"
+#include "devservice/screenshot_routes.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 
@@ -149,6 +150,7 @@ public:
     SdkService& sdk() { return sdk_; }
     // The accounts, their phones and groups, codes and tokens of the "/api" routes.
     AccountService& accounts() { return accounts_; }
+    ScreenshotRoutes& screenshots() { return screenshots_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -183,6 +185,7 @@ private:
 
     SdkService sdk_;
     AccountService accounts_;
+    ScreenshotRoutes screenshots_;
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -127,7 +127,7 @@ public:
 class PadFormTest : public ::testing::Test, public core_test::ConfigSandbox {
 protected:
     void SetUp() override {
-        WriteConfigIni("[CONFIG]\n");
+        WriteConfigIni(configIni);
         ConfigManager::GetInstance();
         ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
         driver = std::make_unique<ui::TestDriver>();
@@ -190,6 +190,7 @@ protected:
 
     UserSettings& settings() { return UserSettings::GetInstance(); }
 
+    std::string configIni = "[CONFIG]\n";
     std::unique_ptr<ui::TestDriver> driver;
     std::unique_ptr<OwnerDouble> owner;
     std::map<std::string, std::shared_ptr<ScriptedSession>> sessions;

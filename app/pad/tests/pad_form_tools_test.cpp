@@ -189,6 +189,23 @@ TEST_F(PadFormToolsTest, RotationTurnsTheWindowOnlyWithTheSetting) {
     EXPECT_EQ(form->GetOrientation(), 0);
     EXPECT_FALSE(settings().settingScreen);
     EXPECT_TRUE(driver->IsVisible(form, L"btn_more"));
+    // Landscape: the tools that do not fit go to the tool menu, which does the same.
+    ASSERT_TRUE(driver->Click(form, L"btn_more"));
+    EXPECT_EQ(driver->MenuItems(),
+              (std::vector<std::wstring>{L"menu_audio_add", L"menu_audio_sub", L"menu_screenshot", L"menu_board",
+                                         L"menu_reset", L"menu_shake", L"menu_keypos", L"menu_apps"}));
+    EXPECT_EQ(driver->OpenMenu()->GetPoint().x, form->GetWindowRect().right - 98);
+    sessions["PAD-1"]->Take();
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_audio_sub"));
+    EXPECT_EQ(sessions["PAD-1"]->Take(), std::vector<std::string>{"VolumeDown"});
+    ASSERT_TRUE(driver->Click(form, L"btn_more"));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_keypos"));
+    EXPECT_TRUE(driver->IsSelected(form, L"opt_fold_keypos"));
+    EXPECT_TRUE(driver->IsVisible(form, L"box_keypos"));
+    ASSERT_TRUE(driver->Click(form, L"btn_more"));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_keypos"));
+    EXPECT_FALSE(driver->IsVisible(form, L"box_keypos"));
+
     const struct {
         bool setting;
         int rotation;

@@ -56,7 +56,12 @@ TEST_F(PadFormLayoutTest, OrientationScaleStripAndMaximiseGiveTheSizes) {
             EXPECT_EQ(form->GetVideoView()->GetFixedHeight(), c.video.cy);
             EXPECT_EQ(form->GetMinInfo().cx, c.minimum.cx);
             EXPECT_EQ(form->GetMinInfo().cy, c.minimum.cy);
-            ASSERT_TRUE(driver->Click(form, L"restorebtn"));
+            if (c.orientation == 1) {
+                ASSERT_TRUE(driver->Click(form, L"restorebtn"));
+            } else {
+                // Dragging a maximised window restores it first.
+                form->SendMessage(ui::WM_SYSCOMMAND, ui::SC_MOVE, 0);
+            }
             EXPECT_FALSE(form->IsZoomed());
             EXPECT_TRUE(driver->IsVisible(form, L"maxbtn"));
             EXPECT_EQ(form->GetVideoView()->GetFixedWidth(), ui::kLengthStretch);

@@ -2,6 +2,7 @@
 
 #include "base/text_convert.h"
 #include "core/key_mapping.h"
+#include "ui_ext/hot_key.h"
 
 namespace {
 
@@ -240,6 +241,23 @@ TEST_F(PadFormTest, CtrlVPastesTheNewestClipboardEntry) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Copy(最新 text)"), 1);
     EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& s) { return s.rfind("Key(1", 0) == 0 && s.find(",86)") != std::string::npos; }), 0)
         << "V is not sent as a key with Ctrl";
+}
+
+TEST_F(PadFormTest, AFocusedShortcutFieldKeepsItsKeys) {
+    PadForm* form = Open("PAD-0");
+    ASSERT_NE(form, nullptr);
+    auto* field = new ui::HotKey();
+    ASSERT_TRUE(dynamic_cast<ui::Box*>(driver->Find(form, L"box_keypos"))->Add(field));
+    field->SetFocus();
+    ASSERT_EQ(form->GetFocus(), field);
+    auto& session = sessions["PAD-0"];
+    session->Take();
+    ui::SendMessage(form->GetHWND(), ui::WM_KEYDOWN, 'A', 0);
+    ui::SendMessage(form->GetHWND(), ui::WM_KEYUP, 'A', 0);
+    EXPECT_EQ(session->Take(), std::vector<std::string>{});
+    form->KillFocus();
+    ui::SendMessage(form->GetHWND(), ui::WM_KEYDOWN, ui::VK_BACK, 0);
+    EXPECT_EQ(session->Take(), std::vector<std::string>{"Key(1,14,8)"});
 }
 
 }  // namespace

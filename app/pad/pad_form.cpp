@@ -76,7 +76,6 @@ PadForm::PadForm(ui::HWND owner, std::shared_ptr<PadInfo> phone, int orientation
 }
 
 PadForm::~PadForm() {
-    InvalidateCrossThreadCallbacks();
     phone_->windowHandle = nullptr;
     std::atomic_store(&phone_->windowEvent, std::shared_ptr<nbase::WaitableEvent>());
 }
@@ -143,8 +142,9 @@ void PadForm::SetUpControls() {
     // 7. The tool bar for the orientation.
     ApplyToolBarLayout();
 
-    // 8. The key-position strip as the user left it.
+    // 8. The key-position strip as the user left it; the mapping's switch shows its state.
     if (opt_fold_keypos_ && CurrentKeyMapping().showToolbar) opt_fold_keypos_->Selected(true, true);
+    if (ui::Control* enable = FindControl(L"opt_enable_keypos")) enable->Selected(CurrentKeyMapping().enabled, false);
 }
 
 void PadForm::BindControls() {

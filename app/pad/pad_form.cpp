@@ -69,7 +69,10 @@ ui::HWND PadForm::BatchWindow() const {
 }
 
 PadForm::PadForm(ui::HWND owner, std::shared_ptr<PadInfo> phone, int orientation)
-    : owner_(owner), phone_(std::move(phone)), orientation_(orientation == 0 ? 0 : 1) {
+    : owner_(owner),
+      phone_(std::move(phone)),
+      orientation_(orientation == 0 ? 0 : 1),
+      orientationBeforeSizeChange_(orientation_.load()) {
     // Other threads ask whether the window is open through this event.
     std::atomic_store(&phone_->windowEvent,
                       std::make_shared<nbase::WaitableEvent>(nbase::WaitableEvent::Reset::kAutomatic, false));
@@ -230,6 +233,7 @@ void PadForm::SetOrientation(int orientation, bool force) {
     if (!force && orientation == orientation_.load()) return;
     UserSettings::GetInstance().settingScreen = orientation == 1;
     orientation_.store(orientation);
+    if (!IsZoomed() && !IsIconic()) orientationBeforeSizeChange_ = orientation;
     if (video_view_) video_view_->SetOrientation(orientation);
     ApplyToolBarLayout();
     if (IsZoomed()) {

@@ -181,7 +181,9 @@ private:
     std::shared_ptr<PadControl> session_;
     std::atomic<int> orientation_;
     std::atomic<int> quality_{0};
-    int orientationBeforeSizeChange_ = 0;
+    // The orientation of the normal (neither maximised nor minimised) window, which a
+    // restore returns to.
+    int orientationBeforeSizeChange_;
     int taskbarHeight_ = 0;
     ui::UiRect shadow_;
     std::wstring title_;

@@ -113,6 +113,16 @@ TEST_F(PadFormLayoutTest, SizesFromTheFileAreBoundedAndTheStripGrowsTheWindow) {
     EXPECT_EQ(form->GetWindowRect(), before);
 }
 
+TEST_F(PadFormLayoutTest, RestoringAWindowNeverMaximisedOrMinimisedKeepsItsOrientation) {
+    // The align command and the settings window restore windows the user never maximised.
+    PadForm* form = Open("PAD-1");
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->GetOrientation(), 1);
+    form->ResetWindowSize();
+    EXPECT_EQ(form->GetOrientation(), 1);
+    EXPECT_TRUE(settings().settingScreen);
+}
+
 TEST_F(PadFormLayoutTest, DraggedEdgesKeepThePictureRatioAndWriteThePortraitSizes) {
     struct Case {
         int orientation;

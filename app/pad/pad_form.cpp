@@ -93,6 +93,8 @@ ui::Control* PadForm::CreateControl(const std::wstring& element_name) {
 std::wstring PadForm::BuildTitle() { return Utf8ToWide(phone_->instanceName + "(" + phone_->instanceId + ")"); }
 
 int PadForm::ReadSetting(const std::string& key, int fallback) {
+    // A gone owner answers 0, which is not the setting.
+    if (!ui::IsWindow(owner_)) return fallback;
     return static_cast<int>(ui::SendMessage(owner_, pad_msg::kReadSetting, reinterpret_cast<ui::WPARAM>(key.c_str()),
                                             static_cast<ui::LPARAM>(fallback)));
 }

@@ -174,6 +174,12 @@ TEST_F(PadFormToolsTest, RebootAndResetNeedTheConfirmingAnswer) {
         EXPECT_EQ(owner->Take(), c.sent) << c.button << " " << c.answer;
         EXPECT_EQ(Registered("PAD-3"), form) << "the window stays";
     }
+    // Keep on top, and back.
+    ASSERT_TRUE(driver->Click(form, L"btn_top"));
+    EXPECT_TRUE(form->IsTopmost());
+    ASSERT_TRUE(driver->Click(form, L"btn_top"));
+    EXPECT_FALSE(form->IsTopmost());
+
     // Copying the id puts it on the clipboard and says so.
     ASSERT_TRUE(driver->Click(form, L"btn_copy_id"));
     EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"IDPAD-3"));

@@ -322,6 +322,27 @@ TEST_F(PadFormToolsTest, SessionErrorsShowTheirTextAndAnyAnswerClosesTheWindow) 
     EXPECT_TRUE(ui_ext_test::OpenMsgBoxes().empty());
 }
 
+TEST_F(PadFormToolsTest, ThePhonesClipboardAndThePasteBoardsTexts) {
+    PadForm* form = Open("PAD-1");
+    ASSERT_NE(form, nullptr);
+    ui::GetClipboard().SetText(L"before");
+    // From the phone listener's thread; empty text changes nothing.
+    std::thread([form] {
+        form->SetLocalClipboard("");
+        form->SetLocalClipboard("手机上的 text");
+    }).join();
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"before")) << "only on the UI thread";
+    driver->RunUntilIdle();
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"手机上的 text"));
+
+    auto& session = sessions["PAD-1"];
+    session->Take();
+    form->PasteOrdered({});
+    form->PasteOrdered({"first", "second"});
+    form->PasteText("abc", 2);
+    EXPECT_EQ(session->Take(), (std::vector<std::string>{"Copy(first)", "Copy(ab)"}));
+}
+
 TEST_F(PadFormToolsTest, ActivationTellsTheBatchWindowWhichPhoneLeads) {
     struct Batch : pad_test::OwnerDouble {
         ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override {

@@ -126,6 +126,23 @@ TEST_F(PadFormTest, TheFirstWindowLeadsGroupControlAndItsCloseHandsTheLeadBack) 
     EXPECT_EQ(data.syncMasterCode, "PAD-2");
 }
 
+TEST_F(PadFormTest, AWindowWithoutASessionStillHandsItsLeadBack) {
+    UserData& data = UserData::GetInstance();
+    data.sessions.erase("PAD-3");
+    data.syncOn = true;
+    PadForm* form = Open("PAD-3");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->GetSession(), nullptr);
+    EXPECT_EQ(data.syncMasterCode, "PAD-3");
+    ASSERT_TRUE(driver->Click(form, L"btn_home"));  // nothing to send to
+    owner->Take();
+    ASSERT_TRUE(driver->Click(form, L"closebtn"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(data.syncMasterCode, "");
+    EXPECT_EQ(owner->Take(), std::vector<std::string>{"3075"});
+    EXPECT_TRUE(sessions["PAD-3"]->Take().empty());
+}
+
 TEST_F(PadFormTest, ClosingGivesTheSessionBackOrStopsItForGoodWhenThePhoneLeft) {
     struct Case {
         const char* name;

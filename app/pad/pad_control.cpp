@@ -238,7 +238,7 @@ ui::HWND PadControl::GetFormWindow() {
 }
 
 bool PadControl::IsWindowOpen() const {
-    const auto event = pad_->windowEvent;
+    const auto event = std::atomic_load(&pad_->windowEvent);
     return event && !event->IsSignaled();
 }
 

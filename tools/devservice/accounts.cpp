@@ -183,6 +183,18 @@ std::string AccountService::SignToken(std::int64_t accountId, std::int64_t issue
     return payload + "." + HmacHex(tokenSecret_, payload);
 }
 
+std::optional<std::string> AccountService::PhoneChannelOf(const std::string& token,
+                                                          const std::string& instanceCode) const {
+    std::lock_guard l(mu_);
+    const auto id = AccountOfTokenLocked(token);
+    const Account* account = id ? FindById(*id) : nullptr;
+    if (!account) return std::nullopt;
+    for (const Phone& phone : account->phones) {
+        if (phone.fields["instanceCode"].asString() == instanceCode) return phone.fields["channelCode"].asString();
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> AccountService::AccountOfToken(const std::string& token) const {
     std::lock_guard l(mu_);
     return AccountOfTokenLocked(token);

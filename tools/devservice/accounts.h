@@ -91,6 +91,9 @@ public:
     std::optional<std::string> MobileOf(std::int64_t accountId) const;
     std::vector<Json::Value> PhonesOf(std::int64_t accountId) const;
     bool ExtendPhone(std::int64_t accountId, std::int64_t phoneId, std::int64_t seconds);
+    // The supplier code ("channelCode") of a phone of the token's account; nothing when the
+    // token is not valid or the account has no such phone.
+    std::optional<std::string> PhoneChannelOf(const std::string& token, const std::string& instanceCode) const;
     // The stand-in's own address, put before avatar paths ("/static/...").
     void set_base_url(std::string url);
     // Tests: merges `members` into the control-address answers of that phone (a null

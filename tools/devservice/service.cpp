@@ -356,6 +356,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         }
         return;
     }
+    if (auto picture = screenshots_.Picture(req.path)) {
+        res.set_content(picture->first, picture->second);
+        return;
+    }
     if (auto page = AgreementPage(req.path)) {
         res.set_content(*page, "text/html; charset=utf-8");
         return;
@@ -430,6 +434,13 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         ApiAnswer answer = apps_.Handle(api_path, req.method, token, params, req.body);
         res.status = answer.status;
         SendEnvelope(res, answer.code, answer.msg, answer.data);
+        return;
+    }
+    if (auto answer = screenshots_.Handle(api_path, req.method, req.body, base_url(), [&](const std::string& code) {
+            return accounts_.PhoneChannelOf(token, code);
+        })) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;
     }
 

@@ -16,6 +16,7 @@
 
 #include "devservice/accounts.h"
 #include "devservice/phone_app_routes.h"
+#include "devservice/screenshot_routes.h"
 #include "devservice/phone_server.h"
 #include "devservice/sdk_service.h"
 #include "devservice/shop_routes.h"
@@ -159,6 +160,7 @@ public:
     ShopService& shop() { return shop_; }
     // The apps and files of the accounts' phones, the phone models and the new-phone command.
     PhoneAppRoutes& apps() { return apps_; }
+    ScreenshotRoutes& screenshots() { return screenshots_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
 
@@ -199,6 +201,7 @@ private:
     AccountService accounts_;
     ShopService shop_{accounts_};
     PhoneAppRoutes apps_;
+    ScreenshotRoutes screenshots_;
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -159,6 +159,9 @@ public:
     void SetMaxInfo(int cx, int cy, bool need_dpi_scale = true);
     // Client size without the shadow; the window grows by the shadow insets.
     void SetClientSize(int cx, int cy, bool need_dpi_scale = true);
+    // A drag of the frame's `edge` (kSizingLeft..kSizingBottomRight) proposes `proposed`:
+    // the window gets WM_SIZING with it first and takes the rectangle the handler leaves.
+    void ResizeFromFrame(int edge, const UiRect& proposed);
     void Maximize();
     void Minimize();
     void Restore();

@@ -173,6 +173,14 @@ void Window::SetClientSize(int cx, int cy, bool need_dpi_scale) {
     SetWindowPos(nullptr, 0, 0, static_cast<int>(w), static_cast<int>(h), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Window::ResizeFromFrame(int edge, const UiRect& proposed) {
+    if (!hwnd_ || destroyed_) return;
+    UiRect rc = proposed;
+    SendMessage(WM_SIZING, static_cast<WPARAM>(edge), reinterpret_cast<LPARAM>(&rc));
+    if (!hwnd_ || destroyed_) return;
+    ApplyBounds(rc);
+}
+
 void Window::Maximize() {
     if (!hwnd_ || destroyed_) return;
     if (!maximized_ && !minimized_) restore_rect_ = window_rect_;

@@ -53,6 +53,18 @@ enum : UINT {
     WM_USER = 0x0400,
 };
 
+// WM_SIZING edges (wparam; lparam points to the proposed window rectangle, a UiRect).
+enum : int {
+    kSizingLeft = 1,
+    kSizingRight = 2,
+    kSizingTop = 3,
+    kSizingTopLeft = 4,
+    kSizingTopRight = 5,
+    kSizingBottom = 6,
+    kSizingBottomLeft = 7,
+    kSizingBottomRight = 8,
+};
+
 // WM_ACTIVATE states.
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 

@@ -326,7 +326,7 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             n->full_present = true;
             if (e.data1 != Round(rc.GetWidth()) || e.data2 != Round(rc.GetHeight()))
-                w->SetWindowPos(nullptr, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                w->ResizeFromFrame(resize_edge_.load(), UiRect(rc.left, rc.top, rc.left + e.data1, rc.top + e.data2));
             SchedulePaint(hwnd, *n);
             return;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -469,14 +469,18 @@ SDL_HitTestResult SdlWindowBackend::HitTest(SDL_Window* win, const SDL_Point* pt
     if (w->GetStyle() & WS_THICKFRAME) {
         constexpr double kEdge = 4;
         const bool l = p.x < kEdge, r = p.x >= client.right - kEdge, t = p.y < kEdge, b = p.y >= client.bottom - kEdge;
-        if (t && l) return SDL_HITTEST_RESIZE_TOPLEFT;
-        if (t && r) return SDL_HITTEST_RESIZE_TOPRIGHT;
-        if (b && l) return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-        if (b && r) return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-        if (t) return SDL_HITTEST_RESIZE_TOP;
-        if (b) return SDL_HITTEST_RESIZE_BOTTOM;
-        if (l) return SDL_HITTEST_RESIZE_LEFT;
-        if (r) return SDL_HITTEST_RESIZE_RIGHT;
+        auto edge = [self](int sizing, SDL_HitTestResult result) {
+            self->resize_edge_.store(sizing);
+            return result;
+        };
+        if (t && l) return edge(kSizingTopLeft, SDL_HITTEST_RESIZE_TOPLEFT);
+        if (t && r) return edge(kSizingTopRight, SDL_HITTEST_RESIZE_TOPRIGHT);
+        if (b && l) return edge(kSizingBottomLeft, SDL_HITTEST_RESIZE_BOTTOMLEFT);
+        if (b && r) return edge(kSizingBottomRight, SDL_HITTEST_RESIZE_BOTTOMRIGHT);
+        if (t) return edge(kSizingTop, SDL_HITTEST_RESIZE_TOP);
+        if (b) return edge(kSizingBottom, SDL_HITTEST_RESIZE_BOTTOM);
+        if (l) return edge(kSizingLeft, SDL_HITTEST_RESIZE_LEFT);
+        if (r) return edge(kSizingRight, SDL_HITTEST_RESIZE_RIGHT);
     }
     // The caption bar (its right edge counted from the window's right) drags the window,
     // except where a control that takes clicks sits on it.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,6 +88,9 @@ private:
     std::map<Uint32, std::vector<std::wstring>> drops_;  // by SDL window id, until complete
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The frame edge the pointer last took hold of (the WM_SIZING edge numbers), for the
+    // size changes that follow.
+    std::atomic<int> resize_edge_{kSizingBottomRight};
 };
 
 }  // namespace ui::sdl

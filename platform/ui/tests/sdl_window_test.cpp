@@ -736,4 +736,45 @@ TEST_F(SdlWindowTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
     EXPECT_EQ(recorder.drops[0], (std::vector<std::wstring>{L"/tmp/b.txt", Utf8ToWide(longPath)}));
 }
 
+// Takes every frame resize square.
+class SquareSdlForm : public ui_test::TestForm {
+public:
+    SquareSdlForm() : TestForm(L"SquareSdlForm", L"SquareSdlForm", L"sdl_form.xml") {}
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override {
+        if (msg != ui::WM_SIZING) return TestForm::MessageHandler(msg, wparam, lparam, handled);
+        edges.push_back(static_cast<int>(wparam));
+        auto* rc = reinterpret_cast<ui::UiRect*>(lparam);
+        rc->bottom = rc->top + rc->GetWidth();
+        handled = true;
+        return 1;
+    }
+    std::vector<int> edges;
+};
+
+TEST_F(SdlWindowTest, AResizeFromOutsideIsAskedOfTheFormAndItsAnswerIsShown) {
+    const std::string title = "sdl-sizing-" + std::to_string(getpid());
+    auto* form = new SquareSdlForm();
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"SquareSdlForm", ui::WS_CAPTION | ui::WS_THICKFRAME, 0, false));
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 100, 100, 300, 200, ui::SWP_NOZORDER);
+    form->ShowWindow();
+    driver->RunUntilIdle();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+
+    ASSERT_TRUE(Run({"xdotool", "windowsize", std::to_string(xwin), "360", "200"}));
+    ASSERT_TRUE(driver->RunUntil([&] { return form->GetWindowRect().GetHeight() == 360; }, 5s));
+    EXPECT_EQ(form->GetWindowRect().GetWidth(), 360);
+    EXPECT_FALSE(form->edges.empty());
+    // The display shows the form's answer.
+    ASSERT_TRUE(driver->RunUntil(
+        [&] {
+            XWindowAttributes attrs;
+            XSync(x_, False);
+            return XGetWindowAttributes(x_, xwin, &attrs) && attrs.width == 360 && attrs.height == 360;
+        },
+        5s));
+    form->DestroyWindow();
+}
+
 }  // namespace

@@ -208,3 +208,34 @@ TEST_F(WindowTest, ScreenValuesAreSettable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps every frame drag square, whatever the edge.
+class SquareForm : public ui_test::TestForm {
+public:
+    SquareForm() : TestForm(L"SquareForm", L"SquareForm") {}
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override {
+        if (msg != ui::WM_SIZING) return TestForm::MessageHandler(msg, wparam, lparam, handled);
+        edges.push_back(static_cast<int>(wparam));
+        auto* rc = reinterpret_cast<UiRect*>(lparam);
+        rc->bottom = rc->top + rc->GetWidth();
+        handled = true;
+        return 1;
+    }
+    std::vector<int> edges;
+};
+
+TEST_F(WindowTest, AFrameDragAsksTheFormAndTakesTheRectangleItLeaves) {
+    auto* form = new SquareForm();
+    ASSERT_NE(form->RegisterAndCreate(nullptr, L"SquareForm", ui::WS_CAPTION | ui::WS_THICKFRAME, 0, false), nullptr);
+    const UiRect start = form->GetWindowRect();
+    form->ResizeFromFrame(ui::kSizingRight, UiRect(start.left, start.top, start.left + 500, start.bottom));
+    EXPECT_EQ(form->GetWindowRect(), UiRect(start.left, start.top, start.left + 500, start.top + 500));
+    form->ResizeFromFrame(ui::kSizingBottomLeft, UiRect(start.left - 20, start.top, start.left + 500, start.top + 300));
+    EXPECT_EQ(form->GetWindowRect(), UiRect(start.left - 20, start.top, start.left + 500, start.top + 520));
+    EXPECT_EQ(form->edges, (std::vector<int>{ui::kSizingRight, ui::kSizingBottomLeft}));
+    form->DestroyWindow();
+}
+
+}  // namespace

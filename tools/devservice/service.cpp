@@ -118,6 +118,7 @@ bool Service::Start() {
     if (port_ <= 0) return false;
     sdk_.set_base_url(base_url());
     accounts_.set_base_url(base_url());
+    promo_.set_base_url(base_url());
     if (options_.storage_port && !StartStorage()) return false;
     if (options_.phone) {
         phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
@@ -325,6 +326,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         res.set_content(*picture, "image/png");
         return;
     }
+    if (auto page = promo_.Page(req.path, req.params)) {
+        res.set_content(*page, "text/html; charset=utf-8");
+        return;
+    }
     res.status = 404;
 }
 
@@ -375,6 +380,11 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         return;
     }
     if (auto answer = accounts_.Handle(api_path, req.method, token, req.body)) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
+    }
+    if (auto answer = promo_.Handle(api_path, req.method, token, req.body)) {
         res.status = answer->status;
         SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;

@@ -16,6 +16,7 @@
 
 #include "devservice/accounts.h"
 #include "devservice/phone_server.h"
+#include "devservice/promo_routes.h"
 #include "devservice/sdk_service.h"
 
 namespace httplib {
@@ -151,6 +152,9 @@ public:
     AccountService& accounts() { return accounts_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
+    // The promotion and content routes and pages (reminder, sign-in, flash sale, articles,
+    // chat page, ...).
+    PromoRoutes& promo() { return promo_; }
 
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -183,6 +187,7 @@ private:
 
     SdkService sdk_;
     AccountService accounts_;
+    PromoRoutes promo_{accounts_};
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -74,7 +74,7 @@ bool CefControl::LoadUrl(const std::wstring& url) {
 }
 
 bool CefControl::OpenCurrent() {
-    const bool opened = Opener()->Open(WideToUtf8(url_)) == os::DesktopError::kNone;
+    const bool opened = OpenInBrowser(url_);
     ShowState(HostOf(url_), opened ? kOpenedNote : kUnavailableNote);
     return opened;
 }
@@ -90,6 +90,11 @@ void CefControl::ShowState(const std::wstring& host, const std::wstring& note) {
     host_->SetText(host);
     host_->SetVisible(!host.empty());
     note_->SetText(note);
+}
+
+bool CefControl::OpenInBrowser(const std::wstring& url) {
+    if (HostOf(url).empty()) return false;
+    return Opener()->Open(WideToUtf8(url)) == os::DesktopError::kNone;
 }
 
 void CefControl::SetUrlOpener(std::shared_ptr<os::UrlOpener> opener) {

@@ -45,6 +45,11 @@ public:
     // anything that is not an http or https address.
     static std::wstring HostOf(const std::wstring& url);
 
+    // Hands a web address to the desktop's browser, as LoadUrl does, without a control:
+    // pages the client opens outright (an activity's link). False for an address that is
+    // not http or https, and when the browser could not be started.
+    static bool OpenInBrowser(const std::wstring& url);
+
     // Where pages go: the desktop's browser unless replaced (tests: a recording opener).
     // Null restores the desktop's.
     static void SetUrlOpener(std::shared_ptr<os::UrlOpener> opener);

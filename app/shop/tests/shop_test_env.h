@@ -28,6 +28,7 @@
 #include "ui/comp/windows_manager.h"
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
+#include "ui_ext/http_image.h"
 #include "ui_ext/msgbox.h"
 #include "ui_ext/tests/open_boxes.h"
 
@@ -101,6 +102,7 @@ protected:
         ConfigManager::GetInstance();
         ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
         driver = std::make_unique<ui::TestDriver>();
+        ui::RegisterHttpImageControl();  // as the program's control factory does
         for (ThreadId id : {kThreadNet, kThreadTimer}) {
             auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
             ASSERT_TRUE(worker->Start());
@@ -121,6 +123,8 @@ protected:
         owner = std::make_unique<OwnerDouble>();
         ASSERT_NE(owner->Create(nullptr, L"OwnerDouble", ui::WS_CAPTION, 0, false, ui::UiRect(100, 100, 1100, 800)),
                   nullptr);
+        // The main window's page, over which the pop-ups lie.
+        owner->AttachBox(new ui::VBox());
         owner->ShowWindow();
         driver->RunUntilIdle();
     }

@@ -195,6 +195,7 @@ protected:
     void DrainNet() { Drain(kThreadNet); }
     // One second of the test clock: the timer thread runs its due ticks, the UI their steps.
     void Second() {
+        Drain(kThreadTimer);
         driver->Advance(std::chrono::milliseconds(1000));
         Drain(kThreadTimer);
     }

@@ -123,6 +123,11 @@ void PromoRoutes::SetUpcomingSeconds(std::int64_t seconds) {
     sessions_.clear();
 }
 
+void PromoRoutes::SetGroupRenewSeconds(std::int64_t seconds) {
+    std::lock_guard l(mu_);
+    groupRenewSeconds_ = seconds;
+}
+
 void PromoRoutes::SetAvailableHours(std::int64_t accountId, int hours) {
     std::lock_guard l(mu_);
     availableHours_[accountId] = hours;
@@ -295,7 +300,7 @@ ApiAnswer PromoRoutes::GroupRenewPackages(const std::string& body) const {
     tier["vipName"] = "畅玩型";
     tier["deviceVersionCode"] = "V12";
     tier["deviceVersionName"] = "安卓12";
-    tier["groupRenewActivityTime"] = 90061;
+    tier["groupRenewActivityTime"] = Json::Int64(groupRenewSeconds_);
     Json::Value list(Json::arrayValue);
     list.append(Package(301, "月卡", 59.0, 39.9, 30));
     list.append(Package(302, "季卡", 169.0, 109.9, 90));

@@ -56,6 +56,8 @@ public:
     Json::Value WeeklyRecord(std::int64_t accountId);
     // The seconds until the upcoming flash-sale session opens (default 3725).
     void SetUpcomingSeconds(std::int64_t seconds);
+    // The seconds left in the group-renewal offer the package list announces (default 90061).
+    void SetGroupRenewSeconds(std::int64_t seconds);
     // The hours an account can still exchange for time.
     void SetAvailableHours(std::int64_t accountId, int hours);
     // The chat visits the visitor page saw: whether the signature held, and the visitor's name.
@@ -98,6 +100,7 @@ private:
     std::map<std::int64_t, Json::Value> weekly_;
     std::vector<Session> sessions_;
     std::int64_t upcomingSeconds_ = 3725;
+    std::int64_t groupRenewSeconds_ = 90061;
     std::map<std::int64_t, int> availableHours_;
     std::int64_t nextGrantedPhone_ = 1;
     std::vector<ChatVisit> chatVisits_;

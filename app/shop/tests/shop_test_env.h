@@ -19,6 +19,7 @@
 #include "core/http_client.h"
 #include "core/json_parse.h"
 #include "core/misc_thread.h"
+#include "core/storage_manager.h"
 #include "core/tests/config_test_env.h"
 #include "core/user_data.h"
 #include "devservice/service.h"
@@ -38,8 +39,8 @@ inline constexpr const char* kDemo = "13800138000";
 inline constexpr const char* kDbKey = "0123456789abcdef0123456789abcdef";
 
 // The main window as the promotion windows see it: a window that answers the messages they
-// send it (3060 from a settings table) and records every one of them, on whatever thread it
-// was sent from.
+// send it (3060 from the per-user settings, as the main window does) and records every one
+// of them, on whatever thread it was sent from.
 class OwnerDouble : public ui::Window {
 public:
     struct Message {
@@ -57,9 +58,7 @@ public:
         ui::LRESULT result = 0;
         if (msg == 3060) {
             m.key = reinterpret_cast<const char*>(wparam);
-            std::lock_guard lock(mutex_);
-            auto it = settings.find(m.key);
-            result = it == settings.end() ? static_cast<ui::LRESULT>(lparam) : it->second;
+            result = StorageManager::GetInstance().GetInt(m.key, static_cast<int>(lparam));
         }
         if (on_message) on_message(m);
         std::lock_guard lock(mutex_);
@@ -76,17 +75,12 @@ public:
         }
         return out;
     }
-    void SetSetting(const std::string& key, int value) {
-        std::lock_guard lock(mutex_);
-        settings[key] = value;
-    }
 
     std::function<void(const Message&)> on_message;  // UI thread
 
 private:
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
-    std::map<std::string, int> settings;
 };
 
 // The service stand-in on loopback with config.ini pointing at it, the demo account signed
@@ -100,6 +94,7 @@ protected:
         WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nSTATIC_URL=" + service.base_url() +
                        "\nDB_KEY=" + kDbKey + "\n" + extra_ini);
         ConfigManager::GetInstance();
+        StorageManager::GetInstance().SetFilePath(temp_.path() / "data" / "user_settings.xml");
         ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
         driver = std::make_unique<ui::TestDriver>();
         ui::RegisterHttpImageControl();  // as the program's control factory does

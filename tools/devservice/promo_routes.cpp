@@ -61,6 +61,47 @@ std::optional<std::int64_t> ParseId(const std::string& text) {
     return value;
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A query component as a form sends it: "+" a blank, "%XX" one byte.
+std::string FormDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::multimap<std::string, std::string> QueryOf(const std::string& target) {
+    std::multimap<std::string, std::string> params;
+    const std::size_t q = target.find('?');
+    if (q == std::string::npos) return params;
+    std::size_t at = q + 1;
+    while (at <= target.size()) {
+        std::size_t end = target.find('&', at);
+        if (end == std::string::npos) end = target.size();
+        const std::string pair = target.substr(at, end - at);
+        if (!pair.empty()) {
+            const std::size_t eq = pair.find('=');
+            params.emplace(FormDecode(pair.substr(0, eq)), eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1)));
+        }
+        at = end + 1;
+    }
+    return params;
+}
+
 std::string Param(const std::multimap<std::string, std::string>& params, const std::string& name) {
     auto it = params.find(name);
     return it == params.end() ? std::string() : it->second;
@@ -480,10 +521,9 @@ std::string PromoRoutes::ChatPage(const std::multimap<std::string, std::string>&
     return Html("客服", "<h1>您好，" + HtmlEscape(visit.name) + "</h1><p>客服在线，请描述您的问题。</p>");
 }
 
-std::optional<std::string> PromoRoutes::Page(const std::string& path,
-                                             const std::multimap<std::string, std::string>& params) {
+std::optional<std::string> PromoRoutes::Page(const std::string& path, const std::string& target) {
     std::lock_guard l(mu_);
-    if (path == "/im_client/") return ChatPage(params);
+    if (path == "/im_client/") return ChatPage(QueryOf(target));
     if (path == "/activity/demo.html") return Html("活动详情", "<h1>限时活动</h1><p>活动详情页。</p>");
     const std::string article = "/article/";
     if (path.rfind(article, 0) == 0 && path.size() > article.size() + 5 && path.ends_with(".html")) {

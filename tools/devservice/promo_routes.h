@@ -42,8 +42,9 @@ public:
     // Answers the routes of this file; nothing for another route.
     std::optional<ApiAnswer> Handle(const std::string& api_path, const std::string& method,
                                     const std::string& authorization, const std::string& body);
-    // The HTML of a page outside /api; nothing for another path.
-    std::optional<std::string> Page(const std::string& path, const std::multimap<std::string, std::string>& params);
+    // The HTML of a page outside /api; nothing for another path. `target` is the request's
+    // path with its query as sent; the query is read as a form is ("+" a blank).
+    std::optional<std::string> Page(const std::string& path, const std::string& target);
 
     void set_base_url(std::string url);
     void SetClock(Clock clock);

@@ -326,7 +326,7 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         res.set_content(*picture, "image/png");
         return;
     }
-    if (auto page = promo_.Page(req.path, req.params)) {
+    if (auto page = promo_.Page(req.path, req.target)) {
         res.set_content(*page, "text/html; charset=utf-8");
         return;
     }

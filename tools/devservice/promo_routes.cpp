@@ -131,6 +131,11 @@ void PromoRoutes::set_base_url(std::string url) {
     baseUrl_ = std::move(url);
 }
 
+void PromoRoutes::SetChatKey(std::string key) {
+    std::lock_guard l(mu_);
+    chatKey_ = std::move(key);
+}
+
 void PromoRoutes::SetClock(Clock clock) {
     std::lock_guard l(mu_);
     clock_ = std::move(clock);
@@ -511,7 +516,7 @@ std::string PromoRoutes::ChatPage(const std::multimap<std::string, std::string>&
     const std::string timestamp = Param(params, "timestamp");
     const std::string token = Param(params, "web_token");
     const std::string expected =
-        Sha1Upper("nonce=" + nonce + "&timestamp=" + timestamp + "&web_token=" + token + "&" + kDemoChatKey);
+        Sha1Upper("nonce=" + nonce + "&timestamp=" + timestamp + "&web_token=" + token + "&" + chatKey_);
     const auto when = ParseId(timestamp);
     visit.accepted = Param(params, "web_plugin_id") == kDemoChatPluginId && nonce.size() == 16 && !token.empty() &&
                      when && std::llabs(*when - NowMs()) <= kChatTimeWindowMs &&

@@ -26,8 +26,9 @@ class PromoRoutes {
 public:
     using Clock = std::function<std::int64_t()>;  // milliseconds since the epoch
 
-    // The chat vendor's demo plug-in id and signing key (32 hex digits), which the run
-    // command writes into the client's config.ini.
+    // The chat vendor's demo plug-in id, and the signing key (32 hex digits) the visitor page
+    // checks unless another is set (the run command sets one of its own and writes it into the
+    // client's config.ini).
     static constexpr const char* kDemoChatPluginId = "skylet-demo";
     static constexpr const char* kDemoChatKey = "5f1c2e8a9b7d4c3e6a0f1b2c3d4e5f60";
     // Article ids and ages: one published a day ago, one exactly 15 days ago, one older.
@@ -47,6 +48,7 @@ public:
     std::optional<std::string> Page(const std::string& path, const std::string& target);
 
     void set_base_url(std::string url);
+    void SetChatKey(std::string key);
     void SetClock(Clock clock);
 
     // Tests and the demo: what the reminder answers ("data"); null data: "show" false.
@@ -96,6 +98,7 @@ private:
     mutable std::mutex mu_;
     Clock clock_;
     std::string baseUrl_;
+    std::string chatKey_ = kDemoChatKey;
     Json::Value reminder_;
     bool reminderSet_ = false;
     std::map<std::int64_t, Json::Value> weekly_;

@@ -87,15 +87,15 @@ void ArticleForm::RequestArticles(int type, int pageSize, bool firstLoad) {
     last_type_ = type;
     auto fill = ToWeakCallback(
         [this, type, firstLoad](const ArticleList& articles) { FillArticleList(type, firstLoad, articles); });
-    SendPromoRequest("/app/article/list", "POST", ArticleListBody(type, pageSize),
-                     [fill, owner = owner_](const Json::Value& reply) {
-                         ArticleList articles = ParseArticleList(reply);
-                         const std::int64_t now = std::time(nullptr);
-                         for (auto& a : articles) {
-                             a->read = !IsRecentArticle(a->createTime, now) || MarkedRead(owner, a->id);
-                         }
-                         nbase::TaskThreads::Post(kThreadUI, [fill, articles = std::move(articles)] { fill(articles); });
-                     });
+    SendPromoRequest(
+        "/app/article/list", "POST", ArticleListBody(type, pageSize), [fill, owner = owner_](const Json::Value& reply) {
+            ArticleList articles = ParseArticleList(reply);
+            const std::int64_t now = std::time(nullptr);
+            for (auto& a : articles) {
+                a->read = !IsRecentArticle(a->createTime, now) || MarkedRead(owner, a->id);
+            }
+            nbase::TaskThreads::Post(kThreadUI, [fill, articles = std::move(articles)] { fill(articles); });
+        });
 }
 
 void ArticleForm::FillArticleList(int type, bool firstLoad, const ArticleList& articles) {
@@ -133,8 +133,8 @@ void ArticleForm::ShowArticle(const std::shared_ptr<ArticleInfo>& article) {
 }
 
 ArticleForm* ShowArticleForm(ui::HWND mainWindow) {
-    if (auto* open = dynamic_cast<ArticleForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
-            window_class::ArticleForm, window_class::ArticleForm))) {
+    if (auto* open = dynamic_cast<ArticleForm*>(
+            nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::ArticleForm, window_class::ArticleForm))) {
         open->ActivateWindow();
         return open;
     }

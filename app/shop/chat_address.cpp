@@ -32,12 +32,12 @@ ChatVisitStamp NewChatVisitStamp() {
     stamp.nonce = RandomHexDigits(16);
     const std::string g = RandomHexDigits(32);
     if (g.size() == 32) {
-        stamp.guid = g.substr(0, 8) + "-" + g.substr(8, 4) + "-" + g.substr(12, 4) + "-" + g.substr(16, 4) + "-" +
-                     g.substr(20);
+        stamp.guid =
+            g.substr(0, 8) + "-" + g.substr(8, 4) + "-" + g.substr(12, 4) + "-" + g.substr(16, 4) + "-" + g.substr(20);
     }
-    stamp.timestampMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    stamp.timestampMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     return stamp;
 }
 

@@ -18,9 +18,9 @@ struct ChatVisitor {
 
 // What makes one visit unique: drawn anew for every address.
 struct ChatVisitStamp {
-    std::string nonce;    // 16 upper-case hex digits
+    std::string nonce;  // 16 upper-case hex digits
     std::int64_t timestampMs = 0;
-    std::string guid;     // the web token of a visitor who is not signed in
+    std::string guid;  // the web token of a visitor who is not signed in
 };
 
 inline constexpr std::size_t kChatMaxDevices = 10;

@@ -23,8 +23,8 @@ void CountDownForm::InitWindow() {
 }
 
 void CountDownForm::SetSeconds(std::int64_t seconds) {
-    seconds_ = static_cast<int>(std::clamp<std::int64_t>(seconds, std::numeric_limits<int>::min(),
-                                                         std::numeric_limits<int>::max()));
+    seconds_ = static_cast<int>(
+        std::clamp<std::int64_t>(seconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void CountDownForm::Start() {
@@ -51,8 +51,8 @@ void CountDownForm::ShowRemaining() {
 }
 
 CountDownForm* ShowCountDownForm(ui::HWND mainWindow, std::int64_t seconds) {
-    auto* form = dynamic_cast<CountDownForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
-        window_class::CountDownForm, window_class::CountDownForm));
+    auto* form = dynamic_cast<CountDownForm*>(
+        nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::CountDownForm, window_class::CountDownForm));
     if (form) {
         form->ShowWindow(true, false);
     } else {

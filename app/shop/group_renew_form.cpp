@@ -48,9 +48,8 @@ std::optional<GroupRenewOffer> ParseGroupRenewOffer(const Json::Value& reply) {
     if (!data.isArray() || data.empty() || !data[0].isObject()) return std::nullopt;
     const Json::Value& tier = data[0];
     GroupRenewOffer offer;
-    offer.seconds = static_cast<int>(std::clamp<std::int64_t>(JsonInt64(tier, "groupRenewActivityTime"),
-                                                              std::numeric_limits<int>::min(),
-                                                              std::numeric_limits<int>::max()));
+    offer.seconds = static_cast<int>(std::clamp<std::int64_t>(
+        JsonInt64(tier, "groupRenewActivityTime"), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     offer.vipCode = JsonText(tier, "vipCode");
     const Json::Value& list = tier["packageList"];
     for (Json::ArrayIndex i = 0; list.isArray() && i < list.size() && i < kMaxPackages; ++i) {
@@ -207,8 +206,8 @@ void GroupRenewForm::ShowRemaining() {
 
 GroupRenewForm* ShowGroupRenewForm(ui::HWND mainWindow, const std::string& offerInstanceCode) {
     if (offerInstanceCode.empty()) return nullptr;
-    auto* form = dynamic_cast<GroupRenewForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
-        window_class::GroupRenewForm, window_class::GroupRenewForm));
+    auto* form = dynamic_cast<GroupRenewForm*>(
+        nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::GroupRenewForm, window_class::GroupRenewForm));
     if (form) {
         form->ShowWindow(true, true);
         form->RequestPackages();

@@ -6,7 +6,7 @@
 bool SecondTicker::Start(const nbase::SupportWeakCallback& owner, std::function<void()> onSecond) {
     flag_.Cancel();
     auto step = flag_.ToWeakCallback(owner.ToWeakCallback(std::move(onSecond)));
-    return nbase::TaskThreads::PostEvery(
-        kThreadTimer, flag_.ToWeakCallback([step] { nbase::TaskThreads::Post(kThreadUI, step); }),
-        kPeriodMicroseconds, -1);
+    return nbase::TaskThreads::PostEvery(kThreadTimer,
+                                         flag_.ToWeakCallback([step] { nbase::TaskThreads::Post(kThreadUI, step); }),
+                                         kPeriodMicroseconds, -1);
 }

@@ -49,9 +49,7 @@ bool SignRedDot(const WeeklySignRecord& record) {
     return false;
 }
 
-double SignProgress(int daysSigned) {
-    return daysSigned >= 1 && daysSigned <= 7 ? kProgressByDays[daysSigned] : 0.0;
-}
+double SignProgress(int daysSigned) { return daysSigned >= 1 && daysSigned <= 7 ? kProgressByDays[daysSigned] : 0.0; }
 
 Json::Value SignBody(const WeeklySignRecord& r, bool makeUp) {
     Json::Value body(Json::objectValue);

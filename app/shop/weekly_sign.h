@@ -9,7 +9,7 @@
 // The user's sign-in record of the current week, as the service sends it and as the
 // client sends it back after a sign.
 struct WeeklySignRecord {
-    std::array<int, 7> days{};  // Monday first: 0 not signed, 1 or 2 signed, others not signable
+    std::array<int, 7> days{};                // Monday first: 0 not signed, 1 or 2 signed, others not signable
     std::int64_t accumulateGainDuration = 0;  // seconds earned in total
     int accumulateSignNumber = 0;
     int todayIndex = 0;  // 0 Monday .. 6 Sunday
@@ -28,7 +28,7 @@ struct WeeklySignRecord {
 };
 
 // The JSON keys of the seven days, Monday first.
-inline constexpr std::array<const char*, 7> kSignDayKeys = {"monday", "tuesday", "wednesday", "thursday",
+inline constexpr std::array<const char*, 7> kSignDayKeys = {"monday", "tuesday",  "wednesday", "thursday",
                                                             "friday", "saturday", "sunday"};
 
 // Reads the reply's "data" (missing keys read as 0 or empty). Today is the weekday named by

@@ -28,11 +28,20 @@ std::string HtmlEscape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -95,7 +104,8 @@ std::multimap<std::string, std::string> QueryOf(const std::string& target) {
         const std::string pair = target.substr(at, end - at);
         if (!pair.empty()) {
             const std::size_t eq = pair.find('=');
-            params.emplace(FormDecode(pair.substr(0, eq)), eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1)));
+            params.emplace(FormDecode(pair.substr(0, eq)),
+                           eq == std::string::npos ? "" : FormDecode(pair.substr(eq + 1)));
         }
         at = end + 1;
     }
@@ -245,7 +255,8 @@ ApiAnswer PromoRoutes::UserSign(std::int64_t accountId, const std::string& body)
             return refuse();
         }
     }
-    for (const char* key : {"id", "userId", "accumulateGainDuration", "accumulateSignNumber", "delFlag", "isDoubling"}) {
+    for (const char* key :
+         {"id", "userId", "accumulateGainDuration", "accumulateSignNumber", "delFlag", "isDoubling"}) {
         if (!(*sent)[key].isIntegral() || (*sent)[key].asInt64() != stored[key].asInt64()) return refuse();
     }
     if (!(*sent)["monthlyFreeSignNumber"].isInt() || (*sent)["monthlyFreeSignNumber"].asInt() != monthly ||

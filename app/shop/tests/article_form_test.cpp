@@ -31,7 +31,7 @@ TEST(ArticleInfoTest, RecentMeansUnderFifteenDays) {
         {LocalTime(now - 1295999), true},
         {LocalTime(now - 1296000), false},  // exactly 15 days is no longer recent
         {LocalTime(now - 86400), true},
-        {LocalTime(now + 3600), true},      // written "in the future": as young as can be
+        {LocalTime(now + 3600), true},  // written "in the future": as young as can be
         {"", false},
         {"昨天", false},
         {"2024-13-01 00:00:00", false},
@@ -68,8 +68,8 @@ TEST_F(ArticleFormTest, FirstOpeningCountsChoosingATabMarksItRead) {
     std::vector<Json::Value> bodies = Bodies("/app/article/list");
     ASSERT_EQ(bodies.size(), 4u) << "one request per tab";
     for (int type = 0; type < 4; ++type) {
-        EXPECT_EQ(bodies[type], J(R"({"pageNum":1,"pageSize":)" + std::to_string(type == 0 ? 30 : 10) +
-                                  R"(,"type":)" + std::to_string(type) + R"(,"keyWord":""})"));
+        EXPECT_EQ(bodies[type], J(R"({"pageNum":1,"pageSize":)" + std::to_string(type == 0 ? 30 : 10) + R"(,"type":)" +
+                                  std::to_string(type) + R"(,"keyWord":""})"));
     }
     EXPECT_TRUE(driver->IsSelected(form, L"option_item0"));
     EXPECT_EQ(Rows(form, 0), 3u);
@@ -112,7 +112,8 @@ TEST_F(ArticleFormTest, AnArticleOpensInTheBrowserOverTheListsAndBackCloses) {
     ASSERT_TRUE(driver->SelectItem(form, L"listbox_page0", 0));
     EXPECT_TRUE(driver->IsVisible(form, L"box_content"));
     ASSERT_EQ(opener->opened().size(), 1u);
-    EXPECT_EQ(opener->opened()[0], service.base_url() + "/article/" + std::to_string(PromoRoutes::kArticleRecent) + ".html");
+    EXPECT_EQ(opener->opened()[0],
+              service.base_url() + "/article/" + std::to_string(PromoRoutes::kArticleRecent) + ".html");
     EXPECT_EQ(driver->Text(form, nim_comp::CefControl::kHostLabel), Utf8ToWide(service.base_url().substr(7)));
     EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 0) << "reading marks nothing";
     ASSERT_TRUE(driver->Click(form, L"ctl_back"));

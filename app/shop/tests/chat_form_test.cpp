@@ -41,8 +41,8 @@ constexpr const char* kKey = "00112233445566778899aabbccddeeff";
 
 TEST(ChatAddressTest, AVisitorNotSignedInAsksAsAGuest) {
     const std::string address = BuildChatAddress(kPage, kKey, ChatVisitor{}, kStamp);
-    const std::string signature = Sha1Hex(std::string("nonce=0123456789ABCDEF&timestamp=1700000000123&web_token=") +
-                                          kStamp.guid + "&" + kKey);
+    const std::string signature =
+        Sha1Hex(std::string("nonce=0123456789ABCDEF&timestamp=1700000000123&web_token=") + kStamp.guid + "&" + kKey);
     EXPECT_EQ(address, std::string(kPage) +
                            "&c_name=%E7%99%BB%E5%BD%95%E5%92%A8%E8%AF%A2&c_cf_%E6%9D%A5%E6%BA%90=pc"
                            "&nonce=0123456789ABCDEF&timestamp=1700000000123"
@@ -66,14 +66,15 @@ TEST(ChatAddressTest, ASignedInVisitorBringsTenPhonesAndKeepsItsValuesWhole) {
     const auto params = Params(address);
     std::vector<std::string> names;
     for (const auto& p : params) names.push_back(p.first);
-    EXPECT_EQ(names, (std::vector<std::string>{"web_plugin_id", "c_name", "c_cf_来源", "nonce", "timestamp", "web_token",
-                                               "signature", "c_phone", "c_cf_id", "c_cf_设备"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"web_plugin_id", "c_name", "c_cf_来源", "nonce", "timestamp",
+                                               "web_token", "signature", "c_phone", "c_cf_id", "c_cf_设备"}))
         << "a nickname adds no parameter";
     auto map = ParamMap(address);
     EXPECT_EQ(map["c_name"], visitor.nickName);
     EXPECT_EQ(map["web_token"], "u-1");
     EXPECT_EQ(map["c_cf_id"], "4294967297");
-    EXPECT_EQ(map["signature"], Sha1Hex("nonce=0123456789ABCDEF&timestamp=1700000000123&web_token=u-1&" + std::string(kKey)));
+    EXPECT_EQ(map["signature"],
+              Sha1Hex("nonce=0123456789ABCDEF&timestamp=1700000000123&web_token=u-1&" + std::string(kKey)));
     // The separators arrive as the text "%0A": ten phones, nine separators.
     std::string expected;
     for (int i = 1; i <= 10; ++i) expected += (i > 1 ? "%0A" : "") + visitor.devices[i - 1];

@@ -45,7 +45,8 @@ protected:
         for (std::size_t i = 0; list && i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
             std::wstring text;
-            for (const wchar_t* name : {L"label_package_name", L"label_price", L"label_origin_price", L"label_avg_price"}) {
+            for (const wchar_t* name :
+                 {L"label_package_name", L"label_price", L"label_origin_price", L"label_avg_price"}) {
                 auto* label = row ? dynamic_cast<ui::Label*>(row->FindSubControl(name)) : nullptr;
                 text += (label ? label->GetText() : L"?") + L"|";
             }
@@ -65,9 +66,9 @@ TEST_F(GroupRenewFormTest, ShowsThreePackagesCountsDownAndBuysTheChosenOne) {
     EXPECT_EQ(form->GetWindowRect().GetWidth(), 888);
     EXPECT_EQ(driver->Text(form, L"label_device_name"), Utf8ToWide(pad->instanceName));
     ASSERT_EQ(Bodies("/app/vip/package/versionList").size(), 1u);
-    EXPECT_EQ(Bodies("/app/vip/package/versionList")[0],
-              J(R"({"vipCode":")" + pad->vipCode + R"(","isGroupRenew":true,"renewIds":[)" + std::to_string(pad->id) +
-                "]}"));
+    EXPECT_EQ(
+        Bodies("/app/vip/package/versionList")[0],
+        J(R"({"vipCode":")" + pad->vipCode + R"(","isGroupRenew":true,"renewIds":[)" + std::to_string(pad->id) + "]}"));
     ASSERT_EQ(Bodies("/app/report/page").size(), 1u);
     EXPECT_EQ(Bodies("/app/report/page")[0],
               J(R"({"pageName":"限时续费特惠","pageCode":"group_renewal","pageParam":")" + pad->vipCode + "\"}"));
@@ -90,8 +91,8 @@ TEST_F(GroupRenewFormTest, ShowsThreePackagesCountsDownAndBuysTheChosenOne) {
     ASSERT_TRUE(driver->Click(form, L"btn_buy1"));
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0], J(R"({"orderSource":0,"count":1,"groupId":0,"inviterUserId":0,"purchaseKind":2,
-        "packageId":302,"packageName":"季卡","vipCode":")" + pad->vipCode + R"(","renewIds":[)" +
-                           std::to_string(pad->id) + "]}"));
+        "packageId":302,"packageName":"季卡","vipCode":")" +
+                           pad->vipCode + R"(","renewIds":[)" + std::to_string(pad->id) + "]}"));
     EXPECT_FALSE(form->IsWindowVisible());
     EXPECT_EQ(form->seconds(), 0);
 }
@@ -125,9 +126,9 @@ TEST_F(GroupRenewFormTest, ClosingAsksAndOnlyGivingUpHandsTheTimeToTheCountdown)
 
 TEST_F(GroupRenewFormTest, NoOfferPhoneNoTimeAndAVanishedPhone) {
     EXPECT_EQ(ShowGroupRenewForm(owner_hwnd(), ""), nullptr);
-    EXPECT_EQ(nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::GroupRenewForm,
-                                                                 window_class::GroupRenewForm),
-              nullptr);
+    EXPECT_EQ(
+        nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::GroupRenewForm, window_class::GroupRenewForm),
+        nullptr);
 
     service.promo().SetGroupRenewSeconds(0);
     GroupRenewForm* form = Open();

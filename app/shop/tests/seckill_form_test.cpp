@@ -22,12 +22,9 @@ TEST(SeckillSelectionTest, DefaultSelectionTable) {
         {{2, 2, 0, 0}, -1, 0},  // the first unfinished one is upcoming: the first row
         {{2, 1, 0}, -1, 1},     // running: that one
         {{2, 2, 2}, -1, 2},     // all over: the last
-        {{0, 1}, -1, 0},
-        {{2, 0, 1}, -1, 0},
-        {{5, 1}, -1, 1},        // any other status is over
-        {{}, -1, -1},
-        {{2, 1, 0}, 2, 2},      // a choice survives reloads
-        {{2}, 4, 4},            // even beyond the list: callers check the bounds
+        {{0, 1}, -1, 0},       {{2, 0, 1}, -1, 0}, {{5, 1}, -1, 1},  // any other status is over
+        {{}, -1, -1},          {{2, 1, 0}, 2, 2},                    // a choice survives reloads
+        {{2}, 4, 4},                                                 // even beyond the list: callers check the bounds
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -39,6 +36,15 @@ TEST(SeckillSelectionTest, DefaultSelectionTable) {
 
 class SeckillFormTest : public ShopTest {
 protected:
+    void SetUp() override {
+        ShopTest::SetUp();
+        // The service's sessions hold still, so the seconds it names do not depend on how
+        // busy the machine is.
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        service.promo().SetClock([now] { return now; });
+    }
     SeckillForm* Open() {
         SeckillForm* form = ShowSeckillForm(owner_hwnd());
         EXPECT_NE(form, nullptr);

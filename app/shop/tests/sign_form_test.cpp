@@ -35,7 +35,8 @@ protected:
         service.promo().SetWeeklyRecord(account, J(R"({"id":31,"userId":)" + std::to_string(account) +
                                                    R"(,"monday":1,"tuesday":null,"wednesday":3,"thursday":)" +
                                                    std::to_string(thursday) + R"(,"friday":null,"saturday":null,
-            "sunday":null,"accumulateGainDuration":)" + std::to_string(gained) +
+            "sunday":null,"accumulateGainDuration":)" +
+                                                   std::to_string(gained) +
                                                    R"(,"accumulateSignNumber":1,"dayOfWeek":"星期四",
             "createBy":"system","createTime":"2024-01-01 00:00:00","updateBy":"","updateTime":"","remark":"",
             "delFlag":0,"giveSignNumber":)" + std::to_string(given) +
@@ -112,7 +113,8 @@ TEST_F(SignFormTest, ShowsTheWeekAndSignsTodayThenAMissedDay) {
     std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetTitleLabel()->GetText(), L"签到成功!");
-    EXPECT_EQ(boxes[0]->GetContent()->GetText(), L"已获得1小时签到奖励\n奖励时长将自动发放到您的剩余时间最长的云手机中");
+    EXPECT_EQ(boxes[0]->GetContent()->GetText(),
+              L"已获得1小时签到奖励\n奖励时长将自动发放到您的剩余时间最长的云手机中");
     EXPECT_EQ(boxes[0]->GetYesButton()->GetText(), L"确认");
     EXPECT_FALSE(boxes[0]->GetNoButton()->IsVisible());
     TakeBox();
@@ -188,8 +190,7 @@ TEST_F(SignFormTest, CloseAndEscOnlyHide) {
     form->Close();
     driver->RunUntilIdle();
     EXPECT_TRUE(ui::IsWindow(hwnd)) << "a close request hides it too";
-    EXPECT_EQ(nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::SignForm, window_class::SignForm),
-              form);
+    EXPECT_EQ(nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::SignForm, window_class::SignForm), form);
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(CefControlTest, AClickOpensThePageAgainAndABrowserThatCannotStartIsSaid) 
 
     ASSERT_TRUE(form->cef()->LoadUrl(L"https://article.test/1.html"));
     ASSERT_TRUE(driver->Click(form, L"cef_control"));
-    EXPECT_EQ(opener->opened(), (std::vector<std::string>{"https://article.test/1.html", "https://article.test/1.html"}));
+    EXPECT_EQ(opener->opened(),
+              (std::vector<std::string>{"https://article.test/1.html", "https://article.test/1.html"}));
 
     opener->SetAvailable(false);
     EXPECT_FALSE(form->cef()->LoadUrl(L"https://article.test/2.html"));

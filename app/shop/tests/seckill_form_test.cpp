@@ -40,9 +40,9 @@ protected:
         ShopTest::SetUp();
         // The service's sessions hold still, so the seconds it names do not depend on how
         // busy the machine is.
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         service.promo().SetClock([now] { return now; });
     }
     SeckillForm* Open() {

@@ -59,6 +59,10 @@ set_config SERVER_URL "https://localhost:$port"
 set_config WEB_URL "https://localhost:$port"
 set_config STATIC_URL "https://localhost:$port"
 set_config CA_FILE "$pki/ca.pem"
+# The customer-service chat: the stand-in's visitor page, signed with a key made for this run.
+chat_key=$(openssl rand -hex 16)
+set_config CHAT_URL "https://localhost:$port/im_client/?web_plugin_id=skylet-demo"
+set_config CHAT_KEY "$chat_key"
 
 # The publisher key of this run's demo update: made anew each time, never kept in the sources.
 update_args=()
@@ -86,7 +90,7 @@ done
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
   --storage-port "$storage_port" --demo-phones 14 \
-  --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" "${update_args[@]}" &
+  --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" --chat-key "$chat_key" "${update_args[@]}" &
 service_pid=$!
 stop_service() {
   kill "$service_pid" 2>/dev/null || true

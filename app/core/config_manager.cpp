@@ -89,6 +89,9 @@ ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot, fs::pa
   serverUrl_ = UrlSetting(ini, "SERVER_URL", kDefaultServerUrl);
   webUrl_ = UrlSetting(ini, "WEB_URL", kDefaultWebUrl);
   staticSiteUrl_ = UrlSetting(ini, "STATIC_URL", kDefaultStaticUrl);
+  chatUrl_ = os::GetProfileString(ini, "CONFIG", "CHAT_URL", "");
+  if (!IsHttpUrl(chatUrl_)) chatUrl_.clear();
+  chatKey_ = os::GetProfileString(ini, "CONFIG", "CHAT_KEY", "");
   const std::string caFile = os::GetProfileString(ini, "CONFIG", "CA_FILE", "");
   if (!caFile.empty()) caFile_ = fs::path(caFile).is_absolute() ? fs::path(caFile) : programDir_ / caFile;
   std::string dbKey = os::GetProfileString(ini, "CONFIG", "DB_KEY", "");

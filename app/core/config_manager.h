@@ -35,6 +35,10 @@
 //   UPDATE_SIGNER_KEY   the publisher key downloaded installers must be signed with (Base64
 //                       of a DER public key, EC P-256 or RSA of 2048 bits or more); read by
 //                       the update window (UpdateSignerKey); empty: no installer is started
+//   CHAT_URL            the customer-service chat's visitor page (http or https, its query
+//                       holding the vendor's plug-in id); empty: the chat loads nothing
+//   CHAT_KEY            the key the chat visit is signed with, shared with the vendor;
+//                       never logged
 class ConfigManager {
  public:
   // The production service; a local stand-in is reached by setting SERVER_URL and WEB_URL.
@@ -65,6 +69,8 @@ class ConfigManager {
   // The base address of the service's static pages (no trailing '/'), the setting
   // staticSiteUrl; pages such as "/app/auth_agreement.html" hang below it.
   std::string GetStaticSiteUrl() const { return staticSiteUrl_; }
+  std::string GetChatUrl() const { return chatUrl_; }
+  std::string GetChatKey() const { return chatKey_; }
   std::wstring GetGroupBuyingInviteUrl() const;
   std::string GetVersion() const { return kAppVersion; }
   std::wstring GetExeName() const { return L"Skylet.exe"; }
@@ -139,6 +145,8 @@ class ConfigManager {
   std::string serverUrl_;
   std::string webUrl_;
   std::string staticSiteUrl_;
+  std::string chatUrl_;
+  std::string chatKey_;
   std::string configuredDbKey_;
   std::filesystem::path caFile_;
   std::string channelCode_;

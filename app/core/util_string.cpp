@@ -48,15 +48,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string UrlEncode(std::string_view text) {
-    static constexpr std::string_view kKept = "!#$&'()*+,-./:;=?@_~";
+namespace {
+
+// A blank becomes "+", letters, digits and the `kept` characters stay, every other byte
+// becomes "%XX".
+std::string EncodeKeeping(std::string_view text, std::string_view kept) {
     std::string out;
     out.reserve(text.size() * 3);
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == ' ') {
             out += '+';
-        } else if (IsAsciiAlnum(c) || kKept.find(ch) != std::string_view::npos) {
+        } else if (IsAsciiAlnum(c) || kept.find(ch) != std::string_view::npos) {
             out += ch;
         } else {
             AppendEscaped(out, c);
@@ -64,6 +67,12 @@ std::string UrlEncode(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string UrlEncode(std::string_view text) { return EncodeKeeping(text, "!#$&'()*+,-./:;=?@_~"); }
+
+std::string UrlEncodeValue(std::string_view text) { return EncodeKeeping(text, "!$'()*,-./:;@_~"); }
 
 std::string UrlEncodeComponent(std::string_view text) {
     std::string out;

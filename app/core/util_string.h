@@ -13,6 +13,11 @@
 // becomes "%XX" (upper-case hex).
 std::string UrlEncode(std::string_view text);
 
+// UrlEncode for one name or value of a query: the same bytes, but "&", "=", "#", "+" and
+// "?" are escaped too, so an outside value can never add parameters; a blank still
+// becomes "+".
+std::string UrlEncodeValue(std::string_view text);
+
 // Encodes one value that goes into a query: only the unreserved characters of
 // RFC 3986 (letters, digits, "-._~") stay; everything else, the blank included, becomes
 // "%XX". Use this for outside values, so they can never add parameters of their own.

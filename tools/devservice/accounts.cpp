@@ -382,6 +382,14 @@ bool AccountService::AddPhone(const std::string& mobile, const Json::Value& phon
     return true;
 }
 
+bool AccountService::AddPhoneToAccount(std::int64_t accountId, const Json::Value& phone) {
+    std::lock_guard l(mu_);
+    auto it = accounts_.find(accountId);
+    if (it == accounts_.end() || !phone.isObject()) return false;
+    it->second.phones.push_back(MakePhone(phone, accountId));
+    return true;
+}
+
 bool AccountService::RemovePhone(const std::string& instanceCode) {
     std::lock_guard l(mu_);
     for (auto& [id, account] : accounts_) {

@@ -80,6 +80,8 @@ public:
     // Changes the phones seen by the next list: adds a phone (the data set's member names;
     // "expiresIn" seconds from now), removes one, merges members into one, moves one.
     bool AddPhone(const std::string& mobile, const Json::Value& phone);
+    // The same for the account of an id (the promotion routes grant phones by account).
+    bool AddPhoneToAccount(std::int64_t accountId, const Json::Value& phone);
     bool RemovePhone(const std::string& instanceCode);
     bool EditPhone(const std::string& instanceCode, const Json::Value& members);
     bool MovePhone(const std::string& instanceCode, std::int64_t groupId);

@@ -4,7 +4,7 @@
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
 //              [--offer-update CODE --update-signer-key PEM [--update-marker FILE] [--update-force N]
-//               [--update-notes TEXT] [--update-fault KIND]]
+//               [--update-notes TEXT] [--update-fault KIND]] [--chat-key KEY]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
 // instance (the first account's first instance) gets an emulated phone of its own. With
@@ -13,7 +13,7 @@
 // its buckets named "<bucket>.localhost:<port>". With --offer-update the version check offers that version code, whose
 // installer is signed with the PEM key of --update-signer-key and writes --update-marker when it
 // runs; --update-fault spoils the download on purpose (tampered, no-signature, wrong-signature,
-// cut).
+// cut). --chat-key is the key the chat visitor page "/im_client/" checks visits against.
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     std::optional<devservice::UpdateOffer> update;
     int update_force = 0;
     std::optional<std::string> update_notes;
+    std::optional<std::string> chat_key;  // the chat page's signing key; the demo key when unset
     std::filesystem::path update_key;
     std::filesystem::path update_marker;
     std::optional<devservice::UpdateOffer::Fault> update_fault;
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "devservice: --update-fault is tampered, no-signature, wrong-signature or cut\n");
                 return 2;
             }
+        } else if (arg == "--chat-key") {
+            chat_key = value();
         } else if (arg == "--demo-phones") {
             options.accounts.demo_phones = std::max(0, std::atoi(value().c_str()));
         } else {
@@ -118,7 +121,8 @@ int main(int argc, char** argv) {
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
                          "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n"
                          "                  [--offer-update CODE --update-signer-key PEM --update-marker FILE\n"
-                         "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]]\n");
+                         "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]]\n"
+                         "                  [--chat-key KEY]\n");
             return 2;
         }
     }
@@ -135,6 +139,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "devservice: cannot start on port %d (data set or port)\n", options.port);
         return 1;
     }
+    if (chat_key) service.promo().SetChatKey(*chat_key);
     if (update) {
         update->forceUpdate = update_force;
         if (update_notes) update->notes = *update_notes;

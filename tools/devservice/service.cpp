@@ -125,6 +125,7 @@ bool Service::Start() {
     sdk_.set_base_url(base_url());
     accounts_.set_base_url(base_url());
     shop_.set_base_url(base_url());
+    promo_.set_base_url(base_url());
     if (options_.storage_port && !StartStorage()) return false;
     if (options_.phone) {
         phone_ = std::make_unique<PhoneServer>(*options_.phone, sdk_);
@@ -375,6 +376,10 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         res.set_content(*picture, "image/png");
         return;
     }
+    if (auto page = promo_.Page(req.path, req.target)) {
+        res.set_content(*page, "text/html; charset=utf-8");
+        return;
+    }
     res.status = 404;
 }
 
@@ -439,6 +444,11 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
     if (auto answer = screenshots_.Handle(api_path, req.method, req.body, base_url(), [&](const std::string& code) {
             return accounts_.PhoneChannelOf(token, code);
         })) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
+    }
+    if (auto answer = promo_.Handle(api_path, req.method, token, req.body)) {
         res.status = answer->status;
         SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;

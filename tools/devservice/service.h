@@ -18,6 +18,7 @@
 #include "devservice/phone_app_routes.h"
 #include "devservice/screenshot_routes.h"
 #include "devservice/phone_server.h"
+#include "devservice/promo_routes.h"
 #include "devservice/sdk_service.h"
 #include "devservice/shop_routes.h"
 
@@ -163,6 +164,9 @@ public:
     ScreenshotRoutes& screenshots() { return screenshots_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
+    // The promotion and content routes and pages (reminder, sign-in, flash sale, articles,
+    // chat page, ...).
+    PromoRoutes& promo() { return promo_; }
 
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -202,6 +206,7 @@ private:
     ShopService shop_{accounts_};
     PhoneAppRoutes apps_;
     ScreenshotRoutes screenshots_;
+    PromoRoutes promo_{accounts_};
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -12,6 +12,16 @@ TEST(UrlCoding, EncodeKeepsQuerySyntaxAndEscapesTheRest) {
     EXPECT_EQ(UrlEncode(""), "");
 }
 
+TEST(UrlCoding, ValueEncoderEscapesWhatWouldAddParameters) {
+    EXPECT_EQ(UrlEncodeValue("a b&c=d#e+f?g"), "a+b%26c%3Dd%23e%2Bf%3Fg");
+    EXPECT_EQ(UrlEncodeValue("!$'()*,-./:;@_~AZaz09"), "!$'()*,-./:;@_~AZaz09");
+    EXPECT_EQ(UrlEncodeValue("x%0Ay"), "x%250Ay");
+    EXPECT_EQ(UrlEncodeValue("\xE6\x9D\xA5\xE6\xBA\x90"), "%E6%9D%A5%E6%BA%90");
+    // Decoding gives the value back, a blank included.
+    const std::string value = "\xE6\x98\xB5 x&y=1?#+%";
+    EXPECT_EQ(UrlDecode(UrlEncodeValue(value)), value);
+}
+
 TEST(UrlCoding, ComponentEncoderLeavesOnlyUnreservedCharacters) {
     EXPECT_EQ(UrlEncodeComponent("a b&c=d/\xC3\xA9~-._+%"), "a%20b%26c%3Dd%2F%C3%A9~-._%2B%25");
     std::string all;

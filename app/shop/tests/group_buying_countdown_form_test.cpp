@@ -1,0 +1,61 @@
+#include "shop/group_buying_countdown_form.h"
+
+#include "shop/tests/promo_test_env.h"
+
+namespace {
+
+using promo_test::PromoTest;
+
+class GroupBuyingCountDownFormTest : public PromoTest {
+protected:
+    std::wstring Background(GroupBuyingCountDownForm* form) {
+        return driver->Find(form, L"countdown_bk")->GetBkImage().file;
+    }
+};
+
+TEST_F(GroupBuyingCountDownFormTest, RunningEndedAndIdleLooksWithOneTicker) {
+    // A failed campaign request: shown with the running look, nothing counts.
+    GroupBuyingCountDownForm* form = ShowGroupBuyingCountDownForm(owner_hwnd(), 0, false);
+    ASSERT_NE(form, nullptr);
+    driver->RunUntilIdle();
+    const ui::UiRect main = owner->GetWindowRect();
+    EXPECT_EQ(form->GetWindowRect().left, (main.left + main.right) / 2 + 160);
+    EXPECT_EQ(form->GetWindowRect().top, main.top - 30);
+    EXPECT_TRUE(form->IsWindowVisible());
+    EXPECT_EQ(Background(form), L"group_buying/image/countdown_bg2.png");
+    EXPECT_FALSE(form->running());
+    Second();
+    EXPECT_TRUE(form->IsWindowVisible());
+
+    // One hour; a new count while running moves the same countdown.
+    EXPECT_EQ(ShowGroupBuyingCountDownForm(owner_hwnd(), 3600, false), form);
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"01:00:00");
+    Second();
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"00:59:59");
+    ShowGroupBuyingCountDownForm(owner_hwnd(), 2, false);
+    Second();
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"00:00:01");
+    ASSERT_TRUE(driver->Click(form, L"btn_fun"));
+    ASSERT_EQ(owner->Of(3073).size(), 1u);
+    EXPECT_EQ(owner->Of(3073)[0].wparam, 1u);
+    EXPECT_EQ(owner->Of(3073)[0].lparam, 0);
+    Second();
+    EXPECT_FALSE(form->IsWindowVisible()) << "hidden at zero";
+    EXPECT_FALSE(form->running());
+
+    // Ended: the ended look, the label hidden, no count.
+    ShowGroupBuyingCountDownForm(owner_hwnd(), 0, true);
+    EXPECT_TRUE(form->IsWindowVisible());
+    EXPECT_EQ(Background(form), L"group_buying/image/countdown_bg.png");
+    EXPECT_FALSE(driver->IsVisible(form, L"label_remain_time"));
+
+    // The close button stops and hides.
+    ShowGroupBuyingCountDownForm(owner_hwnd(), 100, false);
+    EXPECT_TRUE(form->running());
+    ASSERT_TRUE(driver->Click(form, L"gb_btn_close_countdown"));
+    EXPECT_FALSE(form->IsWindowVisible());
+    EXPECT_FALSE(form->running());
+    EXPECT_EQ(form->seconds(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "shop/group_renew_form.h"
+
+#include "core/startup_tables.h"
+#include "shop/order_request.h"
+#include "shop/promo_messages.h"
+#include "shop/tests/promo_test_env.h"
+
+namespace {
+
+using promo_test::PromoTest;
+
+constexpr const char* kOfferPhone = "CPH-DEV-0001";
+
+class GroupRenewFormTest : public PromoTest {
+protected:
+    void SetUp() override {
+        PromoTest::SetUp();
+        // The order request is the sender's only during the send: copy what it says.
+        owner->on_message = [this](const promo_test::OwnerDouble::Message& m) {
+            if (m.msg != WM_MAIN_CREATE_ORDER) return;
+            const auto* request = reinterpret_cast<const OrderRequest*>(m.wparam);
+            Json::Value seen(Json::objectValue);
+            seen["orderSource"] = request->orderSource;
+            seen["count"] = request->count;
+            seen["groupId"] = Json::Int64(request->groupId);
+            seen["inviterUserId"] = Json::Int64(request->inviterUserId);
+            seen["purchaseKind"] = request->purchaseKind;
+            seen["packageId"] = request->package->id;
+            seen["packageName"] = request->package->packageName;
+            seen["vipCode"] = request->package->vipCode;
+            seen["renewIds"] = Json::Value(Json::arrayValue);
+            for (std::int64_t id : *request->renewIds) seen["renewIds"].append(Json::Int64(id));
+            orders.push_back(seen);
+        };
+    }
+    GroupRenewForm* Open(const std::string& code = kOfferPhone) {
+        GroupRenewForm* form = ShowGroupRenewForm(owner_hwnd(), code);
+        DrainNet();
+        DrainNet();
+        return form;
+    }
+    std::vector<std::wstring> Rows(GroupRenewForm* form) {
+        std::vector<std::wstring> rows;
+        auto* list = dynamic_cast<ui::Box*>(driver->Find(form, L"package_list"));
+        for (std::size_t i = 0; list && i < list->GetCount(); ++i) {
+            auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
+            std::wstring text;
+            for (const wchar_t* name :
+                 {L"label_package_name", L"label_price", L"label_origin_price", L"label_avg_price"}) {
+                auto* label = row ? dynamic_cast<ui::Label*>(row->FindSubControl(name)) : nullptr;
+                text += (label ? label->GetText() : L"?") + L"|";
+            }
+            rows.push_back(text);
+        }
+        return rows;
+    }
+
+    std::vector<Json::Value> orders;
+};
+
+TEST_F(GroupRenewFormTest, ShowsThreePackagesCountsDownAndBuysTheChosenOne) {
+    auto pad = UserData::GetInstance().padInfos.at(kOfferPhone);
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->IsWindowVisible());
+    EXPECT_EQ(form->GetWindowRect().GetWidth(), 888);
+    EXPECT_EQ(driver->Text(form, L"label_device_name"), Utf8ToWide(pad->instanceName));
+    ASSERT_EQ(Bodies("/app/vip/package/versionList").size(), 1u);
+    EXPECT_EQ(
+        Bodies("/app/vip/package/versionList")[0],
+        J(R"({"vipCode":")" + pad->vipCode + R"(","isGroupRenew":true,"renewIds":[)" + std::to_string(pad->id) + "]}"));
+    ASSERT_EQ(Bodies("/app/report/page").size(), 1u);
+    EXPECT_EQ(Bodies("/app/report/page")[0],
+              J(R"({"pageName":"限时续费特惠","pageCode":"group_renewal","pageParam":")" + pad->vipCode + "\"}"));
+    EXPECT_EQ(Rows(form), (std::vector<std::wstring>{L"月卡|39.90|59.00|1.33|", L"季卡|109.90|169.00|1.22|",
+                                                     L"半年卡|199.90|329.00|1.11|"}))
+        << "five offered, three shown";
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"25  :  01  :  01");
+    Second();
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"25  :  01  :  00");
+
+    // Opened again while counting: the same window asks again and counts from the new
+    // answer with one ticker.
+    EXPECT_EQ(Open(), form);
+    EXPECT_EQ(Sent("/app/vip/package/versionList"), 2u);
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"25  :  01  :  01");
+    Second();
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"25  :  01  :  00");
+    EXPECT_EQ(Rows(form).size(), 3u);
+
+    ASSERT_TRUE(driver->Click(form, L"btn_buy1"));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], J(R"({"orderSource":0,"count":1,"groupId":0,"inviterUserId":0,"purchaseKind":2,
+        "packageId":302,"packageName":"季卡","vipCode":")" +
+                           pad->vipCode + R"(","renewIds":[)" + std::to_string(pad->id) + "]}"));
+    EXPECT_FALSE(form->IsWindowVisible());
+    EXPECT_EQ(form->seconds(), 0);
+}
+
+TEST_F(GroupRenewFormTest, ClosingAsksAndOnlyGivingUpHandsTheTimeToTheCountdown) {
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Second();
+    ASSERT_TRUE(driver->Click(form, L"closebtn"));
+    std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetTitleLabel()->GetText(), L"系统提示");
+    EXPECT_EQ(boxes[0]->GetContent()->GetText(), L"您确认不使用特权续费吗？时间结束将关闭特权哦！");
+    EXPECT_EQ(boxes[0]->GetYesButton()->GetText(), L"继续付款");
+    EXPECT_EQ(boxes[0]->GetNoButton()->GetText(), L"忍痛退出");
+    TakeBox(true);
+    EXPECT_TRUE(form->IsWindowVisible()) << "继续付款 keeps the offer";
+    EXPECT_TRUE(owner->Of(WM_MAIN_SHOW_COUNTDOWN).empty());
+    Second();
+    EXPECT_EQ(form->seconds(), 90059) << "still counting";
+
+    ASSERT_TRUE(driver->Click(form, L"closebtn"));
+    TakeBox(false);
+    ASSERT_EQ(owner->Of(WM_MAIN_SHOW_COUNTDOWN).size(), 1u);
+    EXPECT_EQ(owner->Of(WM_MAIN_SHOW_COUNTDOWN)[0].wparam, 90059u);
+    EXPECT_FALSE(form->IsWindowVisible());
+    EXPECT_TRUE(ui::IsWindow(form->GetHWND())) << "hidden, not destroyed";
+    Second();
+    EXPECT_EQ(form->seconds(), 0) << "stopped";
+}
+
+TEST_F(GroupRenewFormTest, NoOfferPhoneNoTimeAndAVanishedPhone) {
+    EXPECT_EQ(ShowGroupRenewForm(owner_hwnd(), ""), nullptr);
+    EXPECT_EQ(
+        nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::GroupRenewForm, window_class::GroupRenewForm),
+        nullptr);
+
+    service.promo().SetGroupRenewSeconds(0);
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"00  :  00  :  00");
+    Second();
+    EXPECT_TRUE(form->IsWindowVisible()) << "no countdown runs out";
+
+    // The phone left the list: nothing is asked and the window hides.
+    UserData::GetInstance().padInfos.erase(kOfferPhone);
+    EXPECT_EQ(Open(), form);
+    EXPECT_EQ(Sent("/app/vip/package/versionList"), 1u);
+    EXPECT_FALSE(form->IsWindowVisible());
+}
+
+}  // namespace

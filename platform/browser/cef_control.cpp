@@ -1,0 +1,105 @@
+#include "browser/cef_control.h"
+
+#include <mutex>
+
+#include "base/text_convert.h"
+#include "browser/browser_runtime.h"
+#include "os/url_opener.h"
+
+namespace nim_comp {
+
+namespace {
+
+std::mutex g_opener_mutex;
+std::shared_ptr<os::UrlOpener> g_opener;
+
+std::shared_ptr<os::UrlOpener> Opener() {
+    std::lock_guard lock(g_opener_mutex);
+    if (!g_opener) g_opener = os::CreateDesktopUrlOpener();
+    return g_opener;
+}
+
+ui::Label* MakeLabel(const wchar_t* name, const wchar_t* font) {
+    auto* label = new ui::Label();
+    label->SetName(name);
+    label->SetFixedHeight(ui::kLengthAuto, false);
+    label->SetHorAlignType(ui::HorAlignType::kCenter);
+    label->SetMouseEnabled(false);
+    label->ApplyAttribute(L"font", font);
+    return label;
+}
+
+}  // namespace
+
+CefControl::CefControl() {
+    browser::BrowserRuntime::Instance().AddBrowser();
+    SetCursorType(ui::kCursorHand);
+}
+
+CefControl::~CefControl() { browser::BrowserRuntime::Instance().RemoveBrowser(); }
+
+void CefControl::DoInit() {
+    ui::ButtonBox::DoInit();
+    // The page's place: its host and what became of it, in the middle of the control.
+    auto* column = new ui::VBox();
+    column->SetFixedHeight(ui::kLengthAuto, false);
+    column->SetVerAlignType(ui::VerAlignType::kCenter);
+    column->SetMouseEnabled(false);
+    host_ = MakeLabel(kHostLabel, L"system_16");
+    note_ = MakeLabel(kNoteLabel, L"system_14");
+    column->Add(host_);
+    column->Add(note_);
+    Add(column);
+    if (!url_.empty()) ShowState(HostOf(url_), kOpenedNote);
+}
+
+std::wstring CefControl::HostOf(const std::wstring& url) {
+    if (!os::IsWebUrl(WideToUtf8(url))) return {};
+    const std::size_t start = url.find(L"://") + 3;
+    std::size_t end = url.find_first_of(L"/?#", start);
+    std::wstring authority = url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (const std::size_t at = authority.rfind(L'@'); at != std::wstring::npos) authority.erase(0, at + 1);
+    return authority;
+}
+
+bool CefControl::LoadUrl(const std::wstring& url) {
+    const std::wstring host = HostOf(url);
+    if (host.empty()) {
+        url_.clear();
+        ShowState(L"", kRefusedNote);
+        return false;
+    }
+    url_ = url;
+    return OpenCurrent();
+}
+
+bool CefControl::OpenCurrent() {
+    const bool opened = OpenInBrowser(url_);
+    ShowState(HostOf(url_), opened ? kOpenedNote : kUnavailableNote);
+    return opened;
+}
+
+bool CefControl::Activate() {
+    if (!ui::ButtonBox::Activate()) return false;
+    if (!url_.empty()) OpenCurrent();
+    return true;
+}
+
+void CefControl::ShowState(const std::wstring& host, const std::wstring& note) {
+    if (!host_ || !note_) return;  // shown once the control is set up
+    host_->SetText(host);
+    host_->SetVisible(!host.empty());
+    note_->SetText(note);
+}
+
+bool CefControl::OpenInBrowser(const std::wstring& url) {
+    if (HostOf(url).empty()) return false;
+    return Opener()->Open(WideToUtf8(url)) == os::DesktopError::kNone;
+}
+
+void CefControl::SetUrlOpener(std::shared_ptr<os::UrlOpener> opener) {
+    std::lock_guard lock(g_opener_mutex);
+    g_opener = std::move(opener);
+}
+
+}  // namespace nim_comp

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/control/button.h"
+
+namespace os {
+class UrlOpener;
+}
+
+namespace nim_comp {
+
+// The toolkit's embedded browser control, as far as this platform has one. No browser
+// engine can be embedded here, so a web page is handed to the desktop's browser and the
+// control shows in its place, natively, the page's host and that it opened there; a click
+// on the control opens the page again. Only http and https addresses are handed on; any
+// other scheme (file:, javascript:, data:, ...) is refused and said so.
+//
+// While it exists the control counts itself among the runtime's open browsers
+// (browser::BrowserRuntime), so the program's end waits for its window to go, as it waits
+// for an embedded browser. UI thread only.
+class CefControl : public ui::ButtonBox {
+public:
+    static constexpr const wchar_t* kHostLabel = L"cef_host";
+    static constexpr const wchar_t* kNoteLabel = L"cef_note";
+    static constexpr const wchar_t* kOpenedNote = L"已在浏览器中打开，点击可再次打开";
+    static constexpr const wchar_t* kRefusedNote = L"无法打开此地址";
+    static constexpr const wchar_t* kUnavailableNote = L"无法启动浏览器，点击重试";
+
+    CefControl();
+    ~CefControl() override;
+
+    std::wstring GetType() const override { return L"CefControl"; }
+
+    // Loads the page: a web address goes to the desktop's browser, anything else is
+    // refused. True when the browser was started with it.
+    bool LoadUrl(const std::wstring& url);
+    // The address of the last LoadUrl that was accepted; empty when none.
+    const std::wstring& GetUrl() const { return url_; }
+
+    bool Activate() override;
+
+    // The host of a web address ("user@host:port" gives "host:port"); empty for
+    // anything that is not an http or https address.
+    static std::wstring HostOf(const std::wstring& url);
+
+    // Hands a web address to the desktop's browser, as LoadUrl does, without a control:
+    // pages the client opens outright (an activity's link). False for an address that is
+    // not http or https, and when the browser could not be started.
+    static bool OpenInBrowser(const std::wstring& url);
+
+    // Where pages go: the desktop's browser unless replaced (tests: a recording opener).
+    // Null restores the desktop's.
+    static void SetUrlOpener(std::shared_ptr<os::UrlOpener> opener);
+
+protected:
+    void DoInit() override;
+
+private:
+    bool OpenCurrent();
+    void ShowState(const std::wstring& host, const std::wstring& note);
+
+    std::wstring url_;
+    ui::Label* host_ = nullptr;
+    ui::Label* note_ = nullptr;
+};
+
+}  // namespace nim_comp

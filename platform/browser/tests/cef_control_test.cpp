@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "browser/browser_runtime.h"
+#include "browser/cef_control.h"
+#include "os/url_opener.h"
+#include "ui/comp/window_ex.h"
+#include "ui/control/label.h"
+#include "ui/resource/global_manager.h"
+#include "ui/testing/test_driver.h"
+
+namespace {
+
+using nim_comp::CefControl;
+
+// A form that hosts the browser control the way the web-page windows do: its skin names the
+// element and the form's create-control hook makes it.
+class BrowserForm : public nim_comp::WindowEx {
+public:
+    std::wstring GetWindowClassName() const override { return L"BrowserForm"; }
+    std::wstring RegistryId() const override { return L"BrowserForm"; }
+    std::wstring GetSkinFolder() override { return L"formDeck"; }
+    std::wstring GetSkinFile() override { return L"browser_form.xml"; }
+    ui::Control* CreateControl(const std::wstring& name) override {
+        return name == L"CefControl" ? new CefControl() : nullptr;
+    }
+    CefControl* cef() const { return dynamic_cast<CefControl*>(FindControl(L"cef_control")); }
+};
+
+class CefControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<ui::TestDriver>();
+        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" BROWSER_TEST_SKINS, {}));
+        CefControl::SetUrlOpener(opener);
+    }
+    void TearDown() override {
+        CefControl::SetUrlOpener(nullptr);
+        driver.reset();
+        ui::GlobalManager::Instance().Shutdown();
+    }
+    BrowserForm* Open() {
+        auto* form = new BrowserForm();
+        EXPECT_TRUE(form->RegisterAndCreate(nullptr, L"BrowserForm", ui::WS_CAPTION, 0));
+        form->ShowWindow();
+        driver->RunUntilIdle();
+        return form;
+    }
+
+    std::unique_ptr<ui::TestDriver> driver;
+    std::shared_ptr<os::RecordingUrlOpener> opener = std::make_shared<os::RecordingUrlOpener>();
+};
+
+TEST_F(CefControlTest, CountsAmongTheOpenBrowsersWhileItsWindowLives) {
+    auto& runtime = browser::BrowserRuntime::Instance();
+    const int before = runtime.OpenBrowserCount();
+    BrowserForm* form = Open();
+    ASSERT_NE(form->cef(), nullptr);
+    EXPECT_EQ(runtime.OpenBrowserCount(), before + 1);
+    BrowserForm* second = Open();
+    EXPECT_EQ(runtime.OpenBrowserCount(), before + 2);
+    form->DestroyWindow();
+    driver->RunUntilIdle();
+    EXPECT_EQ(runtime.OpenBrowserCount(), before + 1);
+    second->DestroyWindow();
+    driver->RunUntilIdle();
+    EXPECT_EQ(runtime.OpenBrowserCount(), before);
+}
+
+TEST_F(CefControlTest, WebAddressesGoToTheDesktopBrowserOtherSchemesAreRefused) {
+    BrowserForm* form = Open();
+    const struct {
+        std::wstring url;
+        std::wstring host;  // empty: refused
+    } cases[] = {
+        {L"https://example.test/a/b.html?x=1", L"example.test"},
+        {L"HTTP://user:pw@127.0.0.1:18080/im_client/?q", L"127.0.0.1:18080"},
+        {L"http://host.test#top", L"host.test"},
+        {L"file:///etc/passwd", L""},
+        {L"javascript:alert(1)", L""},
+        {L"ftp://host.test/file", L""},
+        {L"https://", L""},
+        {L"", L""},
+        {L"https://evil.test/\nsecond", L""},
+    };
+    std::size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url.begin(), c.url.end()));
+        const bool loaded = form->cef()->LoadUrl(c.url);
+        driver->RunUntilIdle();
+        EXPECT_EQ(loaded, !c.host.empty());
+        if (c.host.empty()) {
+            EXPECT_EQ(opener->opened().size(), opened) << "nothing handed on";
+            EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kRefusedNote);
+            EXPECT_FALSE(driver->IsVisible(form, CefControl::kHostLabel));
+            EXPECT_EQ(form->cef()->GetUrl(), L"");
+            continue;
+        }
+        ASSERT_EQ(opener->opened().size(), ++opened);
+        EXPECT_EQ(opener->opened().back(), std::string(c.url.begin(), c.url.end()));
+        EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), c.host);
+        EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+    }
+}
+
+TEST_F(CefControlTest, AClickOpensThePageAgainAndABrowserThatCannotStartIsSaid) {
+    BrowserForm* form = Open();
+    ASSERT_TRUE(driver->Click(form, L"cef_control"));
+    EXPECT_TRUE(opener->opened().empty()) << "no page yet";
+
+    ASSERT_TRUE(form->cef()->LoadUrl(L"https://article.test/1.html"));
+    ASSERT_TRUE(driver->Click(form, L"cef_control"));
+    EXPECT_EQ(opener->opened(),
+              (std::vector<std::string>{"https://article.test/1.html", "https://article.test/1.html"}));
+
+    opener->SetAvailable(false);
+    EXPECT_FALSE(form->cef()->LoadUrl(L"https://article.test/2.html"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kUnavailableNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
+    opener->SetAvailable(true);
+    ASSERT_TRUE(driver->Click(form, L"cef_control"));
+    EXPECT_EQ(opener->opened().back(), "https://article.test/2.html");
+    EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+}
+
+}  // namespace

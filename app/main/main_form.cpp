@@ -697,8 +697,7 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
 
 void MainForm::SetRedDot(const wchar_t* button, const wchar_t* image, bool on) {
     if (ui::Control* control = FindControl(button)) {
-        control->SetStateImage(ui::kControlStateNormal, std::wstring());
-        control->ApplyAttribute(L"normalforeimage", on ? image : L"");
+        control->ApplyAttribute(L"forenormalimage", on ? image : L"");
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+
 #include "base/text_convert.h"
 #include "core/config_manager.h"
 #include "core/event_bus.h"
@@ -14,11 +16,13 @@
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
 #include "ui/core/window_backend.h"
+#include "ui/resource/global_manager.h"
 
 namespace {
 
 constexpr const wchar_t* kTitle = L"MenuWnd";
 constexpr int kEntryWidth = 180;
+constexpr int kEntryHeight = 30;  // the "menu_element" class
 
 nim_comp::CMenuWnd* g_open = nullptr;
 
@@ -76,8 +80,13 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
             });
             list->Add(entry);
         }
-        // Many groups: the list keeps to the screen's height and scrolls.
-        list->SetMaxHeight(ui::Screen::MonitorFromPoint(screenPoint).work.GetHeight(), false);
+        // The window was made before its entries: it takes their size now, no taller than
+        // the screen (many groups scroll).
+        const int screenHeight = ui::Screen::MonitorFromPoint(screenPoint).work.GetHeight();
+        const int height = std::min(screenHeight, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryHeight)) *
+                                                      static_cast<int>(store.groupOrder.size()) + 2);
+        menu->SetWindowPos(ui::HWND_TOP, 0, 0, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth)) + 2, std::max(height, 2),
+                           ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
     }
     menu->Show();
     return menu;

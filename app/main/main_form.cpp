@@ -129,14 +129,15 @@ void MainForm::SetUpControls() {
     SubscribeEvents();
 
     // Reminders a while after the window came up, then the storage credentials and the
-    // reminders every 600 s on the timer thread (no window state is read there).
-    nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback([this] {
-                                      if (shop_.requestActivityReminder) shop_.requestActivityReminder();
-                                  }),
-                                  kReminderDelayMicroseconds);
-    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([reminder = shop_.requestActivityReminder] {
+    // reminders every 600 s on the timer thread, which reads no window state: the reminder
+    // goes back to the UI thread.
+    auto remind = ToWeakCallback([this] {
+        if (shop_.requestActivityReminder) shop_.requestActivityReminder();
+    });
+    nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
+    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
                                       HttpClient::GetInstance().RefreshStsToken();
-                                      if (reminder) reminder();
+                                      nbase::TaskThreads::Post(kThreadUI, remind);
                                   }),
                                   kBackgroundPeriodMicroseconds, -1);
     ShowLoading(true);

@@ -6,6 +6,8 @@
 #include "account/tests/signin_test_env.h"
 #include "core/user_data.h"
 #include "core/user_settings.h"
+#include "core/util_time.h"
+#include "main/group_list_menu.h"
 #include "main/list_item.h"
 #include "main/main_messages.h"
 #include "main/preview_item.h"
@@ -15,6 +17,7 @@
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
+#include "ui/comp/menu_wnd.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/client_controls.h"
 
@@ -378,6 +381,98 @@ TEST_F(MainWindowTest, AWindowOfAnEarlierSignInKeepsTheNewAccountsLock) {
     driver->RunUntilIdle();
     EXPECT_TRUE(config.IsAccountFree(L"13900139000"));
     EXPECT_FALSE(config.IsSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheExpiryCountdownFlashesAndStops) {
+    static std::int64_t now = 1'900'000'000;
+    SetTileClockForTesting([] { return now; });
+    UserSettings::GetInstance().expireFlashing = true;
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    Item* tile = main->FindTile(UserData::GetInstance().displayedCodes.front());
+    ASSERT_NE(tile, nullptr);
+    UserData::GetInstance().lastListTime = now;
+    tile->pad()->expireSeconds = 200;
+    tile->RefreshInfo();
+    auto* label = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_expire_time"));
+    auto* title = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_title"));
+    ASSERT_TRUE(tile->countdown_running());
+    EXPECT_TRUE(label->IsVisible());
+    EXPECT_EQ(label->GetText(), L"剩余时间 " + FormatRemainingTime(200));
+    // Each tick the border alternates; under 180 s every tick rewrites the text in turn.
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tile->GetBorderColor(), L"#FFFF3C00");
+    EXPECT_EQ(title->GetStateTextColor(ui::kControlStateNormal), L"#FFFF3C00");
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tile->GetBorderColor(), L"#FF26CB78");
+    EXPECT_EQ(label->GetText(), L"剩余时间 " + FormatRemainingTime(198));
+    driver->Advance(std::chrono::milliseconds(198000));
+    EXPECT_EQ(label->GetText(), L"设备已到期");
+    // More than three days left: the countdown stops and the tile looks plain again.
+    tile->pad()->expireSeconds = 400000;
+    tile->RefreshInfo();
+    EXPECT_FALSE(tile->countdown_running());
+    EXPECT_FALSE(label->IsVisible());
+    EXPECT_EQ(tile->GetBorderColor(), L"splitline_level2");
+    SetTileClockForTesting(nullptr);
+}
+
+TEST_F(MainWindowTest, TheFailurePageExchangesThePhoneOnlyAfterTheConfirmation) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    Item* faulty = main->FindTile("CPH-DEV-0004");
+    ASSERT_NE(faulty, nullptr);
+    const std::string path = "/app/instance/change/" + std::to_string(faulty->pad()->id);
+    faulty->ConfirmChangeDevice();
+    std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0]->GetContent()->GetText().find(L"将为您随机更换一台云手机"), std::wstring::npos);
+    boxes[0]->GetNoButton()->Activate();
+    driver->RunUntilIdle();
+    DrainNet();
+    EXPECT_EQ(Sent(path), 0u);
+
+    faulty->ConfirmChangeDevice();
+    TakeBox();
+    DrainNet();
+    EXPECT_EQ(Sent(path), 1u);
+}
+
+TEST_F(MainWindowTest, TheTileMenuMovesAPhoneThroughTheGroupSubMenu) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    const std::string code = UserData::GetInstance().displayedCodes.front();
+    ASSERT_TRUE(driver->RightClick(main, Utf8ToWide(code)));
+    ASSERT_NE(driver->OpenMenu(), nullptr);
+    const std::vector<std::wstring> items = driver->MenuItems();
+    EXPECT_EQ(std::count(items.begin(), items.end(), L"menu_batch_rename"), 0);
+    auto* vmid = dynamic_cast<ui::Label*>(driver->OpenMenu()->FindControl(L"label_vmid"));
+    ASSERT_NE(vmid, nullptr);
+    EXPECT_EQ(vmid->GetText(), L"复制设备号[" + Utf8ToWide(Pad(code.c_str())->instanceId) + L"]");
+
+    ASSERT_TRUE(driver->Hover(driver->OpenMenu(), L"menu_group"));
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->GetWindowText(), L"MenuWnd");
+    auto* list = dynamic_cast<ui::ListBox*>(groups->FindControl(L"listbox_group"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), UserData::GetInstance().groupOrder.size());
+    ASSERT_TRUE(driver->Click(groups, L"menu_element"));
+    DrainNet();
+    const auto moves = service.requests_to("/api/app/group/move/instance");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_NE(moves[0].body.find("\"deviceIds\":[" + std::to_string(Pad(code.c_str())->id) + "]"), std::string::npos)
+        << moves[0].body;
+    EXPECT_NE(moves[0].body.find("\"id\":" + std::to_string(UserData::GetInstance().groupOrder.front())),
+              std::string::npos)
+        << moves[0].body;
 }
 
 }  // namespace

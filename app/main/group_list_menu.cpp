@@ -70,7 +70,7 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
             text->SetClass(L"menu_text");
             text->SetName(L"menu_text");
             text->SetText(group != store.groups.end() && group->second ? Utf8ToWide(group->second->groupName)
-                                                                        : std::wstring());
+                                                                       : std::wstring());
             entry->Add(text);
             entry->SetDataID(std::to_wstring(id));
             entry->AttachEvent(ui::kEventMouseButtonDown, [menu, id, onChoose](ui::EventArgs*) {
@@ -83,10 +83,13 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
         // The window was made before its entries: it takes their size now, no taller than
         // the screen (many groups scroll).
         const int screenHeight = ui::Screen::MonitorFromPoint(screenPoint).work.GetHeight();
-        const int height = std::min(screenHeight, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryHeight)) *
-                                                      static_cast<int>(store.groupOrder.size()) + 2);
-        menu->SetWindowPos(ui::HWND_TOP, 0, 0, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth)) + 2, std::max(height, 2),
-                           ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+        const int height =
+            std::min(screenHeight, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryHeight)) *
+                                           static_cast<int>(store.groupOrder.size()) +
+                                       2);
+        menu->SetWindowPos(ui::HWND_TOP, 0, 0,
+                           static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth)) + 2,
+                           std::max(height, 2), ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
     }
     menu->Show();
     return menu;

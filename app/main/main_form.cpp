@@ -87,8 +87,8 @@ MainForm::MainForm(bool noPasswordFlag)
 
 namespace {
 
-constexpr AppEvent kSubscribed[] = {AppEvent::InstancesChanged, AppEvent::CloseForUpdate,     AppEvent::RenewDevice,
-                                    AppEvent::ErrorMessage,     AppEvent::GroupsChanged,      AppEvent::OpenStore,
+constexpr AppEvent kSubscribed[] = {AppEvent::InstancesChanged, AppEvent::CloseForUpdate,       AppEvent::RenewDevice,
+                                    AppEvent::ErrorMessage,     AppEvent::GroupsChanged,        AppEvent::OpenStore,
                                     AppEvent::AccountSwitched,  AppEvent::RenewSelectionChanged};
 
 }  // namespace
@@ -136,9 +136,9 @@ void MainForm::SetUpControls() {
     });
     nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
     nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
-                                      HttpClient::GetInstance().RefreshStsToken();
-                                      nbase::TaskThreads::Post(kThreadUI, remind);
-                                  }),
+        HttpClient::GetInstance().RefreshStsToken();
+        nbase::TaskThreads::Post(kThreadUI, remind);
+    }),
                                   kBackgroundPeriodMicroseconds, -1);
     ShowLoading(true);
     RequestInstanceList();
@@ -186,16 +186,20 @@ void MainForm::BindControls() {
     };
 
     // Side bar.
-    select(L"option_device", [this] {
-        if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(0);
-        if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(0);
-        ShowLoading(true);
-        RequestInstanceList();
-    }, {});
-    select(L"option_pay", [this] {
-        renew_target_.clear();
-        ShowPurchasePage(0);
-    }, {});
+    select(L"option_device",
+           [this] {
+               if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(0);
+               if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(0);
+               ShowLoading(true);
+               RequestInstanceList();
+           },
+           {});
+    select(L"option_pay",
+           [this] {
+               renew_target_.clear();
+               ShowPurchasePage(0);
+           },
+           {});
     select(L"option_active", [this] { ShowMainTab(2, 0); }, {});
     select(L"option_redemption_code", [this] { ShowMainTab(3, 0); }, {});
     click(L"btn_renew", [this] { OnRenew(); });
@@ -232,22 +236,29 @@ void MainForm::BindControls() {
     auto show = [this](const wchar_t* name, bool visible) {
         if (ui::Control* control = FindControl(name)) control->SetVisible(visible);
     };
-    select(L"btn_search_fold", [this, show] {
-        UserSettings::GetInstance().foldSearch = true;
-        show(L"search_layout", false);
-    }, [this, show] {
-        UserSettings::GetInstance().foldSearch = false;
-        show(L"search_layout", true);
-    });
-    select(L"btn_fold", [show] {
-        show(L"box_fold_page", false);
-        show(L"search_layout", false);
-    }, [this, show] {
-        show(L"box_fold_page", true);
-        auto* searchFold = Find<ui::CheckBox>(this, L"btn_search_fold");
-        show(L"search_layout", !(searchFold && searchFold->IsSelected()));
-    });
-    select(L"opt_treeview_fold", [show] { show(L"box_treeview", false); }, [show] { show(L"box_treeview", true); });
+    select(
+        L"btn_search_fold",
+        [this, show] {
+            UserSettings::GetInstance().foldSearch = true;
+            show(L"search_layout", false);
+        },
+        [this, show] {
+            UserSettings::GetInstance().foldSearch = false;
+            show(L"search_layout", true);
+        });
+    select(
+        L"btn_fold",
+        [show] {
+            show(L"box_fold_page", false);
+            show(L"search_layout", false);
+        },
+        [this, show] {
+            show(L"box_fold_page", true);
+            auto* searchFold = Find<ui::CheckBox>(this, L"btn_search_fold");
+            show(L"search_layout", !(searchFold && searchFold->IsSelected()));
+        });
+    select(
+        L"opt_treeview_fold", [show] { show(L"box_treeview", false); }, [show] { show(L"box_treeview", true); });
     if (auto* searchFold = Find<ui::CheckBox>(this, L"btn_search_fold")) {
         searchFold->Selected(settings.foldSearch, false);
         show(L"search_layout", !settings.foldSearch);
@@ -466,7 +477,8 @@ void MainForm::SubscribeEvents() {
         auto event = std::make_shared<Event>();
         event->owner = this;
         event->callback = [this](void* param) {
-            const auto* code = param ? reinterpret_cast<const std::string*>(*static_cast<std::int64_t*>(param)) : nullptr;
+            const auto* code =
+                param ? reinterpret_cast<const std::string*>(*static_cast<std::int64_t*>(param)) : nullptr;
             std::string target = code ? *code : std::string();
             nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, target] {
                                          renew_target_ = target;
@@ -648,50 +660,63 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
         return std::string(p ? p : "");
     };
     switch (msg) {
-    case WM_MAIN_INSTANCE_LIST_READY: {
-        handled = true;
-        const auto* entries = reinterpret_cast<const std::vector<PadInfo>*>(lparam);
-        if (!entries) return 0;
-        UserData& store = UserData::GetInstance();
-        candidate_ = ApplyInstanceList(store, *entries, WallNow());
-        const int mode = UserSettings::GetInstance().sortDeivceTree;
-        if (mode != kSortDefault) {
-            SortPadCodes(mode, store.orderedCodes, store.padInfos);
-            sort_target_ = 0;
+        case WM_MAIN_INSTANCE_LIST_READY: {
+            handled = true;
+            const auto* entries = reinterpret_cast<const std::vector<PadInfo>*>(lparam);
+            if (!entries) return 0;
+            UserData& store = UserData::GetInstance();
+            candidate_ = ApplyInstanceList(store, *entries, WallNow());
+            const int mode = UserSettings::GetInstance().sortDeivceTree;
+            if (mode != kSortDefault) {
+                SortPadCodes(mode, store.orderedCodes, store.padInfos);
+                sort_target_ = 0;
+            }
+            StartClosePadWindowsTimer();
+            return 1;
         }
-        StartClosePadWindowsTimer();
-        return 1;
-    }
-    case WM_MAIN_GET_INT_SETTING:
-        handled = true;
-        return StorageManager::GetInstance().GetInt(text(), static_cast<int>(lparam));
-    case WM_MAIN_GET_SYNC_TARGETS:
-        handled = true;
-        return CollectSyncTargets(text(), reinterpret_cast<std::vector<std::shared_ptr<PadControl>>*>(lparam));
-    case WM_MAIN_SHOW_LOADING: ShowLoading(wparam != 0); break;
-    case WM_MAIN_REFRESH_TREE: RefreshDeviceTree(); break;
-    case WM_MAIN_TICK_CHANGED: ApplyTickAction(wparam != 0, reinterpret_cast<const TickAction*>(lparam)); break;
-    case WM_MAIN_SET_SYNC: {
-        const bool on = wparam != 0;
-        if (tree_) tree_->SetEnabled(!on);
-        UserData::GetInstance().syncOn = on;
-        if (auto* sync = Find<ui::CheckBox>(this, L"option_sync")) sync->Selected(on, false);
-        break;
-    }
-    case WM_MAIN_OPEN_PAD:
-        if (open_pad_) open_pad_(text());
-        break;
-    case WM_MAIN_SET_INT_SETTING: StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam)); break;
-    case WM_MAIN_MESSAGE_RED_DOT:
-        SetRedDot(L"btn_notice", L"file='main/reddot14.png' dest='61,12,75,26'", wparam != 0);
-        break;
-    case WM_MAIN_SIGN_RED_DOT: SetRedDot(L"btn_sign", L"file='main/reddot12.png' dest='10,4,22,16'", wparam != 0); break;
-    case WM_MAIN_REFRESH_LIST:
-        ShowLoading(true);
-        RequestInstanceList();
-        break;
-    case WM_MAIN_SYNC_STATE_CHANGED: OnSyncStateChanged(wparam != 0); break;
-    default: break;
+        case WM_MAIN_GET_INT_SETTING:
+            handled = true;
+            return StorageManager::GetInstance().GetInt(text(), static_cast<int>(lparam));
+        case WM_MAIN_GET_SYNC_TARGETS:
+            handled = true;
+            return CollectSyncTargets(text(), reinterpret_cast<std::vector<std::shared_ptr<PadControl>>*>(lparam));
+        case WM_MAIN_SHOW_LOADING:
+            ShowLoading(wparam != 0);
+            break;
+        case WM_MAIN_REFRESH_TREE:
+            RefreshDeviceTree();
+            break;
+        case WM_MAIN_TICK_CHANGED:
+            ApplyTickAction(wparam != 0, reinterpret_cast<const TickAction*>(lparam));
+            break;
+        case WM_MAIN_SET_SYNC: {
+            const bool on = wparam != 0;
+            if (tree_) tree_->SetEnabled(!on);
+            UserData::GetInstance().syncOn = on;
+            if (auto* sync = Find<ui::CheckBox>(this, L"option_sync")) sync->Selected(on, false);
+            break;
+        }
+        case WM_MAIN_OPEN_PAD:
+            if (open_pad_) open_pad_(text());
+            break;
+        case WM_MAIN_SET_INT_SETTING:
+            StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam));
+            break;
+        case WM_MAIN_MESSAGE_RED_DOT:
+            SetRedDot(L"btn_notice", L"file='main/reddot14.png' dest='61,12,75,26'", wparam != 0);
+            break;
+        case WM_MAIN_SIGN_RED_DOT:
+            SetRedDot(L"btn_sign", L"file='main/reddot12.png' dest='10,4,22,16'", wparam != 0);
+            break;
+        case WM_MAIN_REFRESH_LIST:
+            ShowLoading(true);
+            RequestInstanceList();
+            break;
+        case WM_MAIN_SYNC_STATE_CHANGED:
+            OnSyncStateChanged(wparam != 0);
+            break;
+        default:
+            break;
     }
     return nim_comp::WindowEx::ProcessWindowMessage(msg, wparam, lparam, handled);
 }
@@ -702,8 +727,7 @@ void MainForm::SetRedDot(const wchar_t* button, const wchar_t* image, bool on) {
     }
 }
 
-int MainForm::CollectSyncTargets(const std::string& masterCode,
-                                 std::vector<std::shared_ptr<PadControl>>* out) const {
+int MainForm::CollectSyncTargets(const std::string& masterCode, std::vector<std::shared_ptr<PadControl>>* out) const {
     if (!out) return 0;
     const UserData& store = UserData::GetInstance();
     const bool pageOnly = UserSettings::GetInstance().syncPageDevice;
@@ -1009,8 +1033,8 @@ void MainForm::RebuildPreviewPage(int page) {
     const ui::HWND hwnd = GetHWND();
     const bool sync = settings.syncPageDevice;
     nbase::TaskThreads::Post(kThreadMisc, groups_[1].ToWeakCallback([hwnd, work = std::move(work), sync] {
-                                 ApplyPageSessions(hwnd, work, sync);
-                             }));
+        ApplyPageSessions(hwnd, work, sync);
+    }));
 }
 
 void MainForm::ApplyPageSessions(ui::HWND main, std::vector<PageWorkEntry> entries, bool syncPageDevice) {
@@ -1151,5 +1175,6 @@ int MainForm::IndexInDisplayedList(const std::string& instanceCode) const {
 int MainForm::PageOfDisplayedIndex(int index) const { return PageOfIndex(index, per_page_); }
 
 void MainForm::ShowFaultyNotice(const std::wstring& name) {
-    OpenMsgBox(GetHWND(), {}, L"云手机【" + name + L"】出现故障，请先更换一台！", L"系统提示", L"确定", false, L"", false);
+    OpenMsgBox(GetHWND(), {}, L"云手机【" + name + L"】出现故障，请先更换一台！", L"系统提示", L"确定", false, L"",
+               false);
 }

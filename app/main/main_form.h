@@ -28,15 +28,15 @@ class TreeView;
 // What the main window asks of the shop pages, which live in their own module: each is
 // called when set and skipped otherwise.
 struct ShopCalls {
-    std::function<void(int tab)> selectPayTab;             // ticks a purchase tab
-    std::function<void(int page)> selectPaySubPage;        // shows a purchase sub-page
+    std::function<void(int tab)> selectPayTab;       // ticks a purchase tab
+    std::function<void(int page)> selectPaySubPage;  // shows a purchase sub-page
     std::function<void()> requestPackageCatalog;
     std::function<void()> requestNovicePackageList;
-    std::function<void()> fillRenewList;                   // the renewal list, re-sorted
-    std::function<void()> buildActiveTree;                 // the activation tree, re-sorted
-    std::function<void()> recomputeRenewal;                // count and price (may run off the UI thread)
-    std::function<void()> requestActivityReminder;         // with the unread articles
-    std::function<bool()> groupBuyingOn;                   // the group-buying switch
+    std::function<void()> fillRenewList;            // the renewal list, re-sorted
+    std::function<void()> buildActiveTree;          // the activation tree, re-sorted
+    std::function<void()> recomputeRenewal;         // count and price (may run off the UI thread)
+    std::function<void()> requestActivityReminder;  // with the unread articles
+    std::function<bool()> groupBuyingOn;            // the group-buying switch
 };
 
 // The main window, registered as "MainForm" (class name and window id). This first

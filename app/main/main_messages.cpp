@@ -44,9 +44,7 @@ int SendGetSyncTargets(ui::HWND main, const std::string& masterCode,
         ui::SendMessage(main, WM_MAIN_GET_SYNC_TARGETS, Text(masterCode), reinterpret_cast<ui::LPARAM>(&targets)));
 }
 
-void SendSyncStateChanged(ui::HWND main, bool on) {
-    ui::SendMessage(main, WM_MAIN_SYNC_STATE_CHANGED, on ? 1 : 0, 0);
-}
+void SendSyncStateChanged(ui::HWND main, bool on) { ui::SendMessage(main, WM_MAIN_SYNC_STATE_CHANGED, on ? 1 : 0, 0); }
 
 void SendRebootPad(ui::HWND main, const std::string& instanceCode) {
     ui::SendMessage(main, WM_MAIN_REBOOT_PAD, Text(instanceCode), 0);

@@ -32,14 +32,17 @@ std::optional<TickCounts> RecountTicks(UserData& store, const TickAction* action
         PadInfo& pad = *found->second;
         if (action) {
             switch (action->kind) {
-            case 1: pad.ticked = action->value; break;
-            case 2:
-                if (pad.shown) pad.ticked = !pad.ticked;
-                break;
-            case 3:
-                if (pad.shown) pad.ticked = action->value;
-                break;
-            default: break;
+                case 1:
+                    pad.ticked = action->value;
+                    break;
+                case 2:
+                    if (pad.shown) pad.ticked = !pad.ticked;
+                    break;
+                case 3:
+                    if (pad.shown) pad.ticked = action->value;
+                    break;
+                default:
+                    break;
             }
         }
         ++counts.total;
@@ -56,8 +59,8 @@ std::optional<TickCounts> RecountTicks(UserData& store, const TickAction* action
 bool MatchesSearch(const PadInfo& pad, const SearchFilter& filter) {
     const bool text = filter.text.empty() || ContainsIgnoringAsciiCase(pad.instanceName, filter.text) ||
                       pad.instanceId == filter.text || pad.instanceCode == filter.text;
-    const bool system = filter.system <= 0 || filter.system > 3 ||
-                        pad.deviceVersionCode == kSystemCodes[filter.system - 1];
+    const bool system =
+        filter.system <= 0 || filter.system > 3 || pad.deviceVersionCode == kSystemCodes[filter.system - 1];
     bool tier = true;
     if (filter.tier >= 1 && filter.tier <= 4) tier = pad.vipCode == kTierCodes[filter.tier - 1];
     if (filter.tier == 5) tier = !IsGeneralTier(pad.vipCode);

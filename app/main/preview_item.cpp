@@ -29,7 +29,8 @@ namespace {
 
 constexpr std::int64_t kSecondMicroseconds = 1000000;
 constexpr const wchar_t* kChangeConfirm =
-    L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后数据被清空无法找回）";
+    L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后数据被清空无法找回"
+    L"）";
 
 std::int64_t RealNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -252,8 +253,8 @@ void Item::CheckCountdown() {
 void Item::CountdownTick() {
     --countdownLeft_;
     ++countdownTicks_;
-    const bool textChanges = countdownTicks_ == 1 || countdownTicks_ % 60 == 0 ||
-                             (countdownLeft_ >= 0 && countdownLeft_ <= 180);
+    const bool textChanges =
+        countdownTicks_ == 1 || countdownTicks_ % 60 == 0 || (countdownLeft_ >= 0 && countdownLeft_ <= 180);
     if (textChanges) {
         if (expireLabel_) {
             expireLabel_->SetText(countdownLeft_ < 1 ? std::wstring(L"设备已到期")
@@ -329,16 +330,14 @@ void Item::OpenPad() {
 
 void Item::ConfirmChangeDevice() {
     const std::int64_t id = pad_->id;
-    OpenMsgBox(
-        MainWindow(),
-        alive_.ToWeakCallback([id](MsgBoxResult result) {
-            if (result != MB_YES) return;
-            char path[64];
-            std::snprintf(path, sizeof path, "/app/instance/change/%lld", static_cast<long long>(id));
-            HttpClient::GetInstance().Request(
-                ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-                [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0); }, "POST",
-                std::string(), kThreadNet);
-        }),
-        kChangeConfirm, L"系统提示", L"确定", false, L"取消", false);
+    OpenMsgBox(MainWindow(), alive_.ToWeakCallback([id](MsgBoxResult result) {
+        if (result != MB_YES) return;
+        char path[64];
+        std::snprintf(path, sizeof path, "/app/instance/change/%lld", static_cast<long long>(id));
+        HttpClient::GetInstance().Request(
+            ConfigManager::GetInstance().GetServiceBaseUrl() + path,
+            [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0); }, "POST",
+            std::string(), kThreadNet);
+    }),
+               kChangeConfirm, L"系统提示", L"确定", false, L"取消", false);
 }

@@ -23,7 +23,9 @@ std::string DemoListBody(int extra) {
     if (!service.Start()) return {};
     httplib::Client client("127.0.0.1", service.port());
     httplib::Headers headers = {{"Authorization", service.accounts().IssueToken("13800138000")},
-                                {"appVersion", "1.0.89"}, {"appSource", "1"}, {"channelCode", "sk"},
+                                {"appVersion", "1.0.89"},
+                                {"appSource", "1"},
+                                {"channelCode", "sk"},
                                 {"appDeviceId", "bench"}};
     auto res = client.Get("/api/app/instance/list", headers);
     return res ? res->body : std::string();

@@ -231,9 +231,10 @@ TEST_F(MainWindowTest, TileStatesBadgesAndFlags) {
     session->SetWindowOpenFlag(0);
     UserData::GetInstance().syncOn = false;
 
-    const std::pair<std::string, std::wstring> badges[] = {
-        {"VIP1", L"pay/VIP1_LOGO.png"}, {"VIP4", L"pay/VIP4_LOGO.png"}, {"CUSTOM1", L"pay/VIP_CUSTOM_LOGO.png"},
-        {"", L"pay/VIP_CUSTOM_LOGO.png"}};
+    const std::pair<std::string, std::wstring> badges[] = {{"VIP1", L"pay/VIP1_LOGO.png"},
+                                                           {"VIP4", L"pay/VIP4_LOGO.png"},
+                                                           {"CUSTOM1", L"pay/VIP_CUSTOM_LOGO.png"},
+                                                           {"", L"pay/VIP_CUSTOM_LOGO.png"}};
     for (const auto& [code, image] : badges) {
         pad->vipCode = code;
         tile->RefreshInfo();

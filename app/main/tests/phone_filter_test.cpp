@@ -50,18 +50,18 @@ TEST(PhoneFilter, SearchTextTimesCombos) {
     };
     const Case cases[] = {
         {{"", 0, 0, 0}, {"C1", "C2", "C3", "C4"}},
-        {{"game", 0, 0, 0}, {"C1"}},            // ASCII case folded
+        {{"game", 0, 0, 0}, {"C1"}},  // ASCII case folded
         {{"GAME-p", 0, 0, 0}, {"C1"}},
-        {{"D200", 0, 0, 0}, {"C2"}},            // device number, whole
-        {{"D2", 0, 0, 0}, {}},                  // a part of the device number is not enough
-        {{"C3", 0, 0, 0}, {"C3"}},              // instance code
-        {{"*", 0, 0, 0}, {"C3"}},               // literal, never a pattern
+        {{"D200", 0, 0, 0}, {"C2"}},  // device number, whole
+        {{"D2", 0, 0, 0}, {}},        // a part of the device number is not enough
+        {{"C3", 0, 0, 0}, {"C3"}},    // instance code
+        {{"*", 0, 0, 0}, {"C3"}},     // literal, never a pattern
         {{".", 0, 0, 0}, {"C3"}},
         {{"一号", 0, 0, 0}, {"C4"}},
         {{"", 1, 0, 0}, {"C1", "C4"}},
         {{"", 3, 0, 0}, {"C3"}},
         {{"", 0, 4, 0}, {"C2"}},
-        {{"", 0, 5, 0}, {"C3", "C4"}},          // the last tier row: any other code
+        {{"", 0, 5, 0}, {"C3", "C4"}},  // the last tier row: any other code
         {{"", 0, 0, 1}, {"C1", "C3", "C4"}},
         {{"", 0, 0, 2}, {"C2"}},
         {{"phone", 1, 1, 1}, {"C1"}},
@@ -116,7 +116,9 @@ TEST(PhoneFilter, TickRecountAppliesActionsAndCounts) {
 }
 
 TEST(PhoneFilter, StatsOfTheTickedPhones) {
-    UserData store = Store({{"A", "a", "1", "", "", 0}, {"B", "b", "2", "", "", 0}, {"C", "坏机", "3", "", "", 0},
+    UserData store = Store({{"A", "a", "1", "", "", 0},
+                            {"B", "b", "2", "", "", 0},
+                            {"C", "坏机", "3", "", "", 0},
                             {"D", "d", "4", "", "", 0}});
     for (const char* code : {"A", "B", "C"}) store.padInfos[code]->ticked = true;
     store.padInfos["A"]->shown = true;

@@ -38,8 +38,8 @@ TEST(PreviewPage, PageMathOverSizesScalesAndDirections) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.gridWidth << "x" << c.gridHeight << " scale " << c.scale << " dir "
                                         << c.direction << " shown " << c.displayed << " page " << c.current);
-        const PageLayout layout = ComputePageLayout(c.gridWidth, c.gridHeight, PreviewTileSize(c.scale, c.direction),
-                                                    c.displayed, c.current);
+        const PageLayout layout =
+            ComputePageLayout(c.gridWidth, c.gridHeight, PreviewTileSize(c.scale, c.direction), c.displayed, c.current);
         EXPECT_EQ(layout.columns, c.columns);
         EXPECT_EQ(layout.rows, c.rows);
         EXPECT_EQ(layout.perPage, c.columns * c.rows);
@@ -54,9 +54,16 @@ TEST(PreviewPage, PageMathOverSizesScalesAndDirections) {
 
 TEST(PreviewPage, PageNumbersTypedByTheUser) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"1", 0},          {"3", 2},       {"4", std::nullopt},  {"0", std::nullopt},
-        {"", std::nullopt}, {"-1", std::nullopt}, {"2a", std::nullopt}, {" 2", std::nullopt},
-        {"99999999999999999999999", std::nullopt}, {"4294967298", std::nullopt},
+        {"1", 0},
+        {"3", 2},
+        {"4", std::nullopt},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"2a", std::nullopt},
+        {" 2", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"4294967298", std::nullopt},
     };
     for (const auto& [text, page] : cases) {
         SCOPED_TRACE(text);
@@ -136,8 +143,11 @@ TEST(PreviewPage, SessionsOnAndOffThePage) {
     left->Set(kPadPlaying);
     open->Set(kPadPlaying);
     open->SetWindowOpenFlag(1);
-    const std::vector<PageWorkEntry> entries = {
-        {playing, true, false}, {paused, true, false}, {later, false, true}, {left, false, false}, {open, false, false}};
+    const std::vector<PageWorkEntry> entries = {{playing, true, false},
+                                                {paused, true, false},
+                                                {later, false, true},
+                                                {left, false, false},
+                                                {open, false, false}};
 
     ApplyPageWork(entries, false);
     EXPECT_EQ(log, (std::vector<std::string>{"A start", "B resume", "C start", "C pause", "D pause"}));

@@ -254,12 +254,12 @@ void MainForm::BindControls() {
         },
         [this, show] {
             show(L"box_fold_page", true);
-            auto* searchFold = Find<ui::CheckBox>(this, L"btn_search_fold");
+            auto* searchFold = FindControl(L"btn_search_fold");
             show(L"search_layout", !(searchFold && searchFold->IsSelected()));
         });
     select(
         L"opt_treeview_fold", [show] { show(L"box_treeview", false); }, [show] { show(L"box_treeview", true); });
-    if (auto* searchFold = Find<ui::CheckBox>(this, L"btn_search_fold")) {
+    if (auto* searchFold = FindControl(L"btn_search_fold")) {
         searchFold->Selected(settings.foldSearch, false);
         show(L"search_layout", !settings.foldSearch);
     }
@@ -386,7 +386,7 @@ void MainForm::BindViewControls() {
     };
     option(L"btn_screen_preview", true);
     option(L"btn_screen_list", false);
-    if (auto* direction = Find<ui::CheckBox>(this, L"btn_direction")) {
+    if (auto* direction = FindControl(L"btn_direction")) {
         direction->Selected(UserSettings::GetInstance().viewDirection == 0, false);
         direction->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
             UserSettings::GetInstance().viewDirection = 0;

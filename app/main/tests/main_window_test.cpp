@@ -353,6 +353,21 @@ TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {
     EXPECT_FALSE(row->pad()->ticked);
     UserData::GetInstance().syncOn = false;
 
+    // The folds: the tool bars go and come back; the search bar stays folded when asked.
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_FALSE(driver->IsVisible(main, L"box_fold_page"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_TRUE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_search_fold"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    EXPECT_TRUE(UserSettings::GetInstance().foldSearch);
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_TRUE(driver->IsVisible(main, L"box_fold_page"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_search_fold"));
+
     // Pressing the chosen mode again changes nothing.
     ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
     EXPECT_EQ(list->GetCount(), 9u);

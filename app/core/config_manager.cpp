@@ -160,6 +160,7 @@ bool ConfigManager::IsAccountFree(std::wstring_view mobile) const {
 bool ConfigManager::LockAccount(std::wstring_view mobile) {
   std::lock_guard lock(accountMutex_);
   accountLock_.Release();
+  ++lockGeneration_;
   signedIn_.store(true);
   return IsValidMobileNumber(mobile) && accountLock_.Acquire(AccountLockName(mobile));
 }
@@ -167,6 +168,19 @@ bool ConfigManager::LockAccount(std::wstring_view mobile) {
 void ConfigManager::ReleaseAccount() {
   std::lock_guard lock(accountMutex_);
   accountLock_.Release();
+}
+
+std::uint64_t ConfigManager::AccountLockGeneration() const {
+  std::lock_guard lock(accountMutex_);
+  return lockGeneration_;
+}
+
+bool ConfigManager::ReleaseAccountOf(std::uint64_t generation) {
+  std::lock_guard lock(accountMutex_);
+  if (generation != lockGeneration_) return false;
+  signedIn_.store(false);
+  accountLock_.Release();
+  return true;
 }
 
 void ConfigManager::LoadUserSettings(std::wstring_view mobile) {

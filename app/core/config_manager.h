@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -118,6 +119,13 @@ class ConfigManager {
   bool LockAccount(std::wstring_view mobile);
   // Releases the held account lock, if any (sign-out, main window destroyed).
   void ReleaseAccount();
+  // Counts the locks taken so far; a window that belongs to one sign-in keeps the count
+  // it started with.
+  std::uint64_t AccountLockGeneration() const;
+  // Releases the lock and clears the signed-in flag only while no later sign-in took a
+  // lock since `generation`: a window of the previous account going after a quick
+  // account switch must not let go of the new account. True when it released.
+  bool ReleaseAccountOf(std::uint64_t generation);
   bool IsSignedIn() const { return signedIn_.load(); }
   void SetSignedIn(bool signedIn) { signedIn_.store(signedIn); }
 
@@ -155,8 +163,9 @@ class ConfigManager {
   mutable std::mutex userMutex_;  // guards currentUser_ only
   UserRecord currentUser_;
 
-  std::mutex accountMutex_;  // guards accountLock_
+  mutable std::mutex accountMutex_;  // guards accountLock_ and lockGeneration_
   os::NamedLock accountLock_;
+  std::uint64_t lockGeneration_ = 0;  // under accountMutex_
   std::atomic<bool> signedIn_{false};
 
   mutable std::mutex dbKeyMutex_;

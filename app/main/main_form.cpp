@@ -17,10 +17,27 @@
 #include "core/thread_id.h"
 #include "core/user_data.h"
 #include "core/user_settings.h"
+#include "handset/handset.h"
+#include "main/device_tree.h"
+#include "main/list_item.h"
 #include "main/main_messages.h"
+#include "main/pad_sort.h"
+#include "main/pad_stats.h"
+#include "main/preview_item.h"
+#include "pad/pad_control.h"
+#include "pad/pad_control_ic.h"
+#include "pad/video_frame_render.h"
 #include "ui/base/task_threads.h"
+#include "ui/comp/menu_wnd.h"
 #include "ui/comp/windows_manager.h"
+#include "ui/control/checkbox.h"
+#include "ui/control/combo.h"
 #include "ui/control/label.h"
+#include "ui/control/option.h"
+#include "ui/control/richedit.h"
+#include "ui/control/tab_box.h"
+#include "ui/control/tree_view.h"
+#include "ui/core/window_backend.h"
 #include "ui_ext/http_image.h"
 #include "ui_ext/msgbox.h"
 
@@ -45,20 +62,43 @@ std::int64_t WallNow() {
 
 std::string ApiUrl(const char* path) { return ConfigManager::GetInstance().GetServiceBaseUrl() + path; }
 
+constexpr std::int64_t kReminderDelayMicroseconds = 5000000;
+constexpr std::int64_t kBackgroundPeriodMicroseconds = 600LL * 1000000;
+
+template <class T>
+T* Find(const nim_comp::WindowEx* form, const wchar_t* name) {
+    return dynamic_cast<T*>(form->FindControl(name));
+}
+
+void SystemNotice(ui::HWND parent, const std::wstring& text) {
+    OpenMsgBox(parent, {}, text, L"系统提示", L"STRING_OK", true, L"", false);
+}
+
+// The display names of the four general tiers and of the custom tier.
+const std::vector<std::wstring> kTierRows = {L"全选", L"星耀", L"钻石", L"铂金", L"黄金", L"定制"};
+
+const wchar_t* const kSortEntries[] = {L"menu_default",       L"menu_deivce_name", L"menu_number",
+                                       L"menu_prefix_number", L"menu_remain_time", L"menu_status"};
+
 }  // namespace
 
-MainForm::MainForm(bool noPasswordFlag) : no_password_flag_(noPasswordFlag) {}
+MainForm::MainForm(bool noPasswordFlag)
+    : no_password_flag_(noPasswordFlag), lock_generation_(ConfigManager::GetInstance().AccountLockGeneration()) {}
+
+namespace {
+
+constexpr AppEvent kSubscribed[] = {AppEvent::InstancesChanged, AppEvent::CloseForUpdate,       AppEvent::RenewDevice,
+                                    AppEvent::ErrorMessage,     AppEvent::GroupsChanged,        AppEvent::OpenStore,
+                                    AppEvent::AccountSwitched,  AppEvent::RenewSelectionChanged};
+
+}  // namespace
 
 MainForm::~MainForm() {
-    // The account is no longer signed in on this computer.
-    ConfigManager& config = ConfigManager::GetInstance();
-    config.SetSignedIn(false);
-    config.ReleaseAccount();
+    // This sign-in is over on this computer, unless a later sign-in (a quick account
+    // switch) already holds the lock and the signed-in flag.
+    ConfigManager::GetInstance().ReleaseAccountOf(lock_generation_);
     HttpClient::GetInstance().CancelTransfers();
-    for (AppEvent id : {AppEvent::InstancesChanged, AppEvent::ErrorMessage, AppEvent::GroupsChanged,
-                        AppEvent::AccountSwitched}) {
-        EventBus::GetInstance().Unsubscribe(id, this);
-    }
+    for (AppEvent id : kSubscribed) EventBus::GetInstance().Unsubscribe(id, this);
 }
 
 void MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds timeout) {
@@ -81,13 +121,334 @@ void MainForm::SetUpControls() {
             return true;
         }));
     }
+    if (auto* version = Find<ui::Label>(this, L"label_main_version")) {
+        version->SetText(L"v" + Utf8ToWide(ConfigManager::GetInstance().GetVersion()));
+    }
     UpdateUserHeader(ConfigManager::GetInstance().GetUserRecord());
+    BindControls();
     SubscribeEvents();
+
+    // Reminders a while after the window came up, then the storage credentials and the
+    // reminders every 600 s on the timer thread, which reads no window state: the reminder
+    // goes back to the UI thread.
+    auto remind = ToWeakCallback([this] {
+        if (shop_.requestActivityReminder) shop_.requestActivityReminder();
+    });
+    nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
+    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
+        HttpClient::GetInstance().RefreshStsToken();
+        nbase::TaskThreads::Post(kThreadUI, remind);
+    }),
+                                  kBackgroundPeriodMicroseconds, -1);
     ShowLoading(true);
     RequestInstanceList();
 }
 
+void MainForm::FillCombo(const wchar_t* name, const std::vector<std::wstring>& rows, int selected) {
+    auto* combo = Find<ui::Combo>(this, name);
+    if (!combo) return;
+    for (const std::wstring& text : rows) {
+        auto* row = new ui::ListContainerElement();
+        row->SetClass(L"listitem");
+        row->SetFixedHeight(30);
+        row->SetText(text);
+        row->SetStateTextColor(ui::kControlStateNormal, L"white");
+        combo->Add(row);
+    }
+    combo->SelectItem(selected, false);
+}
+
+void MainForm::BindControls() {
+    UserSettings& settings = UserSettings::GetInstance();
+    auto click = [this](const wchar_t* name, std::function<void()> action) {
+        if (ui::Control* control = FindControl(name)) {
+            control->AttachClick(ToWeakCallback([action](ui::EventArgs*) {
+                action();
+                return true;
+            }));
+        }
+    };
+    auto select = [this](const wchar_t* name, std::function<void()> onSelect, std::function<void()> onUnselect) {
+        ui::Control* control = FindControl(name);
+        if (!control) return;
+        if (onSelect) {
+            control->AttachSelect(ToWeakCallback([onSelect](ui::EventArgs*) {
+                onSelect();
+                return true;
+            }));
+        }
+        if (onUnselect) {
+            control->AttachUnSelect(ToWeakCallback([onUnselect](ui::EventArgs*) {
+                onUnselect();
+                return true;
+            }));
+        }
+    };
+
+    // Side bar.
+    select(L"option_device",
+           [this] {
+               if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(0);
+               if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(0);
+               ShowLoading(true);
+               RequestInstanceList();
+           },
+           {});
+    select(L"option_pay",
+           [this] {
+               renew_target_.clear();
+               ShowPurchasePage(0);
+           },
+           {});
+    select(L"option_active", [this] { ShowMainTab(2, 0); }, {});
+    select(L"option_redemption_code", [this] { ShowMainTab(3, 0); }, {});
+    click(L"btn_renew", [this] { OnRenew(); });
+    click(L"btn_novice", [this] {
+        purchase_count_ = 1;
+        SelectSideOption(1);
+        ShowMainTab(1, 3);
+    });
+
+    // Search bar and folds.
+    FillCombo(L"combo_main_system", {L"全选", L"安卓12", L"安卓10", L"安卓8"}, filter_.system);
+    FillCombo(L"combo_main_vip", kTierRows, filter_.tier);
+    FillCombo(L"combo_main_status", {L"全选", L"正常", L"维护"}, filter_.status);
+    FillCombo(L"combo_screen_view", {L"视图100%", L"视图80%", L"视图60%", L"视图40%", L"视图30%", L"视图20%"},
+              settings.viewScale);
+    auto comboSelect = [this](const wchar_t* name, std::function<void(int)> onIndex) {
+        if (auto* combo = Find<ui::Combo>(this, name)) {
+            combo->AttachSelect(ToWeakCallback([combo, onIndex](ui::EventArgs*) {
+                onIndex(combo->GetCurSel());
+                return true;
+            }));
+        }
+    };
+    comboSelect(L"combo_main_system", [this](int index) { filter_.system = index; });
+    comboSelect(L"combo_main_vip", [this](int index) { filter_.tier = index; });
+    comboSelect(L"combo_main_status", [this](int index) { filter_.status = index; });
+    comboSelect(L"combo_screen_view", [this](int index) {
+        UserSettings& view = UserSettings::GetInstance();
+        if (index == view.viewScale) return;
+        view.viewScale = index;
+        SwitchPreviewPage(0);
+    });
+    click(L"btn_main_search", [this] { ApplySearchFilter(); });
+    auto show = [this](const wchar_t* name, bool visible) {
+        if (ui::Control* control = FindControl(name)) control->SetVisible(visible);
+    };
+    select(
+        L"btn_search_fold",
+        [this, show] {
+            UserSettings::GetInstance().foldSearch = true;
+            show(L"search_layout", false);
+        },
+        [this, show] {
+            UserSettings::GetInstance().foldSearch = false;
+            show(L"search_layout", true);
+        });
+    select(
+        L"btn_fold",
+        [show] {
+            show(L"box_fold_page", false);
+            show(L"search_layout", false);
+        },
+        [this, show] {
+            show(L"box_fold_page", true);
+            auto* searchFold = FindControl(L"btn_search_fold");
+            show(L"search_layout", !(searchFold && searchFold->IsSelected()));
+        });
+    select(
+        L"opt_treeview_fold", [show] { show(L"box_treeview", false); }, [show] { show(L"box_treeview", true); });
+    if (auto* searchFold = FindControl(L"btn_search_fold")) {
+        searchFold->Selected(settings.foldSearch, false);
+        show(L"search_layout", !settings.foldSearch);
+    }
+
+    BindTickControls();
+    BindViewControls();
+    BindPaging();
+    click(L"btn_sort", [this] { ShowSortMenu(0); });
+    click(L"btn_refresh", [this] {
+        ShowLoading(true);
+        RequestInstanceList();
+    });
+    click(L"btn_batch_upload", [this] {
+        PadStats stats;
+        stats.Collect();
+        if (stats.tickedCount == 0) {
+            SystemNotice(GetHWND(), L"请先勾选云手机再进行操作");
+        } else if (!stats.faultyName.empty()) {
+            ShowFaultyNotice(stats.faultyName);
+        }
+    });
+    click(L"btn_batch_auth", [this] {
+        PadStats stats;
+        stats.Collect();
+        if (stats.ownTickedCount == 0) SystemNotice(GetHWND(), L"筛除已授权和被授权设备后无有效设备，请重新选择");
+    });
+    if (ui::Control* close = FindControl(L"btn_wnd_close")) {
+        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            Close(0);
+            return true;
+        }));
+    }
+}
+
+void MainForm::BindTickControls() {
+    auto tickButton = [this](const wchar_t* name, TickAction onSelect, std::optional<TickAction> onUnselect) {
+        ui::Control* control = FindControl(name);
+        if (!control) return;
+        control->AttachSelect(ToWeakCallback([this, onSelect](ui::EventArgs*) {
+            ApplyTickAction(false, &onSelect);
+            RefreshDeviceTree();
+            return true;
+        }));
+        if (onUnselect) {
+            control->AttachUnSelect(ToWeakCallback([this, action = *onUnselect](ui::EventArgs*) {
+                ApplyTickAction(false, &action);
+                RefreshDeviceTree();
+                return true;
+            }));
+        }
+    };
+    tickButton(L"btn_group_all", {1, true}, TickAction{1, false});
+    tickButton(L"option_all", {3, true}, TickAction{3, false});
+    if (auto* invert = Find<ui::CheckBox>(this, L"option_invert")) {
+        invert->AttachSelect(ToWeakCallback([this, invert](ui::EventArgs*) {
+            PadStats stats;
+            stats.Collect();
+            if (stats.shownTickedCount != 0 && stats.shownTickedCount != stats.shownCount) {
+                const TickAction action{2, false};
+                ApplyTickAction(false, &action);
+                RefreshDeviceTree();
+            } else {
+                invert->Selected(false, false);
+                SystemNotice(GetHWND(), L"没有其他可以反选的云手机");
+            }
+            return true;
+        }));
+        invert->AttachUnSelect(ToWeakCallback([this](ui::EventArgs*) {
+            const TickAction action{2, false};
+            ApplyTickAction(false, &action);
+            RefreshDeviceTree();
+            return true;
+        }));
+    }
+    if (auto* sync = Find<ui::CheckBox>(this, L"option_sync")) {
+        sync->AttachSelect(ToWeakCallback([this, sync](ui::EventArgs*) {
+            PadStats stats;
+            stats.Collect();
+            if (stats.tickedCount > 1) {
+                if (tree_) tree_->SetEnabled(false);
+                UserData::GetInstance().syncOn = true;
+                main_msg::SendSyncStateChanged(GetHWND(), true);
+            } else {
+                SystemNotice(GetHWND(), L"请先勾选2台云手机再进行同步操作");
+                sync->Selected(false, false);
+            }
+            return true;
+        }));
+        sync->AttachUnSelect(ToWeakCallback([this](ui::EventArgs*) {
+            if (tree_) tree_->SetEnabled(true);
+            UserData::GetInstance().syncOn = false;
+            main_msg::SendSyncStateChanged(GetHWND(), false);
+            return true;
+        }));
+    }
+    tree_ = Find<ui::TreeView>(this, L"padcode_tree");
+    tile_list_ = Find<ui::ListBox>(this, L"tile_list");
+    for (ui::ListBox* list : {static_cast<ui::ListBox*>(tree_), tile_list_}) {
+        if (!list) continue;
+        list->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
+            OnSelectionChanged();
+            return true;
+        }));
+        list->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([list](ui::EventArgs*) {
+                              list->SelectAll(false);
+                              list->SendEvent(ui::kEventSelect);
+                              return true;
+                          }));
+    }
+}
+
+void MainForm::OnSelectionChanged() {
+    if (ApplyTickAction(false, nullptr)) RefreshDeviceTree();
+}
+
+void MainForm::BindViewControls() {
+    auto option = [this](const wchar_t* name, bool preview) {
+        if (ui::Control* control = FindControl(name)) {
+            control->AttachSelect(ToWeakCallback([this, preview](ui::EventArgs*) {
+                SetPreviewMode(preview);
+                return true;
+            }));
+        }
+    };
+    option(L"btn_screen_preview", true);
+    option(L"btn_screen_list", false);
+    if (auto* direction = FindControl(L"btn_direction")) {
+        direction->Selected(UserSettings::GetInstance().viewDirection == 0, false);
+        direction->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
+            UserSettings::GetInstance().viewDirection = 0;
+            SwitchPreviewPage(-1);
+            return true;
+        }));
+        direction->AttachUnSelect(ToWeakCallback([this](ui::EventArgs*) {
+            UserSettings::GetInstance().viewDirection = 1;
+            SwitchPreviewPage(-1);
+            return true;
+        }));
+    }
+}
+
+void MainForm::SetPreviewMode(bool preview) {
+    if (preview_mode_ == preview) return;
+    preview_mode_ = preview;
+    if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_device")) tabs->SelectItem(preview ? 0 : 1);
+    ApplyTickAction(false, nullptr);
+}
+
+void MainForm::BindPaging() {
+    auto previous = [this] {
+        if (current_page_ - 1 >= 0) SwitchPreviewPage(current_page_ - 1);
+    };
+    auto next = [this] {
+        if (current_page_ + 1 < page_count_) SwitchPreviewPage(current_page_ + 1);
+    };
+    if (ui::Control* button = FindControl(L"btn_page_previous")) {
+        button->AttachClick(ToWeakCallback([previous](ui::EventArgs*) {
+            previous();
+            return true;
+        }));
+    }
+    if (ui::Control* button = FindControl(L"btn_page_next")) {
+        button->AttachClick(ToWeakCallback([next](ui::EventArgs*) {
+            next();
+            return true;
+        }));
+    }
+    if (ui::Control* button = FindControl(L"btn_page_go")) {
+        button->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+            OnGoToPage();
+            return true;
+        }));
+    }
+    if (tile_list_) {
+        tile_list_->AttachEvent(ui::kEventMouseScrollWheel, ToWeakCallback([previous, next](ui::EventArgs* args) {
+                                    // Away from the user: the page before; towards: the next.
+                                    if (static_cast<int>(static_cast<std::intptr_t>(args->wParam)) > 0) {
+                                        previous();
+                                    } else {
+                                        next();
+                                    }
+                                    return false;
+                                }));
+    }
+}
+
 void MainForm::SubscribeEvents() {
+    // Each handler copies what it needs on the notifier's thread and posts the rest to the
+    // UI thread, bound to this window.
     auto post = [this](AppEvent id, std::function<void()> work) {
         auto event = std::make_shared<Event>();
         event->owner = this;
@@ -95,15 +456,133 @@ void MainForm::SubscribeEvents() {
         EventBus::GetInstance().Subscribe(id, event);
     };
     post(AppEvent::InstancesChanged, [this] {
+        if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(0);
         ShowLoading(true);
         RequestInstanceList();
     });
+    post(AppEvent::CloseForUpdate, [this] { Close(1); });
+    post(AppEvent::OpenStore, [this] {
+        if (shop_.groupBuyingOn && shop_.groupBuyingOn()) {
+            ui::SendMessage(GetHWND(), WM_MAIN_SHOW_GROUP_BUYING, 1, 0);
+            return;
+        }
+        purchase_count_ = 1;
+        SelectSideOption(1);
+        renew_target_.clear();
+        ShowPurchasePage(0);
+    });
+    {
+        // The renewal target travels in the posted task: a second event before the first
+        // task ran must not change the first one's target.
+        auto event = std::make_shared<Event>();
+        event->owner = this;
+        event->callback = [this](void* param) {
+            const auto* code =
+                param ? reinterpret_cast<const std::string*>(*static_cast<std::int64_t*>(param)) : nullptr;
+            std::string target = code ? *code : std::string();
+            nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, target] {
+                                         renew_target_ = target;
+                                         purchase_count_ = 0;
+                                         SelectSideOption(1);
+                                         ShowMainTab(1, 1);
+                                     }));
+        };
+        EventBus::GetInstance().Subscribe(AppEvent::RenewDevice, event);
+    }
     error_box_.Subscribe(this, [this] { ShowLoading(false); });
     post(AppEvent::GroupsChanged, [this] { RequestGroupList(); });
     post(AppEvent::AccountSwitched, [this] {
         ShowLoginForm(2, std::string());
         DestroyWindow();
     });
+    {
+        // The renewal count and price are recomputed on the UI thread only.
+        auto event = std::make_shared<Event>();
+        event->owner = this;
+        event->callback = [this](void*) {
+            auto recompute = ToWeakCallback([this] {
+                if (shop_.recomputeRenewal) shop_.recomputeRenewal();
+            });
+            if (nbase::TaskThreads::IsOnThread(kThreadUI)) {
+                recompute();
+            } else {
+                nbase::TaskThreads::Post(kThreadUI, recompute);
+            }
+        };
+        EventBus::GetInstance().Subscribe(AppEvent::RenewSelectionChanged, event);
+    }
+}
+
+void MainForm::ShowMainTab(int tab, int kind) {
+    if (tab == 0) {
+        if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(0);
+        if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(0);
+        ShowLoading(true);
+        RequestInstanceList();
+        return;
+    }
+    if (tab != 1) {
+        if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(tab);
+        return;
+    }
+    if (kind == 0) renew_target_.clear();
+    ShowPurchasePage(kind);
+}
+
+void MainForm::ShowPurchasePage(int kind) {
+    if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(1);
+    purchase_kind_ = kind == 0 || kind == 1 || kind == 3 ? kind : 2;
+    const int payTab = kind == 0 ? 0 : kind == 3 ? 3 : 1;
+    if (shop_.selectPayTab) shop_.selectPayTab(payTab);
+    if (shop_.selectPaySubPage) shop_.selectPaySubPage(kind == 3 ? 4 : 0);
+    if (kind == 3) {
+        if (shop_.requestNovicePackageList) shop_.requestNovicePackageList();
+    } else if (shop_.requestPackageCatalog) {
+        shop_.requestPackageCatalog();
+    }
+    ShowLoading(true);
+}
+
+void MainForm::SelectSideOption(int which) {
+    const wchar_t* name = which == 1 ? L"option_pay" : which == 2 ? L"option_active" : nullptr;
+    if (!name) return;
+    if (auto* option = Find<ui::Option>(this, name)) option->Selected(true, false);
+}
+
+void MainForm::OnRenew() {
+    UserData& store = UserData::GetInstance();
+    if (store.orderedCodes.empty()) {
+        purchase_count_ = 1;
+        SelectSideOption(1);
+        ShowMainTab(1, 0);
+        return;
+    }
+    std::shared_ptr<PadInfo> target;
+    for (const std::string& code : store.orderedCodes) {
+        auto found = store.padInfos.find(code);
+        if (found != store.padInfos.end() && found->second && found->second->ticked) {
+            target = found->second;
+            break;
+        }
+    }
+    if (!target) {
+        for (const std::string& code : store.orderedCodes) {
+            auto found = store.padInfos.find(code);
+            if (found != store.padInfos.end() && found->second && found->second->customize != 2) {
+                target = found->second;
+                break;
+            }
+        }
+    }
+    purchase_count_ = 0;
+    if (!target || target->customize == 2) {
+        SelectSideOption(2);
+        if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(2);
+        return;
+    }
+    renew_target_ = target->instanceCode;
+    SelectSideOption(1);
+    ShowPurchasePage(2);
 }
 
 MainForm::NetSide MainForm::MakeNetSide() {
@@ -113,6 +592,7 @@ MainForm::NetSide MainForm::MakeNetSide() {
     side.afterHandOff = ToWeakCallback([this] {
         UpdateStatusCounts();
         SetGroupRenewReminder(candidate_);
+        BuildPreviewItems();
     });
     side.hideLoading = ToWeakCallback([this] { ShowLoading(false); });
     side.applyGroups = ToWeakCallback([this](const GroupList& groups) { ApplyGroupList(groups); });
@@ -170,18 +650,111 @@ void MainForm::ApplyGroupList(const GroupList& groups) {
         store.groupOrder.push_back(id);
     }
     ShowLoading(false);
+    BuildDeviceTree();
+    ApplyTickAction(false, nullptr);
 }
 
 ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
-    if (msg == WM_MAIN_INSTANCE_LIST_READY) {
-        handled = true;
-        const auto* entries = reinterpret_cast<const std::vector<PadInfo>*>(lparam);
-        if (!entries) return 0;
-        candidate_ = ApplyInstanceList(UserData::GetInstance(), *entries, WallNow());
-        StartClosePadWindowsTimer();
-        return 1;
+    const auto text = [wparam] {
+        const char* p = reinterpret_cast<const char*>(wparam);
+        return std::string(p ? p : "");
+    };
+    switch (msg) {
+        case WM_MAIN_INSTANCE_LIST_READY: {
+            handled = true;
+            const auto* entries = reinterpret_cast<const std::vector<PadInfo>*>(lparam);
+            if (!entries) return 0;
+            UserData& store = UserData::GetInstance();
+            candidate_ = ApplyInstanceList(store, *entries, WallNow());
+            const int mode = UserSettings::GetInstance().sortDeivceTree;
+            if (mode != kSortDefault) {
+                SortPadCodes(mode, store.orderedCodes, store.padInfos);
+                sort_target_ = 0;
+            }
+            StartClosePadWindowsTimer();
+            return 1;
+        }
+        case WM_MAIN_GET_INT_SETTING:
+            handled = true;
+            return StorageManager::GetInstance().GetInt(text(), static_cast<int>(lparam));
+        case WM_MAIN_GET_SYNC_TARGETS:
+            handled = true;
+            return CollectSyncTargets(text(), reinterpret_cast<std::vector<std::shared_ptr<PadControl>>*>(lparam));
+        case WM_MAIN_SHOW_LOADING:
+            ShowLoading(wparam != 0);
+            break;
+        case WM_MAIN_REFRESH_TREE:
+            RefreshDeviceTree();
+            break;
+        case WM_MAIN_TICK_CHANGED:
+            ApplyTickAction(wparam != 0, reinterpret_cast<const TickAction*>(lparam));
+            break;
+        case WM_MAIN_SET_SYNC: {
+            const bool on = wparam != 0;
+            if (tree_) tree_->SetEnabled(!on);
+            UserData::GetInstance().syncOn = on;
+            if (auto* sync = Find<ui::CheckBox>(this, L"option_sync")) sync->Selected(on, false);
+            break;
+        }
+        case WM_MAIN_OPEN_PAD:
+            if (open_pad_) open_pad_(text());
+            break;
+        case WM_MAIN_SET_INT_SETTING:
+            StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam));
+            break;
+        case WM_MAIN_MESSAGE_RED_DOT:
+            SetRedDot(L"btn_notice", L"file='main/reddot14.png' dest='61,12,75,26'", wparam != 0);
+            break;
+        case WM_MAIN_SIGN_RED_DOT:
+            SetRedDot(L"btn_sign", L"file='main/reddot12.png' dest='10,4,22,16'", wparam != 0);
+            break;
+        case WM_MAIN_REFRESH_LIST:
+            ShowLoading(true);
+            RequestInstanceList();
+            break;
+        case WM_MAIN_SYNC_STATE_CHANGED:
+            OnSyncStateChanged(wparam != 0);
+            break;
+        default:
+            break;
     }
     return nim_comp::WindowEx::ProcessWindowMessage(msg, wparam, lparam, handled);
+}
+
+void MainForm::SetRedDot(const wchar_t* button, const wchar_t* image, bool on) {
+    if (ui::Control* control = FindControl(button)) {
+        control->ApplyAttribute(L"forenormalimage", on ? image : L"");
+    }
+}
+
+int MainForm::CollectSyncTargets(const std::string& masterCode, std::vector<std::shared_ptr<PadControl>>* out) const {
+    if (!out) return 0;
+    const UserData& store = UserData::GetInstance();
+    const bool pageOnly = UserSettings::GetInstance().syncPageDevice;
+    for (const std::string& code : store.orderedCodes) {
+        if (!masterCode.empty() && code == masterCode) continue;
+        const auto session = store.sessions.find(code);
+        const auto pad = store.padInfos.find(code);
+        if (session == store.sessions.end() || !session->second || pad == store.padInfos.end() || !pad->second) {
+            continue;
+        }
+        if (pageOnly) {
+            Item* tile = FindTile(code);
+            if (!tile || !tile->IsVisible()) continue;
+        }
+        if (pad->second->ticked) out->push_back(session->second);
+    }
+    return static_cast<int>(out->size());
+}
+
+void MainForm::OnSyncStateChanged(bool on) {
+    UserData& store = UserData::GetInstance();
+    for (const std::string& code : store.orderedCodes) {
+        const auto session = store.sessions.find(code);
+        if (session == store.sessions.end() || !session->second || session->second->GetWindowOpenFlag() == 0) continue;
+        if (on && store.syncOn && store.syncMasterCode.empty()) store.syncMasterCode = code;
+        if (Item* tile = FindTile(code)) tile->RefreshSyncState();
+    }
 }
 
 void MainForm::StartClosePadWindowsTimer() {
@@ -206,9 +779,12 @@ int MainForm::CloseRemovedPadWindows() {
         removed.push_back(code);
     }
     for (const std::string& code : removed) {
+        // The tile goes first: it detaches its view from the session.
+        if (Item* tile = FindTile(code); tile && tile_list_) tile_list_->Remove(tile);
         store.sessions.erase(code);
         store.padInfos.erase(code);
         std::erase(store.orderedCodes, code);
+        std::erase(store.displayedCodes, code);
     }
     if (still_open == 0) {
         close_timer_.Cancel();
@@ -285,6 +861,7 @@ ui::LRESULT MainForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {
 void MainForm::OnCloseRequest() {
     close_timer_.Cancel();
     flash_timer_.Cancel();
+    for (auto& group : groups_) group.Cancel();
     ConfigManager::GetInstance().SaveSettings();
     nim_comp::WindowsManager::GetInstance()->DestroyAllWindows(this);
     EndProgramWhenNoBrowser();
@@ -293,7 +870,9 @@ void MainForm::OnCloseRequest() {
 void MainForm::OnFinalMessage(ui::HWND hwnd) {
     // Nobody waits for a list this window will never take.
     if (hand_off_) hand_off_->Signal();
+    for (auto& group : groups_) group.Cancel();
     UserData::GetInstance().sessions.clear();
+    for (AppEvent id : kSubscribed) EventBus::GetInstance().Unsubscribe(id, this);
     nim_comp::WindowEx::OnFinalMessage(hwnd);
 }
 
@@ -311,4 +890,291 @@ MainForm* ShowMainForm(bool noPasswordFlag) {
     form->CenterWindow();
     form->ShowWindow();
     return form;
+}
+
+Item* MainForm::FindTile(const std::string& instanceCode) const {
+    if (!tile_list_) return nullptr;
+    return dynamic_cast<Item*>(tile_list_->FindSubControl(Utf8ToWide(instanceCode)));
+}
+
+void MainForm::BuildPreviewItems() {
+    tiles_built_ = true;
+    ShowLoading(false);
+    if (!tile_list_) return;
+    const UserSettings& settings = UserSettings::GetInstance();
+    const TileSize size = PreviewTileSize(settings.viewScale, settings.viewDirection);
+    UserData& store = UserData::GetInstance();
+    for (const std::string& code : store.orderedCodes) {
+        const auto found = store.padInfos.find(code);
+        if (found == store.padInfos.end() || !found->second) continue;
+        const std::shared_ptr<PadInfo>& pad = found->second;
+        std::shared_ptr<PadControl>& session = store.sessions[code];
+        if (!session) {
+            if (pad->supplierKind == kSupplierIntelligent) {
+                session = std::make_shared<PadControlIC>(pad, &handset::IHandset::CreateQVPhone);
+            } else {
+                session = std::make_shared<PadControl>(pad);
+            }
+        }
+        if (Item* tile = FindTile(code)) {
+            tile->RefreshInfo();
+            continue;
+        }
+        Item* tile = Item::Create(pad);
+        if (!tile) continue;
+        tile->SetVisible(false);
+        tile->SetTileSize(size.width, size.height, settings.viewScale);
+        tile_list_->Add(tile);
+        tile->InitItem();
+        tile->SetOrientation(settings.viewDirection);
+        tile->AttachSession(session);
+        session->SetPreviewItem(tile);
+        session->SetViewDirection(settings.viewDirection);
+    }
+}
+
+void MainForm::SwitchPreviewPage(int page) {
+    const UserSettings& settings = UserSettings::GetInstance();
+    if (settings.enableSyncDelay && settings.syncDelayTime > 0 && HasPendingSyncInput()) {
+        OpenMsgBox(GetHWND(), {}, L"有延时同步任务未完成，请稍等...", L"系统提示", L"确定", false, L"", false);
+        return;
+    }
+    RebuildPreviewPage(page);
+}
+
+bool MainForm::HasPendingSyncInput() const {
+    const UserData& store = UserData::GetInstance();
+    for (const std::string& code : store.orderedCodes) {
+        const auto session = store.sessions.find(code);
+        const auto pad = store.padInfos.find(code);
+        if (session == store.sessions.end() || !session->second || pad == store.padInfos.end() || !pad->second) {
+            continue;
+        }
+        Item* tile = FindTile(code);
+        if (tile && tile->IsVisible() && pad->second->ticked && session->second->HasQueuedInput()) return true;
+    }
+    return false;
+}
+
+void MainForm::RebuildPreviewPage(int page) {
+    if (!tiles_built_ || !tile_list_) return;
+    if (page != -1) current_page_ = page;
+    const UserSettings& settings = UserSettings::GetInstance();
+    const TileSize size = PreviewTileSize(settings.viewScale, settings.viewDirection);
+    UserData& store = UserData::GetInstance();
+    const ui::UiRect grid = tile_list_->GetPos();
+    const PageLayout layout = ComputePageLayout(grid.GetWidth(), grid.GetHeight(), size,
+                                                static_cast<int>(store.displayedCodes.size()), current_page_);
+    current_page_ = layout.currentPage;
+    page_count_ = layout.pageCount;
+    per_page_ = layout.perPage;
+    if (auto* label = Find<ui::Label>(this, L"label_page_code")) {
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%d/%d", current_page_ + 1, page_count_);
+        label->SetText(page_count_ > 0 ? std::wstring(text) : L"0/0");
+    }
+    tile_list_->ApplyAttribute(L"itemsize", std::to_wstring(size.width) + L"," + std::to_wstring(size.height));
+    tile_list_->ApplyAttribute(L"columns", std::to_wstring(layout.columns));
+    tile_list_->ApplyAttribute(L"childmargin", std::to_wstring(size.spacing));
+
+    page_codes_.clear();
+    const std::size_t first = static_cast<std::size_t>(current_page_) * static_cast<std::size_t>(per_page_);
+    for (std::size_t i = first; i < store.displayedCodes.size() && page_codes_.size() < std::size_t(per_page_); ++i) {
+        page_codes_.push_back(store.displayedCodes[i]);
+    }
+
+    ShowLoading(true);
+    std::vector<PageCandidate> candidates;
+    std::vector<std::shared_ptr<PadControl>> sessions;
+    std::vector<Item*> tiles;
+    for (const std::string& code : store.orderedCodes) {
+        const auto session = store.sessions.find(code);
+        const auto pad = store.padInfos.find(code);
+        Item* tile = FindTile(code);
+        if (session == store.sessions.end() || !session->second || pad == store.padInfos.end() || !pad->second ||
+            !tile) {
+            continue;
+        }
+        const bool onPage = std::find(page_codes_.begin(), page_codes_.end(), code) != page_codes_.end();
+        candidates.push_back({onPage, session->second->IsActive(), tile->IsVisible()});
+        sessions.push_back(session->second);
+        tiles.push_back(tile);
+    }
+    const std::vector<PagePlanStep> plan =
+        PlanPageWork(candidates, static_cast<int>(page_codes_.size()), settings.syncPageDevice);
+    std::vector<PageWorkEntry> work;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const bool joins = next < plan.size() && plan[next].index == i;
+        PadControl& session = *sessions[i];
+        Item* tile = tiles[i];
+        if (!candidates[i].onPage) {
+            tile->SetVisible(false);
+        } else {
+            const bool redraw =
+                session.GetViewDirection() != settings.viewDirection && session.GetWindowOpenFlag() == 0;
+            session.SetPreviewTileSize(size.width, size.height, settings.viewScale);
+            session.SetViewDirection(settings.viewDirection);
+            tile->RefreshInfo();
+            if (redraw) {
+                if (VideoFrameRender* display = tile->GetVideoDisplay()) display->Redraw();
+            }
+            tile->SetVisible(true);
+        }
+        if (joins) {
+            work.push_back({sessions[i], plan[next].onPage, plan[next].startFirst});
+            ++next;
+        }
+    }
+    if (work.empty()) {
+        ShowLoading(false);
+        return;
+    }
+    const ui::HWND hwnd = GetHWND();
+    const bool sync = settings.syncPageDevice;
+    nbase::TaskThreads::Post(kThreadMisc, groups_[1].ToWeakCallback([hwnd, work = std::move(work), sync] {
+        ApplyPageSessions(hwnd, work, sync);
+    }));
+}
+
+void MainForm::ApplyPageSessions(ui::HWND main, std::vector<PageWorkEntry> entries, bool syncPageDevice) {
+    ApplyPageWork(entries, syncPageDevice);
+    main_msg::SendShowLoading(main, false);
+}
+
+void MainForm::RebuildListMode() {
+    if (!tiles_built_) return;
+    if (!list_mode_) {
+        list_mode_ = Find<ui::ListBox>(this, L"listbox_list_mode");
+        if (!list_mode_) return;
+    }
+    if (!list_bound_) {
+        list_bound_ = true;
+        list_mode_->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
+            OnSelectionChanged();
+            return true;
+        }));
+        list_mode_->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
+                                    list_mode_->SelectAll(false);
+                                    list_mode_->SendEvent(ui::kEventSelect);
+                                    return true;
+                                }));
+    }
+    list_mode_->RemoveAll();
+    UserData& store = UserData::GetInstance();
+    for (const std::string& code : store.displayedCodes) {
+        const auto found = store.padInfos.find(code);
+        if (found == store.padInfos.end() || !found->second) continue;
+        ListItem* row = ListItem::Create(found->second);
+        if (!row) continue;
+        list_mode_->Add(row);
+        row->InitItem();
+    }
+}
+
+bool MainForm::ApplyTickAction(bool noRebuild, const TickAction* action) {
+    const std::optional<TickCounts> counts = RecountTicks(UserData::GetInstance(), action);
+    if (!counts) return false;
+    auto setCount = [this](const wchar_t* name, const wchar_t* format, int value) {
+        if (auto* label = Find<ui::Label>(this, name)) {
+            wchar_t text[64];
+            std::swprintf(text, 64, format, value);
+            label->SetText(text);
+        }
+    };
+    setCount(L"label_ticked_total", L"勾选：%d台", counts->ticked);
+    setCount(L"label_preview_total", L"预览：%d台", counts->displayed);
+    const bool allShown = counts->shownTicked > 0 && counts->shownTicked == counts->shown;
+    if (auto* all = Find<ui::CheckBox>(this, L"option_all")) all->Selected(allShown, false);
+    if (allShown) {
+        if (auto* invert = Find<ui::CheckBox>(this, L"option_invert")) invert->Selected(false, false);
+    }
+    if (auto* groupAll = Find<ui::CheckBox>(this, L"btn_group_all")) {
+        groupAll->Selected(counts->total > 0 && counts->ticked == counts->total, false);
+    }
+    if (!noRebuild) {
+        if (preview_mode_) {
+            SwitchPreviewPage(-1);
+        } else {
+            RebuildListMode();
+        }
+    }
+    return true;
+}
+
+void MainForm::BuildDeviceTree() {
+    if (tree_) BuildDeviceTreeRows(tree_, UserData::GetInstance());
+}
+
+void MainForm::RefreshDeviceTree() {
+    if (tree_) RefreshDeviceTreeRows(tree_, UserData::GetInstance());
+}
+
+void MainForm::ApplySearchFilter() {
+    if (auto* search = Find<ui::RichEdit>(this, L"rich_main_search")) filter_.text = WideToUtf8(search->GetText());
+    ApplySearch(UserData::GetInstance(), filter_);
+    current_page_ = 0;
+    page_count_ = 0;
+    if (ApplyTickAction(false, nullptr)) RefreshDeviceTree();
+}
+
+void MainForm::ShowSortMenu(int target) {
+    sort_target_ = target;
+    const UserSettings& settings = UserSettings::GetInstance();
+    const int current = target == 0 ? settings.sortDeivceTree : settings.sortActiveTree;
+    auto* menu = new nim_comp::CMenuWnd(GetHWND());
+    const ui::UiPoint at = ui::Screen::GetCursorPos();
+    if (!menu->Init(L"sort_menu.xml", L"formDeck", at)) {
+        delete menu;
+        return;
+    }
+    for (int mode = 0; mode < 6; ++mode) {
+        ui::Control* entry = menu->FindControl(kSortEntries[mode]);
+        if (!entry) continue;
+        if (auto* box = dynamic_cast<ui::Box*>(entry)) {
+            if (ui::Control* tick = box->FindSubControl(L"tick_status")) tick->SetVisible(mode == current);
+        }
+        entry->AttachClick(ToWeakCallback([this, target, mode](ui::EventArgs*) {
+            ApplySort(target, mode);
+            return true;
+        }));
+    }
+    menu->Show();
+}
+
+void MainForm::ApplySort(int target, int mode) {
+    UserSettings& settings = UserSettings::GetInstance();
+    (target == 0 ? settings.sortDeivceTree : settings.sortActiveTree) = mode;
+    UserData& store = UserData::GetInstance();
+    SortPadCodes(mode, store.orderedCodes, store.padInfos);
+    if (target == 0) {
+        BuildDeviceTree();
+    } else if (target == 1) {
+        if (shop_.fillRenewList) shop_.fillRenewList();
+    } else if (shop_.buildActiveTree) {
+        shop_.buildActiveTree();
+    }
+}
+
+void MainForm::OnGoToPage() {
+    auto* field = Find<ui::RichEdit>(this, L"rich_page_code");
+    const std::optional<int> page = ParsePageNumber(field ? WideToUtf8(field->GetText()) : std::string(), page_count_);
+    if (!page) {
+        SystemNotice(GetHWND(), L"请输入合法的页码");
+        return;
+    }
+    SwitchPreviewPage(*page);
+}
+
+int MainForm::IndexInDisplayedList(const std::string& instanceCode) const {
+    const std::vector<std::string>& shown = UserData::GetInstance().displayedCodes;
+    const auto it = std::find(shown.begin(), shown.end(), instanceCode);
+    return it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
+}
+
+int MainForm::PageOfDisplayedIndex(int index) const { return PageOfIndex(index, per_page_); }
+
+void MainForm::ShowFaultyNotice(const std::wstring& name) {
+    OpenMsgBox(GetHWND(), {}, L"云手机【" + name + L"】出现故障，请先更换一台！", L"系统提示", L"确定", false, L"",
+               false);
 }

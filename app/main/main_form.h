@@ -8,13 +8,36 @@
 #include <string>
 
 #include "core/user_record.h"
+#include "main/device_list_host.h"
 #include "main/instance_list.h"
+#include "main/phone_filter.h"
+#include "main/preview_page.h"
 #include "ui/base/waitable_event.h"
 #include "ui/base/weak_callback.h"
 #include "ui/comp/window_ex.h"
 #include "ui_ext/error_text_box.h"
 
 class LoginForm;
+class Item;
+
+namespace ui {
+class ListBox;
+class TreeView;
+}  // namespace ui
+
+// What the main window asks of the shop pages, which live in their own module: each is
+// called when set and skipped otherwise.
+struct ShopCalls {
+    std::function<void(int tab)> selectPayTab;       // ticks a purchase tab
+    std::function<void(int page)> selectPaySubPage;  // shows a purchase sub-page
+    std::function<void()> requestPackageCatalog;
+    std::function<void()> requestNovicePackageList;
+    std::function<void()> fillRenewList;            // the renewal list, re-sorted
+    std::function<void()> buildActiveTree;          // the activation tree, re-sorted
+    std::function<void()> recomputeRenewal;         // count and price (may run off the UI thread)
+    std::function<void()> requestActivityReminder;  // with the unread articles
+    std::function<bool()> groupBuyingOn;            // the group-buying switch
+};
 
 // The main window, registered as "MainForm" (class name and window id). This first
 // version holds the phone list: it asks for it at set-up and whenever the list or the
@@ -22,7 +45,7 @@ class LoginForm;
 // (WM_MAIN_INSTANCE_LIST_READY), closes the windows of phones that left the list, and
 // shows the status counts; it also shows the service's error texts, signs out, hands
 // over on an account switch, and ends the program on its close request.
-class MainForm : public nim_comp::WindowEx {
+class MainForm : public nim_comp::WindowEx, public DeviceListHost {
 public:
     // How long the net thread waits for the windows of vanished phones (at most).
     static constexpr std::chrono::milliseconds kHandOffTimeout{6000};
@@ -68,6 +91,54 @@ public:
     // Tests: the hand-off's longest wait.
     static void SetHandOffTimeoutForTesting(std::chrono::milliseconds timeout);
 
+    // Where the phone windows are opened (message 3056 with the instance code), and the
+    // shop's operations; set by whoever owns them.
+    void SetOpenPadHook(std::function<void(const std::string& instanceCode)> open) { open_pad_ = std::move(open); }
+    void SetShopCalls(ShopCalls calls) { shop_ = std::move(calls); }
+
+    // Pages: tab 0 the devices (and the list asked for again), 1 purchase with `kind` (0 new,
+    // 1 and 2 renewal, 3 novice), 2 activation codes, 3 redemption.
+    void ShowMainTab(int tab, int kind);
+    // 1 ticks "option_pay", 2 "option_active", without their events.
+    void SelectSideOption(int which);
+
+    // The preview grid: one session and one hidden tile per phone of the list; the page.
+    void BuildPreviewItems();
+    void RebuildPreviewPage(int page);
+    // The page change's session calls on the misc thread, then message 3052 to `main`.
+    static void ApplyPageSessions(ui::HWND main, std::vector<PageWorkEntry> entries, bool syncPageDevice);
+    // The page switch, refused while delayed group-control input is still replayed.
+    void SwitchPreviewPage(int page);
+    bool HasPendingSyncInput() const;
+    // List mode: rows of the displayed list.
+    void RebuildListMode();
+
+    // DeviceListHost.
+    bool ApplyTickAction(bool noRebuild, const TickAction* action) override;
+    void RefreshDeviceTree() override;
+    void BuildDeviceTree();
+
+    // The search bar applied to the phone list.
+    void ApplySearchFilter();
+    // Sorting: the menu for `target` (0 device tree, 1 renewal list, 2 activation tree).
+    void ShowSortMenu(int target);
+    void ApplySort(int target, int mode);
+    // Paging.
+    void OnGoToPage();
+    int IndexInDisplayedList(const std::string& instanceCode) const;
+    int PageOfDisplayedIndex(int index) const;
+
+    void ShowFaultyNotice(const std::wstring& name);
+
+    bool preview_mode() const { return preview_mode_; }
+    int current_page() const { return current_page_; }
+    int page_count() const { return page_count_; }
+    int tiles_per_page() const { return per_page_; }
+    const std::string& renew_target() const { return renew_target_; }
+    int purchase_kind() const { return purchase_kind_; }
+    int purchase_count() const { return purchase_count_; }
+    Item* FindTile(const std::string& instanceCode) const;
+
 protected:
     ui::LRESULT ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
     ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
@@ -95,6 +166,19 @@ private:
     // Net thread: parses the group list; the records are written on the UI thread.
     static void OnGroupList(const NetSide& side, const Json::Value& reply);
     void SubscribeEvents();
+    void BindControls();
+    void FillCombo(const wchar_t* name, const std::vector<std::wstring>& rows, int selected);
+    void BindTickControls();
+    void BindViewControls();
+    void BindPaging();
+    void OnSelectionChanged();
+    void ShowPurchasePage(int kind);
+    void OnRenew();
+    void SetRedDot(const wchar_t* button, const wchar_t* image, bool on);
+    int CollectSyncTargets(const std::string& masterCode, std::vector<std::shared_ptr<PadControl>>* out) const;
+    void OnSyncStateChanged(bool on);
+    void SetPreviewMode(bool preview);
+    void RefreshOpenPadTitles();
     void ApplyGroupList(const GroupList& groups);
     void FlashExpiring();
 
@@ -108,6 +192,29 @@ private:
     ErrorTextBox error_box_;
     nbase::WeakCallbackFlag close_timer_;
     nbase::WeakCallbackFlag flash_timer_;
+    // Closures and timers of the window's background work, cancelled by the close request;
+    // the first carries the 600 s task.
+    nbase::WeakCallbackFlag groups_[6];
+    // The account lock this window's sign-in took.
+    const std::uint64_t lock_generation_;
+
+    std::function<void(const std::string&)> open_pad_;
+    ShopCalls shop_;
+    bool preview_mode_ = true;
+    bool tiles_built_ = false;
+    int current_page_ = 0;
+    int page_count_ = 0;
+    int per_page_ = 1;
+    std::vector<std::string> page_codes_;
+    SearchFilter filter_;
+    int sort_target_ = 0;
+    bool list_bound_ = false;
+    std::string renew_target_;
+    int purchase_kind_ = 0;
+    int purchase_count_ = 0;
+    ui::ListBox* tile_list_ = nullptr;
+    ui::ListBox* list_mode_ = nullptr;
+    ui::TreeView* tree_ = nullptr;
 };
 
 // Finds the main window and activates it, or creates it with the flag (no owner),

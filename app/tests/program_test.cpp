@@ -20,6 +20,7 @@
 #include "ui/control/label.h"
 #include "ui/render/window_renderer.h"
 #include "ui/resource/global_manager.h"
+#include "ui_ext/client_controls.h"
 #include "ui_ext/tests/res_form_test_env.h"
 
 namespace {
@@ -343,6 +344,50 @@ std::vector<std::string> DifferentLabels(const ScreenPicture& screen, const std:
     return different;
 }
 
+// Where the named controls of the main window's skin lie, as the toolkit lays it out at its
+// own size (the window on the screen has that size too).
+std::vector<ui::UiRect> MainSkinPlaces(const std::vector<std::wstring>& names) {
+    std::vector<ui::UiRect> places;
+    ui::BindUiThread();
+    if (!ui::GlobalManager::Instance().Startup(fs::path(SKYLET_RES_DIR).wstring(), {}, L"themes\\default",
+                                               L"lang\\zh_CN")) {
+        ADD_FAILURE() << "the skin did not load";
+        return places;
+    }
+    ui::RegisterClientControls();
+    {
+        ui::TestDriver driver;
+        auto* form = ui_ext_test::ShowNewForm(new ui_ext_test::ResForm(L"Places", L"formDeck", L"main_form.xml"),
+                                              L"Places");
+        if (form == nullptr) {
+            ADD_FAILURE() << "the main window's skin did not build";
+        } else {
+            driver.RunUntilIdle();
+            for (const std::wstring& name : names) {
+                const ui::Control* control = form->FindControl(name);
+                if (control == nullptr) ADD_FAILURE() << "no " << WideToUtf8(name) << " in the skin";
+                places.push_back(control ? control->GetPos() : ui::UiRect{});
+            }
+            form->DestroyWindow();
+        }
+        driver.RunUntilIdle();
+    }
+    ui::RunPendingUiTasks();
+    ui::GlobalManager::Instance().Shutdown();
+    return places;
+}
+
+// How many pixels of the area differ from `colour` (0xRRGGBB).
+int PixelsOtherThan(const ScreenPicture& screen, const ui::UiRect& area, std::uint32_t colour) {
+    int other = 0;
+    for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom) && y < screen.height; ++y) {
+        for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right) && x < screen.width; ++x) {
+            other += screen.At(x, y) != colour ? 1 : 0;
+        }
+    }
+    return other;
+}
+
 TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     REQUIRE_TEST_DISPLAY();
     const std::string& display = desktop_test::TestDisplay::Name();
@@ -370,7 +415,7 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
 
     // The main window opens and asks for the account's phones with its fresh token.
-    const std::optional<ShownWindow> main = WaitForWindow(display, "1200x760");
+    const std::optional<ShownWindow> main = WaitForWindow(display, "1366x800");
     ASSERT_TRUE(main) << "no main window\n" << run.Errors();
     const auto listed = std::chrono::steady_clock::now() + 30s;
     while (service.requests_to("/api/app/instance/list").empty() && std::chrono::steady_clock::now() < listed) {
@@ -397,6 +442,30 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
         different = DifferentLabels(*screen, counts);
     } while (!different.empty() && std::chrono::steady_clock::now() < shown);
     EXPECT_EQ(different, std::vector<std::string>()) << "on the screen other than counted";
+
+    // "搜索" with an empty text displays every phone: the grid, empty until then, fills with
+    // tiles whose pictures come from the stand-in's phones.
+    const std::vector<ui::UiRect> places = MainSkinPlaces({L"btn_main_search", L"tile_list"});
+    ASSERT_EQ(places.size(), 2u);
+    const ui::UiRect& grid = places[1];
+    const std::uint32_t gridColour = 0xF5F5F5;  // bk_wnd_lightcolor, where no tile lies
+    std::optional<ScreenPicture> before = CaptureWindow(display, main->id);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(PixelsOtherThan(*before, grid, gridColour), 0) << "tiles before anything is displayed";
+    const int searchX = static_cast<int>((places[0].left + places[0].right) / 2);
+    const int searchY = static_cast<int>((places[0].top + places[0].bottom) / 2);
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", main->id, std::to_string(searchX), std::to_string(searchY),
+                                  "click", "1"}));
+    int covered = 0;
+    const auto tiled = std::chrono::steady_clock::now() + 30s;
+    do {
+        std::this_thread::sleep_for(100ms);
+        const std::optional<ScreenPicture> screen = CaptureWindow(display, main->id);
+        ASSERT_TRUE(screen);
+        covered = PixelsOtherThan(*screen, grid, gridColour);
+    } while (covered * 4 < static_cast<int>(grid.GetWidth() * grid.GetHeight()) &&
+             std::chrono::steady_clock::now() < tiled);
+    EXPECT_GE(covered * 4, static_cast<int>(grid.GetWidth() * grid.GetHeight())) << "the grid shows too few tiles";
 
     run.Signal(SIGTERM);
     const auto status = run.WaitForExit(60s);

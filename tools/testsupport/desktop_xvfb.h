@@ -72,7 +72,7 @@ private:
         // test's connections while it runs.
         os::Process server = os::Process::Spawn("/usr/bin/setpriv",
                                                 {"--pdeathsig", "TERM", "--", program, display, "-screen", "0",
-                                                 "1280x800x24", "-nolisten", "tcp", "-noreset", "-displayfd", "1"},
+                                                 "1600x1000x24", "-nolisten", "tcp", "-noreset", "-displayfd", "1"},
                                                 options);
         // The server writes its display number once it accepts connections, and exits
         // (ending its output) when the number is taken; a failed one is killed with `server`.

@@ -182,7 +182,7 @@ TEST_F(MainFormTest, ErrorTextsShowOneBoxAtATime) {
 TEST_F(MainFormTest, CloseRequestEndsTheProgram) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(driver->Click(main, L"closebtn"));
+    ASSERT_TRUE(driver->Click(main, L"btn_wnd_close"));
     EXPECT_EQ(Main(), nullptr);
     EXPECT_FALSE(nbase::TaskThreads::Post(kThreadUI, [] {}));
 }

@@ -1,0 +1,113 @@
+#include "main/group_list_menu.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+
+#include "base/text_convert.h"
+#include "core/config_manager.h"
+#include "core/event_bus.h"
+#include "core/http_client.h"
+#include "core/json_parse.h"
+#include "core/thread_id.h"
+#include "core/user_data.h"
+#include "ui/base/task_threads.h"
+#include "ui/comp/menu_wnd.h"
+#include "ui/control/label.h"
+#include "ui/control/list_box.h"
+#include "ui/core/window_backend.h"
+#include "ui/resource/global_manager.h"
+
+namespace {
+
+constexpr const wchar_t* kTitle = L"MenuWnd";
+constexpr int kEntryWidth = 180;
+constexpr int kEntryHeight = 30;  // the "menu_element" class
+
+nim_comp::CMenuWnd* g_open = nullptr;
+
+// Forgets the open sub-menu when its window goes.
+class GroupListMenu : public nim_comp::CMenuWnd {
+public:
+    using nim_comp::CMenuWnd::CMenuWnd;
+    void OnFinalMessage(ui::HWND hwnd) override {
+        if (g_open == this) g_open = nullptr;
+        nim_comp::CMenuWnd::OnFinalMessage(hwnd);
+    }
+};
+
+}  // namespace
+
+nim_comp::CMenuWnd* FindGroupListMenu() { return g_open; }
+
+void CloseGroupListMenu() {
+    if (g_open) g_open->Close(1);
+    g_open = nullptr;
+}
+
+nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
+                                      std::function<void(std::int64_t)> onChoose) {
+    if (g_open) {
+        g_open->ShowWindow(true, false);
+        return g_open;
+    }
+    auto* menu = new GroupListMenu(owner);
+    if (!menu->Init(L"group_list_menu.xml", L"formDeck", screenPoint, nim_comp::CMenuWnd::RIGHT_BOTTOM, true)) {
+        delete menu;
+        return nullptr;
+    }
+    menu->SetWindowText(kTitle);
+    g_open = menu;
+    if (auto* list = dynamic_cast<ui::ListBox*>(menu->FindControl(L"listbox_group"))) {
+        const UserData& store = UserData::GetInstance();
+        for (std::int64_t id : store.groupOrder) {
+            const auto group = store.groups.find(id);
+            auto* entry = new ui::ListContainerElement();
+            entry->SetClass(L"menu_element");
+            entry->SetName(L"menu_element");
+            entry->SetFixedWidth(kEntryWidth);
+            auto* text = new ui::Label();
+            text->SetClass(L"menu_text");
+            text->SetName(L"menu_text");
+            text->SetText(group != store.groups.end() && group->second ? Utf8ToWide(group->second->groupName)
+                                                                       : std::wstring());
+            entry->Add(text);
+            entry->SetDataID(std::to_wstring(id));
+            entry->AttachEvent(ui::kEventMouseButtonDown, [menu, id, onChoose](ui::EventArgs*) {
+                if (onChoose) onChoose(id);
+                menu->Close(1);
+                return true;
+            });
+            list->Add(entry);
+        }
+        // The window was made before its entries: it takes their size now, no taller than
+        // the screen (many groups scroll).
+        const int screenHeight = ui::Screen::MonitorFromPoint(screenPoint).work.GetHeight();
+        const int height =
+            std::min(screenHeight, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryHeight)) *
+                                           static_cast<int>(store.groupOrder.size()) +
+                                       2);
+        menu->SetWindowPos(ui::HWND_TOP, 0, 0,
+                           static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth)) + 2,
+                           std::max(height, 2), ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    }
+    menu->Show();
+    return menu;
+}
+
+void MovePhonesToGroup(const std::vector<std::int64_t>& deviceIds, std::int64_t groupId,
+                       std::function<void()> onMovedOnUi) {
+    Json::Value body(Json::objectValue);
+    body["deviceIds"] = Json::Value(Json::arrayValue);
+    for (std::int64_t id : deviceIds) body["deviceIds"].append(Json::Int64(id));
+    body["id"] = Json::Int64(groupId);
+    HttpClient::GetInstance().Request(
+        ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/group/move/instance",
+        [onMovedOnUi](const Json::Value&) {
+            nbase::TaskThreads::Post(kThreadUI, [onMovedOnUi] {
+                if (onMovedOnUi) onMovedOnUi();
+                EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0);
+            });
+        },
+        "POST", CompactJson(body), kThreadNet);
+}

@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "account/tests/signin_test_env.h"
+#include "core/user_data.h"
+#include "core/user_settings.h"
+#include "core/util_time.h"
+#include "main/group_list_menu.h"
+#include "main/list_item.h"
+#include "main/main_messages.h"
+#include "main/preview_item.h"
+#include "pad/pad_control.h"
+#include "pad/pad_control_ic.h"
+#include "pad/video_view.h"
+#include "ui/control/checkbox.h"
+#include "ui/control/label.h"
+#include "ui/control/list_box.h"
+#include "ui/comp/menu_wnd.h"
+#include "ui/control/tab_box.h"
+#include "ui_ext/client_controls.h"
+
+namespace {
+
+using namespace signin_test;
+
+// The main window on the program's skin against the stand-in, with the demo phones listed
+// and (after SearchAll) every one of them displayed.
+class MainWindowTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The page's sessions are started, resumed and paused on the misc thread.
+        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
+        ASSERT_TRUE(misc->Start());
+        workers.push_back(std::move(misc));
+        ui::RegisterClientControls();
+        ui::GlobalManager::Instance().SetControlFactory([](const std::wstring& name) -> ui::Control* {
+            if (name == L"DuiVideoView") return new ui::DuiVideoView();
+            return nullptr;
+        });
+        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
+        UserRecord user;
+        user.id = 10001;
+        user.phoneNumber = kDemo;
+        user.token = service.accounts().IssueToken(kDemo);
+        ConfigManager::GetInstance().SetUserRecord(user);
+        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        UserData::ResetInstanceForTesting();
+    }
+    void TearDown() override {
+        SignInTest::TearDown();
+        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
+    }
+    MainForm* OpenMain() {
+        MainForm* main = ShowMainForm(false);
+        DrainNet();
+        DrainNet();
+        return main;
+    }
+    void SearchAll(MainForm* main) {
+        ASSERT_TRUE(driver->Click(main, L"btn_main_search"));
+        Settle(main);
+    }
+    // Waits until the page's sessions were started or paused on the misc thread and the
+    // loading overlay, which takes the mouse meanwhile, is gone.
+    void Settle(MainForm* main) {
+        ASSERT_TRUE(driver->RunUntil([main] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
+    }
+    std::vector<std::string> VisibleTiles(MainForm* main) {
+        std::vector<std::string> codes;
+        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
+        for (std::size_t i = 0; i < grid->GetCount(); ++i) {
+            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
+            if (tile && tile->IsVisible()) codes.push_back(tile->pad()->instanceCode);
+        }
+        return codes;
+    }
+    std::wstring Text(MainForm* main, const wchar_t* name) { return driver->Text(main, name); }
+    static std::shared_ptr<PadInfo> Pad(const char* code) { return UserData::GetInstance().padInfos.at(code); }
+    static int TilePage(Item* tile) {
+        return dynamic_cast<ui::TabBox*>(tile->FindSubControl(L"tabbox_item"))->GetCurSel();
+    }
+};
+
+TEST_F(MainWindowTest, TheSearchDisplaysEveryPhoneInPagesTurnedByButtonsWheelAndJump) {
+    UserSettings::GetInstance().viewScale = 0;
+    UserSettings::GetInstance().viewDirection = 0;
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCount(), 10u);  // a tile per phone, hidden while nothing is displayed
+    EXPECT_TRUE(VisibleTiles(main).empty());
+    ASSERT_EQ(UserData::GetInstance().sessions.size(), 10u);
+    EXPECT_NE(dynamic_cast<PadControlIC*>(UserData::GetInstance().sessions.at("CPH-DEV-0001").get()), nullptr);
+    EXPECT_EQ(dynamic_cast<PadControlIC*>(UserData::GetInstance().sessions.at("BD-DEV-0005").get()), nullptr);
+
+    SearchAll(main);
+    EXPECT_EQ(Text(main, L"label_preview_total"), L"预览：10台");
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：0台");
+    const int perPage = main->tiles_per_page();
+    ASSERT_GE(perPage, 1);
+    ASSERT_LT(perPage, 10) << "the window must be small enough for two pages";
+    const int pages = (10 + perPage - 1) / perPage;
+    const std::vector<std::string>& displayed = UserData::GetInstance().displayedCodes;
+    EXPECT_EQ(VisibleTiles(main), std::vector<std::string>(displayed.begin(), displayed.begin() + perPage));
+    EXPECT_EQ(Text(main, L"label_page_code"), L"1/" + std::to_wstring(pages));
+
+    // Wheel up on the first page: nothing; down: the next page.
+    ASSERT_TRUE(driver->Scroll(main, L"tile_list", 1));
+    Settle(main);
+    EXPECT_EQ(main->current_page(), 0);
+    ASSERT_TRUE(driver->Scroll(main, L"tile_list", -1));
+    Settle(main);
+    EXPECT_EQ(main->current_page(), 1);
+    EXPECT_EQ(Text(main, L"label_page_code"), L"2/" + std::to_wstring(pages));
+    EXPECT_EQ(VisibleTiles(main).front(), displayed[perPage]);
+    ASSERT_TRUE(driver->Click(main, L"btn_page_previous"));
+    Settle(main);
+    EXPECT_EQ(main->current_page(), 0);
+
+    // The jump field: anything but a page number is refused with the same box.
+    for (const wchar_t* typed : {L"0", L"", L"99999999999", L"999"}) {
+        auto* field = dynamic_cast<ui::RichEdit*>(main->FindControl(L"rich_page_code"));
+        field->SetText(typed);
+        ASSERT_TRUE(driver->Click(main, L"btn_page_go"));
+        EXPECT_EQ(TakeBox().first, L"请输入合法的页码") << typed;
+    }
+    dynamic_cast<ui::RichEdit*>(main->FindControl(L"rich_page_code"))->SetText(std::to_wstring(pages));
+    ASSERT_TRUE(driver->Click(main, L"btn_page_go"));
+    Settle(main);
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_EQ(main->current_page(), pages - 1);
+    EXPECT_EQ(main->PageOfDisplayedIndex(main->IndexInDisplayedList(displayed.back())), pages - 1);
+    EXPECT_EQ(main->IndexInDisplayedList("NOT-LISTED"), -1);
+
+    // A smaller zoom fits every phone on one page; the same zoom again changes nothing.
+    ASSERT_TRUE(driver->SelectComboItem(main, L"combo_screen_view", 5));
+    Settle(main);
+    EXPECT_EQ(UserSettings::GetInstance().viewScale, 5);
+    EXPECT_EQ(main->current_page(), 0);
+    EXPECT_EQ(VisibleTiles(main).size(), 10u);
+    EXPECT_EQ(Text(main, L"label_page_code"), L"1/1");
+}
+
+TEST_F(MainWindowTest, TicksCountAndTheTickControlsRefuseWhatCannotBeDone) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    // Nothing ticked: invert refuses and stays off; group control needs two phones.
+    ASSERT_TRUE(driver->Click(main, L"option_invert"));
+    EXPECT_EQ(TakeBox().first, L"没有其他可以反选的云手机");
+    EXPECT_FALSE(driver->IsSelected(main, L"option_invert"));
+
+    Item* tile = main->FindTile(UserData::GetInstance().displayedCodes.front());
+    ASSERT_NE(tile, nullptr);
+    auto* box = dynamic_cast<ui::CheckBox*>(tile->FindSubControl(L"checkbox_group"));
+    box->Selected(true, true);
+    Settle(main);
+    EXPECT_TRUE(tile->pad()->ticked);
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：1台");
+    ASSERT_TRUE(driver->Click(main, L"option_sync"));
+    EXPECT_EQ(TakeBox().first, L"请先勾选2台云手机再进行同步操作");
+    EXPECT_FALSE(driver->IsSelected(main, L"option_sync"));
+    EXPECT_FALSE(UserData::GetInstance().syncOn);
+
+    // Select all shown, then invert: every tick is gone again.
+    ASSERT_TRUE(driver->Click(main, L"option_all"));
+    Settle(main);
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：10台");
+    EXPECT_TRUE(driver->IsSelected(main, L"btn_group_all"));
+    ASSERT_TRUE(driver->Click(main, L"option_sync"));
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(UserData::GetInstance().syncOn);
+    ASSERT_TRUE(driver->Click(main, L"option_sync"));
+    EXPECT_FALSE(UserData::GetInstance().syncOn);
+
+    box->Selected(false, true);  // one unticked: invert has something to do
+    Settle(main);
+    ASSERT_TRUE(driver->Click(main, L"option_invert"));
+    Settle(main);
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：1台");
+    EXPECT_TRUE(tile->pad()->ticked);
+}
+
+TEST_F(MainWindowTest, TileStatesBadgesAndFlags) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    Item* tile = main->FindTile("CPH-DEV-0001");
+    ASSERT_NE(tile, nullptr);
+    std::shared_ptr<PadInfo> pad = tile->pad();
+    const std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at("CPH-DEV-0001");
+    auto* status = dynamic_cast<ui::Label*>(tile->FindSubControl(L"status_text"));
+    struct Case {
+        bool faulty;
+        std::wstring statusText;
+        int windowOpen;
+        bool syncOn;
+        const char* master;
+        int maintenance;
+        int page;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {false, L"", 0, false, "", 0, Item::kPageVideo, L""},
+        {false, L"", 0, false, "", 1, Item::kPageMaintenance, L""},
+        {false, L"连接中...", 0, false, "", 1, Item::kPageStatus, L"连接中..."},
+        {false, L"", 1, false, "", 0, Item::kPageStatus, L"正在播放"},
+        {false, L"", 1, true, "CPH-DEV-0001", 0, Item::kPageStatus, L"正在播放\n主控"},
+        {false, L"", 1, true, "HW-DEV-0010", 0, Item::kPageStatus, L"正在播放\n非主控"},
+        {true, L"连接中...", 1, false, "", 1, Item::kPageFault, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.faulty << " " << c.windowOpen << " " << c.maintenance << " " << c.page);
+        pad->overSoldDevice = c.faulty;
+        pad->statusText = c.statusText;
+        pad->maintenanceStatus = c.maintenance;
+        session->SetWindowOpenFlag(c.windowOpen);
+        UserData::GetInstance().syncOn = c.syncOn;
+        UserData::GetInstance().syncMasterCode = c.master;
+        tile->RefreshInfo();
+        EXPECT_EQ(TilePage(tile), c.page);
+        if (c.page == Item::kPageStatus) {
+            EXPECT_EQ(status->GetText(), c.text);
+        }
+    }
+    session->SetWindowOpenFlag(0);
+    UserData::GetInstance().syncOn = false;
+
+    const std::pair<std::string, std::wstring> badges[] = {{"VIP1", L"pay/VIP1_LOGO.png"},
+                                                           {"VIP4", L"pay/VIP4_LOGO.png"},
+                                                           {"CUSTOM1", L"pay/VIP_CUSTOM_LOGO.png"},
+                                                           {"", L"pay/VIP_CUSTOM_LOGO.png"}};
+    for (const auto& [code, image] : badges) {
+        pad->vipCode = code;
+        tile->RefreshInfo();
+        EXPECT_EQ(tile->FindSubControl(L"control_vip")->GetBkImage().file, image);
+    }
+    ui::Control* flag = tile->FindSubControl(L"control_authorized_flag");
+    const std::tuple<int, int, bool, std::wstring> flags[] = {
+        {0, 0, false, L""},
+        {1, 0, true, L"pad/authorized_me_flag.png"},
+        {2, 0, true, L"pad/authorized_other_flag.png"},
+        {1, 5, true, L"pad/authorized_me_flag_small.png"},
+        {2, 5, true, L"pad/authorized_other_flag_small.png"},
+    };
+    for (const auto& [authorized, scale, visible, image] : flags) {
+        pad->isAuthorized = authorized;
+        const TileSize size = PreviewTileSize(scale, 0);
+        tile->SetTileSize(size.width, size.height, scale);
+        tile->SetOrientation(0);
+        tile->RefreshInfo();
+        EXPECT_EQ(flag->IsVisible(), visible) << authorized << " " << scale;
+        if (visible) {
+            EXPECT_EQ(flag->GetBkImage().file, image) << authorized << " " << scale;
+        }
+    }
+    EXPECT_EQ(tile->FindSubControl(L"img_maintenance_bg")->GetBkImage().file, L"pad/maintenance-h.png");
+    tile->SetOrientation(1);
+    EXPECT_EQ(tile->FindSubControl(L"img_maintenance_bg")->GetBkImage().file, L"pad/maintenance-v.png");
+}
+
+TEST_F(MainWindowTest, MessagesOfTheMainWindow) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    const ui::HWND hwnd = main->GetHWND();
+    // 3060 / 3061: integer settings, the default for a key never stored.
+    EXPECT_EQ(main_msg::SendGetIntSetting(hwnd, "quality_level_X1", 7), 7);
+    main_msg::SendSetIntSetting(hwnd, "quality_level_X1", 3);
+    EXPECT_EQ(main_msg::SendGetIntSetting(hwnd, "quality_level_X1", 7), 3);
+    // 3062 / 3066: the red dots.
+    main_msg::SendMessageRedDot(hwnd, true);
+    EXPECT_EQ(main->FindControl(L"btn_notice")->GetForeStateImage(ui::kControlStateNormal).file, L"main/reddot14.png");
+    main_msg::SendMessageRedDot(hwnd, false);
+    EXPECT_TRUE(main->FindControl(L"btn_notice")->GetForeStateImage(ui::kControlStateNormal).file.empty());
+    main_msg::SendSignRedDot(hwnd, true);
+    EXPECT_EQ(main->FindControl(L"btn_sign")->GetForeStateImage(ui::kControlStateNormal).file, L"main/reddot12.png");
+
+    // 3068: the ticked phones' sessions, the master's left out when named.
+    for (const char* code : {"CPH-DEV-0001", "HS-DEV-0006", "HW-DEV-0010"}) Pad(code)->ticked = true;
+    std::vector<std::shared_ptr<PadControl>> targets;
+    EXPECT_EQ(main_msg::SendGetSyncTargets(hwnd, "", targets), 3);
+    targets.clear();
+    EXPECT_EQ(main_msg::SendGetSyncTargets(hwnd, "HS-DEV-0006", targets), 2);
+    for (const auto& session : targets) EXPECT_NE(session->GetPadInfo()->instanceCode, "HS-DEV-0006");
+
+    // 3075: the first phone with an open window leads when group control comes on.
+    UserData& store = UserData::GetInstance();
+    store.sessions.at("HW-DEV-0010")->SetWindowOpenFlag(1);
+    store.syncOn = true;
+    store.syncMasterCode.clear();
+    main_msg::SendSyncStateChanged(hwnd, true);
+    EXPECT_EQ(store.syncMasterCode, "HW-DEV-0010");
+    // 3055: group control set from a phone window: the tree off, the option on, quietly.
+    main_msg::SendSetSync(hwnd, true);
+    EXPECT_FALSE(driver->IsEnabled(main, L"padcode_tree"));
+    EXPECT_TRUE(driver->IsSelected(main, L"option_sync"));
+    main_msg::SendSetSync(hwnd, false);
+    EXPECT_TRUE(driver->IsEnabled(main, L"padcode_tree"));
+    EXPECT_FALSE(store.syncOn);
+    store.sessions.at("HW-DEV-0010")->SetWindowOpenFlag(0);
+
+    // 3056 reaches whoever opens phone windows; a tile of an in-house phone opens at once.
+    std::vector<std::string> opened;
+    main->SetOpenPadHook([&](const std::string& code) { opened.push_back(code); });
+    main->FindTile("CPH-DEV-0001")->RequestServerToken();
+    EXPECT_EQ(opened, std::vector<std::string>{"CPH-DEV-0001"});
+    Pad("HS-DEV-0006")->statusText = L"连接中...";  // a tile with a status text opens nothing
+    main->FindTile("HS-DEV-0006")->RequestServerToken();
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+    EXPECT_FALSE(main->preview_mode());
+    EXPECT_EQ(dynamic_cast<ui::TabBox*>(main->FindControl(L"tabbox_device"))->GetCurSel(), 1);
+    auto* list = dynamic_cast<ui::ListBox*>(main->FindControl(L"listbox_list_mode"));
+    ASSERT_EQ(list->GetCount(), 10u);
+    auto* row = dynamic_cast<ListItem*>(list->GetItemAt(0));
+    ASSERT_NE(row, nullptr);
+    row->pad()->expireSeconds = 90000;
+    row->pad()->maintenanceStatus = 1;
+    row->InitItem();
+    EXPECT_EQ(dynamic_cast<ui::Label*>(row->FindSubControl(L"label_date"))->GetText(), L"1天1时");
+    EXPECT_EQ(dynamic_cast<ui::Label*>(row->FindSubControl(L"label_status"))->GetText(), L"维护");
+
+    // Unticking a phone displayed only because it was ticked removes its row at once.
+    std::shared_ptr<PadInfo> pad = row->pad();
+    auto* box = dynamic_cast<ui::CheckBox*>(row->FindSubControl(L"checkbox_select"));
+    box->Selected(true, true);
+    driver->RunUntilIdle();
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：1台");
+    pad->shown = false;
+    row = dynamic_cast<ListItem*>(list->GetItemAt(0));
+    dynamic_cast<ui::CheckBox*>(row->FindSubControl(L"checkbox_select"))->Selected(false, true);
+    driver->RunUntilIdle();
+    EXPECT_EQ(list->GetCount(), 9u);
+
+    // Group control on: a row's tick is put back at once.
+    UserData::GetInstance().syncOn = true;
+    row = dynamic_cast<ListItem*>(list->GetItemAt(0));
+    box = dynamic_cast<ui::CheckBox*>(row->FindSubControl(L"checkbox_select"));
+    box->Selected(true, true);
+    driver->RunUntilIdle();
+    EXPECT_FALSE(box->IsSelected());
+    EXPECT_FALSE(row->pad()->ticked);
+    UserData::GetInstance().syncOn = false;
+
+    // The folds: the tool bars go and come back; the search bar stays folded when asked.
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_FALSE(driver->IsVisible(main, L"box_fold_page"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_TRUE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_search_fold"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    EXPECT_TRUE(UserSettings::GetInstance().foldSearch);
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    ASSERT_TRUE(driver->Click(main, L"btn_fold"));
+    EXPECT_TRUE(driver->IsVisible(main, L"box_fold_page"));
+    EXPECT_FALSE(driver->IsVisible(main, L"search_layout"));
+    ASSERT_TRUE(driver->Click(main, L"btn_search_fold"));
+
+    // Pressing the chosen mode again changes nothing.
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+    EXPECT_EQ(list->GetCount(), 9u);
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_preview"));
+    Settle(main);
+    EXPECT_TRUE(main->preview_mode());
+    EXPECT_EQ(VisibleTiles(main).size(), static_cast<std::size_t>(std::min(9, main->tiles_per_page())));
+}
+
+TEST_F(MainWindowTest, AWindowOfAnEarlierSignInKeepsTheNewAccountsLock) {
+    ConfigManager& config = ConfigManager::GetInstance();
+    ASSERT_TRUE(config.LockAccount(L"13800138000"));
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    // A quick switch signs the next account in before the old window goes.
+    ASSERT_TRUE(config.LockAccount(L"13900139000"));
+    main->DestroyWindow();
+    driver->RunUntilIdle();
+    EXPECT_FALSE(config.IsAccountFree(L"13900139000"));
+    EXPECT_TRUE(config.IsSignedIn());
+    EXPECT_TRUE(config.IsAccountFree(L"13800138000"));
+
+    // Without a later sign-in the window lets go of its own.
+    main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    main->DestroyWindow();
+    driver->RunUntilIdle();
+    EXPECT_TRUE(config.IsAccountFree(L"13900139000"));
+    EXPECT_FALSE(config.IsSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheExpiryCountdownFlashesAndStops) {
+    static std::int64_t now = 1'900'000'000;
+    SetTileClockForTesting([] { return now; });
+    UserSettings::GetInstance().expireFlashing = true;
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    Item* tile = main->FindTile(UserData::GetInstance().displayedCodes.front());
+    ASSERT_NE(tile, nullptr);
+    UserData::GetInstance().lastListTime = now;
+    tile->pad()->expireSeconds = 200;
+    tile->RefreshInfo();
+    auto* label = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_expire_time"));
+    auto* title = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_title"));
+    ASSERT_TRUE(tile->countdown_running());
+    EXPECT_TRUE(label->IsVisible());
+    EXPECT_EQ(label->GetText(), L"剩余时间 " + FormatRemainingTime(200));
+    // Each tick the border alternates; under 180 s every tick rewrites the text in turn.
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tile->GetBorderColor(), L"#FFFF3C00");
+    EXPECT_EQ(title->GetStateTextColor(ui::kControlStateNormal), L"#FFFF3C00");
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(tile->GetBorderColor(), L"#FF26CB78");
+    EXPECT_EQ(label->GetText(), L"剩余时间 " + FormatRemainingTime(198));
+    driver->Advance(std::chrono::milliseconds(198000));
+    EXPECT_EQ(label->GetText(), L"设备已到期");
+    // More than three days left: the countdown stops and the tile looks plain again.
+    tile->pad()->expireSeconds = 400000;
+    tile->RefreshInfo();
+    EXPECT_FALSE(tile->countdown_running());
+    EXPECT_FALSE(label->IsVisible());
+    EXPECT_EQ(tile->GetBorderColor(), L"splitline_level2");
+    SetTileClockForTesting(nullptr);
+}
+
+TEST_F(MainWindowTest, TheFailurePageExchangesThePhoneOnlyAfterTheConfirmation) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    Item* faulty = main->FindTile("CPH-DEV-0004");
+    ASSERT_NE(faulty, nullptr);
+    const std::string path = "/app/instance/change/" + std::to_string(faulty->pad()->id);
+    faulty->ConfirmChangeDevice();
+    std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0]->GetContent()->GetText().find(L"将为您随机更换一台云手机"), std::wstring::npos);
+    boxes[0]->GetNoButton()->Activate();
+    driver->RunUntilIdle();
+    DrainNet();
+    EXPECT_EQ(Sent(path), 0u);
+
+    faulty->ConfirmChangeDevice();
+    TakeBox();
+    DrainNet();
+    EXPECT_EQ(Sent(path), 1u);
+}
+
+TEST_F(MainWindowTest, TheTileMenuMovesAPhoneThroughTheGroupSubMenu) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    const std::string code = UserData::GetInstance().displayedCodes.front();
+    ASSERT_TRUE(driver->RightClick(main, Utf8ToWide(code)));
+    ASSERT_NE(driver->OpenMenu(), nullptr);
+    const std::vector<std::wstring> items = driver->MenuItems();
+    EXPECT_EQ(std::count(items.begin(), items.end(), L"menu_batch_rename"), 0);
+    auto* vmid = dynamic_cast<ui::Label*>(driver->OpenMenu()->FindControl(L"label_vmid"));
+    ASSERT_NE(vmid, nullptr);
+    EXPECT_EQ(vmid->GetText(), L"复制设备号[" + Utf8ToWide(Pad(code.c_str())->instanceId) + L"]");
+
+    ASSERT_TRUE(driver->Hover(driver->OpenMenu(), L"menu_group"));
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    ASSERT_NE(groups, nullptr);
+    EXPECT_EQ(groups->GetWindowText(), L"MenuWnd");
+    auto* list = dynamic_cast<ui::ListBox*>(groups->FindControl(L"listbox_group"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), UserData::GetInstance().groupOrder.size());
+    ASSERT_TRUE(driver->Click(groups, L"menu_element"));
+    DrainNet();
+    const auto moves = service.requests_to("/api/app/group/move/instance");
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_NE(moves[0].body.find("\"deviceIds\":[" + std::to_string(Pad(code.c_str())->id) + "]"), std::string::npos)
+        << moves[0].body;
+    EXPECT_NE(moves[0].body.find("\"id\":" + std::to_string(UserData::GetInstance().groupOrder.front())),
+              std::string::npos)
+        << moves[0].body;
+}
+
+}  // namespace

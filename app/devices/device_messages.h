@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/window_messages.h"
 #include "ui/core/window_types.h"
 
 class PadControl;
@@ -14,12 +15,10 @@ class PadControl;
 // To the main window: wparam the leading instance code (const char*, may be empty),
 // lparam a SyncTargets to fill with the sessions of the other ticked phones; answers how
 // many it added.
-inline constexpr ui::UINT WM_MAIN_GET_SYNC_TARGETS = 3068;
 using SyncTargets = std::vector<std::shared_ptr<PadControl>>;
 
 // To the main window, sent: wparam points to a NewPadRequest; the main window sends the
 // new-phone command for the ticked phones.
-inline constexpr ui::UINT WM_MAIN_NEW_PAD = 3072;
 struct NewPadRequest {
     int mode = 0;       // 0 the brand and model below, 1 a random model, 2 tablet mode
     std::string brand;  // UTF-8; empty unless mode 0
@@ -29,7 +28,5 @@ struct NewPadRequest {
 // To the main window: wparam an instance code (const char*): open the batch app window on
 // that phone. To a phone window without parameters: pass it on with your own instance
 // code and dock the batch app window beside you.
-inline constexpr ui::UINT WM_OPEN_BATCH_START = 3078;
 
 // To the batch app window: wparam the handle of the phone window activated last.
-inline constexpr ui::UINT WM_BATCH_FOLLOW_PAD = 3079;

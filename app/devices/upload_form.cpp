@@ -361,6 +361,7 @@ void ShowUploadForm() {
     form->ActivateWindow();
 }
 
-void ShowPadUploadForm(ui::HWND padWindow, const std::string& instanceCode) {
-    ShowDialogForm(new UploadForm(instanceCode), padWindow);
+ui::HWND ShowPadUploadForm(ui::HWND padWindow, const std::string& instanceCode) {
+    auto* form = new UploadForm(instanceCode);
+    return ShowDialogForm(form, padWindow) ? form->GetHWND() : nullptr;
 }

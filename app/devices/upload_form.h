@@ -95,5 +95,5 @@ private:
 // one for the ticked phones without an owner.
 void ShowUploadForm();
 // A phone window's opener: a new window for its phone each time, owned by the phone window,
-// which stays disabled until it closes.
-void ShowPadUploadForm(ui::HWND padWindow, const std::string& instanceCode);
+// which stays disabled until it closes. The window opened, or null.
+ui::HWND ShowPadUploadForm(ui::HWND padWindow, const std::string& instanceCode);

@@ -18,6 +18,9 @@
 #include "core/user_data.h"
 #include "core/user_settings.h"
 #include "handset/handset.h"
+#include "devices/auth_form.h"
+#include "devices/rename_form.h"
+#include "devices/upload_form.h"
 #include "main/device_tree.h"
 #include "main/list_item.h"
 #include "main/main_messages.h"
@@ -26,6 +29,7 @@
 #include "main/preview_item.h"
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
+#include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/menu_wnd.h"
@@ -279,13 +283,20 @@ void MainForm::BindControls() {
             SystemNotice(GetHWND(), L"请先勾选云手机再进行操作");
         } else if (!stats.faultyName.empty()) {
             ShowFaultyNotice(stats.faultyName);
+        } else {
+            ShowUploadForm();
         }
     });
     click(L"btn_batch_auth", [this] {
         PadStats stats;
         stats.Collect();
-        if (stats.ownTickedCount == 0) SystemNotice(GetHWND(), L"筛除已授权和被授权设备后无有效设备，请重新选择");
+        if (stats.ownTickedCount == 0) {
+            SystemNotice(GetHWND(), L"筛除已授权和被授权设备后无有效设备，请重新选择");
+        } else {
+            ShowAuthForm(GetHWND(), 0);
+        }
     });
+    BindWindowOpeners();
     if (ui::Control* close = FindControl(L"btn_wnd_close")) {
         close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
             Close(0);
@@ -697,7 +708,17 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             break;
         }
         case WM_MAIN_OPEN_PAD:
-            if (open_pad_) open_pad_(text());
+            if (open_pad_) {
+                open_pad_(text());
+            } else {
+                OpenPadWindow(GetHWND(), text());
+            }
+            break;
+        case WM_MAIN_RENAME:
+            ShowBatchRenameForm(GetHWND());
+            break;
+        case WM_OPEN_BATCH_START:
+            OpenBatchStartWindow(text());
             break;
         case WM_MAIN_SET_INT_SETTING:
             StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam));

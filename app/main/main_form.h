@@ -167,6 +167,11 @@ private:
     static void OnGroupList(const NetSide& side, const Json::Value& reply);
     void SubscribeEvents();
     void BindControls();
+    // The buttons that open the device-management windows, and what phone windows open.
+    void BindWindowOpeners();
+    // Finds or opens the batch app window on that phone and keeps its handle for the phone
+    // windows, which dock it beside themselves.
+    void OpenBatchStartWindow(const std::string& instanceCode);
     void FillCombo(const wchar_t* name, const std::vector<std::wstring>& rows, int selected);
     void BindTickControls();
     void BindViewControls();

@@ -85,10 +85,30 @@ Control* TestDriver::Find(Window* window, const std::wstring& name) const {
     return window->FindControl(name);
 }
 
+namespace {
+
+bool IsUsable(const Control* c) { return c && c->IsReallyVisible() && !c->GetPos().IsEmpty(); }
+
+// The first control of that name a user could reach, in tree order: several controls may
+// share a name (a phone's tile and its row in a folded tree).
+Control* FirstUsableNamed(Control* c, const std::wstring& name) {
+    if (!c) return nullptr;
+    if (c->GetName() == name && IsUsable(c)) return c;
+    if (auto* box = dynamic_cast<Box*>(c)) {
+        for (std::size_t i = 0; i < box->GetCount(); ++i) {
+            if (Control* found = FirstUsableNamed(box->GetItemAt(i), name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Control* TestDriver::Usable(Window* window, const std::wstring& name) const {
     Control* c = Find(window, name);
-    if (!c || !c->IsReallyVisible() || c->GetPos().IsEmpty()) return nullptr;
-    return c;
+    if (!c) return nullptr;
+    if (IsUsable(c)) return c;
+    return FirstUsableNamed(window->GetRoot(), name);
 }
 
 UiPoint TestDriver::Centre(Control* c) const {

@@ -1,11 +1,8 @@
 #include "os/folder_opener.h"
 
-#include <X11/Xlib.h>
-
-#include <cstdlib>
 #include <system_error>
 
-#include "os/process.h"
+#include "os/desktop_launcher.h"
 
 namespace os {
 
@@ -21,33 +18,15 @@ bool IsOpenableFolder(const std::filesystem::path& folder) {
 class LauncherFolderOpener : public FolderOpener {
 public:
     LauncherFolderOpener(std::string display, std::string launcher)
-        : display_(std::move(display)), launcher_(std::move(launcher)) {
-        if (display_.empty()) {
-            if (const char* env = std::getenv("DISPLAY")) display_ = env;
-        }
-    }
+        : launcher_(std::move(display), std::move(launcher)) {}
 
     DesktopError Open(const std::filesystem::path& folder) override {
         if (!IsOpenableFolder(folder)) return DesktopError::kInvalidArgument;
-        if (display_.empty() || !IsProgram(launcher_) || !DisplayReachable()) return DesktopError::kUnavailable;
-        SpawnOptions options;
-        options.env = {"DISPLAY=" + display_};
-        Process launcher = Process::Spawn(launcher_, {folder.lexically_normal().string()}, options);
-        if (!launcher.started()) return DesktopError::kFailed;
-        launcher.Detach();
-        return DesktopError::kNone;
+        return launcher_.Launch(folder.lexically_normal().string());
     }
 
 private:
-    bool DisplayReachable() const {
-        Display* d = XOpenDisplay(display_.c_str());
-        if (!d) return false;
-        XCloseDisplay(d);
-        return true;
-    }
-
-    std::string display_;
-    std::string launcher_;
+    DesktopLauncher launcher_;
 };
 
 }  // namespace

@@ -1,10 +1,6 @@
 #include "os/url_opener.h"
 
-#include <X11/Xlib.h>
-
-#include <cstdlib>
-
-#include "os/process.h"
+#include "os/desktop_launcher.h"
 
 namespace os {
 
@@ -36,39 +32,15 @@ namespace {
 
 class LauncherUrlOpener : public UrlOpener {
 public:
-    LauncherUrlOpener(std::string display, std::string launcher)
-        : display_(std::move(display)), launcher_(std::move(launcher)) {
-        if (display_.empty()) {
-            if (const char* env = std::getenv("DISPLAY")) display_ = env;
-        }
-    }
+    LauncherUrlOpener(std::string display, std::string launcher) : launcher_(std::move(display), std::move(launcher)) {}
 
     DesktopError Open(const std::string& url) override {
         if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
-        // Without a desktop the launcher would fall back to a text browser on our terminal.
-        if (display_.empty() || !IsProgram(launcher_) || !DisplayReachable()) {
-            return DesktopError::kUnavailable;
-        }
-        SpawnOptions options;
-        options.env = {"DISPLAY=" + display_};
-        Process launcher = Process::Spawn(launcher_, {url}, options);
-        if (!launcher.started()) return DesktopError::kFailed;
-        // The launcher hands the address to the desktop and may run on; it is not waited for.
-        launcher.Detach();
-        return DesktopError::kNone;
+        return launcher_.Launch(url);
     }
 
 private:
-    // A display that is named but not there (the desktop session ended) is no desktop either.
-    bool DisplayReachable() const {
-        Display* d = XOpenDisplay(display_.c_str());
-        if (!d) return false;
-        XCloseDisplay(d);
-        return true;
-    }
-
-    std::string display_;
-    std::string launcher_;
+    DesktopLauncher launcher_;
 };
 
 }  // namespace

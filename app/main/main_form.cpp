@@ -1060,7 +1060,9 @@ void MainForm::RebuildPreviewPage(int page) {
 
 void MainForm::ApplyPageSessions(ui::HWND main, std::vector<PageWorkEntry> entries, bool syncPageDevice) {
     ApplyPageWork(entries, syncPageDevice);
-    main_msg::SendShowLoading(main, false);
+    // Posted rather than sent: the overlay needs no answer, and a misc thread waiting on a
+    // UI thread that is itself waiting for the misc thread (closing down) would never end.
+    ui::PostMessage(main, WM_MAIN_SHOW_LOADING, 0, 0);
 }
 
 void MainForm::RebuildListMode() {

@@ -10,8 +10,6 @@ ui::WPARAM Text(const std::string& text) { return reinterpret_cast<ui::WPARAM>(t
 
 }  // namespace
 
-void SendShowLoading(ui::HWND main, bool show) { ui::SendMessage(main, WM_MAIN_SHOW_LOADING, show ? 1 : 0, 0); }
-
 void SendRefreshTree(ui::HWND main) { ui::SendMessage(main, WM_MAIN_REFRESH_TREE, 0, 0); }
 
 void SendTickChanged(ui::HWND main, bool noRebuild, const TickAction* action) {

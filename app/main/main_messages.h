@@ -15,7 +15,6 @@ struct TickAction;
 namespace main_msg {
 
 // To the main window.
-void SendShowLoading(ui::HWND main, bool show);
 void SendRefreshTree(ui::HWND main);
 void SendTickChanged(ui::HWND main, bool noRebuild, const TickAction* action);
 void SendSetSync(ui::HWND main, bool on);

@@ -458,6 +458,9 @@ TEST_F(MainWindowTest, TheFailurePageExchangesThePhoneOnlyAfterTheConfirmation) 
     TakeBox();
     DrainNet();
     EXPECT_EQ(Sent(path), 1u);
+    // The change asks for the list again: let that refresh end before the window goes.
+    Settle(main);
+    DrainNet();
 }
 
 TEST_F(MainWindowTest, TheTileMenuMovesAPhoneThroughTheGroupSubMenu) {

@@ -21,7 +21,9 @@
 #include "devices/auth_form.h"
 #include "devices/rename_form.h"
 #include "devices/upload_form.h"
+#include "main/device_item.h"
 #include "main/device_tree.h"
+#include "main/group_item.h"
 #include "main/list_item.h"
 #include "main/main_messages.h"
 #include "main/pad_sort.h"
@@ -31,6 +33,18 @@
 #include "pad/pad_control_ic.h"
 #include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
+#include "shop/activity_reminder.h"
+#include "shop/article_form.h"
+#include "shop/chat_form.h"
+#include "shop/countdown_form.h"
+#include "shop/group_buying_countdown_form.h"
+#include "shop/group_renew_form.h"
+#include "shop/invite_form.h"
+#include "shop/message_form.h"
+#include "shop/order_request.h"
+#include "shop/seckill_form.h"
+#include "shop/shop_pages.h"
+#include "shop/sign_form.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/comp/windows_manager.h"
@@ -132,12 +146,13 @@ void MainForm::SetUpControls() {
     BindControls();
     SubscribeEvents();
 
+    SetUpShop();
+    BindPromotions();
+
     // Reminders a while after the window came up, then the storage credentials and the
-    // reminders every 600 s on the timer thread, which reads no window state: the reminder
-    // goes back to the UI thread.
-    auto remind = ToWeakCallback([this] {
-        if (shop_.requestActivityReminder) shop_.requestActivityReminder();
-    });
+    // reminders every 600 s on the timer thread, which reads no window state: the reminders
+    // go back to the UI thread.
+    auto remind = ToWeakCallback([this] { RemindPromotions(); });
     nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
     nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
         HttpClient::GetInstance().RefreshStsToken();
@@ -198,17 +213,11 @@ void MainForm::BindControls() {
                RequestInstanceList();
            },
            {});
-    select(L"option_pay",
-           [this] {
-               renew_target_.clear();
-               ShowPurchasePage(0);
-           },
-           {});
+    select(L"option_pay", [this] { shop_->OnOptionPay(); }, {});
     select(L"option_active", [this] { ShowMainTab(2, 0); }, {});
     select(L"option_redemption_code", [this] { ShowMainTab(3, 0); }, {});
-    click(L"btn_renew", [this] { OnRenew(); });
+    click(L"btn_renew", [this] { shop_->OnRenewButton(); });
     click(L"btn_novice", [this] {
-        purchase_count_ = 1;
         SelectSideOption(1);
         ShowMainTab(1, 3);
     });
@@ -271,7 +280,7 @@ void MainForm::BindControls() {
     BindTickControls();
     BindViewControls();
     BindPaging();
-    click(L"btn_sort", [this] { ShowSortMenu(0); });
+    click(L"btn_sort", [this] { ShowSortMenu(0, [this](int mode) { ApplyDeviceSort(mode); }); });
     click(L"btn_refresh", [this] {
         ShowLoading(true);
         RequestInstanceList();
@@ -472,16 +481,7 @@ void MainForm::SubscribeEvents() {
         RequestInstanceList();
     });
     post(AppEvent::CloseForUpdate, [this] { Close(1); });
-    post(AppEvent::OpenStore, [this] {
-        if (shop_.groupBuyingOn && shop_.groupBuyingOn()) {
-            ui::SendMessage(GetHWND(), WM_MAIN_SHOW_GROUP_BUYING, 1, 0);
-            return;
-        }
-        purchase_count_ = 1;
-        SelectSideOption(1);
-        renew_target_.clear();
-        ShowPurchasePage(0);
-    });
+    post(AppEvent::OpenStore, [this] { shop_->OnOpenStore(); });
     {
         // The renewal target travels in the posted task: a second event before the first
         // task ran must not change the first one's target.
@@ -491,12 +491,7 @@ void MainForm::SubscribeEvents() {
             const auto* code =
                 param ? reinterpret_cast<const std::string*>(*static_cast<std::int64_t*>(param)) : nullptr;
             std::string target = code ? *code : std::string();
-            nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, target] {
-                                         renew_target_ = target;
-                                         purchase_count_ = 0;
-                                         SelectSideOption(1);
-                                         ShowMainTab(1, 1);
-                                     }));
+            nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, target] { shop_->OnRenewDevice(target); }));
         };
         EventBus::GetInstance().Subscribe(AppEvent::RenewDevice, event);
     }
@@ -511,9 +506,7 @@ void MainForm::SubscribeEvents() {
         auto event = std::make_shared<Event>();
         event->owner = this;
         event->callback = [this](void*) {
-            auto recompute = ToWeakCallback([this] {
-                if (shop_.recomputeRenewal) shop_.recomputeRenewal();
-            });
+            auto recompute = ToWeakCallback([this] { shop_->UpdatePayTotal(); });
             if (nbase::TaskThreads::IsOnThread(kThreadUI)) {
                 recompute();
             } else {
@@ -536,64 +529,78 @@ void MainForm::ShowMainTab(int tab, int kind) {
         if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(tab);
         return;
     }
-    if (kind == 0) renew_target_.clear();
-    ShowPurchasePage(kind);
+    shop_->ShowMainTab(tab, kind);
 }
 
-void MainForm::ShowPurchasePage(int kind) {
-    if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(1);
-    purchase_kind_ = kind == 0 || kind == 1 || kind == 3 ? kind : 2;
-    const int payTab = kind == 0 ? 0 : kind == 3 ? 3 : 1;
-    if (shop_.selectPayTab) shop_.selectPayTab(payTab);
-    if (shop_.selectPaySubPage) shop_.selectPaySubPage(kind == 3 ? 4 : 0);
-    if (kind == 3) {
-        if (shop_.requestNovicePackageList) shop_.requestNovicePackageList();
-    } else if (shop_.requestPackageCatalog) {
-        shop_.requestPackageCatalog();
+void MainForm::SetUpShop() {
+    ShopHost host;
+    host.showLoading = [this](bool show) { ShowLoading(show); };
+    host.requestPhoneList = [this] { RequestInstanceList(); };
+    host.showGroupBuying = [this](ui::WPARAM wparam, ui::LPARAM lparam) {
+        ui::SendMessage(GetHWND(), WM_MAIN_SHOW_GROUP_BUYING, wparam, lparam);
+    };
+    host.sortTarget = [this] { return sort_target_; };
+    host.setSortTarget = [this](int target) { sort_target_ = target; };
+    host.sortPhones = [](int mode) {
+        UserData& store = UserData::GetInstance();
+        SortPadCodes(mode, store.orderedCodes, store.padInfos);
+    };
+    host.showSortMenu = [this](std::function<void(int)> chosen) { ShowSortMenu(sort_target_, std::move(chosen)); };
+    host.makePackageRow = [](const std::shared_ptr<GroupInfo>& group) -> ui::TreeNode* {
+        auto* row = new GroupVipItem(group);
+        if (!ui::GlobalManager::Instance().FillBox(row, GroupRow::kLayout)) {
+            delete row;
+            return nullptr;
+        }
+        row->InitItem();
+        return row;
+    };
+    host.makePhoneRow = [](const std::shared_ptr<PadInfo>& pad) -> ui::TreeNode* {
+        auto* row = new DeviceVipItem();
+        if (!ui::GlobalManager::Instance().FillBox(row, DeviceVipItem::kLayout)) {
+            delete row;
+            return nullptr;
+        }
+        row->SetName(Utf8ToWide(pad->instanceCode));
+        row->InitItem(pad);
+        return row;
+    };
+    shop_ = std::make_unique<ShopPages>(this, std::move(host));
+    shop_->Init();
+}
+
+void MainForm::BindPromotions() {
+    sign_form_ = CreateSignForm(GetHWND());
+    promoter_ = std::make_unique<ActivityPromoter>(this);
+    const ui::HWND hwnd = GetHWND();
+    const std::pair<const wchar_t*, std::function<void()>> buttons[] = {
+        {L"btn_sign", [this] { ShowSignForm(sign_form_); }},
+        {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
+        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},
+        {L"option_chat", [] { ShowChatForm(); }},
+        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},
+        {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
+    };
+    for (const auto& [name, action] : buttons) {
+        if (ui::Control* control = FindControl(name)) {
+            control->AttachClick(ToWeakCallback([action](ui::EventArgs*) {
+                action();
+                return true;
+            }));
+        }
     }
-    ShowLoading(true);
+}
+
+void MainForm::RemindPromotions() {
+    promoter_->RequestActivityReminder();
+    RequestArticleList(GetHWND());
+    if (sign_form_ && !sign_form_->IsWindowVisible()) RequestWeeklySignStatus(sign_form_, 0);
 }
 
 void MainForm::SelectSideOption(int which) {
     const wchar_t* name = which == 1 ? L"option_pay" : which == 2 ? L"option_active" : nullptr;
     if (!name) return;
     if (auto* option = Find<ui::Option>(this, name)) option->Selected(true, false);
-}
-
-void MainForm::OnRenew() {
-    UserData& store = UserData::GetInstance();
-    if (store.orderedCodes.empty()) {
-        purchase_count_ = 1;
-        SelectSideOption(1);
-        ShowMainTab(1, 0);
-        return;
-    }
-    std::shared_ptr<PadInfo> target;
-    for (const std::string& code : store.orderedCodes) {
-        auto found = store.padInfos.find(code);
-        if (found != store.padInfos.end() && found->second && found->second->ticked) {
-            target = found->second;
-            break;
-        }
-    }
-    if (!target) {
-        for (const std::string& code : store.orderedCodes) {
-            auto found = store.padInfos.find(code);
-            if (found != store.padInfos.end() && found->second && found->second->customize != 2) {
-                target = found->second;
-                break;
-            }
-        }
-    }
-    purchase_count_ = 0;
-    if (!target || target->customize == 2) {
-        SelectSideOption(2);
-        if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_main")) tabs->SelectItem(2);
-        return;
-    }
-    renew_target_ = target->instanceCode;
-    SelectSideOption(1);
-    ShowPurchasePage(2);
 }
 
 MainForm::NetSide MainForm::MakeNetSide() {
@@ -735,6 +742,21 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             break;
         case WM_MAIN_SYNC_STATE_CHANGED:
             OnSyncStateChanged(wparam != 0);
+            break;
+        case WM_MAIN_CREATE_ORDER:
+            if (const auto* request = reinterpret_cast<const OrderRequest*>(wparam)) shop_->OnCreateOrderMessage(*request);
+            break;
+        case WM_MAIN_SHOW_GROUP_BUYING:
+            shop_->OnGroupBuyingShown(wparam);
+            break;
+        case WM_MAIN_SHOW_GROUP_RENEW:
+            ShowGroupRenewForm(GetHWND(), candidate_.instanceCode);
+            break;
+        case WM_MAIN_SHOW_COUNTDOWN:
+            ShowCountDownForm(GetHWND(), static_cast<std::int64_t>(wparam));
+            break;
+        case WM_MAIN_SHOW_GROUP_BUYING_COUNTDOWN:
+            ShowGroupBuyingCountDownForm(GetHWND(), static_cast<std::int64_t>(wparam), lparam != 0);
             break;
         default:
             break;
@@ -1141,7 +1163,7 @@ void MainForm::ApplySearchFilter() {
     if (ApplyTickAction(false, nullptr)) RefreshDeviceTree();
 }
 
-void MainForm::ShowSortMenu(int target) {
+void MainForm::ShowSortMenu(int target, std::function<void(int)> chosen) {
     sort_target_ = target;
     const UserSettings& settings = UserSettings::GetInstance();
     const int current = target == 0 ? settings.sortDeivceTree : settings.sortActiveTree;
@@ -1157,26 +1179,19 @@ void MainForm::ShowSortMenu(int target) {
         if (auto* box = dynamic_cast<ui::Box*>(entry)) {
             if (ui::Control* tick = box->FindSubControl(L"tick_status")) tick->SetVisible(mode == current);
         }
-        entry->AttachClick(ToWeakCallback([this, target, mode](ui::EventArgs*) {
-            ApplySort(target, mode);
+        entry->AttachClick(ToWeakCallback([chosen, mode](ui::EventArgs*) {
+            chosen(mode);
             return true;
         }));
     }
     menu->Show();
 }
 
-void MainForm::ApplySort(int target, int mode) {
-    UserSettings& settings = UserSettings::GetInstance();
-    (target == 0 ? settings.sortDeivceTree : settings.sortActiveTree) = mode;
+void MainForm::ApplyDeviceSort(int mode) {
+    UserSettings::GetInstance().sortDeivceTree = mode;
     UserData& store = UserData::GetInstance();
     SortPadCodes(mode, store.orderedCodes, store.padInfos);
-    if (target == 0) {
-        BuildDeviceTree();
-    } else if (target == 1) {
-        if (shop_.fillRenewList) shop_.fillRenewList();
-    } else if (shop_.buildActiveTree) {
-        shop_.buildActiveTree();
-    }
+    BuildDeviceTree();
 }
 
 void MainForm::OnGoToPage() {

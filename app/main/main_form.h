@@ -19,25 +19,14 @@
 
 class LoginForm;
 class Item;
+class ShopPages;
+class ActivityPromoter;
+class SignForm;
 
 namespace ui {
 class ListBox;
 class TreeView;
 }  // namespace ui
-
-// What the main window asks of the shop pages, which live in their own module: each is
-// called when set and skipped otherwise.
-struct ShopCalls {
-    std::function<void(int tab)> selectPayTab;       // ticks a purchase tab
-    std::function<void(int page)> selectPaySubPage;  // shows a purchase sub-page
-    std::function<void()> requestPackageCatalog;
-    std::function<void()> requestNovicePackageList;
-    std::function<void()> fillRenewList;            // the renewal list, re-sorted
-    std::function<void()> buildActiveTree;          // the activation tree, re-sorted
-    std::function<void()> recomputeRenewal;         // count and price (may run off the UI thread)
-    std::function<void()> requestActivityReminder;  // with the unread articles
-    std::function<bool()> groupBuyingOn;            // the group-buying switch
-};
 
 // The main window, registered as "MainForm" (class name and window id). This first
 // version holds the phone list: it asks for it at set-up and whenever the list or the
@@ -91,10 +80,9 @@ public:
     // Tests: the hand-off's longest wait.
     static void SetHandOffTimeoutForTesting(std::chrono::milliseconds timeout);
 
-    // Where the phone windows are opened (message 3056 with the instance code), and the
-    // shop's operations; set by whoever owns them.
+    // Where the phone windows are opened (message 3056 with the instance code); set by
+    // whoever owns them.
     void SetOpenPadHook(std::function<void(const std::string& instanceCode)> open) { open_pad_ = std::move(open); }
-    void SetShopCalls(ShopCalls calls) { shop_ = std::move(calls); }
 
     // Pages: tab 0 the devices (and the list asked for again), 1 purchase with `kind` (0 new,
     // 1 and 2 renewal, 3 novice), 2 activation codes, 3 redemption.
@@ -120,9 +108,11 @@ public:
 
     // The search bar applied to the phone list.
     void ApplySearchFilter();
-    // Sorting: the menu for `target` (0 device tree, 1 renewal list, 2 activation tree).
-    void ShowSortMenu(int target);
-    void ApplySort(int target, int mode);
+    // Sorting: the menu for `target` (0 device tree, 1 renewal list, 2 activation tree);
+    // `chosen` gets the mode picked.
+    void ShowSortMenu(int target, std::function<void(int)> chosen);
+    // The device tree in a sort mode (kept as the setting).
+    void ApplyDeviceSort(int mode);
     // Paging.
     void OnGoToPage();
     int IndexInDisplayedList(const std::string& instanceCode) const;
@@ -134,9 +124,8 @@ public:
     int current_page() const { return current_page_; }
     int page_count() const { return page_count_; }
     int tiles_per_page() const { return per_page_; }
-    const std::string& renew_target() const { return renew_target_; }
-    int purchase_kind() const { return purchase_kind_; }
-    int purchase_count() const { return purchase_count_; }
+    ShopPages* shop() const { return shop_.get(); }
+    SignForm* sign_form() const { return sign_form_; }
     Item* FindTile(const std::string& instanceCode) const;
 
 protected:
@@ -177,8 +166,11 @@ private:
     void BindViewControls();
     void BindPaging();
     void OnSelectionChanged();
-    void ShowPurchasePage(int kind);
-    void OnRenew();
+    // The shop's pages with their hooks into this window, and the promotion windows.
+    void SetUpShop();
+    void BindPromotions();
+    // The activity reminder, the articles and the sign-in red dot (UI thread).
+    void RemindPromotions();
     void SetRedDot(const wchar_t* button, const wchar_t* image, bool on);
     int CollectSyncTargets(const std::string& masterCode, std::vector<std::shared_ptr<PadControl>>* out) const;
     void OnSyncStateChanged(bool on);
@@ -204,7 +196,10 @@ private:
     const std::uint64_t lock_generation_;
 
     std::function<void(const std::string&)> open_pad_;
-    ShopCalls shop_;
+    std::unique_ptr<ShopPages> shop_;
+    std::unique_ptr<ActivityPromoter> promoter_;
+    // Owned by this window: created hidden at set-up, only hidden by its close button.
+    SignForm* sign_form_ = nullptr;
     bool preview_mode_ = true;
     bool tiles_built_ = false;
     int current_page_ = 0;
@@ -214,9 +209,6 @@ private:
     SearchFilter filter_;
     int sort_target_ = 0;
     bool list_bound_ = false;
-    std::string renew_target_;
-    int purchase_kind_ = 0;
-    int purchase_count_ = 0;
     ui::ListBox* tile_list_ = nullptr;
     ui::ListBox* list_mode_ = nullptr;
     ui::TreeView* tree_ = nullptr;

@@ -8,7 +8,7 @@
 #include "core/http_client.h"
 #include "core/json_parse.h"
 #include "core/thread_id.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "ui/base/task_threads.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/startup_tables.h"
 #include "core/thread_id.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "shop/activity_box.h"
 #include "shop/notice_form.h"
 #include "shop/promo_request.h"

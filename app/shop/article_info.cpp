@@ -4,7 +4,7 @@
 
 #include "core/json_parse.h"
 #include "core/util_time.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 
 bool IsRecentArticle(std::string_view createTime, std::int64_t now) {
     const auto written = ParseDateTime(createTime);

@@ -11,7 +11,7 @@
 #include "core/thread_id.h"
 #include "core/user_data.h"
 #include "core/util_time.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "shop/order_request.h"
 #include "shop/promo_messages.h"
 #include "shop/promo_request.h"

@@ -6,7 +6,7 @@
 #include "core/event_bus.h"
 #include "core/startup_tables.h"
 #include "core/thread_id.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"
 #include "ui/base/task_threads.h"

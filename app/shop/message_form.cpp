@@ -5,7 +5,7 @@
 #include "base/text_convert.h"
 #include "core/startup_tables.h"
 #include "core/thread_id.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"
 #include "ui/base/task_threads.h"

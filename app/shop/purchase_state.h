@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/shop_records.h"
+#include "shop/order_request.h"
 
 // What the purchase page is selling: 0 a new purchase, 1 and 2 a renewal (alike on the
 // page), 3 novice packages, 4 custom packages.
@@ -17,18 +18,6 @@ enum PurchaseKind : int {
 };
 
 inline bool IsRenewalKind(int kind) { return kind == kPurchaseRenewOne || kind == kPurchaseRenew; }
-
-// An order another window asks the main window to create (message 3063). Built on the
-// sender's stack and valid only during the synchronous send: nothing of it is kept.
-struct OrderRequest {
-    int orderSource = 0;              // 5 a group-buying order, else 0
-    int count = 0;                    // units bought; read only for orderSource 5
-    std::int64_t groupId = 0;         // sent when not 0
-    std::int64_t inviterUserId = 0;   // sent when not 0
-    int purchaseKind = kPurchaseNew;  // the kind the page opens in first
-    const PackageInfo* package = nullptr;
-    const std::vector<std::int64_t>* renewIds = nullptr;
-};
 
 inline constexpr int kOrderSourceGroupBuying = 5;
 inline constexpr int kPayTypeWebPage = 2;

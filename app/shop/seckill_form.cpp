@@ -7,7 +7,7 @@
 #include "core/startup_tables.h"
 #include "core/thread_id.h"
 #include "core/util_time.h"
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"
 #include "ui/base/task_threads.h"

@@ -14,12 +14,15 @@
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
 #include "pad/video_view.h"
+#include "shop/shop_pages.h"
+#include "shop/sign_form.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/client_controls.h"
+#include "ui_ext/http_image.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ protected:
         ui::RegisterClientControls();
         ui::GlobalManager::Instance().SetControlFactory([](const std::wstring& name) -> ui::Control* {
             if (name == L"DuiVideoView") return new ui::DuiVideoView();
+            if (name == L"HttpImage") return new ui::HttpImage();
             return nullptr;
         });
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
@@ -492,6 +496,42 @@ TEST_F(MainWindowTest, TheTileMenuMovesAPhoneThroughTheGroupSubMenu) {
     EXPECT_NE(moves[0].body.find("\"id\":" + std::to_string(UserData::GetInstance().groupOrder.front())),
               std::string::npos)
         << moves[0].body;
+}
+
+TEST_F(MainWindowTest, TheShopPagesAndTheSignInWindowOpenFromTheSideBarAndHeader) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->shop(), nullptr);
+    auto* tabs = dynamic_cast<ui::TabBox*>(main->FindControl(L"tabbox_main"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+
+    // The side bar's purchase option: the purchase page with the catalogue's four tiers.
+    service.ClearRequests();
+    ASSERT_TRUE(driver->Click(main, L"option_pay"));
+    ASSERT_TRUE(driver->RunUntil([main] { return main->shop()->page().currentTier == "VIP1"; }));
+    Settle(main);
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    EXPECT_EQ(service.requests_to("/api/app/vip/v2/pc/package/versionList").size(), 1u);
+    auto* tiers = dynamic_cast<ui::Box*>(main->FindControl(L"tile_viplist"));
+    ASSERT_NE(tiers, nullptr);
+    ASSERT_EQ(tiers->GetCount(), 4u);
+    std::vector<std::wstring> names;
+    for (std::size_t i = 0; i < tiers->GetCount(); ++i) {
+        auto* name = dynamic_cast<ui::Label*>(dynamic_cast<ui::Box*>(tiers->GetItemAt(i))->FindSubControl(L"pay_tab_name"));
+        names.push_back(name ? name->GetText() : L"<none>");
+    }
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"畅玩型", L"标准型", L"高级型", L"旗舰型"}));
+    EXPECT_TRUE(tiers->GetItemAt(0)->IsSelected());
+
+    // The header's sign-in button shows the sign-in window made hidden at set-up.
+    SignForm* sign = main->sign_form();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->IsWindowVisible());
+    ASSERT_TRUE(driver->Click(main, L"btn_sign"));
+    DrainNet();
+    EXPECT_TRUE(sign->IsWindowVisible());
+    EXPECT_EQ(sign->GetParentHWND(), main->GetHWND());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "main/json_fields.h"
+#include "core/json_fields.h"
 
 #include <json/json.h>
 

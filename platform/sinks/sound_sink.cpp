@@ -47,7 +47,10 @@ int SoundSink::init(int channels, int packetSamples, int sampleRate, int maxPack
     channels_ = channels;
     sampleRate_ = sampleRate;
     packetFrames_ = packetSamples / channels;
-    queue_ = std::make_unique<PacketQueue>(channels, maxPackets);
+    {
+        std::lock_guard l(queueMu_);
+        queue_ = std::make_unique<PacketQueue>(channels, maxPackets);
+    }
 
     HoldSdlThreadData();
     std::unique_lock sdl(SdlMutex());
@@ -94,6 +97,7 @@ void SoundSink::Close() {
         cv_.notify_all();
         null_.join();
     }
+    std::lock_guard l(queueMu_);
     queue_.reset();
 }
 

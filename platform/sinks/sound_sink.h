@@ -25,14 +25,24 @@ public:
     void stop() override;
 
     bool onDevice() const { return device_ != 0; }
-    int64_t played() const { return queue_ ? queue_->played() : 0; }
-    int64_t dropped() const { return queue_ ? queue_->dropped() : 0; }
+    // Any thread may watch the counts while the owner opens and closes the sink.
+    int64_t played() const {
+        std::lock_guard l(queueMu_);
+        return queue_ ? queue_->played() : 0;
+    }
+    int64_t dropped() const {
+        std::lock_guard l(queueMu_);
+        return queue_ ? queue_->dropped() : 0;
+    }
 
 private:
     static void Callback(void* self, Uint8* stream, int bytes);
     void Close();
     void RunNull();
 
+    // Replaced only by the owner's init and Close, under queueMu_ so that the counts can be
+    // read from other threads.
+    mutable std::mutex queueMu_;
     std::unique_ptr<PacketQueue> queue_;
     int channels_ = 0;
     int sampleRate_ = 0;

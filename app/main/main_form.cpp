@@ -574,12 +574,9 @@ void MainForm::BindPromotions() {
     promoter_ = std::make_unique<ActivityPromoter>(this);
     const ui::HWND hwnd = GetHWND();
     const std::pair<const wchar_t*, std::function<void()>> buttons[] = {
-        {L"btn_sign", [this] { ShowSignForm(sign_form_); }},
-        {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
-        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},
-        {L"option_chat", [] { ShowChatForm(); }},
-        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},
-        {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
+        {L"btn_sign", [this] { ShowSignForm(sign_form_); }}, {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
+        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},  {L"option_chat", [] { ShowChatForm(); }},
+        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},   {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
     };
     for (const auto& [name, action] : buttons) {
         if (ui::Control* control = FindControl(name)) {
@@ -744,7 +741,8 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             OnSyncStateChanged(wparam != 0);
             break;
         case WM_MAIN_CREATE_ORDER:
-            if (const auto* request = reinterpret_cast<const OrderRequest*>(wparam)) shop_->OnCreateOrderMessage(*request);
+            if (const auto* request = reinterpret_cast<const OrderRequest*>(wparam))
+                shop_->OnCreateOrderMessage(*request);
             break;
         case WM_MAIN_SHOW_GROUP_BUYING:
             shop_->OnGroupBuyingShown(wparam);

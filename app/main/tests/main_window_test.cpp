@@ -518,7 +518,8 @@ TEST_F(MainWindowTest, TheShopPagesAndTheSignInWindowOpenFromTheSideBarAndHeader
     ASSERT_EQ(tiers->GetCount(), 4u);
     std::vector<std::wstring> names;
     for (std::size_t i = 0; i < tiers->GetCount(); ++i) {
-        auto* name = dynamic_cast<ui::Label*>(dynamic_cast<ui::Box*>(tiers->GetItemAt(i))->FindSubControl(L"pay_tab_name"));
+        auto* name =
+            dynamic_cast<ui::Label*>(dynamic_cast<ui::Box*>(tiers->GetItemAt(i))->FindSubControl(L"pay_tab_name"));
         names.push_back(name ? name->GetText() : L"<none>");
     }
     EXPECT_EQ(names, (std::vector<std::wstring>{L"畅玩型", L"标准型", L"高级型", L"旗舰型"}));

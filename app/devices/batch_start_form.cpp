@@ -20,6 +20,7 @@
 #include "ui/core/timer_manager.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/toggle_event.h"
 
 namespace {
 
@@ -204,14 +205,7 @@ void BatchStartForm::FillApps(const Json::Value& reply) {
         apps_list_box_->Add(row);
         auto* name = dynamic_cast<ui::Option*>(row->FindSubControl(L"opt_app_name"));
         if (name) name->SetText(Utf8ToWide(apps_[i].appName));
-        row->AttachSelect([name](ui::EventArgs*) {
-            if (name) name->Selected(true, false);
-            return true;
-        });
-        row->AttachUnSelect([name](ui::EventArgs*) {
-            if (name) name->Selected(false, false);
-            return true;
-        });
+        ui::AttachToggle(*row, [name](bool on) { if (name) name->Selected(on, false); });
         row->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
                              PodAppInfo app;
                              if (SelectedApp(app)) SendAppCommand(kStart, app, false);

@@ -6,6 +6,7 @@
 #include "devices/transfer_form.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
+#include "ui_ext/toggle_event.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ void DeviceGroupItem::InitItem() {
         });
     }
     if (checkbox_select_) {
-        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
-            OnGroupTick(true);
-            return true;
-        });
-        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
-            OnGroupTick(false);
-            return true;
-        });
+        ui::AttachToggle(*checkbox_select_, [this](bool on) { OnGroupTick(on); });
     }
 }
 

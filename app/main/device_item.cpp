@@ -19,6 +19,7 @@
 #include "ui/core/window.h"
 #include "ui/core/window_backend.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/toggle_event.h"
 
 namespace {
 
@@ -108,28 +109,14 @@ void DeviceItem::InitItem(std::shared_ptr<PadInfo> pad) {
     SetContextMenuUsed(true);
     checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
     ListContainerElement::Selected(pad_->shown, false);
-    AttachSelect([this](ui::EventArgs*) {
-        OnShownChanged(true);
-        return true;
-    });
-    AttachUnSelect([this](ui::EventArgs*) {
-        OnShownChanged(false);
-        return true;
-    });
+    ui::AttachToggle(*this, [this](bool on) { OnShownChanged(on); });
     AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
         ShowMenu();
         return true;
     });
     if (checkbox_select_) {
         checkbox_select_->Selected(pad_->ticked, false);
-        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
-            OnTickChanged(true);
-            return true;
-        });
-        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
-            OnTickChanged(false);
-            return true;
-        });
+        ui::AttachToggle(*checkbox_select_, [this](bool on) { OnTickChanged(on); });
     }
     SetBadge(this, *pad_);
     SetToolTipText(Utf8ToWide(pad_->instanceName) + L"  " + SetNameAndTimeLeft(this, *pad_));
@@ -254,14 +241,7 @@ void DeviceVipItem::InitItem(std::shared_ptr<PadInfo> pad) {
     ListContainerElement::Selected(pad_->activeSelected, false);
     if (checkbox_select_) {
         checkbox_select_->Selected(pad_->activeTicked, false);
-        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
-            OnTickChanged(true);
-            return true;
-        });
-        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
-            OnTickChanged(false);
-            return true;
-        });
+        ui::AttachToggle(*checkbox_select_, [this](bool on) { OnTickChanged(on); });
     }
     SetBadge(this, *pad_);
     SetNameAndTimeLeft(this, *pad_);

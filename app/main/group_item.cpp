@@ -13,6 +13,7 @@
 #include "ui/comp/menu_wnd.h"
 #include "ui/core/window.h"
 #include "ui/core/window_backend.h"
+#include "ui_ext/toggle_event.h"
 
 namespace {
 
@@ -57,16 +58,12 @@ GroupRow::~GroupRow() = default;
 void GroupRow::FindControls() {
     checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
     label_title_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_title"));
+    if (checkbox_select_) {
+        ui::AttachToggle(*checkbox_select_, [this](bool on) { TickAll(on); });
+    }
     if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) {
         fold->Selected(group_->expanded, false);
-        fold->AttachSelect([this](ui::EventArgs*) {
-            SetExpanded(true);
-            return true;
-        });
-        fold->AttachUnSelect([this](ui::EventArgs*) {
-            SetExpanded(false);
-            return true;
-        });
+        ui::AttachToggle(*fold, [this](bool on) { SetExpanded(on); });
     }
 }
 
@@ -78,6 +75,27 @@ void GroupRow::SetExpanded(bool on) {
 
 std::wstring GroupRow::TitleText(int ticked, int rows) const {
     return Utf8ToWide(group_->groupName) + L" (" + std::to_wstring(ticked) + L"/" + std::to_wstring(rows) + L")";
+}
+
+void GroupRow::Mirror(bool selected, bool notify, bool alsoTick) {
+    group_->selected = selected;
+    if (!alsoTick) return;
+    group_->ticked = selected;
+    if (checkbox_select_) checkbox_select_->Selected(selected, notify);
+}
+
+void GroupRow::Select(bool selected, bool notify, bool alsoTick) {
+    if (!IsEnabled()) return;
+    auto alive = GetWeakFlag();
+    Mirror(selected, notify, alsoTick);
+    if (alive.expired()) return;
+    ui::TreeNode::ApplySelection(selected, notify, false);
+}
+
+void GroupRow::ApplySelection(bool select, bool raiseEvent, bool byList) {
+    if (!IsEnabled()) return;
+    Mirror(select, raiseEvent, false);
+    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
 }
 
 void GroupRow::SetPartPicture(bool partly) {
@@ -94,49 +112,11 @@ void GroupItem::InitItem() {
     SetContextMenuUsed(true);
     FindControls();
     ListContainerElement::Selected(group_->selected, false);
-    AttachSelect([this](ui::EventArgs*) {
-        ShowAll(true);
-        return true;
-    });
-    AttachUnSelect([this](ui::EventArgs*) {
-        ShowAll(false);
-        return true;
-    });
+    ui::AttachToggle(*this, [this](bool on) { ShowAll(on); });
     AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
         ShowMenu();
         return true;
     });
-    if (checkbox_select_) {
-        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
-            TickAll(true);
-            return true;
-        });
-        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
-            TickAll(false);
-            return true;
-        });
-    }
-}
-
-void GroupItem::Mirror(bool selected, bool notify, bool alsoTick) {
-    group_->selected = selected;
-    if (!alsoTick) return;
-    group_->ticked = selected;
-    if (checkbox_select_) checkbox_select_->Selected(selected, notify);
-}
-
-void GroupItem::Select(bool selected, bool notify, bool alsoTick) {
-    if (!IsEnabled()) return;
-    auto alive = GetWeakFlag();
-    Mirror(selected, notify, alsoTick);
-    if (alive.expired()) return;
-    ui::TreeNode::ApplySelection(selected, notify, false);
-}
-
-void GroupItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
-    if (!IsEnabled()) return;
-    Mirror(select, raiseEvent, false);
-    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
 }
 
 void GroupItem::ShowAll(bool on) {
@@ -210,37 +190,6 @@ void GroupVipItem::InitItem() {
     HideSelectedLook(*this);
     FindControls();
     ListContainerElement::Selected(group_->selected, false);
-    if (checkbox_select_) {
-        checkbox_select_->AttachSelect([this](ui::EventArgs*) {
-            TickAll(true);
-            return true;
-        });
-        checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
-            TickAll(false);
-            return true;
-        });
-    }
-}
-
-void GroupVipItem::Mirror(bool selected, bool notify, bool alsoTick) {
-    group_->selected = selected;
-    if (!alsoTick) return;
-    group_->ticked = selected;
-    if (checkbox_select_) checkbox_select_->Selected(selected, notify);
-}
-
-void GroupVipItem::Select(bool selected, bool notify, bool alsoTick) {
-    if (!IsEnabled()) return;
-    auto alive = GetWeakFlag();
-    Mirror(selected, notify, alsoTick);
-    if (alive.expired()) return;
-    ui::TreeNode::ApplySelection(selected, notify, false);
-}
-
-void GroupVipItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
-    if (!IsEnabled()) return;
-    Mirror(select, raiseEvent, false);
-    ui::TreeNode::ApplySelection(select, raiseEvent, byList);
 }
 
 void GroupVipItem::TickAll(bool on) {

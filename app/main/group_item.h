@@ -30,13 +30,24 @@ public:
     // The tick box's unticked picture: partly ticked or empty.
     void SetPartPicture(bool partly);
 
+    // As DeviceItem::Select, over the group's `selected` and `ticked`; a tick raised here
+    // ticks the whole group.
+    void Select(bool selected, bool notify, bool alsoTick);
+    void ApplySelection(bool select, bool raiseEvent, bool byList) override;
+    // Ticks (or unticks) every phone of the group, then RefreshChildren and the title.
+    virtual void TickAll(bool on) = 0;
+
 protected:
     // Finds the tick box, the title and the fold box; the fold box follows `expanded`.
+    // Ticking the box ticks the whole group.
     void FindControls();
 
     std::shared_ptr<GroupInfo> group_;
     ui::CheckBox* checkbox_select_ = nullptr;
     ui::Label* label_title_ = nullptr;
+
+private:
+    void Mirror(bool selected, bool notify, bool alsoTick);
 };
 
 // A device group of the main window's device tree, holding the group's DeviceItem rows.
@@ -52,15 +63,10 @@ public:
     // Once, after the skin is loaded and the row is in its tree. The title, description
     // and tick picture are the tree builder's.
     void InitItem();
-    // As DeviceItem::Select, over the group's `selected` and `ticked`; a tick raised here
-    // ticks the whole group.
-    void Select(bool selected, bool notify, bool alsoTick);
-    void ApplySelection(bool select, bool raiseEvent, bool byList) override;
 
     // Marks every phone of the group shown (or not), then RefreshChildren.
     void ShowAll(bool on);
-    // Ticks (or unticks) every phone of the group, then RefreshChildren and the title.
-    void TickAll(bool on);
+    void TickAll(bool on) override;
     // Refreshes each device row from the store, then the host window's recount.
     void RefreshChildren();
     // The context menu at the cursor; none for the default group (id 0) or below.
@@ -69,9 +75,6 @@ public:
     void DeleteGroup();
     // Opens the rename window for the group, modal over this row's window.
     void EditGroupName();
-
-private:
-    void Mirror(bool selected, bool notify, bool alsoTick);
 };
 
 // A package group of the activation-code page's tree, holding the DeviceVipItem rows of
@@ -83,16 +86,11 @@ public:
     ~GroupVipItem() override;
 
     void InitItem();
-    void Select(bool selected, bool notify, bool alsoTick);
-    void ApplySelection(bool select, bool raiseEvent, bool byList) override;
 
     // Ticks (or unticks) every phone of the package, then RefreshChildren and the title.
-    void TickAll(bool on);
+    void TickAll(bool on) override;
     void RefreshChildren();
     // Recounts the ticked child rows into the title and the tick box, without running
     // the group's own tick-all.
     void UpdateTickState();
-
-private:
-    void Mirror(bool selected, bool notify, bool alsoTick);
 };

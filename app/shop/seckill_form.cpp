@@ -13,6 +13,7 @@
 #include "ui/base/task_threads.h"
 #include "ui/control/label.h"
 #include "ui/resource/global_manager.h"
+#include "ui_ext/toggle_event.h"
 
 namespace {
 
@@ -119,14 +120,7 @@ void SeckillForm::BuildSessionList() {
             continue;
         }
         row->SetUserDataText(std::to_wstring(i));
-        row->AttachSelect([row](ui::EventArgs*) {
-            ShowRowSelected(row, true);
-            return true;
-        });
-        row->AttachUnSelect([row](ui::EventArgs*) {
-            ShowRowSelected(row, false);
-            return true;
-        });
+        ui::AttachToggle(*row, [row](bool on) { ShowRowSelected(row,on); });
         if (auto* name = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_name"))) {
             name->SetText(Utf8ToWide(ordered[i].sessionName));
         }

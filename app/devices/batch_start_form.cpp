@@ -205,7 +205,9 @@ void BatchStartForm::FillApps(const Json::Value& reply) {
         apps_list_box_->Add(row);
         auto* name = dynamic_cast<ui::Option*>(row->FindSubControl(L"opt_app_name"));
         if (name) name->SetText(Utf8ToWide(apps_[i].appName));
-        ui::AttachToggle(*row, [name](bool on) { if (name) name->Selected(on, false); });
+        ui::AttachToggle(*row, [name](bool on) {
+            if (name) name->Selected(on, false);
+        });
         row->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
                              PodAppInfo app;
                              if (SelectedApp(app)) SendAppCommand(kStart, app, false);

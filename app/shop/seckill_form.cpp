@@ -120,7 +120,7 @@ void SeckillForm::BuildSessionList() {
             continue;
         }
         row->SetUserDataText(std::to_wstring(i));
-        ui::AttachToggle(*row, [row](bool on) { ShowRowSelected(row,on); });
+        ui::AttachToggle(*row, [row](bool on) { ShowRowSelected(row, on); });
         if (auto* name = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_name"))) {
             name->SetText(Utf8ToWide(ordered[i].sessionName));
         }

@@ -5,6 +5,7 @@
 #include "custom_controls.h"
 #include "handset/handset.h"
 #include "main/main_desktop.h"
+#include "main/tray_menu.h"
 #include "os/committed_text.h"
 #include "relogin_prompt.h"
 #include "skin_archive.h"
@@ -47,6 +48,7 @@ MainThread::Options ProgramStartupOptions() {
             ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(desktop.clipboard));
             ui::ConnectDesktopHotKeys(desktop);
             // The main window's clipboard history, tray icon and web pages.
+            desktop.tray->SetMenuPresenter(MakeTrayMenuPresenter());
             SetMainDesktop({desktop.clipboard, desktop.tray, desktop.url_opener});
             // Phones ask the desktop whether Control is down and what an input method
             // committed in their window.

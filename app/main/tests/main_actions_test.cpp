@@ -12,6 +12,7 @@
 #include "main/pad_sort.h"
 #include "main/program_icon.h"
 #include "main/setting_host_impl.h"
+#include "main/tray_menu.h"
 #include "os/desktop_services.h"
 #include "pad/tests/pad_form_test_env.h"
 #include "settings/setting_form.h"
@@ -332,6 +333,23 @@ TEST_F(MainActionsTest, WithoutExitTheCloseButtonHidesIntoTheTray) {
     driver->RunUntilIdle();
     EXPECT_EQ(Main(), nullptr);
     EXPECT_FALSE(desk.tray->IsShown());
+}
+
+TEST_F(MainActionsTest, TheTraysMenuOnTheDesktopIsAToolkitMenu) {
+    desk.tray->SetMenuPresenter(MakeTrayMenuPresenter());
+    UserSettings::GetInstance().settingExit = false;
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(driver->Click(main, L"btn_wnd_close"));
+    for (bool dismiss : {true, false}) {
+        desk.tray->Click(os::TrayClick::kRightDown);
+        driver->RunUntilIdle();
+        EXPECT_EQ(driver->MenuItems(), (std::vector<std::wstring>{L"tray_menu_3051", L"tray_menu_3050"}));
+        ASSERT_TRUE(dismiss ? driver->DismissMenu() : driver->ChooseMenuItem(L"tray_menu_3051"));
+        driver->RunUntilIdle();
+        EXPECT_EQ(main->IsWindowVisible(), !dismiss);
+        EXPECT_EQ(desk.tray->IsShown(), dismiss);
+    }
 }
 
 TEST_F(MainActionsTest, TheClipboardHistoryGrowsWithTheMainWindowsLifeOnly) {

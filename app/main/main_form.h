@@ -112,7 +112,7 @@ public:
 
     // All phone windows at once: each asked to close with code 1; arranged in the work area
     // of the monitor nearest this window in the device tree's order; every registered window
-    // but the sign-in reward window hidden, or shown again (the boss key).
+    // but the weekly sign-in window hidden, or shown again (the boss key).
     void CloseAllPadWindows();
     void AlignPadWindows();
     void ToggleAllWindows();

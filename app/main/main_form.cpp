@@ -773,11 +773,6 @@ void MainForm::OnFinalMessage(ui::HWND hwnd) {
     for (auto& group : groups_) group.Cancel();
     clipboard_watch_.Stop();
     RemoveTrayIcon();
-    // The settings window reaches this window through its host, which goes with it.
-    if (auto* settings =
-            nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::SettingForm, window_class::SettingForm)) {
-        settings->DestroyWindow();
-    }
     UserData::GetInstance().sessions.clear();
     for (AppEvent id : kSubscribed) EventBus::GetInstance().Unsubscribe(id, this);
     nim_comp::WindowEx::OnFinalMessage(hwnd);

@@ -529,6 +529,14 @@ TEST_F(MainActionsTest, TheSettingsWindowReachesHotKeysPhoneWindowsSessionsAndTh
     driver->RunUntilIdle();
     EXPECT_TRUE(host.OpenPhoneWindows().empty());
     windows[0]->Resize(100, 100);  // a port of a closed window does nothing
+
+    // A sign-out takes an open settings window (owned by the main window) with it, so it never
+    // outlives the host it reaches the main window through.
+    ASSERT_TRUE(driver->Click(main, L"btn_setting"));
+    ASSERT_NE(Registered(window_class::SettingForm), nullptr);
+    main->Logout(false, kDemo);
+    driver->RunUntilIdle();
+    EXPECT_EQ(Registered(window_class::SettingForm), nullptr);
 }
 
 TEST_F(MainActionsTest, EveryNamedControlExistsWithItsKind) {

@@ -4,6 +4,8 @@
 #include "settings/update_form.h"
 #include "custom_controls.h"
 #include "handset/handset.h"
+#include "main/main_desktop.h"
+#include "main/tray_menu.h"
 #include "os/committed_text.h"
 #include "relogin_prompt.h"
 #include "skin_archive.h"
@@ -28,6 +30,7 @@ void ReleaseDesktopServices() {
     handset::IHandset::SetInputSeam(nullptr);
     ui::SetHotKeyService(nullptr);
     ui::SetClipboard(nullptr);
+    SetMainDesktop({});
 }
 
 MainThread::Options ProgramStartupOptions() {
@@ -44,6 +47,9 @@ MainThread::Options ProgramStartupOptions() {
             const os::DesktopServices desktop = os::CreateDesktopServices();
             ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(desktop.clipboard));
             ui::ConnectDesktopHotKeys(desktop);
+            // The main window's clipboard history, tray icon and web pages.
+            desktop.tray->SetMenuPresenter(MakeTrayMenuPresenter());
+            SetMainDesktop({desktop.clipboard, desktop.tray, desktop.url_opener});
             // Phones ask the desktop whether Control is down and what an input method
             // committed in their window.
             handset::IHandset::SetInputSeam(os::CreateDesktopInputSeam(desktop.key_states));

@@ -27,10 +27,13 @@
 #include "main/device_tree.h"
 #include "main/group_item.h"
 #include "main/list_item.h"
+#include "main/main_desktop.h"
 #include "main/main_messages.h"
 #include "main/pad_sort.h"
 #include "main/pad_stats.h"
 #include "main/preview_item.h"
+#include "main/program_icon.h"
+#include "main/setting_host_impl.h"
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
 #include "pad/pad_window_opener.h"
@@ -118,7 +121,10 @@ std::wstring MainForm::RegistryId() const { return window_class::MainForm; }
 void MainForm::SetUpControls() {
     if (!hand_off_) hand_off_ = std::make_shared<nbase::WaitableEvent>(nbase::WaitableEvent::Reset::kAutomatic);
     CenterWindow();
+    RegisterSettingHotKeys();
+    SetIcon(kProgramIconId);
     SetWindowText(L"Skylet云手机");
+    clipboard_watch_.Start(GetMainDesktop().clipboard);
     AttachCaptionButtons();
     if (ui::Control* avatar = FindControl(L"box_avatar")) {
         avatar->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
@@ -293,12 +299,7 @@ void MainForm::BindControls() {
         }
     });
     BindWindowOpeners();
-    if (ui::Control* close = FindControl(L"btn_wnd_close")) {
-        close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            Close(0);
-            return true;
-        }));
-    }
+    click(L"btn_wnd_close", [this] { OnCloseButton(); });
 }
 
 void MainForm::BindTickControls() {
@@ -770,6 +771,8 @@ void MainForm::OnFinalMessage(ui::HWND hwnd) {
     // Nobody waits for a list this window will never take.
     if (hand_off_) hand_off_->Signal();
     for (auto& group : groups_) group.Cancel();
+    clipboard_watch_.Stop();
+    RemoveTrayIcon();
     UserData::GetInstance().sessions.clear();
     for (AppEvent id : kSubscribed) EventBus::GetInstance().Unsubscribe(id, this);
     nim_comp::WindowEx::OnFinalMessage(hwnd);

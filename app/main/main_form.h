@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/user_record.h"
+#include "main/clipboard_watch.h"
 #include "main/device_list_host.h"
 #include "main/instance_list.h"
 #include "main/phone_filter.h"
@@ -17,13 +18,19 @@
 #include "ui/comp/window_ex.h"
 #include "ui_ext/error_text_box.h"
 
+namespace os {
+class TrayIcon;
+}
+
 class LoginForm;
 class Item;
 class ShopPages;
 class ActivityPromoter;
 class SignForm;
+class MainSettingHost;
 
 namespace ui {
+class Control;
 class ListBox;
 class TreeView;
 }  // namespace ui
@@ -40,6 +47,13 @@ public:
     static constexpr std::chrono::milliseconds kHandOffTimeout{6000};
     static constexpr std::int64_t kCloseCheckMicroseconds = 300000;
     static constexpr std::int64_t kFlashMicroseconds = 2000000;
+    // The global hot keys, registered for this window under these ids.
+    static constexpr int kHotKeyClosePads = 1000;
+    static constexpr int kHotKeyAlignPads = 1001;
+    static constexpr int kHotKeySyncSwitch = 1002;
+    static constexpr int kHotKeyBoss = 1003;
+    // What message 3077 (reset) and 3086 (reboot) ask of one phone.
+    enum class PadCommand { kReboot, kReset };
 
     // `noPasswordFlag`: the account has no password yet, so the window asks for one.
     explicit MainForm(bool noPasswordFlag);
@@ -83,6 +97,47 @@ public:
     // Where the phone windows are opened (message 3056 with the instance code); set by
     // whoever owns them.
     void SetOpenPadHook(std::function<void(const std::string& instanceCode)> open) { open_pad_ = std::move(open); }
+
+    // The commands on one phone of messages 3077 and 3086, and the ticked phones' actions of
+    // the device rows' menu (3057 copies the device ids, 3059 shows the group menu at the
+    // anchor): the code is empty when phones are ticked, meaning all of them.
+    void SetPadCommand(std::function<void(PadCommand command, const std::string& instanceCode)> run) {
+        pad_command_ = std::move(run);
+    }
+    void SetTickedRowActions(std::function<void(const std::string& instanceCode)> copyIds,
+                             std::function<void(const std::string& instanceCode, ui::Control* anchor)> groupMenu) {
+        copy_ids_ = std::move(copyIds);
+        group_menu_ = std::move(groupMenu);
+    }
+
+    // All phone windows at once: each asked to close with code 1; arranged in the work area
+    // of the monitor nearest this window in the device tree's order; every registered window
+    // but the weekly sign-in window hidden, or shown again (the boss key).
+    void CloseAllPadWindows();
+    void AlignPadWindows();
+    void ToggleAllWindows();
+    // Whether the boss key last showed the windows (process-wide, true at first).
+    static bool AllWindowsShown();
+    // Opens the phone before (3069) or after (3070) `instanceCode` in the displayed list, and
+    // turns the page once when that phone is on another one. 1 when there was such a phone.
+    int OpenNeighbourPad(const std::string& instanceCode, bool next);
+
+    // Global hot keys: `word` holds the key in the low byte and the modifiers in the high
+    // one. The id is released first; a word without a key registers nothing. A combination
+    // another program holds is reported when "key_conflict_hint" is on.
+    void RegisterHotKeyWithNotice(std::uint16_t word, int id);
+    // The four stored shortcuts, ids 1000 to 1003 in order.
+    void RegisterSettingHotKeys();
+    void OnGlobalHotKey(int id);
+    // "btn_wnd_close": exits with "setting_exit", else hides into the tray.
+    void OnCloseButton();
+    // Into the notification area and hidden; minimised instead when there is none.
+    void AddTrayIcon();
+    // Message 3049: a left press shows the window again, a right press pops up the menu.
+    void OnTrayMessage(ui::LPARAM mouseMessage);
+    bool HasTrayIcon() const { return tray_ != nullptr; }
+    // "btn_setting": the settings window, modal over this one.
+    void OpenSettingWindow();
 
     // Pages: tab 0 the devices (and the list asked for again), 1 purchase with `kind` (0 new,
     // 1 and 2 renewal, 3 novice), 2 activation codes, 3 redemption.
@@ -131,6 +186,7 @@ public:
 protected:
     ui::LRESULT ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
     ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
+    ui::LRESULT OnHotKey(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
 private:
     using GroupList = std::vector<std::pair<std::int64_t, std::string>>;
@@ -178,6 +234,10 @@ private:
     void RefreshOpenPadTitles();
     void ApplyGroupList(const GroupList& groups);
     void FlashExpiring();
+    void RemoveTrayIcon();
+    void ShowFromTray();
+    // Opens a phone window as message 3056 does.
+    void OpenPad(const std::string& instanceCode);
 
     const bool no_password_flag_;
     // Auto-reset; the net thread waits on it, the UI thread signals it once the windows of
@@ -196,6 +256,14 @@ private:
     const std::uint64_t lock_generation_;
 
     std::function<void(const std::string&)> open_pad_;
+    std::function<void(PadCommand, const std::string&)> pad_command_;
+    std::function<void(const std::string&)> copy_ids_;
+    std::function<void(const std::string&, ui::Control*)> group_menu_;
+    ClipboardWatch clipboard_watch_;
+    // What the settings window reaches of this window; made when it first opens.
+    std::unique_ptr<MainSettingHost> setting_host_;
+    // Set while the icon is in the notification area.
+    std::shared_ptr<os::TrayIcon> tray_;
     std::unique_ptr<ShopPages> shop_;
     std::unique_ptr<ActivityPromoter> promoter_;
     // Owned by this window: created hidden at set-up, only hidden by its close button.

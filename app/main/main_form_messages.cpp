@@ -31,6 +31,7 @@
 #include "main/preview_item.h"
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
+#include "pad/pad_messages.h"
 #include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
 #include "shop/activity_reminder.h"
@@ -60,6 +61,18 @@
 #include "ui_ext/msgbox.h"
 
 using namespace main_form_parts;
+
+namespace {
+
+// A device row's menu acts on its own phone only while no phone is ticked; otherwise on
+// every ticked phone, which the empty code stands for.
+std::string CodeUnlessTicked(const std::string& instanceCode) {
+    PadStats stats;
+    stats.Collect();
+    return stats.tickedCount > 0 ? std::string() : instanceCode;
+}
+
+}  // namespace
 
 ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
     const auto text = [wparam] {
@@ -104,11 +117,29 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             break;
         }
         case WM_MAIN_OPEN_PAD:
-            if (open_pad_) {
-                open_pad_(text());
-            } else {
-                OpenPadWindow(GetHWND(), text());
-            }
+            OpenPad(text());
+            break;
+        case WM_TRAY_NOTIFY:
+            handled = true;
+            OnTrayMessage(lparam);
+            return 0;
+        case WM_MAIN_COPY_IDS:
+            if (copy_ids_) copy_ids_(CodeUnlessTicked(text()));
+            break;
+        case WM_MAIN_GROUP_MENU:
+            if (group_menu_) group_menu_(CodeUnlessTicked(text()), reinterpret_cast<ui::Control*>(lparam));
+            break;
+        case WM_MAIN_OPEN_PREV_PAD:
+        case WM_MAIN_OPEN_NEXT_PAD: {
+            handled = true;
+            const auto* request = reinterpret_cast<const PadNeighbourRequest*>(wparam);
+            return request ? OpenNeighbourPad(request->instanceCode, msg == WM_MAIN_OPEN_NEXT_PAD) : 0;
+        }
+        case WM_MAIN_RESET_PAD:
+            if (pad_command_) pad_command_(PadCommand::kReset, text());
+            break;
+        case WM_MAIN_REBOOT_PAD:
+            if (pad_command_) pad_command_(PadCommand::kReboot, text());
             break;
         case WM_MAIN_RENAME:
             ShowBatchRenameForm(GetHWND());

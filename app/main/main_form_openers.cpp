@@ -6,12 +6,16 @@
 #include "devices/auth_form.h"
 #include "devices/batch_start_form.h"
 #include "devices/board_form.h"
+#include "devices/dialog_form.h"
 #include "devices/group_form.h"
 #include "devices/one_key_new_pad_form.h"
 #include "devices/transfer_form.h"
 #include "devices/upload_form.h"
 #include "main/main_form.h"
+#include "main/setting_host_impl.h"
 #include "pad/pad_form.h"
+#include "settings/setting_form.h"
+#include "ui/comp/windows_manager.h"
 #include "ui/core/window.h"
 
 namespace {
@@ -27,6 +31,16 @@ void MainForm::OpenBatchStartWindow(const std::string& instanceCode) {
     g_batch_window = ShowBatchStartForm(instanceCode);
 }
 
+void MainForm::OpenSettingWindow() {
+    auto* manager = nim_comp::WindowsManager::GetInstance();
+    if (auto* open = manager->GetWindow(window_class::SettingForm, window_class::SettingForm)) {
+        open->ActivateWindow();
+        return;
+    }
+    if (!setting_host_) setting_host_ = std::make_unique<MainSettingHost>(this);
+    ShowDialogForm(new SettingForm(setting_host_.get()), GetHWND());
+}
+
 void MainForm::BindWindowOpeners() {
     auto click = [this](const wchar_t* name, std::function<void()> action) {
         if (ui::Control* control = FindControl(name)) {
@@ -39,6 +53,8 @@ void MainForm::BindWindowOpeners() {
     click(L"btn_auth", [this] { ShowAuthForm(GetHWND(), 1); });
     click(L"btn_transfer", [this] { ShowTransferForm(GetHWND()); });
     click(L"btn_group", [this] { ShowGroupCreateForm(GetHWND()); });
+    click(L"btn_setting", [this] { OpenSettingWindow(); });
+    click(L"btn_align_window", [this] { AlignPadWindows(); });
 
     // A phone window's tool bar: the paste board pastes through the window itself (bound
     // weakly, so a paste after it closed does nothing); the upload window is modal over it.

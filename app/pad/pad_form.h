@@ -74,6 +74,8 @@ public:
     // happens when the orientation stays.
     void SetOrientation(int orientation, bool force);
     void ResetWindowSize();
+    // The key-position strip's height now (0 while hidden).
+    int StripHeight() const;
     void Maximize();
     // A frame drag proposes `proposed` (window rectangle) from `edge` (1 left, 2 right,
     // 3 top, 4 top-left, 5 top-right, 6 bottom, 7 bottom-left, 8 bottom-right).
@@ -154,8 +156,6 @@ private:
     void WriteSetting(const std::string& key, int value);
     // The 0-based level from the settings, bounded.
     int ReadQualityLevel();
-    // The key-position strip's height now (0 while hidden).
-    int StripHeight() const;
     // Key-down and key-up steps; true when the message is finished here.
     bool OnKey(bool down, unsigned key);
     void SendKeyToPhone(int action, int code, int virtualKey);

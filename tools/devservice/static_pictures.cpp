@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace devservice {
 
@@ -66,10 +67,15 @@ std::optional<std::string> StaticPicture(const std::string& path) {
 }
 
 std::string MakeSolidPng(int width, int height, uint32_t argb) {
+    return MakePng(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+}
+
+std::string MakePng(int width, int height, const std::vector<uint32_t>& pixels) {
     std::string raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
+            const uint32_t argb = pixels[static_cast<size_t>(y) * width + x];
             raw.push_back(static_cast<char>((argb >> 16) & 0xFF));
             raw.push_back(static_cast<char>((argb >> 8) & 0xFF));
             raw.push_back(static_cast<char>(argb & 0xFF));

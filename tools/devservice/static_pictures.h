@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devservice {
 
@@ -16,5 +17,7 @@ std::optional<std::string> StaticPicture(const std::string& path);
 uint32_t StaticPictureColor(const std::string& name);
 // A PNG of width x height pixels of one colour (0xAARRGGBB), stored without compression.
 std::string MakeSolidPng(int width, int height, uint32_t argb);
+// A PNG of width x height pixels (0xAARRGGBB, row by row), stored without compression.
+std::string MakePng(int width, int height, const std::vector<uint32_t>& pixels);
 
 }  // namespace devservice

@@ -142,6 +142,7 @@ void MainForm::SetUpControls() {
     WelfareHost welfare;
     welfare.window = GetHWND();
     welfare.askForPassword = no_password_flag_;
+    welfare.computerName = ConfigManager::GetInstance().GetComputerName();
     welfare.signOut = ToWeakCallback([this] { Logout(false, std::string()); });
     welfare.openPasswordPage = ToWeakCallback([this] { ShowInfoForm(this, true); });
     welfare.showDevicePage = [this](int page) {

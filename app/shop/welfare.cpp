@@ -58,12 +58,11 @@ void RequestRegWelfare(const nbase::SupportWeakCallback& owner, WelfareHost host
         const int page = WelfarePage(type);
         if (page >= 0 && show) show(page);
     });
-    SendPromoRequest(
-        RegWelfarePath(ConfigManager::GetInstance().GetComputerName()), "GET", "", [apply](const Json::Value& reply) {
-            const Json::Value& data = reply.isObject() ? reply["data"] : Json::Value::nullSingleton();
-            const Json::Value& type = data.isObject() ? data["type"] : Json::Value::nullSingleton();
-            nbase::TaskThreads::Post(kThreadUI, [apply, t = type.isInt() ? type.asInt() : 0] { apply(t); });
-        });
+    SendPromoRequest(RegWelfarePath(host.computerName), "GET", "", [apply](const Json::Value& reply) {
+        const Json::Value& data = reply.isObject() ? reply["data"] : Json::Value::nullSingleton();
+        const Json::Value& type = data.isObject() ? data["type"] : Json::Value::nullSingleton();
+        nbase::TaskThreads::Post(kThreadUI, [apply, t = type.isInt() ? type.asInt() : 0] { apply(t); });
+    });
 }
 
 void ReceiveWelfare(const std::string& uuid, const std::string& code) {

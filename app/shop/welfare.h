@@ -16,6 +16,7 @@ std::string RegWelfarePath(const std::string& computerName);
 struct WelfareHost {
     ui::HWND window = nullptr;
     bool askForPassword = false;                   // the sign-in said the account has no password
+    std::string computerName;                      // sent with the request
     std::function<void()> signOut;                 // after "该账号已经在本机登录！"
     std::function<void()> openPasswordPage;        // the prompt answered "确定"
     std::function<void(int page)> showDevicePage;  // select the page, reload the phone list

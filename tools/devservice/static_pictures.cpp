@@ -63,6 +63,14 @@ uint32_t StaticPictureColor(const std::string& name) {
 std::optional<std::string> StaticPicture(const std::string& path) {
     auto name = NameOf(path);
     if (!name) return std::nullopt;
+    if (name->rfind("activity_", 0) == 0) {
+        // An activity pop-up's picture is laid out at its own size: one the size of a poster,
+        // its lower third a band of a second colour.
+        constexpr int kWidth = 480, kHeight = 300;
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, StaticPictureColor(*name));
+        std::fill(pixels.begin() + kWidth * (kHeight * 2 / 3), pixels.end(), 0xFFFF5A36u);
+        return MakePng(kWidth, kHeight, pixels);
+    }
     return MakeSolidPng(8, 8, StaticPictureColor(*name));
 }
 

@@ -9,7 +9,8 @@ namespace devservice {
 
 // Pictures the service hands out for the client's URL images: GET /static/<name>.png,
 // <name> 1 to 64 letters, digits, '-' or '_', answers an 8 x 8 PNG of one colour derived
-// from the name (so two names give two different pictures).
+// from the name (so two names give two different pictures); a name starting "activity_"
+// answers a 480 x 300 poster of that colour with a band of another.
 bool IsStaticPicturePath(const std::string& path);
 // The PNG the path names; nothing for any other path.
 std::optional<std::string> StaticPicture(const std::string& path);

@@ -39,6 +39,7 @@
 #include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
 #include "shop/activity_reminder.h"
+#include "shop/activity_switches.h"
 #include "shop/article_form.h"
 #include "shop/chat_form.h"
 #include "shop/countdown_form.h"
@@ -50,6 +51,8 @@
 #include "shop/seckill_form.h"
 #include "shop/shop_pages.h"
 #include "shop/sign_form.h"
+#include "shop/verify_form.h"
+#include "shop/welfare.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/comp/windows_manager.h"
@@ -140,7 +143,20 @@ void MainForm::SetUpControls() {
     SubscribeEvents();
 
     SetUpShop();
+    RequestSysConfig(*this, GetHWND());
     BindPromotions();
+    WelfareHost welfare;
+    welfare.window = GetHWND();
+    welfare.askForPassword = no_password_flag_;
+    welfare.computerName = ConfigManager::GetInstance().GetComputerName();
+    welfare.signOut = ToWeakCallback([this] { Logout(false, std::string()); });
+    welfare.openPasswordPage = ToWeakCallback([this] { ShowInfoForm(this, true); });
+    welfare.showDevicePage = [this](int page) {
+        if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(page);
+        ShowLoading(true);
+        RequestInstanceList();
+    };
+    RequestRegWelfare(*this, std::move(welfare));
 
     // Reminders a while after the window came up, then the storage credentials and the
     // reminders every 600 s on the timer thread, which reads no window state: the reminders
@@ -211,6 +227,7 @@ void MainForm::BindControls() {
     select(L"option_redemption_code", [this] { ShowMainTab(3, 0); }, {});
     click(L"btn_renew", [this] { shop_->OnRenewButton(); });
     click(L"btn_novice", [this] {
+        shop_->page().count = 1;
         SelectSideOption(1);
         ShowMainTab(1, 3);
     });
@@ -562,9 +579,13 @@ void MainForm::BindPromotions() {
     promoter_ = std::make_unique<ActivityPromoter>(this);
     const ui::HWND hwnd = GetHWND();
     const std::pair<const wchar_t*, std::function<void()>> buttons[] = {
-        {L"btn_sign", [this] { ShowSignForm(sign_form_); }}, {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
-        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},  {L"option_chat", [] { ShowChatForm(); }},
-        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},   {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
+        {L"btn_sign", [this] { ShowSignForm(sign_form_); }},
+        {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
+        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},
+        {L"option_chat", [] { ShowChatForm(); }},
+        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},
+        {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
+        {L"btn_free", [hwnd] { ShowVerifyForm(hwnd, ReceiveWelfare); }},
     };
     for (const auto& [name, action] : buttons) {
         if (ui::Control* control = FindControl(name)) {

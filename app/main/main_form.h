@@ -28,6 +28,7 @@ class ShopPages;
 class ActivityPromoter;
 class SignForm;
 class MainSettingHost;
+class GroupBuyingBox;
 
 namespace ui {
 class Control;
@@ -268,6 +269,8 @@ private:
     std::unique_ptr<ActivityPromoter> promoter_;
     // Owned by this window: created hidden at set-up, only hidden by its close button.
     SignForm* sign_form_ = nullptr;
+    // The group-buying panel over the content, made by the first 3073; owned by the root box.
+    GroupBuyingBox* group_buying_ = nullptr;
     bool preview_mode_ = true;
     bool tiles_built_ = false;
     int current_page_ = 0;

@@ -38,6 +38,7 @@
 #include "shop/article_form.h"
 #include "shop/chat_form.h"
 #include "shop/countdown_form.h"
+#include "shop/group_buying_box.h"
 #include "shop/group_buying_countdown_form.h"
 #include "shop/group_renew_form.h"
 #include "shop/invite_form.h"
@@ -169,6 +170,7 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             break;
         case WM_MAIN_SHOW_GROUP_BUYING:
             shop_->OnGroupBuyingShown(wparam);
+            group_buying_ = ShowGroupBuyingBox(this, group_buying_, wparam != 0, lparam != 0);
             break;
         case WM_MAIN_SHOW_GROUP_RENEW:
             ShowGroupRenewForm(GetHWND(), candidate_.instanceCode);

@@ -74,6 +74,7 @@ void ShopPages::BackToDevicePage() {
 void ShopPages::Init() {
     InitPayPage();
     InitActivationPage();
+    InitNovicePage();
 }
 
 void ShopPages::InitPayPage() {
@@ -203,10 +204,10 @@ void ShopPages::ShowMainTab(int tab, int kind) {
         SelectPage(L"tabbox_sub_pay", 0);
         RequestPackageCatalog();
     } else if (kind == kPurchaseNovice) {
-        // The novice page and its list come with the novice packages.
         page_.purchaseKind = kPurchaseNovice;
         SelectPayTab(3);
         SelectPage(L"tabbox_sub_pay", 4);
+        RequestNovicePackageList();
     } else {
         page_.purchaseKind = kind == kPurchaseRenewOne ? kPurchaseRenewOne : kPurchaseRenew;
         SelectPayTab(1);

@@ -11,6 +11,7 @@
 #include "core/group_info.h"
 #include "core/pad_info.h"
 #include "shop/activation_codes.h"
+#include "shop/novice_packages.h"
 #include "shop/order.h"
 #include "shop/purchase_state.h"
 #include "ui/base/weak_callback.h"
@@ -119,6 +120,15 @@ public:
     // The QR picture's file for today (UTC).
     static std::string QrFileName();
 
+    // --- novice and custom packages (purchase sub-page 4)
+    void RequestNovicePackageList();
+    void RequestCustomizePackageList();
+    void FillNovicePage(const std::vector<NoviceGroup>& groups);
+    void UpdateNovicePrice();
+    void CreateNoviceOrder();
+    const std::vector<NovicePackage>& novice_packages() const { return novicePackages_; }
+    int selected_novice_package() const { return selectedNovicePackage_; }
+
     // --- activation and redemption
     void OnActiveNewSelected();
     void OnActiveRenewSelected();
@@ -153,6 +163,8 @@ private:
     void BackToDevicePage();
     void InitPayPage();
     void InitActivationPage();
+    void InitNovicePage();
+    void SetNoviceOffer(ui::Control* offer, const NovicePackage& package) const;
     ui::Control* MakeTierTile(const std::wstring& layout, const std::wstring& text, const std::string& pictureUrl,
                               int badge, const std::wstring& key);
     void OnGeneralTierSelected(const std::string& code);
@@ -179,4 +191,6 @@ private:
     bool writing_count_ = false;  // our own write of label_total
     bool poll_running_ = false;
     nbase::WeakCallbackFlag poll_timer_;
+    std::vector<NovicePackage> novicePackages_;  // refilled by every answer
+    int selectedNovicePackage_ = -1;             // survives refills
 };

@@ -448,6 +448,12 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
         SendEnvelope(res, answer->code, answer->msg, answer->data);
         return;
     }
+    if (auto answer = welfare_.Handle(api_path, req.method, token, req.body, req.target,
+                                      {req.params.begin(), req.params.end()})) {
+        res.status = answer->status;
+        SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
+    }
     if (auto answer = promo_.Handle(api_path, req.method, token, req.body)) {
         res.status = answer->status;
         SendEnvelope(res, answer->code, answer->msg, answer->data);

@@ -19,6 +19,7 @@
 #include "devservice/screenshot_routes.h"
 #include "devservice/phone_server.h"
 #include "devservice/promo_routes.h"
+#include "devservice/welfare_routes.h"
 #include "devservice/sdk_service.h"
 #include "devservice/shop_routes.h"
 
@@ -167,6 +168,8 @@ public:
     // The promotion and content routes and pages (reminder, sign-in, flash sale, articles,
     // chat page, ...).
     PromoRoutes& promo() { return promo_; }
+    // The welfare and campaign routes (switches, group buying, novice lists, captcha).
+    WelfareRoutes& welfare() { return welfare_; }
 
 private:
     void Dispatch(const httplib::Request& req, httplib::Response& res);
@@ -207,6 +210,7 @@ private:
     PhoneAppRoutes apps_;
     ScreenshotRoutes screenshots_;
     PromoRoutes promo_{accounts_};
+    WelfareRoutes welfare_{accounts_};
     std::unique_ptr<PhoneServer> phone_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace devservice {
 
@@ -62,14 +63,27 @@ uint32_t StaticPictureColor(const std::string& name) {
 std::optional<std::string> StaticPicture(const std::string& path) {
     auto name = NameOf(path);
     if (!name) return std::nullopt;
+    if (name->rfind("activity_", 0) == 0) {
+        // An activity pop-up's picture is laid out at its own size: one the size of a poster,
+        // its lower third a band of a second colour.
+        constexpr int kWidth = 480, kHeight = 300;
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, StaticPictureColor(*name));
+        std::fill(pixels.begin() + kWidth * (kHeight * 2 / 3), pixels.end(), 0xFFFF5A36u);
+        return MakePng(kWidth, kHeight, pixels);
+    }
     return MakeSolidPng(8, 8, StaticPictureColor(*name));
 }
 
 std::string MakeSolidPng(int width, int height, uint32_t argb) {
+    return MakePng(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+}
+
+std::string MakePng(int width, int height, const std::vector<uint32_t>& pixels) {
     std::string raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         for (int x = 0; x < width; ++x) {
+            const uint32_t argb = pixels[static_cast<size_t>(y) * width + x];
             raw.push_back(static_cast<char>((argb >> 16) & 0xFF));
             raw.push_back(static_cast<char>((argb >> 8) & 0xFF));
             raw.push_back(static_cast<char>(argb & 0xFF));

@@ -8,6 +8,7 @@
 #include "ui/core/box.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
+#include "ui/render/image_loader.h"
 #include "ui/resource/global_manager.h"
 #include "ui/resource/language.h"
 
@@ -355,7 +356,13 @@ UiSize Control::EstimateContent(UiSize) {
     if (IsHttpImagePath(image.file)) return UiSize{1, 1};
     auto& g = GlobalManager::Instance();
     auto size = g.GetImageSize(image.file, GetSkinFolder());
-    if (!size) return {};
+    if (!size) {
+        // Not a skin picture: a file on disk (a downloaded picture in the cache folder) is
+        // measured from the picture the cache holds for it, which follows the file's changes.
+        auto bitmap = ImageCache::Instance().Get(image.file, GetSkinFolder());
+        if (!bitmap) return {};
+        size = UiSize{static_cast<double>(bitmap->GetWidth()), static_cast<double>(bitmap->GetHeight())};
+    }
     if (!image.source.IsZero()) size = UiSize{image.source.GetWidth(), image.source.GetHeight()};
     return UiSize{g.ScaleLength(size->cx), g.ScaleLength(size->cy)};
 }

@@ -1,0 +1,81 @@
+#include "shop/activity_switches.h"
+
+#include <cstdlib>
+
+#include "core/config_manager.h"
+#include "core/http_client.h"
+#include "core/thread_id.h"
+#include "core/window_messages.h"
+#include "shop/group_buying_campaign.h"
+#include "shop/price.h"
+#include "shop/shop_pages.h"
+#include "ui/base/task_threads.h"
+#include "ui/core/window.h"
+
+long long ParseCInteger(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 0); }
+
+std::string ConfigText(const Json::Value& data) {
+    if (data.isString()) return data.asString();
+    if (data.isBool()) return data.asBool() ? "true" : "false";
+    if (data.isNumeric()) return data.asString();
+    return {};
+}
+
+bool FullReductionOn(const Json::Value& data) { return ParseCInteger(ConfigText(data)) == 0; }
+
+bool GroupBuyingOn(const Json::Value& data) {
+    const std::string text = ConfigText(data);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) return ParseCInteger(text.substr(start, end - start)) == 0;
+        start = end + 1;
+    }
+    return false;
+}
+
+namespace {
+
+const Json::Value& Data(const Json::Value& reply) {
+    static const Json::Value kNull;
+    return reply.isObject() ? reply["data"] : kNull;
+}
+
+void RequestSwitch(const char* key, std::function<bool(const Json::Value&)> read, std::function<void(bool)> apply_ui) {
+    HttpClient::GetInstance().Request(
+        ConfigManager::GetInstance().GetServiceBaseUrl() + "/common/getSysConfigByConfigKey?configKey=" + key,
+        [read = std::move(read), apply_ui = std::move(apply_ui)](const Json::Value& reply) {
+            nbase::TaskThreads::Post(kThreadUI, [apply_ui, on = read(Data(reply))] { apply_ui(on); });
+        },
+        "GET", std::string(), kThreadNet);
+}
+
+}  // namespace
+
+void RequestSysConfig(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow) {
+    RequestSwitch("full.reduction.activity", FullReductionOn,
+                  owner.ToWeakCallback([](bool on) { FullReductionActive = on; }));
+    RequestSwitch("multi_group_buy", GroupBuyingOn, owner.ToWeakCallback([&owner, mainWindow](bool on) {
+        GroupBuyingActive = on;
+        if (on) RequestNewestGroupBuying(owner, mainWindow);
+    }));
+}
+
+void RequestNewestGroupBuying(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow) {
+    auto show = owner.ToWeakCallback([mainWindow](std::int64_t seconds, bool ended) {
+        ui::SendMessage(mainWindow, WM_MAIN_SHOW_GROUP_BUYING_COUNTDOWN, static_cast<ui::WPARAM>(seconds),
+                        ended ? 1 : 0);
+    });
+    HttpClient::GetInstance().Request(
+        ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/group/booking/geTnewest618GroupBuyingData",
+        [show](const Json::Value& reply) {
+            const std::int64_t seconds = ParseGroupBuyingCampaign(reply).value_or(GroupBuyingCampaign{}).countdown;
+            const std::int64_t shown = seconds > 0 ? seconds : 0;
+            nbase::TaskThreads::Post(kThreadUI, [show, shown] { show(shown, shown == 0); });
+        },
+        "GET", std::string(), kThreadNet,
+        [show](bool success) {
+            if (!success) nbase::TaskThreads::Post(kThreadUI, [show] { show(0, false); });
+        });
+}

@@ -1,0 +1,290 @@
+// The activity switches, the countdown's campaign request and the group-buying panel
+// against the service stand-in.
+#include "promo_test_env.h"
+
+#include "core/window_messages.h"
+#include "devservice/welfare_routes.h"
+#include "shop/activity_switches.h"
+#include "shop/group_buying_box.h"
+#include "shop/order_request.h"
+#include "shop/price.h"
+#include "shop/shop_pages.h"
+#include "ui/control/label.h"
+#include "ui/control/list_box.h"
+#include "ui/control/richedit.h"
+
+namespace {
+
+using promo_test::PromoTest;
+
+TEST(ActivitySwitchesTest, TextsReadAsCIntegerLiterals) {
+    const struct {
+        Json::Value data;
+        bool fullReduction;
+        bool groupBuying;
+    } cases[] = {
+        {"0", true, true},
+        {"1", false, false},
+        {"", true, false},
+        {Json::Value(), true, false},
+        {"0x0", true, true},
+        {" 00", true, true},
+        {"abc", true, true},
+        {"0x10", false, false},
+        {"-1", false, false},
+        {"010", false, false},
+        {0, true, true},
+        {1, false, false},
+        {"0,1", true, true},
+        {"1,0", false, false},
+        {",0", true, true},
+        {",,", true, false},
+        {Json::Value(Json::objectValue), true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FullReductionOn(c.data), c.fullReduction) << c.data.toStyledString();
+        EXPECT_EQ(GroupBuyingOn(c.data), c.groupBuying) << c.data.toStyledString();
+    }
+}
+
+TEST(GroupBuyingRulesTest, ModelsFilterPackagesAndCountsAreHeldToRange) {
+    std::vector<PackageInfo> packages(5);
+    const std::pair<const char*, const char*> rows[] = {{"baidu", "VIP1"},
+                                                        {"intelligent", "VIP1"},
+                                                        {"intelligent", "VIP2"},
+                                                        {"baidu", "VIP3"},
+                                                        {"intelligent", "VIP4"}};
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        packages[i].channelCode = rows[i].first;
+        packages[i].vipCode = rows[i].second;
+    }
+    const auto& models = GroupBuyingModels();
+    ASSERT_EQ(models.size(), 4u);
+    EXPECT_EQ(FilterGroupBuyingPackages(packages, models[0]), std::vector<int>({0}));
+    EXPECT_EQ(FilterGroupBuyingPackages(packages, models[1]), std::vector<int>({1}));
+    EXPECT_EQ(FilterGroupBuyingPackages(packages, models[2]), std::vector<int>({3}));
+    EXPECT_EQ(FilterGroupBuyingPackages(packages, models[3]), std::vector<int>({2, 4}));
+    for (const auto& model : models) {
+        EXPECT_EQ(std::wstring(model.caption).find(L"标准") != std::wstring::npos, model.standard);
+    }
+    const std::pair<const wchar_t*, int> counts[] = {
+        {L"", 1}, {L"0", 1}, {L"-5", 1}, {L"7", 7}, {L"250", 99}, {L"99999999999", 99}, {L"12ab", 12}, {L"x", 1}};
+    for (const auto& [text, count] : counts) EXPECT_EQ(ParseGroupBuyingCount(text), count) << WideToUtf8(text);
+}
+
+class SwitchRequestTest : public PromoTest {
+protected:
+    std::vector<promo_test::OwnerDouble::Message> Countdowns() {
+        return owner->Of(WM_MAIN_SHOW_GROUP_BUYING_COUNTDOWN);
+    }
+    nbase::SupportWeakCallback main;
+};
+
+TEST_F(SwitchRequestTest, SwitchesSetTheFlagsAndGroupBuyingShowsTheCampaignSeconds) {
+    service.welfare().SetConfig("full.reduction.activity", "0");
+    service.welfare().SetConfig("multi_group_buy", "0,1");
+    service.welfare().SetCampaign(3600, false);
+    RequestSysConfig(main, owner_hwnd());
+    DrainNet();
+    DrainNet();
+    EXPECT_TRUE(FullReductionActive);
+    EXPECT_TRUE(GroupBuyingActive);
+    ASSERT_EQ(Countdowns().size(), 1u);
+    EXPECT_GE(Countdowns()[0].wparam, 3598u);
+    EXPECT_LE(Countdowns()[0].wparam, 3600u);
+    EXPECT_EQ(Countdowns()[0].lparam, 0);
+
+    // Turned off: no campaign is asked for.
+    service.welfare().SetConfig("full.reduction.activity", "1");
+    service.welfare().SetConfig("multi_group_buy", "1,0");
+    RequestSysConfig(main, owner_hwnd());
+    DrainNet();
+    DrainNet();
+    EXPECT_FALSE(FullReductionActive);
+    EXPECT_FALSE(GroupBuyingActive);
+    EXPECT_EQ(Sent("/app/group/booking/geTnewest618GroupBuyingData"), 1u);
+    FullReductionActive = GroupBuyingActive = false;
+}
+
+TEST_F(SwitchRequestTest, AnEndedCampaignShowsEndedAndAFailedOneZeroWithoutTheEndedLook) {
+    service.welfare().SetCampaign(0, false);
+    RequestNewestGroupBuying(main, owner_hwnd());
+    DrainNet();
+    ASSERT_EQ(Countdowns().size(), 1u);
+    EXPECT_EQ(Countdowns()[0].wparam, 0u);
+    EXPECT_EQ(Countdowns()[0].lparam, 1);
+
+    service.InjectFailure("/app/group/booking/geTnewest618GroupBuyingData", devservice::Failure::HttpStatus(500));
+    std::thread::id seen;
+    owner->on_message = [&](const promo_test::OwnerDouble::Message& m) {
+        if (m.msg == WM_MAIN_SHOW_GROUP_BUYING_COUNTDOWN) seen = std::this_thread::get_id();
+    };
+    RequestNewestGroupBuying(main, owner_hwnd());
+    DrainNet();
+    ASSERT_EQ(Countdowns().size(), 2u);
+    EXPECT_EQ(Countdowns()[1].wparam, 0u);
+    EXPECT_EQ(Countdowns()[1].lparam, 0);
+    EXPECT_EQ(seen, std::this_thread::get_id());  // handed to the UI thread, not sent from the net thread
+}
+
+class GroupBuyingBoxTest : public SwitchRequestTest {
+protected:
+    void Open() {
+        box = ShowGroupBuyingBox(owner.get(), box, true, false);
+        ASSERT_NE(box, nullptr);
+        DrainNet();
+        DrainNet();
+    }
+    ui::Control* C(const wchar_t* name) { return driver->Find(owner.get(), name); }
+    std::wstring Text(const wchar_t* name) { return driver->Text(owner.get(), name); }
+    void Click(const wchar_t* name) { ASSERT_TRUE(driver->Click(owner.get(), name)) << WideToUtf8(name); }
+    ui::ListBox* List(const wchar_t* name) { return dynamic_cast<ui::ListBox*>(C(name)); }
+    std::wstring RowText(const wchar_t* list, std::size_t i) {
+        auto* row = dynamic_cast<ui::Box*>(List(list)->GetItemAt(i));
+        return dynamic_cast<ui::Label*>(row->FindSubControl(L"opt_package_name"))->GetText();
+    }
+    // Chooses model `m` and returns what its package list shows.
+    std::vector<std::wstring> ChooseModel(int m) {
+        List(L"vendor_list")->GetItemAt(m)->Selected(true, true);
+        driver->RunUntilIdle();
+        std::vector<std::wstring> rows;
+        for (std::size_t i = 0; i < List(L"package_list")->GetCount(); ++i) rows.push_back(RowText(L"package_list", i));
+        return rows;
+    }
+    void Edit(const std::wstring& text) {
+        dynamic_cast<ui::RichEdit*>(C(L"gb_rich_buy_number"))->SetText(text);
+        driver->RunUntilIdle();
+    }
+
+    GroupBuyingBox* box = nullptr;
+};
+
+TEST_F(GroupBuyingBoxTest, TheCampaignShowsAndTheOrderCarriesModelPackageCountAndCampaign) {
+    service.welfare().SetCampaign(3725, false);
+    Open();
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(box->packages().size(), 6u);
+    EXPECT_EQ(Text(L"gb_sold_quantity"), L"已售1000台");  // 1500 sold, shown capped
+    EXPECT_EQ(Text(L"gb_label_tier_price"), L"再拼12台可再降2.50元!");
+    EXPECT_EQ(Text(L"gb_progress_label"), L"已售 62%");
+    EXPECT_TRUE(C(L"btn_join")->IsVisible());
+    EXPECT_FALSE(C(L"btn_group_buying_success")->IsVisible());
+    ASSERT_EQ(Countdowns().size(), 1u);
+    EXPECT_EQ(static_cast<std::int64_t>(Countdowns()[0].wparam), box->seconds());
+    Second();
+    EXPECT_EQ(Text(L"label_remaining_time").substr(0, 7), L"01小时02分");
+
+    Click(L"btn_join");
+    ASSERT_NE(List(L"vendor_list"), nullptr);
+    EXPECT_EQ(List(L"vendor_list")->GetCount(), 4u);
+    EXPECT_TRUE(C(L"box_vendor_list")->IsVisible());
+    // Standard intelligent: its first tier only; custom intelligent: its other tiers.
+    EXPECT_EQ(ChooseModel(1), std::vector<std::wstring>({L"畅玩型"}));
+    EXPECT_FALSE(C(L"box_vendor_list")->IsVisible());
+    EXPECT_EQ(box->packages()[box->selected_package()].id, 1121);
+    Click(L"gb_btn_back_vendor");
+    EXPECT_EQ(ChooseModel(3), std::vector<std::wstring>({L"标准型", L"旗舰型"}));
+    EXPECT_EQ(box->packages()[box->selected_package()].id, 2121);
+    EXPECT_TRUE(C(L"btn_pay_fqpt")->IsEnabled());
+
+    // The count: typed values held to 1..99, the buttons stop at the ends, the total follows.
+    Edit(L"0");
+    EXPECT_EQ(box->count(), 1);
+    EXPECT_EQ(Text(L"gb_rich_buy_number"), L"1");
+    Click(L"gb_btn_sub");
+    EXPECT_EQ(box->count(), 1);
+    Edit(L"250");
+    EXPECT_EQ(box->count(), 99);
+    Click(L"gb_btn_add");
+    EXPECT_EQ(box->count(), 99);
+    Edit(L"3");
+    EXPECT_EQ(Text(L"gb_total_price"), L"¥119.70");
+
+    OrderRequest seen;
+    std::int64_t packageId = 0;
+    bool renewIdsEmpty = false;
+    owner->on_message = [&](const promo_test::OwnerDouble::Message& m) {
+        if (m.msg != WM_MAIN_CREATE_ORDER) return;
+        seen = *reinterpret_cast<const OrderRequest*>(m.wparam);
+        packageId = seen.package ? seen.package->id : 0;
+        renewIdsEmpty = seen.renewIds && seen.renewIds->empty();
+    };
+    Click(L"btn_pay_fqpt");
+    ASSERT_EQ(owner->Of(WM_MAIN_CREATE_ORDER).size(), 1u);
+    EXPECT_EQ(seen.orderSource, 5);
+    EXPECT_EQ(seen.count, 3);
+    EXPECT_EQ(seen.groupId, devservice::WelfareRoutes::kCampaignId);
+    EXPECT_EQ(seen.inviterUserId, 0);
+    EXPECT_EQ(seen.purchaseKind, 0);
+    EXPECT_EQ(packageId, 2121);
+    EXPECT_TRUE(renewIdsEmpty);
+    EXPECT_FALSE(box->IsVisible());
+}
+
+TEST_F(GroupBuyingBoxTest, AnEndedCampaignOrdersNothingAndClosingHandsOverTheSecondsLeft) {
+    service.welfare().SetCampaign(3725, false);
+    Open();
+    Click(L"btn_join");
+    ChooseModel(0);
+    ASSERT_TRUE(C(L"btn_pay_fqpt")->IsEnabled());
+
+    // A reply whose data is not a campaign leaves the panel as it was.
+    service.InjectFailure("/app/group/booking/geTnewest618GroupBuyingData",
+                          devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":"none"})"));
+    box->RequestNewestGroupBuying();
+    DrainNet();
+    EXPECT_EQ(box->campaign().id, devservice::WelfareRoutes::kCampaignId);
+    EXPECT_EQ(Countdowns().size(), 1u);
+
+    service.welfare().SetCampaign(0, false);
+    box->RequestNewestGroupBuying();
+    DrainNet();
+    EXPECT_TRUE(box->campaign().Ended());
+    EXPECT_FALSE(C(L"btn_join")->IsVisible());
+    EXPECT_TRUE(C(L"btn_group_buying_success")->IsVisible());
+    EXPECT_EQ(Text(L"gb_final_price"), L"￥30");
+    ASSERT_EQ(Countdowns().size(), 2u);
+    EXPECT_EQ(Countdowns()[1].lparam, 1);
+    Click(L"btn_pay_fqpt");
+    EXPECT_TRUE(owner->Of(WM_MAIN_CREATE_ORDER).empty());
+    EXPECT_TRUE(box->IsVisible());
+
+    // A running campaign again: closing sends its seconds, then stops counting.
+    service.welfare().SetCampaign(3725, false);
+    box->RequestNewestGroupBuying();
+    DrainNet();
+    ui::Control* orderPage = C(L"btn_close_create_order")->GetParent()->GetParent()->GetParent();
+    Click(L"btn_close_create_order");
+    EXPECT_FALSE(orderPage->IsVisible());
+    Click(L"btn_close_group_buying");
+    ASSERT_EQ(Countdowns().size(), 4u);
+    EXPECT_GE(Countdowns()[3].wparam, 3723u);
+    EXPECT_EQ(Countdowns()[3].lparam, 0);
+    EXPECT_FALSE(box->IsVisible());
+    EXPECT_EQ(box->seconds(), 0);
+}
+
+TEST_F(GroupBuyingBoxTest, APageHidesWhenAPressLandsOutsideItsDialogAndTheSecondMessageReusesThePanel) {
+    Open();
+    Click(L"btn_activity_rule");
+    ui::Control* rule = C(L"btn_close_rule");
+    ASSERT_NE(rule, nullptr);
+    ui::Control* page = rule->GetParent()->GetParent()->GetParent();
+    EXPECT_TRUE(page->IsVisible());
+    // The press lands on the page's dimmed surround, outside the dialog box.
+    driver->ClickAt(owner.get(), {page->GetPos().left + 5, page->GetPos().top + 5});
+    EXPECT_FALSE(page->IsVisible());
+
+    GroupBuyingBox* again = ShowGroupBuyingBox(owner.get(), box, true, true);
+    DrainNet();
+    EXPECT_EQ(again, box);
+    ASSERT_NE(C(L"btn_fhyqhy"), nullptr);
+    ui::Control* success = C(L"btn_fhyqhy")->GetParent()->GetParent();
+    EXPECT_TRUE(success->IsVisible());
+    Click(L"btn_fhyqhy");
+    EXPECT_FALSE(success->IsVisible());
+    ShowGroupBuyingBox(owner.get(), box, false, false);
+    EXPECT_FALSE(box->IsVisible());
+}
+
+}  // namespace

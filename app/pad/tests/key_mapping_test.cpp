@@ -34,7 +34,7 @@ struct TouchSink : SWTouchEvent {
     std::vector<std::string> touches;
 };
 
-class KeyMappingTest : public PadFormTest {
+class KeyOverlayTest : public PadFormTest {
 protected:
     static constexpr int kRemoteWidth = 720;
     static constexpr int kRemoteHeight = 1280;
@@ -105,7 +105,7 @@ protected:
     TouchSink sink;
 };
 
-TEST_F(KeyMappingTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
+TEST_F(KeyOverlayTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
     PadForm* form = OpenPlaying();
     ASSERT_NE(form, nullptr);
     const auto window = reinterpret_cast<os::WindowId>(form->GetHWND());
@@ -163,14 +163,18 @@ TEST_F(KeyMappingTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
     for (int i = 1; i <= 6; ++i) expected.push_back(Touch(2, {right, top + i * ((centre.y - top) / 6)}));
     EXPECT_EQ(sink.Take(), expected);
 
-    // -D: up at the centre, no move after it; the mouse is the user's again.
+    // -D: up at the centre. The mouse is the user's again, and the lifted key touch does
+    // not slide on under a press of it.
     Key(form, false, 'D');
-    Run(300);
-    EXPECT_EQ(sink.Take(), std::vector<std::string>{Touch(1, centre)});
     EXPECT_FALSE(view->IsInjecting());
+    const ui::UiRect rc = view->GetPos();
+    const KeyPoint corner{static_cast<int>(rc.left) + 5, static_cast<int>(rc.top) + 5};
+    const ui::LPARAM at = ui::MakePointParam(corner.x, corner.y);
+    ui::SendMessage(form->GetHWND(), ui::WM_LBUTTONDOWN, 0, at);
+    Run(300);
+    ui::SendMessage(form->GetHWND(), ui::WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{Touch(1, centre), Touch(0, corner), Touch(1, corner)}));
     EXPECT_TRUE(sessions["PAD-0"]->Take().empty());
-    ClickCorner(form);
-    EXPECT_EQ(sink.Take().size(), 2u);
 
     // Switching off gives the input method back; the keys go to the phone again.
     ASSERT_TRUE(driver->Click(form, L"opt_enable_keypos"));
@@ -181,7 +185,7 @@ TEST_F(KeyMappingTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
     EXPECT_EQ(sessions["PAD-0"]->Take(), std::vector<std::string>{"Key(1,17,87)"});
 }
 
-TEST_F(KeyMappingTest, MapKeyToPointTable) {
+TEST_F(KeyOverlayTest, MapKeyToPointTable) {
     settings().windowWidth = 360;
     settings().windowHeight = 640;
     KeyMappingConfig& config = CurrentKeyMapping();
@@ -247,7 +251,7 @@ TEST_F(KeyMappingTest, MapKeyToPointTable) {
     EXPECT_EQ(kind, kKeyNotMapped);
 }
 
-TEST_F(KeyMappingTest, TwoSkillKeysHeldAndTheSecondReleased) {
+TEST_F(KeyOverlayTest, TwoSkillKeysHeldAndTheSecondReleased) {
     KeyMappingConfig& config = CurrentKeyMapping();
     config.enabled = true;
     config.keys = {{1, 0.25f, 0.25f, 70, 70, 'J'}, {2, 0.75f, 0.75f, 70, 70, 'K'}};
@@ -278,7 +282,7 @@ TEST_F(KeyMappingTest, TwoSkillKeysHeldAndTheSecondReleased) {
     EXPECT_EQ(sessions["PAD-0"]->Take(), std::vector<std::string>{"Key(1,16,81)"});
 }
 
-TEST_F(KeyMappingTest, SkillKeyEditorLimitsIdsDuplicatesAndClear) {
+TEST_F(KeyOverlayTest, SkillKeyEditorLimitsIdsDuplicatesAndClear) {
     CurrentKeyMapping().keys = {{1, 0.2f, 0.2f, 0, 0, 0}};
     PadForm* form = OpenPlaying();
     ASSERT_NE(form, nullptr);
@@ -337,7 +341,7 @@ TEST_F(KeyMappingTest, SkillKeyEditorLimitsIdsDuplicatesAndClear) {
     EXPECT_EQ(CProfile::GetInt(L"KEYCROSS", L"VALID", -1), 0);
 }
 
-TEST_F(KeyMappingTest, BoxesShownAndRemovedWithTheSwitch) {
+TEST_F(KeyOverlayTest, BoxesShownAndRemovedWithTheSwitch) {
     KeyMappingConfig& config = CurrentKeyMapping();
     config.keys = {{4, 0.2f, 0.3f, 60, 50, 'J'}, {8, 0, 0, 0, 0, 0}};
     config.cross.valid = true;
@@ -388,7 +392,7 @@ private:
     bool active_ = false;
 };
 
-TEST_F(KeyMappingTest, LoadAndSaveTheLayout) {
+TEST_F(KeyOverlayTest, LoadAndSaveTheLayout) {
     std::ofstream(ConfigManager::GetInstance().GetConfigIniPath(), std::ios::app)
         << "ENABLE_KEYPOSITION=1\nTOTAL_KEY=2\n"
            "[KEYPRESS1]\nID=7\nX=0.5\nY=abc\nWIDTH=70\nHEIGHT=9999999\nVKEY=65617\n"

@@ -2,6 +2,7 @@
 // boxes over the picture, and the mapped keys turned into touches on the video view.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config_manager.h"
@@ -131,6 +132,18 @@ void PadForm::EnableKeyMapping() {
 }
 
 void PadForm::DisableKeyMapping() {
+    // Held keys are let go first: their touches lift, and the mouse is the user's again.
+    const KeyMappingConfig& config = CurrentKeyMapping();
+    for (size_t i = 0; i < config.keys.size() && i < 32; ++i) {
+        if (skillKeyMask_ & (1u << i)) KeyToTouch(false, config.keys[i].vk);
+    }
+    const std::pair<unsigned, uint16_t> directions[] = {{kDirectionLeft, config.cross.vkLeft},
+                                                        {kDirectionUp, config.cross.vkTop},
+                                                        {kDirectionRight, config.cross.vkRight},
+                                                        {kDirectionDown, config.cross.vkBottom}};
+    for (const auto& [bit, vk] : directions) {
+        if (directionMask_ & bit) KeyToTouch(false, vk);
+    }
     CurrentKeyMapping().enabled = false;
     CProfile::WriteString(L"CONFIG", L"ENABLE_KEYPOSITION", L"0");
     GiveBackInputMethod();
@@ -160,12 +173,12 @@ void PadForm::ShowKeyPositions(bool show) {
 
 void PadForm::RemoveKeyBoxes() {
     if (!video_view_) return;
-    auto remove = [this](const std::wstring& name) {
-        if (ui::Control* box = video_view_->FindSubControl(name)) video_view_->Remove(box);
-    };
-    remove(kCrossBoxName);
-    const std::vector<KeyMapEntry>& keys = CurrentKeyMapping().keys;
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) remove(SkillBoxName(it->id));
+    if (ui::Control* cross = video_view_->FindSubControl(kCrossBoxName)) video_view_->Remove(cross);
+    // Every key box, the last first: also those of keys another window took out of the list.
+    for (size_t i = video_view_->GetCount(); i-- > 0;) {
+        ui::Control* box = video_view_->GetItemAt(i);
+        if (dynamic_cast<ui::DragBox*>(box) && box->GetName().starts_with(L"dragbox_")) video_view_->RemoveAt(i);
+    }
 }
 
 void PadForm::RemoveBoxLater(ui::DragBox* box) {

@@ -280,6 +280,14 @@ TEST_F(KeyOverlayTest, TwoSkillKeysHeldAndTheSecondReleased) {
     // Mapped keys never reach the phone as keys; others do.
     Key(form, true, 'Q');
     EXPECT_EQ(sessions["PAD-0"]->Take(), std::vector<std::string>{"Key(1,16,81)"});
+
+    // Switching mapping off while a key holds its touch lifts it.
+    Key(form, true, 'K');
+    ASSERT_TRUE(driver->Click(form, L"opt_fold_keypos"));
+    ASSERT_TRUE(driver->IsSelected(form, L"opt_enable_keypos"));
+    ASSERT_TRUE(driver->Click(form, L"opt_enable_keypos"));
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{Touch(0, k), Touch(1, k)}));
+    EXPECT_FALSE(view->IsInjecting());
 }
 
 TEST_F(KeyOverlayTest, SkillKeyEditorLimitsIdsDuplicatesAndClear) {

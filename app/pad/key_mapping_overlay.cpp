@@ -194,12 +194,15 @@ void PadForm::OnBoxKeyChanged(ui::HotKey* control, uint16_t value, uint16_t prev
         store(value);
         return;
     }
-    const std::wstring text = ui::HotKey::ShortcutText(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8));
+    const std::wstring text =
+        ui::HotKey::ShortcutText(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8));
     std::weak_ptr<void> alive = control->GetWeakFlag();
-    OpenMsgBox(GetHWND(), [control, alive, previous](MsgBoxResult) {
-                   if (!alive.expired()) control->SetShortcutWord(previous);
-               },
-               L"快捷键【" + text + L"】已经存在！", L"系统提示", L"确定", false, L"", false);
+    OpenMsgBox(
+        GetHWND(),
+        [control, alive, previous](MsgBoxResult) {
+            if (!alive.expired()) control->SetShortcutWord(previous);
+        },
+        L"快捷键【" + text + L"】已经存在！", L"系统提示", L"确定", false, L"", false);
 }
 
 void PadForm::WireBoxKey(ui::DragBox* box, const wchar_t* name, uint16_t value, std::function<void(uint16_t)> store) {

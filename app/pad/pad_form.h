@@ -206,8 +206,7 @@ private:
     void GiveBackInputMethod();
     // A box's hot key reported `value` (its previous one `previous`): stored when free,
     // else refused with the duplicate box and shown as before.
-    void OnBoxKeyChanged(ui::HotKey* control, uint16_t value, uint16_t previous,
-                         std::function<void(uint16_t)> store);
+    void OnBoxKeyChanged(ui::HotKey* control, uint16_t value, uint16_t previous, std::function<void(uint16_t)> store);
     void WireBoxKey(ui::DragBox* box, const wchar_t* name, uint16_t value, std::function<void(uint16_t)> store);
     // The box taken out of the view once the event that asked for it is over.
     void RemoveBoxLater(ui::DragBox* box);

@@ -70,7 +70,8 @@ protected:
     std::string Touch(int action, KeyPoint p) const {
         const ui::UiRect rc = view->GetPos();
         auto remote = [](int size, double offset, double extent) {
-            return static_cast<int>(static_cast<float>(size) * static_cast<float>(std::clamp(offset / extent, 0.0, 1.0)));
+            return static_cast<int>(static_cast<float>(size) *
+                                    static_cast<float>(std::clamp(offset / extent, 0.0, 1.0)));
         };
         return std::to_string(action) + " " + std::to_string(remote(kRemoteWidth, p.x - rc.left, rc.GetWidth())) + "," +
                std::to_string(remote(kRemoteHeight, p.y - rc.top, rc.GetHeight()));
@@ -212,7 +213,7 @@ TEST_F(KeyOverlayTest, MapKeyToPointTable) {
         KeyPoint target;
         KeyPoint centre;
     } rows[] = {
-        {true, 'J', true, kKeySkill, j, j},  // the first J in list order
+        {true, 'J', true, kKeySkill, j, j},   // the first J in list order
         {true, 'J', false, kKeySkill, j, j},  // held already
         {true, 'K', true, kKeySkill, k, k},
         {false, 'J', true, kKeySkill, j, j},

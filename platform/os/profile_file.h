@@ -47,9 +47,9 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
                         std::string_view key, std::string_view value);
 
 struct ProfileEntry {
-  std::string section;
-  std::string key;
-  std::string value;
+    std::string section;
+    std::string key;
+    std::string value;
 };
 
 // Sets every key, in order, as WriteProfileString does, in one atomic replace of the file:

@@ -173,7 +173,6 @@ void PadForm::ShowKeyPositions(bool show) {
 
 void PadForm::RemoveKeyBoxes() {
     if (!video_view_) return;
-    if (ui::Control* cross = video_view_->FindSubControl(kCrossBoxName)) video_view_->Remove(cross);
     // Every key box, the last first: also those of keys another window took out of the list.
     for (size_t i = video_view_->GetCount(); i-- > 0;) {
         ui::Control* box = video_view_->GetItemAt(i);

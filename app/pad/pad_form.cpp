@@ -403,7 +403,10 @@ bool PadForm::OnKey(bool down, unsigned key) {
     // 1. The key-mapping editor's shortcut fields take keys themselves.
     if (dynamic_cast<ui::HotKey*>(GetFocus()) != nullptr) return false;
     // 2. Key mapping.
-    if (!KeyToTouch(down, static_cast<int>(key))) return false;
+    const bool consumed = !KeyToTouch(down, static_cast<int>(key));
+    // The character a key press brings belongs to that key: a key taken as a touch types nothing.
+    if (down) keyTakenAsTouch_ = consumed;
+    if (consumed) return false;
     const int action = down ? 1 : 2;
     // 3. Ctrl+V pastes the newest clipboard-history entry.
     if (down && key == 'V' && ui::IsKeyDown(ui::VK_CONTROL)) {
@@ -439,7 +442,7 @@ bool PadForm::OnKey(bool down, unsigned key) {
 }
 
 void PadForm::OnCharInput(wchar_t character) {
-    if (character < 32) return;
+    if (character < 32 || keyTakenAsTouch_) return;
     const bool send = UserSettings::GetInstance().localIme || character > 126 ||
                       (phone_->supplierKind == kSupplierIntelligent && (character == L'Q' || character == L'q'));
     if (send) BroadcastInputString(WideToUtf8(std::wstring(1, character)));

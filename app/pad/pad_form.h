@@ -254,6 +254,8 @@ private:
     bool directionTouchActive_ = false;
     KeyPoint directionTouch_;
     KeyPoint directionStep_;
+    // The last key press became a touch, so its character is not typed.
+    bool keyTakenAsTouch_ = false;
     nbase::WeakCallbackFlag directionMoves_;
     // The window's input context while key mapping keeps the input method detached.
     std::optional<os::InputContext> savedInputContext_;

@@ -140,10 +140,14 @@ TEST_F(KeyOverlayTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
     const KeyPoint centre{static_cast<int>(box.left) + 60, static_cast<int>(box.top) + 60};
     const int top = centre.y - 60, right = centre.x + 60;
 
-    // W: down at the centre, six moves of a sixth to the top middle.
+    // W: down at the centre, six moves of a sixth to the top middle; its character and
+    // its auto-repeat send nothing.
+    settings().localIme = true;
     Key(form, true, 'W');
+    ui::SendMessage(form->GetHWND(), ui::WM_CHAR, L'w', 0);
     EXPECT_EQ(sink.Take(), std::vector<std::string>{Touch(0, centre)});
-    Key(form, true, 'W');  // auto-repeat: nothing
+    Key(form, true, 'W');
+    ui::SendMessage(form->GetHWND(), ui::WM_CHAR, L'w', 0);
     Run(300);
     std::vector<std::string> expected;
     for (int i = 1; i <= 6; ++i) expected.push_back(Touch(2, {centre.x, centre.y + i * ((top - centre.y) / 6)}));
@@ -178,12 +182,16 @@ TEST_F(KeyOverlayTest, DirectionPadSlidesTheTouchAndHoldsOffTheMouse) {
     EXPECT_TRUE(sessions["PAD-0"]->Take().empty());
 
     // Switching off gives the input method back; the keys go to the phone again.
+    settings().localIme = false;
     ASSERT_TRUE(driver->Click(form, L"opt_enable_keypos"));
     EXPECT_TRUE(ime->IsEnabled(window));
     EXPECT_EQ(CProfile::GetInt(L"CONFIG", L"ENABLE_KEYPOSITION", 1), 0);
     Key(form, true, 'W');
     EXPECT_TRUE(sink.Take().empty());
     EXPECT_EQ(sessions["PAD-0"]->Take(), std::vector<std::string>{"Key(1,17,87)"});
+    settings().localIme = true;
+    ui::SendMessage(form->GetHWND(), ui::WM_CHAR, L'w', 0);
+    EXPECT_EQ(sessions["PAD-0"]->Take(), std::vector<std::string>{"Text(w)"});
 }
 
 TEST_F(KeyOverlayTest, MapKeyToPointTable) {

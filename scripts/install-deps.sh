@@ -17,7 +17,7 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavformat-dev aapt
   # tests and the local service stand-in
   libcpp-httplib-dev python3-websockets xvfb xdotool x11-apps android-framework-res
-  openssl ca-certificates curl
+  openssl ca-certificates curl locales
 )
 
 missing=()

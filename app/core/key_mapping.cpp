@@ -1,11 +1,13 @@
 #include "core/key_mapping.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/config_manager.h"
 #include "os/profile_file.h"
+#include "ui/core/window_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +60,17 @@ KeyMappingConfig ReadKeyMappingConfig(const fs::path& ini) {
     return config;
 }
 
+void BoundKeyMapping(KeyMappingConfig& config, int screenWidth, int screenHeight) {
+    auto bound = [&](float& x, float& y, int& width, int& height) {
+        x = std::clamp(x, 0.0f, 1.0f);
+        y = std::clamp(y, 0.0f, 1.0f);
+        width = std::clamp(width, 0, std::max(0, screenWidth));
+        height = std::clamp(height, 0, std::max(0, screenHeight));
+    };
+    bound(config.cross.x, config.cross.y, config.cross.width, config.cross.height);
+    for (KeyMapEntry& key : config.keys) bound(key.x, key.y, key.width, key.height);
+}
+
 KeyMappingConfig& CurrentKeyMapping() {
     static KeyMappingConfig config;
     return config;
@@ -67,4 +80,6 @@ void LoadKeyMappingConfig() {
     KeyMappingConfig& current = CurrentKeyMapping();
     current.keys.clear();
     current = ReadKeyMappingConfig(ConfigManager::GetInstance().GetConfigIniPath());
+    const ui::UiSize screen = ui::Screen::GetScreenSize();
+    BoundKeyMapping(current, static_cast<int>(screen.cx), static_cast<int>(screen.cy));
 }

@@ -47,9 +47,13 @@ struct KeyMappingConfig {
 // kMaxSkillKeys sections (a larger count cannot have been written by the editor).
 KeyMappingConfig ReadKeyMappingConfig(const std::filesystem::path& iniFile);
 
+// Keeps a layout read from the file within what the overlay can place: centres inside
+// the view (fractions 0 to 1), box sizes from 0 to the screen's.
+void BoundKeyMapping(KeyMappingConfig& config, int screenWidth, int screenHeight);
+
 // The program's layout. UI thread only.
 KeyMappingConfig& CurrentKeyMapping();
 
 // Replaces the program's layout with the one in config.ini (the configuration manager's
-// file), emptying the skill-key list first. UI thread.
+// file), emptying the skill-key list first, bounded by the primary screen. UI thread.
 void LoadKeyMappingConfig();

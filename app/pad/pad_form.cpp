@@ -123,6 +123,9 @@ void PadForm::SetUpControls() {
     SetWindowText(title_);
     if (label_deviceID_) label_deviceID_->SetText(title_);
 
+    // 3. Key mapping takes the raw keys: no input method composes them.
+    if (CurrentKeyMapping().enabled) DetachInputMethod();
+
     // 4. The other controls; the view shows the session and turns the mouse into touches.
     BindControls();
     if (video_view_) {
@@ -141,6 +144,7 @@ void PadForm::SetUpControls() {
 
     // 6. The handlers and the quality's name.
     WireHandlers();
+    WireKeyMapping();
     quality_.store(ReadQualityLevel());
     if (btn_quality_) btn_quality_->SetText(QualityName(quality_.load()));
 
@@ -149,6 +153,9 @@ void PadForm::SetUpControls() {
 
     // 8. The key-position strip as the user left it; the mapping's switch shows its state.
     if (opt_fold_keypos_ && CurrentKeyMapping().showToolbar) opt_fold_keypos_->Selected(true, true);
+    if (ui::Control* hide = FindControl(L"opt_hide"); hide && CurrentKeyMapping().showKeyPosition) {
+        hide->Selected(true, true);
+    }
     if (ui::Control* enable = FindControl(L"opt_enable_keypos")) enable->Selected(CurrentKeyMapping().enabled, false);
 }
 
@@ -192,6 +199,8 @@ void PadForm::AttachSession() {
 }
 
 void PadForm::DetachSession() {
+    // Direction moves still pending would drag a touch on a phone no longer shown here.
+    directionMoves_.Cancel();
     if (session_ && session_->GetWindowOpenFlag() != 0) {
         session_->SetWindowOpenFlag(0);
         session_->AttachForm(nullptr);
@@ -386,8 +395,6 @@ void PadForm::SavePosition() {
 
 void PadForm::CloseWithCheck() { Close(1); }
 
-bool PadForm::KeyToTouch(bool /*down*/, unsigned /*key*/) { return false; }
-
 void PadForm::SendKeyToPhone(int action, int code, int virtualKey) {
     if (session_) session_->SendKey(action, code, virtualKey);
 }
@@ -396,7 +403,10 @@ bool PadForm::OnKey(bool down, unsigned key) {
     // 1. The key-mapping editor's shortcut fields take keys themselves.
     if (dynamic_cast<ui::HotKey*>(GetFocus()) != nullptr) return false;
     // 2. Key mapping.
-    if (KeyToTouch(down, key)) return false;
+    const bool consumed = !KeyToTouch(down, static_cast<int>(key));
+    // The character a key press brings belongs to that key: a key taken as a touch types nothing.
+    if (down) keyTakenAsTouch_ = consumed;
+    if (consumed) return false;
     const int action = down ? 1 : 2;
     // 3. Ctrl+V pastes the newest clipboard-history entry.
     if (down && key == 'V' && ui::IsKeyDown(ui::VK_CONTROL)) {
@@ -432,7 +442,7 @@ bool PadForm::OnKey(bool down, unsigned key) {
 }
 
 void PadForm::OnCharInput(wchar_t character) {
-    if (character < 32) return;
+    if (character < 32 || keyTakenAsTouch_) return;
     const bool send = UserSettings::GetInstance().localIme || character > 126 ||
                       (phone_->supplierKind == kSupplierIntelligent && (character == L'Q' || character == L'q'));
     if (send) BroadcastInputString(WideToUtf8(std::wstring(1, character)));
@@ -541,6 +551,7 @@ ui::LRESULT PadForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {
 
 void PadForm::OnFinalMessage(ui::HWND hwnd) {
     DetachSession();
+    GiveBackInputMethod();
     nim_comp::WindowEx::OnFinalMessage(hwnd);
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/key_mapping.h"
 #include "core/pad_info.h"
+#include "os/ime.h"
+#include "pad/key_mapping_overlay.h"
 #include "pad/pad_window.h"
 #include "pad/video_view.h"
 #include "ui/comp/window_ex.h"
@@ -16,6 +21,11 @@
 #include "ui/control/label.h"
 
 class PadControl;
+
+namespace ui {
+class DragBox;
+class HotKey;
+}  // namespace ui
 
 // The window that shows one cloud phone at working size: the live picture in a video view,
 // the tool bar beside it, the key-position strip under it. It borrows the phone's session
@@ -137,8 +147,31 @@ public:
     void PasteOrdered(const std::vector<std::string>& texts);
     void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
                       float* pressures) override;
-    // Key mapping turns keys into touches; until a layout is loaded no key is taken.
-    bool KeyToTouch(bool down, unsigned key);
+
+    // Key mapping (key_mapping_overlay.cpp). The layout is the program's
+    // (CurrentKeyMapping()); the boxes belong to this window while it shows them.
+    // btn_save: the layout into config.ini in one replace.
+    static void SaveKeyMappingConfig();
+    void EnableKeyMapping();
+    void DisableKeyMapping();
+    // opt_hide: the boxes shown or removed, and the switch kept.
+    void SetShowKeyPosition(bool show);
+    void ShowKeyPositions(bool show);
+    void RemoveKeyBoxes();
+    void CreateCrossBox(const KeyCrossConfig& config);
+    void CreateSkillKeyBox(const KeyMapEntry& entry);
+    // btn_keycross, btn_skillkey, btn_clear.
+    void AddKeyCross();
+    void AddSkillKey();
+    void ClearKeys();
+    static bool IsKeyInUse(uint16_t value);
+    bool AreKeyBoxesShown() const { return keyBoxesShown_; }
+    // Turns a mapped key into a touch on the video view; true when the key was not
+    // consumed (it goes on to the phone as a key).
+    bool KeyToTouch(bool down, int vk);
+    // Where a key touches (window pixels): `kind` becomes kKeySkill, kKeyDirection or
+    // kKeyNotMapped; true when the key changed the held keys.
+    bool MapKeyToPoint(bool down, int vk, int* kind, KeyPoint* target, KeyPoint* centre);
 
     const std::shared_ptr<PadInfo>& GetPadInfo() const { return phone_; }
     const std::shared_ptr<PadControl>& GetSession() const { return session_; }
@@ -167,6 +200,18 @@ private:
     void ApplyMaximumSize();
     void ShowKeyStrip(bool show);
     bool IsSyncMaster() const;
+    void WireKeyMapping();
+    // The window's input method detached (the context kept) and given back.
+    void DetachInputMethod();
+    void GiveBackInputMethod();
+    // A box's hot key reported `value` (its previous one `previous`): stored when free,
+    // else refused with the duplicate box and shown as before.
+    void OnBoxKeyChanged(ui::HotKey* control, uint16_t value, uint16_t previous, std::function<void(uint16_t)> store);
+    void WireBoxKey(ui::DragBox* box, const wchar_t* name, uint16_t value, std::function<void(uint16_t)> store);
+    // The box taken out of the view once the event that asked for it is over.
+    void RemoveBoxLater(ui::DragBox* box);
+    void SendKeyTouch(int eventType, uintptr_t wparam, KeyPoint at);
+    void StepDirectionTouch();
     void SetTopmost(bool topmost);
     void OnWindowActivated();
     void OpenBatchApps();
@@ -201,4 +246,18 @@ private:
     ui::Control* maxbtn_ = nullptr;
     ui::Control* restorebtn_ = nullptr;
     ui::DuiVideoViewEx* video_view_ = nullptr;
+
+    // Key mapping.
+    bool keyBoxesShown_ = false;
+    uint32_t skillKeyMask_ = 0;   // bit i: the list's i-th skill key is held
+    unsigned directionMask_ = 0;  // kDirection* bits held
+    bool directionTouchActive_ = false;
+    KeyPoint directionTouch_;
+    KeyPoint directionStep_;
+    // The last key press became a touch, so its character is not typed.
+    bool keyTakenAsTouch_ = false;
+    nbase::WeakCallbackFlag directionMoves_;
+    // The window's input context while key mapping keeps the input method detached.
+    std::optional<os::InputContext> savedInputContext_;
+    std::shared_ptr<os::InputMethod> detachedFrom_;
 };

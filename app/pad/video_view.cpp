@@ -142,10 +142,11 @@ void DuiVideoView::Redraw() {
     }
 }
 
-void DuiVideoView::Paint(IRenderContext& render, const UiRect& paint_rect) {
+void DuiVideoView::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
+    // The picture lies under the view's children (the key-mapping boxes).
     const UiRect rc = GetPos();
     if (!paint_rect.Intersects(rc)) return;
-    Box::Paint(render, paint_rect);
+    Box::PaintContent(render, paint_rect);
     try {
         std::lock_guard lock(viewMutex_);
         if (front_.IsEmpty()) return;

@@ -33,7 +33,7 @@ public:
 
     std::wstring GetType() const override { return L"DuiVideoView"; }
     void SetPlacement(UiRect rc) override;
-    void Paint(IRenderContext& render, const UiRect& paint_rect) override;
+    void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
 
     void onRenderer() override;
     void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override;

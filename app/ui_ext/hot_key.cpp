@@ -100,6 +100,8 @@ void HotKey::SetDesktop(std::shared_ptr<os::KeyStates> key_states, std::shared_p
     d.input_method = std::move(input_method);
 }
 
+std::shared_ptr<os::InputMethod> HotKey::DesktopInputMethod() { return InputMethod(); }
+
 HotKey::HotKey() { SetTextStyle(DT_CENTER | DT_VCENTER | DT_SINGLELINE); }
 
 HotKey::~HotKey() { GiveBackInputContext(); }

@@ -68,6 +68,8 @@ public:
     // detaches while capturing. The program plugs in the desktop's; tests their doubles.
     // Without key states no modifier is seen; without an input method nothing is detached.
     static void SetDesktop(std::shared_ptr<os::KeyStates> key_states, std::shared_ptr<os::InputMethod> input_method);
+    // The input method set there (null when none), for windows that take raw keys too.
+    static std::shared_ptr<os::InputMethod> DesktopInputMethod();
 
 protected:
     void DoInit() override;

@@ -237,71 +237,88 @@ int GetProfileInt(const std::filesystem::path& file, std::string_view section, s
 
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  if (section.empty() || key.empty() || !IsOneLine(section) || !IsOneLine(key) || !IsOneLine(value) ||
-      section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-      key.front() == '[' || key.front() == ';') {
-    return false;
-  }
+    return WriteProfileStrings(file, {ProfileEntry{std::string(section), std::string(key), std::string(value)}});
+}
 
-  std::lock_guard lock(g_mutex);
-  bool failed = false;
-  const CachedFile* cached = LoadLocked(file, &failed);
-  if (failed) return false;
-  const std::string content = cached != nullptr ? cached->content : std::string();
+namespace {
 
-  std::vector<std::string_view> lines = SplitLines(content);
-  const bool crlf = !lines.empty() && lines.front().ends_with('\r');
-  const std::string eol = crlf ? "\r\n" : "\n";
-  std::string entry = std::string(key) + "=" + std::string(value);
+bool IsWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
+    return !section.empty() && !key.empty() && IsOneLine(section) && IsOneLine(key) && IsOneLine(value) &&
+           section.find(']') == std::string_view::npos && key.find('=') == std::string_view::npos &&
+           key.front() != '[' && key.front() != ';';
+}
 
-  // Locate the section and, inside it, the key or the line after its last entry.
-  std::optional<size_t> key_line;
-  std::optional<size_t> insert_at;
-  bool in_section = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (auto name = SectionOf(lines[i])) {
-      if (in_section) break;
-      in_section = EqualsNoCase(*name, section);
-      if (in_section) insert_at = i + 1;
-      continue;
+// Sets one key in the file's lines (without line ends), as WriteProfileString describes.
+void SetKeyInLines(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                   std::string_view value) {
+    std::string entry = std::string(key) + "=" + std::string(value);
+    // Locate the section and, inside it, the key or the line after its last entry.
+    std::optional<size_t> insert_at;
+    bool in_section = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (auto name = SectionOf(lines[i])) {
+            if (in_section) break;
+            in_section = EqualsNoCase(*name, section);
+            if (in_section) insert_at = i + 1;
+            continue;
+        }
+        if (!in_section) continue;
+        if (auto existing = KeyOf(lines[i])) {
+            if (EqualsNoCase(existing->key, key)) {
+                lines[i] = std::move(entry);
+                return;
+            }
+            insert_at = i + 1;
+        }
     }
-    if (!in_section) continue;
-    if (auto existing = KeyOf(lines[i])) {
-      if (EqualsNoCase(existing->key, key)) {
-        key_line = i;
-        break;
-      }
-      insert_at = i + 1;
+    if (insert_at) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*insert_at), std::move(entry));
+        return;
     }
-  }
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(entry));
+}
 
-  std::string out;
-  out.reserve(content.size() + entry.size() + section.size() + 8);
-  auto append_line = [&](std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    out.append(line);
-    out.append(eol);
-  };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (insert_at && !key_line && *insert_at == i) append_line(entry);
-    append_line(key_line && *key_line == i ? std::string_view(entry) : lines[i]);
-  }
-  if (insert_at && !key_line && *insert_at == lines.size()) append_line(entry);
-  if (!insert_at) {
-    append_line("[" + std::string(section) + "]");
-    append_line(entry);
-  }
-  if (!WriteFileAtomically(file, out)) return false;
-  // Kept as written, so the next lookups need no read.
-  struct stat st {};
-  if (stat(file.c_str(), &st) == 0) {
-    g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(out)));
-  } else {
-    g_files.erase(file);
-  }
-  return true;
+}  // namespace
+
+bool WriteProfileStrings(const std::filesystem::path& file, const std::vector<ProfileEntry>& entries) {
+    for (const ProfileEntry& e : entries) {
+        if (!IsWritableEntry(Trim(e.section), Trim(e.key), e.value)) return false;
+    }
+
+    std::lock_guard lock(g_mutex);
+    bool failed = false;
+    const CachedFile* cached = LoadLocked(file, &failed);
+    if (failed) return false;
+    const std::string content = cached != nullptr ? cached->content : std::string();
+
+    const std::vector<std::string_view> read = SplitLines(content);
+    // The file keeps the line ends its first line has.
+    const bool crlf = !read.empty() && read.front().ends_with('\r');
+    std::vector<std::string> lines;
+    lines.reserve(read.size() + 2 * entries.size());
+    for (std::string_view line : read) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.emplace_back(line);
+    }
+    for (const ProfileEntry& e : entries) SetKeyInLines(lines, Trim(e.section), Trim(e.key), e.value);
+
+    const std::string eol = crlf ? "\r\n" : "\n";
+    std::string out;
+    out.reserve(content.size() + 64 * entries.size());
+    for (const std::string& line : lines) {
+        out.append(line);
+        out.append(eol);
+    }
+    if (!WriteFileAtomically(file, out)) return false;
+    // Kept as written, so the next lookups need no read.
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0) {
+        g_files.insert_or_assign(file, CachedFile(FileStamp(st), std::move(out)));
+    } else {
+        g_files.erase(file);
+    }
+    return true;
 }
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Reading and writing "private profile" files (INI files): [section] headers and
 // key=value lines. Section and key names compare case-insensitively (ASCII), names and
@@ -44,5 +45,16 @@ int ParseLeadingInt(std::string_view text);
 // section name, empty names).
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value);
+
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every key, in order, as WriteProfileString does, in one atomic replace of the file:
+// a reader sees all of them or none. False, and the file untouched, when it cannot be
+// written or any entry cannot be represented.
+bool WriteProfileStrings(const std::filesystem::path& file, const std::vector<ProfileEntry>& entries);
 
 }  // namespace os

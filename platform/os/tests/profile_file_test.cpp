@@ -161,6 +161,25 @@ TEST_F(ProfileFileTest, RefusesWhatCannotBeOneLine) {
   EXPECT_FALSE(fs::exists(file_));
 }
 
+TEST_F(ProfileFileTest, WritesSeveralKeysInOneReplaceOrNone) {
+    Write("; keep me\r\n[CONFIG]\r\nCHANNEL=sk\r\nTOTAL_KEY=3\r\n[KEYPRESS3]\r\nID=3\r\n[Other]\r\nA=1\r\n");
+    const std::string before = Read();
+    // One entry that cannot be written spoils the whole batch, wherever it stands.
+    EXPECT_FALSE(os::WriteProfileStrings(file_, {{"CONFIG", "TOTAL_KEY", "1"}, {"KEYPRESS1", "X", "0.5\nY=9"}}));
+    EXPECT_EQ(Read(), before);
+
+    ASSERT_TRUE(os::WriteProfileStrings(file_, {{"CONFIG", "TOTAL_KEY", "1"},
+                                                {"KEYPRESS1", "ID", "1"},
+                                                {"KEYPRESS1", "X", "0.500000"},
+                                                {"keycross", "VALID", "0"},
+                                                {"Other", "B", "2"}}));
+    EXPECT_EQ(Read(),
+              "; keep me\r\n[CONFIG]\r\nCHANNEL=sk\r\nTOTAL_KEY=1\r\n[KEYPRESS3]\r\nID=3\r\n[Other]\r\nA=1\r\nB=2\r\n"
+              "[KEYPRESS1]\r\nID=1\r\nX=0.500000\r\n[keycross]\r\nVALID=0\r\n");
+    EXPECT_EQ(os::GetProfileString(file_, "KEYPRESS1", "X", ""), "0.500000");
+    EXPECT_FALSE(os::WriteProfileStrings(temp_.path() / "no" / "such" / "config.ini", {{"A", "B", "C"}}));
+}
+
 // Start-up asks for about two hundred keys; the file is opened once, and again only after
 // it has changed on disk (by this process or another).
 TEST_F(ProfileFileTest, ReadsTheFileOncePerChange) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/pad_info.h"
+#include "pad/pad_sync.h"
 #include "pad/pad_window.h"
 #include "pad/video_view.h"
 #include "ui/comp/window_ex.h"
@@ -129,12 +130,28 @@ public:
     void MinimizeWindow();
     void RequestScreenshot();
 
-    // Input that reaches the own phone.
+    // Input that reaches the own phone and, while this window leads group control, the
+    // other ticked phones (pad_sync.cpp).
+    // Typed text: the own phone first.
     void BroadcastInputString(const std::string& text);
+    // Ctrl+V and the paste board: the own phone's clipboard, then the targets'.
     void PasteText(const char* text, int length);
+    // The paste board's ordered paste: line j to the j-th ticked phone while lines remain.
     void PasteOrdered(const std::vector<std::string>& texts);
+    // After a touch the view sent to the own phone.
     void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
                       float* pressures) override;
+    // After a key the window sent to the own phone; the code is the own phone's.
+    void BroadcastKey(int action, int code, int virtualKey);
+    // A paste's text to the targets' clipboards.
+    void BroadcastText(const char* text, int length);
+    // Delayed mode: keeps `record` for the next hand-over (its delay is set here).
+    void RecordSyncInput(InputRecord& record);
+    // Starts the hand-over timer once.
+    void StartSyncReplayTimer();
+    void OnSyncReplayTimer(int timerId);
+    // Recorded input not handed over yet, or a target still replaying.
+    bool IsSyncReplayBusy();
     // Key mapping turns keys into touches; until a layout is loaded no key is taken.
     bool KeyToTouch(bool down, unsigned key);
 
@@ -167,6 +184,9 @@ private:
     void ApplyMaximumSize();
     void ShowKeyStrip(bool show);
     bool IsSyncMaster() const;
+    // Message 3068: the sessions of the ticked phones, `masterCode`'s left out.
+    SessionList FetchSyncTargets(const std::string& masterCode);
+    void StopSyncReplayTimer();
     void SetTopmost(bool topmost);
     void OnWindowActivated();
     void OpenBatchApps();
@@ -201,4 +221,9 @@ private:
     ui::Control* maxbtn_ = nullptr;
     ui::Control* restorebtn_ = nullptr;
     ui::DuiVideoViewEx* video_view_ = nullptr;
+
+    // Delayed group control: the recorded input and the hand-over timer, which lives while
+    // this token does.
+    SyncRecorder sync_;
+    std::shared_ptr<int> syncTimer_;
 };

@@ -4,11 +4,19 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <thread>
 
+#include "core/main_thread.h"
+#include "core/misc_thread.h"
+#include "devservice/phone_protocol.h"
+#include "devservice/service.h"
+#include "pad/pad_control_ic.h"
 #include "pad/pad_sync.h"
+#include "testsupport/test_pki.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using pad_test::PadFormTest;
 using pad_test::ScriptedSession;
 
@@ -346,6 +354,170 @@ TEST_F(PadSyncTest, ATitleRefreshOfTheDelayedLeaderStartsTheHandOverTimerOnce) {
     EXPECT_TRUE(sync["PAD-2"]->handed.empty());
     Wait(1);
     EXPECT_EQ(sync["PAD-2"]->handed.size(), 1u);
+}
+
+// Three emulated phones of the local service, each in its window, the first leading: what
+// the phones themselves received, from their input logs.
+class GroupControlOnPhonesTest : public PadFormTest {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const auto& pki = testsupport::TestPki::Get();
+        devservice::Options options;
+        devservice::PhoneOptions phoneOptions;
+        phoneOptions.cert_file = pki.cert_file;
+        phoneOptions.key_file = pki.key_file;
+        options.phone = phoneOptions;
+        service = std::make_unique<devservice::Service>(options);
+        ASSERT_TRUE(service->Start());
+        ASSERT_NE(service->phone(), nullptr);
+        configIni = "[CONFIG]\nSERVER_URL=" + service->base_url() + "\nCA_FILE=" + pki.ca_file.string() + "\n";
+        PadFormTest::SetUp();
+        TrustConfiguredAuthorities(ConfigManager::GetInstance());
+        misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
+        ASSERT_TRUE(misc->Start());
+
+        const auto account = service->sdk().account_keys().at(0);
+        const std::vector<std::string> instances = service->sdk().instances_of(account.access_key);
+        ASSERT_GE(instances.size(), 3u);
+        UserData& data = UserData::GetInstance();
+        for (int i = 0; i < 3; ++i) {
+            auto pad = std::make_shared<PadInfo>();
+            pad->instanceCode = instances[i];
+            pad->instanceId = "ID" + instances[i];
+            pad->instanceName = "云手机";
+            pad->uuid = "u-1000" + std::to_string(i);
+            pad->ak = account.access_key;
+            pad->sk = account.secret;
+            pad->supplierKind = kSupplierIntelligent;
+            pad->ticked = true;
+            auto session = std::make_shared<PadControlIC>(pad, [] { return handset::IHandset::CreateQVPhone(); });
+            data.padInfos[pad->instanceCode] = pad;
+            data.sessions[pad->instanceCode] = session;
+            data.orderedCodes.push_back(pad->instanceCode);
+            phones.push_back(pad->instanceCode);
+            ic.push_back(session);
+        }
+        owner->targets = {ic[1], ic[2]};
+        data.syncOn = true;
+        settings().localIme = false;
+        for (const std::string& code : phones) {
+            PadForm* form = Open(code);
+            ASSERT_NE(form, nullptr);
+            forms.push_back(form);
+        }
+        ASSERT_EQ(data.syncMasterCode, phones[0]);
+        // Input is taken once play has started: the client then lifts any finger left down
+        // (a touch of action 3), and the views know the phones' screens.
+        for (size_t i = 0; i < phones.size(); ++i) {
+            ASSERT_TRUE(driver->RunUntil(
+                [&] { return forms[i]->GetVideoView()->RemoteWidth() > 0 && !TouchActions(phones[i]).empty(); }, 20s));
+        }
+        driver->RunUntil([] { return false; }, 300ms);
+        phone().ClearInputs();
+    }
+    void TearDown() override {
+        nim_comp::WindowsManager::GetInstance()->DestroyAllWindows();
+        driver->RunUntilIdle();
+        for (const auto& session : ic) session->Stop(0);
+        ic.clear();
+        PadFormTest::TearDown();
+        misc.reset();
+        service.reset();
+        ConfigManager::ResetInstanceForTesting();
+        TrustConfiguredAuthorities(ConfigManager::GetInstance());
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    devservice::PhoneServer& phone() { return *service->phone(); }
+    // The touch actions a phone received, in order.
+    std::vector<int64_t> TouchActions(const std::string& code) {
+        std::vector<int64_t> actions;
+        for (const auto& input : phone().inputs()) {
+            if (input.instance_no == code && input.type == devservice::phone::msg::kInTouchReq && !input.ints.empty()) {
+                actions.push_back(input.ints[0]);
+            }
+        }
+        return actions;
+    }
+    // The x of the last touch of `action` a phone received; -1 for none.
+    int LastX(const std::string& code, int64_t action) {
+        int x = -1;
+        for (const auto& input : phone().inputs()) {
+            if (input.instance_no == code && input.type == devservice::phone::msg::kInTouchReq &&
+                !input.ints.empty() && input.ints[0] == action && !input.points.empty()) {
+                x = input.points[0].first;
+            }
+        }
+        return x;
+    }
+    // Runs the UI until every phone has received `actions`.
+    bool AllTouched(const std::vector<int64_t>& actions) {
+        return driver->RunUntil([&] {
+            for (const std::string& code : phones) {
+                if (TouchActions(code) != actions) return false;
+            }
+            return true;
+        }, 10s);
+    }
+    // A mouse message at `x` (fraction of the view's width) in the middle of the master's view.
+    void Mouse(ui::UINT msg, double x) {
+        const ui::UiRect view = driver->Pos(forms[0], L"video_view");
+        const int px = static_cast<int>(view.left + view.GetWidth() * x);
+        const int py = static_cast<int>(view.top + view.GetHeight() / 2);
+        ui::SendMessage(forms[0]->GetHWND(), msg, msg == ui::WM_LBUTTONUP ? 0 : 1,
+                        static_cast<ui::LPARAM>((py << 16) | (px & 0xFFFF)));
+        driver->RunUntilIdle();
+    }
+
+    std::unique_ptr<devservice::Service> service;
+    std::unique_ptr<MiscThread> misc;
+    std::vector<std::string> phones;
+    std::vector<std::shared_ptr<PadControlIC>> ic;
+    std::vector<PadForm*> forms;
+};
+
+TEST_F(GroupControlOnPhonesTest, AClickAndTypedTextReachEveryTickedPhone) {
+    ASSERT_TRUE(driver->Click(forms[0], L"video_view"));
+    ASSERT_TRUE(AllTouched({0, 1}));
+    for (size_t i = 0; i < phones.size(); ++i) {
+        SCOPED_TRACE(phones[i]);
+        EXPECT_NEAR(LastX(phones[i], 0), forms[i]->GetVideoView()->RemoteWidth() / 2, 2);
+    }
+
+    ui::SendMessage(forms[0]->GetHWND(), ui::WM_CHAR, static_cast<ui::WPARAM>(L'中'), 0);
+    EXPECT_TRUE(driver->RunUntil([&] {
+        for (const std::string& code : phones) {
+            if (phone().screen(code)->text != "中") return false;
+        }
+        return true;
+    }, 10s));
+}
+
+TEST_F(GroupControlOnPhonesTest, InTheDelayedModeEachPhoneGetsTheSwipeAfterItsOwnDelay) {
+    settings().enableSyncDelay = true;
+    settings().syncDelayTime = 1;
+    std::srand(5);
+    // A swipe from the left quarter to the right quarter; moves are thinned to one per 40 ms.
+    Mouse(ui::WM_LBUTTONDOWN, 0.25);
+    for (double x : {0.5, 0.75}) {
+        std::this_thread::sleep_for(50ms);
+        driver->Advance(50ms);
+        Mouse(ui::WM_MOUSEMOVE, x);
+    }
+    Mouse(ui::WM_LBUTTONUP, 0.75);
+    // The own phone at once, the others nothing before the hand-over.
+    ASSERT_TRUE(driver->RunUntil([&] { return TouchActions(phones[0]) == std::vector<int64_t>{0, 2, 2, 1}; }, 10s));
+    EXPECT_TRUE(TouchActions(phones[1]).empty());
+    EXPECT_TRUE(TouchActions(phones[2]).empty());
+    driver->Advance(1100ms);
+    ASSERT_TRUE(AllTouched({0, 2, 2, 1}));
+    for (size_t i = 1; i < phones.size(); ++i) {
+        SCOPED_TRACE(phones[i]);
+        const int width = forms[i]->GetVideoView()->RemoteWidth();
+        EXPECT_NEAR(LastX(phones[i], 0), width / 4, 2);
+        EXPECT_NEAR(LastX(phones[i], 2), width * 3 / 4, 2);
+    }
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ SessionList PadForm::FetchSyncTargets(const std::string& masterCode) {
     return targets;
 }
 
-void PadForm::OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
-                           float* pressures) {
+void PadForm::OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs, float* pressures) {
     // The view has sent the touch to this phone already; only group control repeats it.
     if (!IsSyncMaster() || count < 1 || !xs || !ys || !rawXs || !rawYs) return;
     count = std::min(count, 2);

@@ -115,27 +115,35 @@ TEST_F(PadSyncTest, TheLeadingWindowRepeatsEveryInputAtOnceAndNoOtherWindowDoes)
         std::vector<std::string> calls;  // of every phone, the own phone's first
     };
     const Case cases[] = {
-        {"touch: kind 2 takes the unoriented points", [&] { Touch(0, 0.25f, 0.5f, 0.75f, 0.125f); },
+        {"touch: kind 2 takes the unoriented points",
+         [&] { Touch(0, 0.25f, 0.5f, 0.75f, 0.125f); },
          {"PAD-2 Touch(0,1,0.75/0.125)", "PAD-3 Touch(0,1,0.25/0.5)"}},
-        {"two fingers", [&] {
+        {"two fingers",
+         [&] {
              float xs[] = {0.1f, 0.2f}, ys[] = {0.3f, 0.4f}, rx[] = {0.5f, 0.6f}, ry[] = {0.7f, 0.8f};
              form->OnTouchEvent(2, 2, xs, ys, rx, ry, nullptr);
          },
          {"PAD-2 Touch(2,2,0.5/0.7,0.6/0.8)", "PAD-3 Touch(2,2,0.1/0.3,0.2/0.4)"}},
-        {"key: the code of the leading phone's kind for every kind", [&] { Key('A'); },
+        {"key: the code of the leading phone's kind for every kind",
+         [&] { Key('A'); },
          {"PAD-0 Key(1,30,65)", "PAD-2 Key(1,30,65)", "PAD-3 Key(1,30,65)"}},
-        {"Android back", [&] { ASSERT_TRUE(driver->Click(form, L"btn_back")); },
+        {"Android back",
+         [&] { ASSERT_TRUE(driver->Click(form, L"btn_back")); },
          {"PAD-0 Key(3,158,27)", "PAD-2 Key(3,158,27)", "PAD-3 Key(3,158,27)"}},
-        {"volume up", [&] { ASSERT_TRUE(driver->Click(form, L"btn_audio_add")); },
+        {"volume up",
+         [&] { ASSERT_TRUE(driver->Click(form, L"btn_audio_add")); },
          {"PAD-0 VolumeUp", "PAD-2 Key(3,115,175)", "PAD-3 Key(3,115,175)"}},
-        {"typed text", [&] {
+        {"typed text",
+         [&] {
              ui::SendMessage(form->GetHWND(), ui::WM_CHAR, static_cast<ui::WPARAM>(L'中'), 0);
              driver->RunUntilIdle();
          },
          {"PAD-0 Text(中)", "PAD-2 Text(中)", "PAD-3 Text(中)"}},
-        {"paste", [&] { form->PasteText("粘贴 text", 11); },
+        {"paste",
+         [&] { form->PasteText("粘贴 text", 11); },
          {"PAD-0 Copy(粘贴 text)", "PAD-2 Copy(粘贴 text)", "PAD-3 Copy(粘贴 text)"}},
-        {"shake", [&] {
+        {"shake",
+         [&] {
              ASSERT_TRUE(driver->Click(form, L"btn_shake"));
              Wait(500);
          },
@@ -173,7 +181,8 @@ TEST_F(PadSyncTest, CtrlVOfAWindowThatDoesNotLeadReachesOnlyItsOwnPhone) {
     driver->RunUntilIdle();
     const std::vector<std::string> calls = Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "PAD-0 Copy(剪贴板)"), 1);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("PAD-0", 0) != 0; }), 0);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("PAD-0", 0) != 0; }),
+              0);
     EXPECT_EQ(owner->Take(), std::vector<std::string>{});
     UserData::GetInstance().clipboardHistory.clear();
 }
@@ -250,12 +259,10 @@ TEST(SyncStartDelay, UniformBelowTheSettingCappedAndZeroForNone) {
     std::srand(7);
     const struct {
         int seconds;
-        int below;     // every draw is below
+        int below;      // every draw is below
         int reachOver;  // and some draw is above
     } cases[] = {
-        {1, 1000, 900},
-        {3, 3000, 2700},
-        {100000, 3600000, 3200000},  // capped at an hour
+        {1, 1000, 900}, {3, 3000, 2700}, {100000, 3600000, 3200000},  // capped at an hour
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -283,10 +290,16 @@ TEST_F(PadSyncTest, OrderedPasteGivesLineJToTheJthTickedPhone) {
         std::vector<std::string> calls;
         std::vector<std::string> asked;
     } cases[] = {
-        {"leading, own phone not ticked: the third line is dropped", true, {"PAD-2", "PAD-3"},
-         {"PAD-2 Copy(一)", "PAD-3 Copy(二)"}, {"3068 "}},
-        {"leading, own phone ticked", true, {"PAD-0", "PAD-2", "PAD-3"},
-         {"PAD-0 Copy(一)", "PAD-2 Copy(二)", "PAD-3 Copy(三)"}, {"3068 "}},
+        {"leading, own phone not ticked: the third line is dropped",
+         true,
+         {"PAD-2", "PAD-3"},
+         {"PAD-2 Copy(一)", "PAD-3 Copy(二)"},
+         {"3068 "}},
+        {"leading, own phone ticked",
+         true,
+         {"PAD-0", "PAD-2", "PAD-3"},
+         {"PAD-0 Copy(一)", "PAD-2 Copy(二)", "PAD-3 Copy(三)"},
+         {"3068 "}},
         {"not leading: the own phone's first line", false, {"PAD-2", "PAD-3"}, {"PAD-0 Copy(一)"}, {}},
     };
     for (const auto& c : cases) {
@@ -444,8 +457,8 @@ protected:
     int LastX(const std::string& code, int64_t action) {
         int x = -1;
         for (const auto& input : phone().inputs()) {
-            if (input.instance_no == code && input.type == devservice::phone::msg::kInTouchReq &&
-                !input.ints.empty() && input.ints[0] == action && !input.points.empty()) {
+            if (input.instance_no == code && input.type == devservice::phone::msg::kInTouchReq && !input.ints.empty() &&
+                input.ints[0] == action && !input.points.empty()) {
                 x = input.points[0].first;
             }
         }
@@ -453,12 +466,14 @@ protected:
     }
     // Runs the UI until every phone has received `actions`.
     bool AllTouched(const std::vector<int64_t>& actions) {
-        return driver->RunUntil([&] {
-            for (const std::string& code : phones) {
-                if (TouchActions(code) != actions) return false;
-            }
-            return true;
-        }, 10s);
+        return driver->RunUntil(
+            [&] {
+                for (const std::string& code : phones) {
+                    if (TouchActions(code) != actions) return false;
+                }
+                return true;
+            },
+            10s);
     }
     // A mouse message at `x` (fraction of the view's width) in the middle of the master's view.
     void Mouse(ui::UINT msg, double x) {
@@ -486,12 +501,14 @@ TEST_F(GroupControlOnPhonesTest, AClickAndTypedTextReachEveryTickedPhone) {
     }
 
     ui::SendMessage(forms[0]->GetHWND(), ui::WM_CHAR, static_cast<ui::WPARAM>(L'中'), 0);
-    EXPECT_TRUE(driver->RunUntil([&] {
-        for (const std::string& code : phones) {
-            if (phone().screen(code)->text != "中") return false;
-        }
-        return true;
-    }, 10s));
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            for (const std::string& code : phones) {
+                if (phone().screen(code)->text != "中") return false;
+            }
+            return true;
+        },
+        10s));
 }
 
 TEST_F(GroupControlOnPhonesTest, InTheDelayedModeEachPhoneGetsTheSwipeAfterItsOwnDelay) {

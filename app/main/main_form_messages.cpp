@@ -32,6 +32,7 @@
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
 #include "pad/pad_messages.h"
+#include "pad/pad_form.h"
 #include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
 #include "shop/activity_reminder.h"
@@ -219,6 +220,10 @@ void MainForm::OnSyncStateChanged(bool on) {
         const auto session = store.sessions.find(code);
         if (session == store.sessions.end() || !session->second || session->second->GetWindowOpenFlag() == 0) continue;
         if (on && store.syncOn && store.syncMasterCode.empty()) store.syncMasterCode = code;
+        if (auto* form = dynamic_cast<PadForm*>(
+                nim_comp::WindowsManager::GetInstance()->GetWindow(PadForm::kClassName, Utf8ToWide(code)))) {
+            form->UpdateTitle();
+        }
         if (Item* tile = FindTile(code)) tile->RefreshSyncState();
     }
 }

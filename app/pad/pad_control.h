@@ -108,11 +108,11 @@ public:
     void RefreshPreviewSyncState();
 
     // The input replay worker for delayed group control.
-    void StartInputWorker() { worker_.Start(); }
-    void StopInputWorker() { worker_.Stop(); }
-    void SignalInput(int delayMs) { worker_.Signal(delayMs); }
-    void QueueInput(const std::vector<InputRecord>& records) { worker_.Queue(records); }
-    bool HasQueuedInput() const { return worker_.HasQueued(); }
+    virtual void StartInputWorker() { worker_.Start(); }
+    virtual void StopInputWorker() { worker_.Stop(); }
+    virtual void SignalInput(int delayMs) { worker_.Signal(delayMs); }
+    virtual void QueueInput(const std::vector<InputRecord>& records) { worker_.Queue(records); }
+    virtual bool HasQueuedInput() const { return worker_.HasQueued(); }
     void SleepWhileRunning(int ms) { worker_.SleepWhileRunning(ms); }
 
     virtual void SendAccelerometer(float x, float y, float z);

@@ -225,6 +225,7 @@ void PadForm::DetachSession() {
     if (!data.syncMasterCode.empty() && data.syncMasterCode == phone_->instanceCode) {
         data.syncMasterCode.clear();
         if (UserSettings::GetInstance().enableSyncClose) ui::SendMessage(owner_, pad_msg::kSyncOff, 0, 0);
+        StopSyncReplayTimer();
         ui::SendMessage(owner_, pad_msg::kSyncChanged, 0, 0);
     }
     if (session_) session_->RefreshPreviewSyncState();
@@ -393,10 +394,10 @@ void PadForm::SavePosition() {
     UserSettings::GetInstance().padY = y;
 }
 
-void PadForm::CloseWithCheck() { Close(1); }
 
 void PadForm::SendKeyToPhone(int action, int code, int virtualKey) {
     if (session_) session_->SendKey(action, code, virtualKey);
+    BroadcastKey(action, code, virtualKey);
 }
 
 bool PadForm::OnKey(bool down, unsigned key) {
@@ -452,22 +453,6 @@ ui::LRESULT PadForm::OnChar(ui::UINT, ui::WPARAM wparam, ui::LPARAM, bool& handl
     OnCharInput(static_cast<wchar_t>(wparam));
     handled = true;
     return 0;
-}
-
-void PadForm::BroadcastInputString(const std::string& text) {
-    if (session_) session_->SendInputString(text);
-}
-
-void PadForm::PasteText(const char* text, int length) {
-    if (session_ && text != nullptr && length > 0) session_->CopyToRemote(std::string(text, length));
-}
-
-void PadForm::PasteOrdered(const std::vector<std::string>& texts) {
-    if (session_ && !texts.empty()) session_->CopyToRemote(texts[0]);
-}
-
-void PadForm::OnTouchEvent(int, int, float*, float*, float*, float*, float*) {
-    // The view has sent the touch to this phone already; only group control repeats it.
 }
 
 ui::LRESULT PadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
@@ -566,4 +551,6 @@ void PadForm::UpdateTitle() {
         label_deviceID_->SetText(title_);
     }
     if (btn_quality_) btn_quality_->SetFont(font);
+    const UserSettings& settings = UserSettings::GetInstance();
+    if (master && settings.enableSyncDelay && settings.syncDelayTime > 0) StartSyncReplayTimer();
 }

@@ -12,6 +12,7 @@
 #include "core/pad_info.h"
 #include "os/ime.h"
 #include "pad/key_mapping_overlay.h"
+#include "pad/pad_sync.h"
 #include "pad/pad_window.h"
 #include "pad/video_view.h"
 #include "ui/comp/window_ex.h"
@@ -141,10 +142,15 @@ public:
     void MinimizeWindow();
     void RequestScreenshot();
 
-    // Input that reaches the own phone.
+    // Input that reaches the own phone and, while this window leads group control, the
+    // other ticked phones (pad_sync.cpp).
+    // Typed text: the own phone first.
     void BroadcastInputString(const std::string& text);
+    // Ctrl+V and the paste board: the own phone's clipboard, then the targets'.
     void PasteText(const char* text, int length);
+    // The paste board's ordered paste: line j to the j-th ticked phone while lines remain.
     void PasteOrdered(const std::vector<std::string>& texts);
+    // After a touch the view sent to the own phone.
     void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
                       float* pressures) override;
 
@@ -172,6 +178,17 @@ public:
     // Where a key touches (window pixels): `kind` becomes kKeySkill, kKeyDirection or
     // kKeyNotMapped; true when the key changed the held keys.
     bool MapKeyToPoint(bool down, int vk, int* kind, KeyPoint* target, KeyPoint* centre);
+    // After a key the window sent to the own phone; the code is the own phone's.
+    void BroadcastKey(int action, int code, int virtualKey);
+    // A paste's text to the targets' clipboards.
+    void BroadcastText(const char* text, int length);
+    // Delayed mode: keeps `record` for the next hand-over (its delay is set here).
+    void RecordSyncInput(InputRecord& record);
+    // Starts the hand-over timer once.
+    void StartSyncReplayTimer();
+    void OnSyncReplayTimer(int timerId);
+    // Recorded input not handed over yet, or a target still replaying.
+    bool IsSyncReplayBusy();
 
     const std::shared_ptr<PadInfo>& GetPadInfo() const { return phone_; }
     const std::shared_ptr<PadControl>& GetSession() const { return session_; }
@@ -212,6 +229,9 @@ private:
     void RemoveBoxLater(ui::DragBox* box);
     void SendKeyTouch(int eventType, uintptr_t wparam, KeyPoint at);
     void StepDirectionTouch();
+    // Message 3068: the sessions of the ticked phones, `masterCode`'s left out.
+    SessionList FetchSyncTargets(const std::string& masterCode);
+    void StopSyncReplayTimer();
     void SetTopmost(bool topmost);
     void OnWindowActivated();
     void OpenBatchApps();
@@ -260,4 +280,8 @@ private:
     // The window's input context while key mapping keeps the input method detached.
     std::optional<os::InputContext> savedInputContext_;
     std::shared_ptr<os::InputMethod> detachedFrom_;
+    // Delayed group control: the recorded input and the hand-over timer, which lives while
+    // this token does.
+    SyncRecorder sync_;
+    std::shared_ptr<int> syncTimer_;
 };

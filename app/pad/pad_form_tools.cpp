@@ -283,11 +283,9 @@ bool PadForm::IsSyncMaster() const {
 
 void PadForm::Shake() {
     if (session_) session_->Shake();
+    // At once, in the delayed mode too.
     if (!IsSyncMaster()) return;
-    SessionList targets;
-    ui::SendMessage(owner_, pad_msg::kSyncTargets, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()),
-                    reinterpret_cast<ui::LPARAM>(&targets));
-    for (const auto& target : targets) {
+    for (const auto& target : FetchSyncTargets(phone_->instanceCode)) {
         if (target) target->Shake();
     }
 }
@@ -325,10 +323,12 @@ void PadForm::OnMenu() { SendKeyToPhone(3, 139, 18); }
 
 void PadForm::VolumeUp() {
     if (session_) session_->VolumeUp();
+    BroadcastKey(3, 115, 175);
 }
 
 void PadForm::VolumeDown() {
     if (session_) session_->VolumeDown();
+    BroadcastKey(3, 114, 174);
 }
 
 void PadForm::RequestScreenshot() {

@@ -13,6 +13,8 @@
 #include "main/preview_item.h"
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
+#include "pad/pad_form.h"
+#include "pad/pad_window_opener.h"
 #include "pad/video_view.h"
 #include "shop/shop_pages.h"
 #include "shop/sign_form.h"
@@ -299,6 +301,19 @@ TEST_F(MainWindowTest, MessagesOfTheMainWindow) {
     store.syncMasterCode.clear();
     main_msg::SendSyncStateChanged(hwnd, true);
     EXPECT_EQ(store.syncMasterCode, "HW-DEV-0010");
+    // An open phone window of the master shows the mark in its title.
+    store.sessions.at("HW-DEV-0010")->SetWindowOpenFlag(0);
+    store.syncMasterCode.clear();
+    PadForm* padWindow = OpenPadWindow(hwnd, "HS-DEV-0006");
+    driver->RunUntilIdle();
+    ASSERT_NE(padWindow, nullptr);
+    store.syncMasterCode.clear();
+    main_msg::SendSyncStateChanged(hwnd, true);
+    EXPECT_EQ(store.syncMasterCode, "HS-DEV-0006");
+    EXPECT_EQ(driver->Text(padWindow, L"label_deviceID"), padWindow->BuildTitle() + L" 主控");
+    padWindow->DestroyWindow();
+    driver->RunUntilIdle();
+    store.sessions.at("HW-DEV-0010")->SetWindowOpenFlag(1);
     // 3055: group control set from a phone window: the tree off, the option on, quietly.
     main_msg::SendSetSync(hwnd, true);
     EXPECT_FALSE(driver->IsEnabled(main, L"padcode_tree"));

@@ -139,7 +139,8 @@ TEST_F(PadFormTest, AWindowWithoutASessionStillHandsItsLeadBack) {
     ASSERT_TRUE(driver->Click(form, L"closebtn"));
     driver->RunUntilIdle();
     EXPECT_EQ(data.syncMasterCode, "");
-    EXPECT_EQ(owner->Take(), std::vector<std::string>{"3075"});
+    // The close asks for the ticked phones first: one still replaying would hold it.
+    EXPECT_EQ(owner->Take(), (std::vector<std::string>{"3068 PAD-3", "3075"}));
     EXPECT_TRUE(sessions["PAD-3"]->Take().empty());
 }
 

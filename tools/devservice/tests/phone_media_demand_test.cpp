@@ -124,6 +124,20 @@ TEST_F(PhoneTest, SendsEmptyVideoFramesOnDemand) {
     }
 }
 
+TEST_F(PhoneTest, TurnsItselfOnDemand) {
+    Channel c = OpenPlaying(160, 288, 30);
+    ASSERT_TRUE(c.recorder->WaitVideo([](const auto& v) { return v.size() >= 2; }));
+    EXPECT_FALSE(phone().TurnScreen("no-such-instance", 1));
+    EXPECT_FALSE(phone().TurnScreen(instance_, 4));
+    ASSERT_TRUE(phone().TurnScreen(instance_, 1));
+    EXPECT_TRUE(c.recorder->Wait("screen 1 30 "));
+    EXPECT_EQ(phone().screen(instance_)->rotation, 1);
+    // The frame keeps its size: the picture is turned within it.
+    EXPECT_EQ(phone().screen(instance_)->video.width, 160);
+    ASSERT_TRUE(phone().TurnScreen(instance_, 0));
+    EXPECT_TRUE(c.recorder->Wait("screen 0 30 "));
+}
+
 TEST(PhoneFrameMark, ReadsBackAndRefusesAPictureWithoutOne) {
     phone::Picture p;
     p.Resize(100, 40);

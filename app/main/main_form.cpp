@@ -293,6 +293,7 @@ void MainForm::BindControls() {
         }
     });
     BindWindowOpeners();
+    BindGroupRenewReminder();
     if (ui::Control* close = FindControl(L"btn_wnd_close")) {
         close->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
             Close(0);

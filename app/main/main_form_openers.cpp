@@ -12,6 +12,7 @@
 #include "devices/upload_form.h"
 #include "main/main_form.h"
 #include "pad/pad_form.h"
+#include "shop/chat_form.h"
 #include "ui/core/window.h"
 
 namespace {
@@ -38,6 +39,8 @@ void MainForm::BindWindowOpeners() {
     };
     click(L"btn_auth", [this] { ShowAuthForm(GetHWND(), 1); });
     click(L"btn_transfer", [this] { ShowTransferForm(GetHWND()); });
+    // A transfer that refused phones offers the customer-service chat.
+    TransferForm::SetChatOpener([] { ShowChatForm(); });
     click(L"btn_group", [this] { ShowGroupCreateForm(GetHWND()); });
 
     // A phone window's tool bar: the paste board pastes through the window itself (bound

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -20,6 +21,7 @@
 #include "core/main_thread.h"
 #include "core/misc_thread.h"
 #include "core/thread_id.h"
+#include "core/user_data.h"
 #include "main/instance_list.h"
 #include "main/preview_page.h"
 #include "os/known_folders.h"
@@ -83,7 +85,8 @@ public:
                                      {"--port", "0", "--phone-port", "0", "--cert", pki.cert_file.string(), "--key",
                                       pki.key_file.string(), "--demo-password", kPassword},
                                      options);
-        const std::regex listening("listening on (http://127\\.0\\.0\\.1:([0-9]+))");
+        // With a certificate the stand-in serves https on "localhost".
+        const std::regex listening("listening on (https://localhost:([0-9]+))");
         while (auto line = server_.ReadLine(std::chrono::steady_clock::now() + 10s)) {
             std::smatch m;
             if (std::regex_search(*line, m, listening)) {
@@ -97,7 +100,8 @@ public:
             << "[CONFIG]\nSERVER_URL=" << base_ << "\nCA_FILE=" << pki.ca_file.string() << "\n";
         ConfigManager::ResetInstanceForTesting();
         TrustConfiguredAuthorities(ConfigManager::GetInstance());
-        httplib::Client client("127.0.0.1", port_);
+        httplib::Client client(base_);
+        client.set_ca_cert_path(pki.ca_file.string());
         httplib::Headers headers = {
             {"appVersion", "1.0.89"}, {"appSource", "1"}, {"channelCode", "sk"}, {"appDeviceId", "bench"}};
         Json::Value login;
@@ -109,13 +113,17 @@ public:
         headers.emplace("Authorization", user["token"].asString());
         auto list = client.Get("/api/app/instance/list", headers);
         if (!list) return;
-        if (auto entries = ParseInstanceList(Parse(list->body))) {
-            for (const PadInfo& pad : *entries)
-                if (pad.supplierKind == kSupplierIntelligent && !pad.ak.empty())
-                    phones_.push_back(std::make_shared<PadInfo>(pad));
+        const auto entries = ParseInstanceList(Parse(list->body));
+        if (!entries) return;
+        // The records as the main window derives them (the supplier kind among them).
+        UserData store;
+        ApplyInstanceList(store, *entries, static_cast<std::int64_t>(std::time(nullptr)));
+        for (const std::string& code : store.orderedCodes) {
+            const std::shared_ptr<PadInfo>& pad = store.padInfos.at(code);
+            if (pad->supplierKind != kSupplierIntelligent || pad->ak.empty()) continue;
             // The sessions sign in as the account, as after a sign-in.
-            for (auto& pad : phones_)
-                if (pad->uuid.empty()) pad->uuid = user["uuid"].asString();
+            if (pad->uuid.empty()) pad->uuid = user["uuid"].asString();
+            phones_.push_back(pad);
         }
     }
     const std::vector<std::shared_ptr<PadInfo>>& phones() const { return phones_; }

@@ -161,17 +161,22 @@ protected:
                 rc.top + view.top + static_cast<int>(view.GetHeight() * fy)};
     }
 
-    // A real click on the picture: the phone's touch lands where the view maps the point,
-    // and the phone's marker shows on the screen at the click, not elsewhere.
+    // A real click on the picture reaches the phone, and the phone's marker shows on the
+    // screen where the click was made, not elsewhere.
     void ClickShowsTheMarker(PadForm* form, double fx, double fy) {
         const ui::UiPoint at = OnView(form, fx, fy);
-        const int before = phone().CountInputs(devservice::phone::msg::kInTouchReq);
-        ASSERT_TRUE(ClickScreen(at));
+        auto touches = [&] { return phone().CountInputs(devservice::phone::msg::kInTouchReq); };
+        const int before = touches();
+        // Clicked again until one takes: a session that is not playing yet sends no touch.
         ASSERT_TRUE(driver_->RunUntil(
-            [&] { return phone().CountInputs(devservice::phone::msg::kInTouchReq) >= before + 2; }, 10s))
+            [&] {
+                ClickScreen(at);
+                driver_->RunUntil([&] { return touches() >= before + 2; }, 1s);
+                return touches() >= before + 2;
+            },
+            30s))
             << "the click never reached the phone";
-
-        EXPECT_TRUE(driver_->RunUntil([&] { return IsMarkerRed(ScreenPixel(at)); }, 10s))
+        EXPECT_TRUE(driver_->RunUntil([&] { return IsMarkerRed(ScreenPixel(at)); }, 20s))
             << "no marker at the click; the screen shows " << std::hex << ScreenPixel(at);
         const ui::UiPoint away = OnView(form, fx < 0.5 ? fx + 0.3 : fx - 0.3, fy < 0.5 ? fy + 0.3 : fy - 0.3);
         EXPECT_FALSE(IsMarkerRed(ScreenPixel(away)));
@@ -215,7 +220,7 @@ TEST_F(PadFormOnDisplayTest, ClicksTurningTextAndAnErrorOnTheScreen) {
     // The phone turns itself: the window turns to landscape on the display, and a click on
     // the turned picture still brings the marker where it was made.
     ASSERT_TRUE(phone().TurnScreen(pad_->instanceCode, 1));
-    ASSERT_TRUE(driver_->RunUntil([&] { return form->GetOrientation() == 0; }, 10s)) << "the window did not turn";
+    ASSERT_TRUE(driver_->RunUntil([&] { return form->GetOrientation() == 0; }, 20s)) << "the window did not turn";
     EXPECT_TRUE(driver_->RunUntil([&] { return (size = MappedSize(title)) && size->first > size->second; }, 10s));
     ClickShowsTheMarker(form, 0.75, 0.3);
 

@@ -316,6 +316,7 @@ void MainForm::BindControls() {
         }
     });
     BindWindowOpeners();
+    BindGroupRenewReminder();
     click(L"btn_wnd_close", [this] { OnCloseButton(); });
 }
 

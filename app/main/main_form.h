@@ -82,6 +82,12 @@ public:
     int CloseRemovedPadWindows();
     void UpdateStatusCounts();
     void SetGroupRenewReminder(const GroupRenewCandidate& candidate);
+    // The candidate's tile came onto the page: the reminder box over it (mode 1, placed
+    // 100 ms later, when the layout has put the tile) or the countdown window (mode 2).
+    void ShowGroupRenewReminder(Item* tile);
+    void PlaceGroupRenewReminder(const std::string& instanceCode);
+    // The tile of `instanceCode` left the page: a reminder box over it goes.
+    void HideGroupRenewReminder(const std::string& instanceCode);
     // Signs out: forgets the automatic sign-in (and the token when asked), opens the
     // sign-in window in mode 0 with `phone` and destroys this window. The sign-in window,
     // or null when it could not be opened.
@@ -215,6 +221,8 @@ private:
     void BindControls();
     // The buttons that open the device-management windows, and what phone windows open.
     void BindWindowOpeners();
+    // The reminder box's close and receive buttons.
+    void BindGroupRenewReminder();
     // Finds or opens the batch app window on that phone and keeps its handle for the phone
     // windows, which dock it beside themselves.
     void OpenBatchStartWindow(const std::string& instanceCode);

@@ -16,6 +16,7 @@
 #include "pad/pad_form.h"
 #include "settings/setting_form.h"
 #include "ui/comp/windows_manager.h"
+#include "shop/chat_form.h"
 #include "ui/core/window.h"
 
 namespace {
@@ -52,6 +53,8 @@ void MainForm::BindWindowOpeners() {
     };
     click(L"btn_auth", [this] { ShowAuthForm(GetHWND(), 1); });
     click(L"btn_transfer", [this] { ShowTransferForm(GetHWND()); });
+    // A transfer that refused phones offers the customer-service chat.
+    TransferForm::SetChatOpener([] { ShowChatForm(); });
     click(L"btn_group", [this] { ShowGroupCreateForm(GetHWND()); });
     click(L"btn_setting", [this] { OpenSettingWindow(); });
     click(L"btn_align_window", [this] { AlignPadWindows(); });

@@ -31,6 +31,7 @@
 #include "main/preview_item.h"
 #include "pad/pad_control.h"
 #include "pad/pad_control_ic.h"
+#include "pad/pad_form.h"
 #include "pad/pad_window_opener.h"
 #include "pad/video_frame_render.h"
 #include "shop/activity_reminder.h"
@@ -99,6 +100,16 @@ void MainForm::BuildPreviewItems() {
         tile->AttachSession(session);
         session->SetPreviewItem(tile);
         session->SetViewDirection(settings.viewDirection);
+    }
+    // A phone renamed since its window opened: the window's caption and title label follow.
+    for (nim_comp::WindowEx* window :
+         nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(PadForm::kClassName)) {
+        auto* form = dynamic_cast<PadForm*>(window);
+        if (!form || !ui::IsWindow(form->GetHWND())) continue;
+        const std::wstring title = form->BuildTitle();
+        if (title == form->GetWindowText()) continue;
+        form->SetWindowText(title);
+        form->UpdateTitle();
     }
 }
 
@@ -179,6 +190,7 @@ void MainForm::RebuildPreviewPage(int page) {
         Item* tile = tiles[i];
         if (!candidates[i].onPage) {
             tile->SetVisible(false);
+            HideGroupRenewReminder(tile->pad()->instanceCode);
         } else {
             const bool redraw =
                 session.GetViewDirection() != settings.viewDirection && session.GetWindowOpenFlag() == 0;
@@ -189,6 +201,7 @@ void MainForm::RebuildPreviewPage(int page) {
                 if (VideoFrameRender* display = tile->GetVideoDisplay()) display->Redraw();
             }
             tile->SetVisible(true);
+            ShowGroupRenewReminder(tile);
         }
         if (joins) {
             work.push_back({sessions[i], plan[next].onPage, plan[next].startFirst});

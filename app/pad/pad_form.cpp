@@ -443,6 +443,9 @@ bool PadForm::OnKey(bool down, unsigned key) {
 }
 
 void PadForm::OnCharInput(wchar_t character) {
+    // An input method's committed text comes here as its characters, in order. The window
+    // reads no composition when it ends (the phone's SendImeInput path): the text would
+    // reach the phone twice.
     if (character < 32 || keyTakenAsTouch_) return;
     const bool send = UserSettings::GetInstance().localIme || character > 126 ||
                       (phone_->supplierKind == kSupplierIntelligent && (character == L'Q' || character == L'q'));

@@ -171,7 +171,12 @@ int main(int argc, char** argv) {
         "devservice: pay an order with: curl -X POST %s/pay/<orderNo>; activation codes ACT-NEW-0001..3, "
         "ACT-REN-0001..3, redemption codes RDM-0001..3\n",
         service.base_url().c_str());
-    if (auto* phone = service.phone()) std::printf("devservice: emulated phone at %s\n", phone->url().c_str());
+    if (auto* phone = service.phone()) {
+        std::printf(
+            "devservice: emulated phone at %s; turn it with: curl -X POST '%s/devservice/phone/turn?instance="
+            "<number>&rotation=<0-3>'\n",
+            phone->url().c_str(), service.base_url().c_str());
+    }
     devservice::LinePhones line_phones;
     if (!line_ports.empty()) {
         const auto keys = service.sdk().account_keys();

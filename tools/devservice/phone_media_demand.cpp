@@ -19,4 +19,16 @@ bool PhoneServer::SendEmptyVideoFrames(const std::string& instance_no, int count
     return WithDevice(instance_no, [&](phone::PhoneDevice& device) { device.empty_video_frames += count; });
 }
 
+bool PhoneServer::TurnScreen(const std::string& instance_no, int rotation) {
+    if (rotation < 0 || rotation > 3) return false;
+    PhoneVideo video;
+    if (!WithDevice(instance_no, [&](phone::PhoneDevice& device) {
+            device.screen.rotation = rotation;
+            video = device.screen.video;
+        }))
+        return false;
+    SendOutScreen(instance_no, rotation, video);
+    return true;
+}
+
 }  // namespace devservice

@@ -162,9 +162,12 @@ int ReadFrameMark(int width, int rows, const std::function<int(int x, int y)>& b
     return value;
 }
 
-void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
-    const int w = screen.video.width, h = screen.video.height;
-    if (picture.width != w || picture.height != h) picture.Resize(w, h);
+namespace {
+
+// Everything of the screen but the touch marker and the frame mark, laid out for the
+// picture's own width and height.
+void DrawContent(const PhoneScreen& screen, int64_t frame, Picture& picture) {
+    const int w = picture.width, h = picture.height;
     std::fill(picture.y.begin(), picture.y.end(), kBackgroundY);
     const auto [tint_u, tint_v] = InstanceTint(screen.instance);
     std::fill(picture.u.begin(), picture.u.end(), tint_u);
@@ -180,8 +183,9 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     const int margin = scale * 2;
     const int top = kFrameMarkRows + margin;  // below the frame mark
     char status[96];
-    std::snprintf(status, sizeof status, "%dx%d %dFPS ROT %d KEY %d #%lld", w, h, screen.video.fps,
-                  screen.rotation, screen.last_key, static_cast<long long>(frame));
+    // The size as the screen is laid out: the long side across while the phone lies on it.
+    std::snprintf(status, sizeof status, "%dx%d %dFPS ROT %d KEY %d #%lld", w, h, screen.video.fps, screen.rotation,
+                  screen.last_key, static_cast<long long>(frame));
     DrawText(picture, margin, top, scale, status, kStatusY);
 
     // The typed text below the status line: the last lines that fit in the upper half.
@@ -201,10 +205,42 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
     }
 
     if (!screen.tag.empty()) DrawText(picture, margin, h - margin - kCellH * scale, scale, screen.tag, kStatusY);
+}
 
-    if (screen.touch_x >= 0 && screen.touch_y >= 0) {
+// One plane of `side` (sw x sh) turned into `out` (sh x sw): rotation 1 a quarter turn
+// clockwise, 3 counter-clockwise, the turns a client undoes when it shows the phone on its side.
+void TurnPlane(const std::vector<uint8_t>& side, int sw, int sh, int rotation, std::vector<uint8_t>& out) {
+    const int ow = sh, oh = sw;
+    for (int fy = 0; fy < oh; ++fy)
+        for (int fx = 0; fx < ow; ++fx) {
+            const int lx = rotation == 1 ? fy : sw - 1 - fy;
+            const int ly = rotation == 1 ? sh - 1 - fx : fx;
+            out[size_t(fy) * ow + fx] = side[size_t(ly) * sw + lx];
+        }
+}
+
+}  // namespace
+
+void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
+    const int w = screen.video.width, h = screen.video.height;
+    if (picture.width != w || picture.height != h) picture.Resize(w, h);
+    if (screen.rotation % 2 == 0) {
+        DrawContent(screen, frame, picture);
+    } else {
+        // On its side the phone lays its screen out across the long side and streams it
+        // turned within the same frame; each stream thread keeps its own canvas.
+        thread_local Picture side;
+        if (side.width != h || side.height != w) side.Resize(h, w);
+        DrawContent(screen, frame, side);
+        TurnPlane(side.y, h, w, screen.rotation, picture.y);
+        TurnPlane(side.u, h / 2, w / 2, screen.rotation, picture.u);
+        TurnPlane(side.v, h / 2, w / 2, screen.rotation, picture.v);
+    }
+
+    // Touch points are the frame's pixels whichever way the phone lies.
+    if (screen.marker_x >= 0 && screen.marker_y >= 0) {
         const int r = std::max(4, w / 40);
-        const int x = std::clamp(screen.touch_x, 0, w - 1), ty = std::clamp(screen.touch_y, 0, h - 1);
+        const int x = std::clamp(screen.marker_x, 0, w - 1), ty = std::clamp(screen.marker_y, 0, h - 1);
         FillColour(picture, x - r, ty - r, x + r, ty + r, kMarkerY, kMarkerU, kMarkerV);
     }
     DrawFrameMark(picture, frame);

@@ -64,6 +64,9 @@ struct PhoneScreen {
     int touch_x = -1;
     int touch_y = -1;
     int touch_action = -1;
+    // Where the marker is drawn: the last touch that had a point (a lift sends -1, -1).
+    int marker_x = -1;
+    int marker_y = -1;
     std::string text;       // typed text (input strings, Enter and Delete keys applied)
     std::string clipboard;  // set by the client's copy requests
     int last_key = -1;
@@ -174,6 +177,11 @@ public:
     // The instance's stream that sends the next picture first sends `count` video frames
     // without a picture (the 16 bytes of the two values only, the second -1).
     bool SendEmptyVideoFrames(const std::string& instance_no, int count);
+    // The phone turns itself, as when an app asks for another orientation: its screen takes
+    // the rotation (0 to 3; 1 and 3 on its side, the picture drawn turned within the same
+    // frame) and its clients get out_screen. False for another rotation or an instance
+    // without a screen yet.
+    bool TurnScreen(const std::string& instance_no, int rotation);
 
     // ---- the client's camera and microphone, as the phone decodes them (phone_capture.h) ----
     PhoneCapture capture(const std::string& instance_no) const;

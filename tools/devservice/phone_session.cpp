@@ -193,6 +193,8 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
     case msg::kInTouchReq:
         s.touch_action = static_cast<int>(in.ints[0]);
         if (!in.points.empty()) std::tie(s.touch_x, s.touch_y) = in.points.front();
+        // The marker stays where the finger was when it lifts.
+        if (s.touch_x >= 0 && s.touch_y >= 0) std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
         break;
     case msg::kInKeyboardReq:
         s.last_key = static_cast<int>(in.ints[0]);

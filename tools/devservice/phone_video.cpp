@@ -79,8 +79,8 @@ std::vector<std::string> EncodeScreenClip(const PhoneVideo& video, int frames) {
     screen.text = "the quick brown fox jumps over the lazy dog 0123456789";
     Picture picture;
     for (int i = 0; i < frames; ++i) {
-        screen.touch_x = 100 + i * 5;
-        screen.touch_y = 300 + i * 7;
+        screen.marker_x = 100 + i * 5;
+        screen.marker_y = 300 + i * 7;
         RenderScreen(screen, i, picture);
         for (auto& p : encoder.Encode(picture, i == 0)) out.push_back(std::move(p));
     }

@@ -338,6 +338,15 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         HandleStorage(req, res);
         return;
     }
+    // POST /devservice/phone/turn?instance=<number>&rotation=<0-3>: the emulated phone turns
+    // itself, for trying a phone window by hand.
+    if (req.method == "POST" && req.path == "/devservice/phone/turn" && phone_) {
+        const std::string rotation = req.get_param_value("rotation");
+        const bool turned = rotation.size() == 1 && rotation[0] >= '0' && rotation[0] <= '3' &&
+                            phone_->TurnScreen(req.get_param_value("instance"), rotation[0] - '0');
+        res.status = turned ? 200 : 404;
+        return;
+    }
     if (req.path == "/devservice/instance" && !options_.instance.empty()) {
         res.set_content(options_.instance, "text/plain");
         return;

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "core/http_client.h"
+#include "core/json_parse.h"
+#include "core/startup_tables.h"
 #include "core/user_data.h"
 #include "core/user_settings.h"
 #include "core/util_time.h"
@@ -23,6 +26,7 @@
 #include "ui/control/list_box.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/tab_box.h"
+#include "ui/core/ui_thread.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/http_image.h"
 
@@ -331,6 +335,94 @@ TEST_F(MainWindowTest, MessagesOfTheMainWindow) {
     Pad("HS-DEV-0006")->statusText = L"连接中...";  // a tile with a status text opens nothing
     main->FindTile("HS-DEV-0006")->RequestServerToken();
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A phone served by the outside library opens only once its record holds the fresh control
+// address: the open message comes on the UI thread, after the reply was written.
+TEST_F(MainWindowTest, AnOutsideLibraryPhoneOpensOnlyAfterItsRecordTookTheFreshAddress) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    const std::shared_ptr<PadInfo> pad = Pad("BD-DEV-0005");
+    const std::string before = pad->sessionId;
+    std::vector<std::string> seen;  // what the record held when the open message came, and where
+    main->SetOpenPadHook([&](const std::string& code) {
+        seen.push_back(code + " " + pad->sessionId + " " + pad->ctLine + (ui::IsUiThread() ? " ui" : " other"));
+    });
+    main->FindTile("BD-DEV-0005")->RequestServerToken();
+    EXPECT_TRUE(seen.empty()) << "opened before the reply";
+    DrainNet();
+    ASSERT_TRUE(driver->RunUntil([&] { return !seen.empty(); }));
+    EXPECT_NE(pad->sessionId, before);
+    EXPECT_FALSE(pad->ctLine.empty());
+    EXPECT_EQ(seen, std::vector<std::string>{"BD-DEV-0005 " + pad->sessionId + " " + pad->ctLine + " ui"});
+}
+
+// A phone renamed while its window is open: the next list (message 3067 here) gives the
+// window's caption and title label the new name.
+TEST_F(MainWindowTest, TheNextListRetitlesTheOpenWindowOfARenamedPhone) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    PadForm* form = OpenPadWindow(main->GetHWND(), "HW-DEV-0007");
+    ASSERT_NE(form, nullptr);
+    const std::shared_ptr<PadInfo> pad = Pad("HW-DEV-0007");
+    Json::Value body(Json::objectValue);
+    body["id"] = Json::Int64(pad->id);
+    body["instanceName"] = "改名手机";
+    HttpClient::GetInstance().Request(
+        ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/instance/update", [](const Json::Value&) {}, "POST",
+        CompactJson(body), kThreadNet);
+    DrainNet();
+    EXPECT_NE(form->GetWindowText(), Utf8ToWide("改名手机(" + pad->instanceId + ")")) << "renamed before any list";
+    main_msg::SendRefreshList(main->GetHWND());
+    DrainNet();
+    DrainNet();
+    const std::wstring title = Utf8ToWide("改名手机(" + pad->instanceId + ")");
+    EXPECT_TRUE(driver->RunUntil([&] { return form->GetWindowText() == title; })) << WideToUtf8(form->GetWindowText());
+    EXPECT_EQ(driver->Text(form, L"label_deviceID"), title);
+}
+
+// The group-renewal candidate's tile carries the reminder box while it is on the page: shown
+// see-through, put over the tile's middle 100 ms later, gone with the tile; its receive
+// button opens the renewal window.
+TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
+    UserSettings::GetInstance().viewScale = 0;  // tiles large enough to cover, pages to turn
+    UserSettings::GetInstance().viewDirection = 0;
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    ASSERT_EQ(main->reminder_mode(), 1);
+    Item* tile = main->FindTile("HW-DEV-0007");
+    ui::Control* tips = main->FindControl(L"expire_tips");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tips, nullptr);
+    ASSERT_GT(main->page_count(), 1);
+    int home = -1;  // the tile's page
+    for (int page = 0; page < main->page_count() && home < 0; ++page) {
+        main->SwitchPreviewPage(page);
+        Settle(main);
+        if (tile->IsVisible()) home = page;
+        EXPECT_EQ(tips->IsVisible(), tile->IsVisible()) << page;
+    }
+    ASSERT_GE(home, 0);
+    EXPECT_EQ(tips->GetAlpha(), 0);
+    driver->Advance(std::chrono::milliseconds(100));
+    driver->RunUntilIdle();
+    EXPECT_EQ(tips->GetAlpha(), 255);
+    const ui::UiRect at = tile->GetPos(), box = tips->GetPos();
+    EXPECT_EQ(box.GetWidth(), 260);
+    EXPECT_EQ(box.GetHeight(), 120);
+    EXPECT_NEAR((box.left + box.right) / 2, (at.left + at.right) / 2, 1);
+    EXPECT_NEAR((box.top + box.bottom) / 2, (at.top + at.bottom) / 2, 1);
+
+    main->SwitchPreviewPage(home == 0 ? 1 : 0);
+    Settle(main);
+    EXPECT_FALSE(tips->IsVisible()) << "the box stayed without its tile";
+    main->SwitchPreviewPage(home);
+    Settle(main);
+    ASSERT_TRUE(tips->IsVisible());
+    ASSERT_TRUE(driver->Click(main, L"btn_receive_privilege"));
+    EXPECT_FALSE(tips->IsVisible());
+    EXPECT_NE(driver->FindWindow(window_class::GroupRenewForm), nullptr);
 }
 
 TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {

@@ -1,6 +1,7 @@
 // What the emulated phone does to its media on demand, decoded by the codec layer the SDK
 // uses, with every picture matched to its packet by its frame mark.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "codec/codec_interface.h"
 #include "devservice/phone_picture.h"
@@ -122,6 +123,33 @@ TEST_F(PhoneTest, SendsEmptyVideoFramesOnDemand) {
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->mark, f.second % 65536);
     }
+}
+
+TEST_F(PhoneTest, TurnsItselfOnDemand) {
+    Channel c = OpenPlaying(160, 288, 30);
+    ASSERT_TRUE(c.recorder->WaitVideo([](const auto& v) { return v.size() >= 2; }));
+    EXPECT_FALSE(phone().TurnScreen("no-such-instance", 1));
+    EXPECT_FALSE(phone().TurnScreen(instance_, 4));
+    ASSERT_TRUE(phone().TurnScreen(instance_, 1));
+    EXPECT_TRUE(c.recorder->Wait("screen 1 30 "));
+    EXPECT_EQ(phone().screen(instance_)->rotation, 1);
+    // The frame keeps its size: the picture is turned within it.
+    EXPECT_EQ(phone().screen(instance_)->video.width, 160);
+    ASSERT_TRUE(phone().TurnScreen(instance_, 0));
+    EXPECT_TRUE(c.recorder->Wait("screen 0 30 "));
+
+    // The same by hand, through the stand-in's own route.
+    httplib::Client http("127.0.0.1", service_->port());
+    auto turn = [&](const std::string& instance, const std::string& rotation) {
+        auto res = http.Post("/devservice/phone/turn?instance=" + instance + "&rotation=" + rotation);
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(turn(instance_, "3"), 200);
+    EXPECT_TRUE(c.recorder->Wait("screen 3 30 "));
+    EXPECT_EQ(turn(instance_, "4"), 404);
+    EXPECT_EQ(turn(instance_, ""), 404);
+    EXPECT_EQ(turn("no-such-instance", "1"), 404);
+    EXPECT_EQ(phone().screen(instance_)->rotation, 3);
 }
 
 TEST(PhoneFrameMark, ReadsBackAndRefusesAPictureWithoutOne) {

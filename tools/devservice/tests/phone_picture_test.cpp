@@ -50,5 +50,40 @@ TEST(PhonePicture, InstancesDifferInTintAndNumber) {
               0);
 }
 
+// A phone on its side draws its screen laid out across the long side and turned into the
+// same portrait frame, the way a client turns it back: rotation 1 a quarter turn clockwise,
+// 3 the other way. The marker stays where the touch was, in frame pixels.
+TEST(PhonePicture, OnItsSideTheScreenIsDrawnTurnedWithinTheFrame) {
+    const int w = 144, h = 256;
+    PhoneScreen side;
+    side.video = PhoneVideo{h, w, 1, 64};  // the upright layout of the turned screen
+    side.instance = "CPH-DEV-0001";
+    side.text = "typed";
+    phone::Picture upright;
+    phone::RenderScreen(side, 0, upright);
+    for (int rotation : {1, 3}) {
+        SCOPED_TRACE(rotation);
+        PhoneScreen screen = side;
+        screen.video = PhoneVideo{w, h, 1, 64};
+        screen.rotation = rotation;
+        phone::Picture turned;
+        phone::RenderScreen(screen, 0, turned);
+        int differing = 0;
+        for (int fy = phone::kFrameMarkRows; fy < h; ++fy)
+            for (int fx = 0; fx < w; ++fx) {
+                const int lx = rotation == 1 ? fy : h - 1 - fy;
+                const int ly = rotation == 1 ? w - 1 - fx : fx;
+                // The upright one's frame mark, and the status line, which names the rotation.
+                if (ly < phone::kFrameMarkRows + 12) continue;
+                differing += turned.y[size_t(fy) * w + fx] != upright.y[size_t(ly) * h + lx];
+            }
+        EXPECT_EQ(differing, 0);
+        screen.marker_x = 20;
+        screen.marker_y = 200;
+        phone::RenderScreen(screen, 0, turned);
+        EXPECT_EQ(turned.v[size_t(200 / 2) * (w / 2) + 20 / 2], phone::kMarkerV);
+    }
+}
+
 }  // namespace
 }  // namespace devservice

@@ -1,0 +1,225 @@
+// The client's processor time per live preview tile: the demo account's in-house phones as
+// level-5 preview sessions against the stand-in running as a process of its own (so its
+// encoders do not count), a page of them live and the rest connected and paused, beside the
+// same sessions all paused. Reports the share of one core in both states and per live tile.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <json/json.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/config_manager.h"
+#include "core/main_thread.h"
+#include "core/misc_thread.h"
+#include "core/thread_id.h"
+#include "core/user_data.h"
+#include "main/instance_list.h"
+#include "main/preview_page.h"
+#include "os/known_folders.h"
+#include "os/process.h"
+#include "pad/pad_control_ic.h"
+#include "pad/preview_tile.h"
+#include "pad/video_view.h"
+#include "testsupport/scratch_dir.h"
+#include "testsupport/test_pki.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kMobile = "13800138000";
+constexpr const char* kPassword = "bench-pass";
+
+double ProcessSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// A preview view that counts the pictures it takes.
+struct CountingView : ui::DuiVideoView {
+    void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override {
+        DuiVideoView::onFrame(width, height, pixels, size, direction);
+        pictures.fetch_add(1, std::memory_order_relaxed);
+    }
+    static inline std::atomic<int64_t> pictures{0};
+};
+
+// A tile as the sessions see it: only its view.
+struct Tile : IPreviewTile {
+    VideoFrameRender* GetVideoDisplay() override { return view; }
+    void SetOrientation(int) override {}
+    void SetTileSize(int, int, int) override {}
+    void RefreshInfo() override {}
+    void RefreshSyncState() override {}
+    VideoFrameRender* view = nullptr;
+};
+
+Json::Value Parse(const std::string& body) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream in(body);
+    Json::parseFromStream(builder, in, &value, &errors);
+    return value;
+}
+
+// The stand-in in its own process, with the in-house phone over wss, and the client's
+// settings pointing at it; the demo account's phone list.
+class Stand {
+public:
+    Stand() {
+        const auto& pki = testsupport::TestPki::Get();
+        os::SpawnOptions options;
+        options.output = os::ChildOutput::kPipe;
+        server_ = os::Process::Spawn(DEVSERVICE_PROGRAM,
+                                     {"--port", "0", "--phone-port", "0", "--cert", pki.cert_file.string(), "--key",
+                                      pki.key_file.string(), "--demo-password", kPassword},
+                                     options);
+        // With a certificate the stand-in serves https on "localhost".
+        const std::regex listening("listening on (https://localhost:([0-9]+))");
+        while (auto line = server_.ReadLine(std::chrono::steady_clock::now() + 10s)) {
+            std::smatch m;
+            if (std::regex_search(*line, m, listening)) {
+                base_ = m[1];
+                port_ = std::stoi(m[2]);
+                break;
+            }
+        }
+        if (port_ == 0) return;
+        std::ofstream(dir_ / "config.ini")
+            << "[CONFIG]\nSERVER_URL=" << base_ << "\nCA_FILE=" << pki.ca_file.string() << "\n";
+        ConfigManager::ResetInstanceForTesting();
+        TrustConfiguredAuthorities(ConfigManager::GetInstance());
+        httplib::Client client(base_);
+        client.set_ca_cert_path(pki.ca_file.string());
+        httplib::Headers headers = {
+            {"appVersion", "1.0.89"}, {"appSource", "1"}, {"channelCode", "sk"}, {"appDeviceId", "bench"}};
+        Json::Value login;
+        login["phoneNumber"] = kMobile;
+        login["password"] = kPassword;
+        auto signedIn = client.Post("/api/app/account/login", headers, login.toStyledString(), "application/json");
+        if (!signedIn) return;
+        const Json::Value user = Parse(signedIn->body)["data"];
+        headers.emplace("Authorization", user["token"].asString());
+        auto list = client.Get("/api/app/instance/list", headers);
+        if (!list) return;
+        const auto entries = ParseInstanceList(Parse(list->body));
+        if (!entries) return;
+        // The records as the main window derives them (the supplier kind among them).
+        UserData store;
+        ApplyInstanceList(store, *entries, static_cast<std::int64_t>(std::time(nullptr)));
+        for (const std::string& code : store.orderedCodes) {
+            const std::shared_ptr<PadInfo>& pad = store.padInfos.at(code);
+            if (pad->supplierKind != kSupplierIntelligent || pad->ak.empty()) continue;
+            // The sessions sign in as the account, as after a sign-in.
+            if (pad->uuid.empty()) pad->uuid = user["uuid"].asString();
+            phones_.push_back(pad);
+        }
+    }
+    const std::vector<std::shared_ptr<PadInfo>>& phones() const { return phones_; }
+
+private:
+    testsupport::ScratchDir dir_;
+    os::ScopedKnownFolderOverride program_{os::KnownFolder::kProgram, dir_.path()};
+    os::ScopedKnownFolderOverride data_{os::KnownFolder::kLocalAppData, dir_.path() / "data"};
+    os::ScopedKnownFolderOverride runtime_{os::KnownFolder::kRuntime, dir_.path() / "run"};
+    os::ScopedKnownFolderOverride config_{os::KnownFolder::kConfig, dir_.path() / "config"};
+    os::Process server_;  // killed and reaped with the object
+    std::string base_;
+    int port_ = 0;
+    std::vector<std::shared_ptr<PadInfo>> phones_;
+};
+
+// The client's UI and misc threads, which the sessions post to.
+struct ClientThreads {
+    ClientThreads() {
+        for (ThreadId id : {kThreadUI, kThreadMisc}) {
+            workers.push_back(std::make_unique<MiscThread>(id, std::string(ThreadName(id))));
+            workers.back()->Start();
+        }
+    }
+    std::vector<std::unique_ptr<MiscThread>> workers;
+};
+
+// The share of one core the process takes over `span`.
+double CoreShare(std::chrono::milliseconds span) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessSeconds();
+    std::this_thread::sleep_for(span);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return (ProcessSeconds() - cpu) / wall;
+}
+
+// arg: how many of the phones are on the page (live); the others are started and paused.
+void BM_LiveTileCoreShare(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ClientThreads threads;
+    Stand stand;
+    const int live = static_cast<int>(state.range(0));
+    if (static_cast<int>(stand.phones().size()) < live) {
+        state.SkipWithError("the stand-in lists too few in-house phones");
+        return;
+    }
+    std::vector<std::unique_ptr<CountingView>> views;
+    std::vector<std::unique_ptr<Tile>> tiles;
+    std::vector<std::shared_ptr<PadControlIC>> sessions;
+    // The page's work as the main window plans it: the page started, the others started
+    // and paused; then every session paused; then the page resumed.
+    std::vector<PageWorkEntry> page, paused, resumed;
+    for (std::size_t i = 0; i < stand.phones().size(); ++i) {
+        auto view = std::make_unique<CountingView>();
+        view->SetPlacement(ui::UiRect(0, 0, 144, 256));
+        auto session =
+            std::make_shared<PadControlIC>(stand.phones()[i], [] { return handset::IHandset::CreateQVPhone(); });
+        auto tile = std::make_unique<Tile>();
+        tile->view = view.get();
+        view->SetSession(session);
+        session->SetPreviewItem(tile.get());
+        session->SetQualityLevel(5);
+        page.push_back({session, static_cast<int>(i) < live, true});
+        paused.push_back({session, false, false});
+        if (static_cast<int>(i) < live) resumed.push_back({session, true, false});
+        views.push_back(std::move(view));
+        tiles.push_back(std::move(tile));
+        sessions.push_back(std::move(session));
+    }
+    ApplyPageWork(page, false);
+    // Past connecting and the first pictures.
+    std::this_thread::sleep_for(4s);
+    double liveShare = 0, pausedShare = 0;
+    int64_t livePictures = 0;
+    for (auto _ : state) {
+        const int64_t before = CountingView::pictures.load();
+        liveShare = CoreShare(5s);
+        livePictures = CountingView::pictures.load() - before;
+        ApplyPageWork(paused, false);
+        std::this_thread::sleep_for(1s);
+        pausedShare = CoreShare(5s);
+        ApplyPageWork(resumed, false);
+        std::this_thread::sleep_for(2s);
+    }
+    state.counters["live_tiles"] = live;
+    state.counters["paused_sessions"] = static_cast<double>(sessions.size()) - live;
+    state.counters["core_pct_page_live"] = 100.0 * liveShare;
+    state.counters["core_pct_all_paused"] = 100.0 * pausedShare;
+    state.counters["core_pct_per_live_tile"] = live > 0 ? 100.0 * (liveShare - pausedShare) / live : 0;
+    state.counters["pictures_per_s"] = static_cast<double>(livePictures) / 5.0;
+    for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
+    for (auto& view : views) view->SetSession(nullptr);
+}
+
+BENCHMARK(BM_LiveTileCoreShare)->ArgName("live")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include "account/tests/signin_test_env.h"
 #include "core/user_data.h"
+#include "devices/batch_start_form.h"
 #include "devices/device_messages.h"
 #include "main/group_list_menu.h"
 #include "os/clipboard.h"
@@ -274,13 +275,20 @@ TEST_F(BatchCommandsTest, CopiedDeviceNumbersGoToTheClipboard) {
     EXPECT_EQ(clipboard->text(), Pad("HW-DEV-0010")->instanceId);
 }
 
-TEST_F(BatchCommandsTest, TheMenuOpensTheOneKeyWindowAndMovesTheTickedPhones) {
+TEST_F(BatchCommandsTest, TheMenuOpensItsWindowsAndMovesTheTickedPhones) {
     Tick({"BD-DEV-0005", "BD-DEV-0008"});
     Choose(L"menu_batch_renew");
     auto* oneKey = Registered(L"oneKeyNewPadForm");
     ASSERT_NE(oneKey, nullptr);
     Choose(L"menu_batch_renew");
     EXPECT_EQ(Registered(L"oneKeyNewPadForm"), oneKey) << "found, not opened twice";
+
+    // Without a phone window to hand it to, the batch app window lists the first ticked phone.
+    Choose(L"menu_batch_start");
+    DrainNet();
+    auto* apps = dynamic_cast<BatchStartForm*>(Registered(L"BatchStartForm"));
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->currentCode(), "BD-DEV-0005");
 
     ASSERT_TRUE(driver->Click(main, L"btn_batch"));
     ASSERT_TRUE(driver->Hover(driver->OpenMenu(), L"menu_batch_group"));

@@ -18,11 +18,13 @@ using namespace main_form_parts;
 
 namespace {
 
-constexpr const wchar_t* kRebootText = L"重启云手机能够完全关闭后台进程，恢复云手机运行的速度。重启期间云手机将无法控制。";
+constexpr const wchar_t* kRebootText =
+    L"重启云手机能够完全关闭后台进程，恢复云手机运行的速度。重启期间云手机将无法控制。";
 constexpr const wchar_t* kResetText =
     L"恢复出厂设置将清除云手机内所有数据，请谨慎使用，恢复出厂设置期间云手机将无法操作。";
 constexpr const wchar_t* kChangeText =
-    L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后数据被清空无法找回）";
+    L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后数据被清空无法找回"
+    L"）";
 
 // The group sub-menu goes with the batch menu that opened it.
 class BatchMenu : public nim_comp::CMenuWnd {
@@ -104,17 +106,15 @@ void MainForm::ShowBatchMenu() {
 }
 
 void MainForm::ConfirmBatchRestart(bool reset) {
-    OpenMsgBox(
-        GetHWND(),
-        ToWeakCallback([this, reset](MsgBoxResult result) {
-            if (result != MB_YES) return;
-            if (reset) {
-                ResetPads("");
-            } else {
-                RebootPads("");
-            }
-        }),
-        reset ? kResetText : kRebootText, L"系统提示", L"确定", false, L"取消", false);
+    OpenMsgBox(GetHWND(), ToWeakCallback([this, reset](MsgBoxResult result) {
+                   if (result != MB_YES) return;
+                   if (reset) {
+                       ResetPads("");
+                   } else {
+                       RebootPads("");
+                   }
+               }),
+               reset ? kResetText : kRebootText, L"系统提示", L"确定", false, L"取消", false);
 }
 
 void MainForm::ConfirmChange(const PadStats& stats) {
@@ -123,12 +123,10 @@ void MainForm::ConfirmChange(const PadStats& stats) {
         return;
     }
     const std::int64_t id = stats.firstId;
-    OpenMsgBox(
-        GetHWND(),
-        ToWeakCallback([this, id](MsgBoxResult result) {
-            if (result == MB_YES) ChangeInstance(id);
-        }),
-        kChangeText, L"系统提示", L"确定", false, L"取消", false);
+    OpenMsgBox(GetHWND(), ToWeakCallback([this, id](MsgBoxResult result) {
+                   if (result == MB_YES) ChangeInstance(id);
+               }),
+               kChangeText, L"系统提示", L"确定", false, L"取消", false);
 }
 
 void MainForm::OpenBatchApps(const PadStats& stats) {

@@ -128,8 +128,8 @@ TEST_F(BatchCommandsTest, AFaultyTickedPhoneBlocksTheCommandsThatNeedAWorkingPho
         const wchar_t* entry;
         bool blocked;
     } cases[] = {
-        {L"menu_batch_reboot", true}, {L"menu_batch_reset", true},   {L"menu_batch_upload", true},
-        {L"menu_batch_renew", true},  {L"menu_batch_start", true},   {L"menu_batch_change", false},
+        {L"menu_batch_reboot", true},    {L"menu_batch_reset", true}, {L"menu_batch_upload", true},
+        {L"menu_batch_renew", true},     {L"menu_batch_start", true}, {L"menu_batch_change", false},
         {L"menu_batch_deviceID", false},
     };
     for (const auto& c : cases) {
@@ -157,9 +157,8 @@ TEST_F(BatchCommandsTest, RestartBodiesNameOnePhoneOrTheTickedInListOrder) {
     DrainNet();
     EXPECT_TRUE(Bodies("/app/command/reboot").empty()) << "取消 sends nothing";
     EXPECT_EQ(Bodies("/app/command/reset"),
-              std::vector<std::string>{"{\"instanceCodes\":[" + InListOrder({"HS-DEV-0009", "BD-DEV-0005",
-                                                                              "CPH-DEV-0002"}) +
-                                       "]}"});
+              std::vector<std::string>{"{\"instanceCodes\":[" +
+                                       InListOrder({"HS-DEV-0009", "BD-DEV-0005", "CPH-DEV-0002"}) + "]}"});
     main->RebootPads("HW-DEV-0010");  // one phone, ticked or not
     DrainNet();
     EXPECT_EQ(Bodies("/app/command/reboot"), std::vector<std::string>{R"({"instanceCodes":["HW-DEV-0010"]})"});
@@ -253,8 +252,9 @@ TEST_F(BatchCommandsTest, ChangeTakesOneTickedPhoneOnly) {
     EXPECT_EQ(Answer(true), L"每次只能选择一台云手机进行操作");
     Pad("BD-DEV-0008")->ticked = false;
     Choose(L"menu_batch_change");
-    EXPECT_EQ(Answer(true), L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后"
-                            L"数据被清空无法找回）");
+    EXPECT_EQ(Answer(true),
+              L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后"
+              L"数据被清空无法找回）");
     DrainNet();
     EXPECT_EQ(Sent("/app/instance/change/50005"), 1u);
     EXPECT_EQ(service.requests_to("/api/app/instance/change/50005")[0].body, "");

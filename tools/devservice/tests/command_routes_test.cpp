@@ -45,8 +45,7 @@ TEST_F(CommandRoutesTest, OnlyTheAccountsPhonesAndTheKnownBodiesAreTaken) {
         {"/app/command/reset", R"({"instanceCodes":[]})", 400},
         {"/app/command/reboot", R"({"instanceCodes":"CPH-DEV-0001"})", 400},
         {"/app/command/reboot", R"({"ids":[50001]})", 400},
-        {"/app/command/newPad", R"({"ids":[50005],"brand":"HUAWEI","model":"Mate 40","manufacturer":"HUAWEI"})",
-         200},
+        {"/app/command/newPad", R"({"ids":[50005],"brand":"HUAWEI","model":"Mate 40","manufacturer":"HUAWEI"})", 200},
         {"/app/command/newPad", R"({"ids":[50005]})", 200},
         {"/app/command/newPad", R"({"ids":[50005],"flag":1})", 200},
         {"/app/command/newPad", R"({"ids":[50005],"flag":2})", 400},
@@ -73,7 +72,7 @@ TEST_F(CommandRoutesTest, ARestartingPhoneRefusesAuthThenPlaysAgain) {
         Channel before = OpenPlaying();
         const auto restarted = std::chrono::steady_clock::now();
         ASSERT_EQ(Post(path, path == std::string("/app/command/reboot") ? R"({"instanceCodes":["CPH-DEV-0001"]})"
-                                                                         : R"({"ids":[50001],"flag":1})"),
+                                                                        : R"({"ids":[50001],"flag":1})"),
                   200);
         // The phone is down from some moment between the two readings for the restart time.
         const auto answered = std::chrono::steady_clock::now();

@@ -29,6 +29,8 @@ class ActivityPromoter;
 class SignForm;
 class MainSettingHost;
 class GroupBuyingBox;
+struct NewPadRequest;
+struct PadStats;
 
 namespace ui {
 class Control;
@@ -182,6 +184,29 @@ public:
 
     void ShowFaultyNotice(const std::wstring& name);
 
+    // Batch commands (batch_menu.cpp, batch_commands.cpp). An empty instance code means
+    // every ticked phone, in list order.
+    // The batch menu at the cursor ("btn_batch"); nothing but a notice while none is ticked.
+    void ShowBatchMenu();
+    // Restarts or factory-resets the phones; after the service took the command their tiles
+    // read a status text: in-house phones until kStatusClearMs, kind-2 phones until a check
+    // (every kStatusCheckMs, at most kStatusChecks times) finds them playing again, each
+    // batch checked on its own.
+    void RebootPads(const std::string& instanceCode);
+    void ResetPads(const std::string& instanceCode);
+    // The one-key new-phone command for the ticked phones (message 3072).
+    void RequestNewPad(const NewPadRequest& request);
+    // Swaps a faulty phone (by its record id) for another one.
+    void ChangeInstance(std::int64_t padId);
+    // Puts the device numbers on the clipboard and says how many.
+    void CopyDeviceIds(const std::string& instanceCode);
+    // The group sub-menu beside `anchor`; a group chosen moves the phones there.
+    void ShowGroupMenu(const std::string& instanceCode, ui::Control* anchor);
+    void MoveToGroup(std::int64_t groupId, const std::string& instanceCode);
+    static constexpr int kStatusClearMs = 90000;
+    static constexpr int kStatusCheckMs = 10000;
+    static constexpr int kStatusChecks = 9;
+
     bool preview_mode() const { return preview_mode_; }
     int current_page() const { return current_page_; }
     int page_count() const { return page_count_; }
@@ -247,6 +272,13 @@ private:
     void ShowFromTray();
     // Opens a phone window as message 3056 does.
     void OpenPad(const std::string& instanceCode);
+    // The reboot and reset requests: `path` for `instanceCode` (or the ticked phones), then
+    // `statusText` on the tiles that show one.
+    void RestartPads(const char* path, const wchar_t* statusText, const std::string& instanceCode);
+    // The batch menu's entries that check the ticked phones first.
+    void ConfirmBatchRestart(bool reset);
+    void OpenBatchApps(const PadStats& stats);
+    void ConfirmChange(const PadStats& stats);
 
     const bool no_password_flag_;
     // Auto-reset; the net thread waits on it, the UI thread signals it once the windows of

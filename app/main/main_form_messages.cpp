@@ -19,6 +19,7 @@
 #include "core/user_settings.h"
 #include "handset/handset.h"
 #include "devices/auth_form.h"
+#include "devices/device_messages.h"
 #include "devices/rename_form.h"
 #include "devices/upload_form.h"
 #include "main/device_item.h"
@@ -148,6 +149,9 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             break;
         case WM_OPEN_BATCH_START:
             OpenBatchStartWindow(text());
+            break;
+        case WM_MAIN_NEW_PAD:
+            if (const auto* request = reinterpret_cast<const NewPadRequest*>(wparam)) RequestNewPad(*request);
             break;
         case WM_MAIN_SET_INT_SETTING:
             StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam));

@@ -58,6 +58,8 @@ void MainForm::BindWindowOpeners() {
     click(L"btn_group", [this] { ShowGroupCreateForm(GetHWND()); });
     click(L"btn_setting", [this] { OpenSettingWindow(); });
     click(L"btn_align_window", [this] { AlignPadWindows(); });
+    // The batch menu opens the one-key new-phone window among its entries.
+    click(L"btn_batch", [this] { ShowBatchMenu(); });
 
     // A phone window's tool bar: the paste board pastes through the window itself (bound
     // weakly, so a paste after it closed does nothing); the upload window is modal over it.

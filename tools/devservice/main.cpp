@@ -189,12 +189,14 @@ int main(int argc, char** argv) {
             service.Stop();
             return 1;
         }
+        for (size_t i = 0; i < line_phones.lines().size(); ++i) service.commands().AttachPhone(&line_phones.server(i));
         for (const auto& line : line_phones.lines())
             std::printf("devservice: line %s (%s) of %s at %s\n", line.isp_code.c_str(), line.label.c_str(),
                         instances[0].c_str(), line.url.c_str());
     }
     std::fflush(stdout);
     while (!g_stop) pause();
+    for (size_t i = 0; i < line_phones.lines().size(); ++i) service.commands().DetachPhone(&line_phones.server(i));
     line_phones.Stop();
     service.Stop();
     return 0;

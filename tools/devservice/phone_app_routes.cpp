@@ -55,7 +55,6 @@ bool PhoneAppRoutes::Serves(const std::string& api_path) {
         "/app/instance/file",
         "/app/instance/file/list",
         "/admin/app/instance/phoneModelList",
-        "/app/command/newPad",
     };
     return IsAppCommand(api_path) || std::find(std::begin(kRoutes), std::end(kRoutes), api_path) != std::end(kRoutes);
 }
@@ -73,11 +72,7 @@ ApiAnswer PhoneAppRoutes::Handle(const std::string& api_path, const std::string&
     if (IsAppCommand(api_path)) return AppCommand(*owner, api_path, body);
     if (api_path == "/app/upload/getFileMd5") return FileMd5(body);
     if (api_path == "/app/instance/file") return RegisterFile(*owner, body);
-    if (api_path == "/app/instance/file/list") return FileList(*owner, body);
-    // The new-phone command: the request log keeps it; the phones must be the account's.
-    auto root = ObjectBody(body);
-    if (!root || !(*root)["ids"].isArray() || (*root)["ids"].empty()) return Refuse(500, "请选择设备");
-    return ApiAnswer{};
+    return FileList(*owner, body);
 }
 
 void PhoneAppRoutes::ListThroughTask(const std::string& instanceCode, int notReadyPolls) {

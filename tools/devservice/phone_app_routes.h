@@ -16,8 +16,7 @@ namespace devservice {
 
 // The routes that act on the apps and files of an account's phones: the app lists with
 // their asynchronous listing tasks, starting, stopping and uninstalling apps, files pushed
-// to phones with their history, the known-file check by MD5, the phone-model list and the
-// new-phone command. Every phone named must belong to the signed-in account.
+// to phones with their history, the known-file check by MD5 and the phone-model list. Every phone named must belong to the signed-in account.
 // Thread-safe: requests arrive on the HTTP server's worker threads.
 class PhoneAppRoutes {
 public:

@@ -199,6 +199,11 @@ struct PhoneServer::Impl final : phone::ServerContext {
         return Take(play_refusals);
     }
     bool echo_delay() const override { return echo; }
+    bool Restarting(const std::string& instance_no) const override {
+        std::lock_guard l(mu);
+        const auto until = down_until.find(instance_no);
+        return until != down_until.end() && std::chrono::steady_clock::now() < until->second;
+    }
 
     phone::CaptureDecoder& Capture(const std::string& instance_no) {
         std::lock_guard l(mu);
@@ -269,6 +274,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
     std::map<std::string, std::shared_ptr<phone::PhoneDevice>> devices;
     std::map<std::string, std::unique_ptr<phone::CaptureDecoder>> captures;  // never dropped: handed out by reference
     std::deque<std::pair<int, std::string>> auth_refusals, play_refusals;
+    std::map<std::string, std::chrono::steady_clock::time_point> down_until;  // restarting instances
     std::atomic<bool> echo{true};
     std::atomic<int> accepted{0};
     std::atomic<int> open{0};
@@ -456,6 +462,28 @@ void PhoneServer::SendMalformed(PhoneMalformed kind) {
     impl_->RunOnIo([&] {
         impl_->ForEachSession([&](phone::Session& s) {
             if (s.authenticated()) s.Write(message, binary);
+        });
+    });
+}
+
+void PhoneServer::Restart(const std::string& instance_no, std::chrono::milliseconds down, bool wipe) {
+    {
+        std::lock_guard l(impl_->mu);
+        impl_->down_until[instance_no] = std::chrono::steady_clock::now() + down;
+    }
+    if (wipe) {
+        WithDevice(instance_no, [](phone::PhoneDevice& device) {
+            // What the phone was given is gone; what it streams stays until the next play.
+            PhoneScreen fresh;
+            fresh.video = device.screen.video;
+            fresh.tag = device.screen.tag;
+            fresh.instance = device.screen.instance;
+            device.screen = std::move(fresh);
+        });
+    }
+    impl_->RunOnIo([&] {
+        impl_->ForEachSession([&](phone::Session& s) {
+            if (s.instance_no() == instance_no) s.Cut();
         });
     });
 }

@@ -112,6 +112,9 @@ void Session::HandleAuth(const PhoneInput& in) {
         in.session_id.empty() ? std::nullopt : server_.sdk().FindSession(in.session_id);
     if (auto refusal = server_.TakeAuthRefusal()) {
         std::tie(code, text) = *refusal;
+    } else if (server_.Restarting(instance)) {
+        code = sdk_code::kInstanceOffline;
+        text = "云手机重启中";
     } else if (!session) {
         code = sdk_code::kUnknownSession;
         text = "会话不存在";

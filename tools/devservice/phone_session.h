@@ -30,6 +30,8 @@ public:
     virtual std::optional<std::pair<int, std::string>> TakeAuthRefusal() = 0;
     virtual std::optional<std::pair<int, std::string>> TakePlayRefusal() = 0;
     virtual bool echo_delay() const = 0;
+    // Whether the instance is restarting now and refuses to authenticate.
+    virtual bool Restarting(const std::string& instance_no) const = 0;
 
 protected:
     ~ServerContext() = default;

@@ -134,6 +134,7 @@ bool Service::Start() {
             return false;
         }
         sdk_.SetDefaultPhoneEndpoint(phone_->endpoint());
+        commands_.AttachPhone(phone_.get());
     }
     {
         std::lock_guard l(mu_);
@@ -170,7 +171,10 @@ bool Service::StartStorage() {
 }
 
 void Service::Stop() {
-    if (phone_) phone_->Stop();
+    if (phone_) {
+        commands_.DetachPhone(phone_.get());
+        phone_->Stop();
+    }
     if (thread_.joinable()) {
         {
             std::lock_guard l(mu_);
@@ -267,6 +271,16 @@ std::optional<PhoneAppRoutes::Owner> Service::OwnerOfToken(const std::string& to
         owner.phones[phone["instanceCode"].asString()] = phone["instanceName"].asString();
     }
     return owner;
+}
+
+std::optional<std::vector<CommandRoutes::Phone>> Service::PhonesOfToken(const std::string& token) {
+    auto list = accounts_.Handle("/app/instance/list", "GET", token, "");
+    if (!list || !list->data.isArray()) return std::nullopt;
+    std::vector<CommandRoutes::Phone> phones;
+    for (const Json::Value& phone : list->data) {
+        phones.push_back({phone["id"].asInt64(), phone["instanceCode"].asString(), phone["channelCode"].asString()});
+    }
+    return phones;
 }
 
 std::string Service::StoredUrlOfMd5(const std::string& md5) const {
@@ -441,6 +455,12 @@ void Service::HandleApi(const std::string& api_path, const httplib::Request& req
     if (auto answer = accounts_.Handle(api_path, req.method, token, req.body)) {
         res.status = answer->status;
         SendEnvelope(res, answer->code, answer->msg, answer->data);
+        return;
+    }
+    if (CommandRoutes::Serves(api_path)) {
+        ApiAnswer answer = commands_.Handle(api_path, req.method, token, req.body);
+        res.status = answer.status;
+        SendEnvelope(res, answer.code, answer.msg, answer.data);
         return;
     }
     if (PhoneAppRoutes::Serves(api_path)) {

@@ -15,6 +15,7 @@
 #include <json/json.h>
 
 #include "devservice/accounts.h"
+#include "devservice/command_routes.h"
 #include "devservice/phone_app_routes.h"
 #include "devservice/screenshot_routes.h"
 #include "devservice/phone_server.h"
@@ -160,9 +161,11 @@ public:
     AccountService& accounts() { return accounts_; }
     // The shop: catalogue, orders and their payment, activation and redemption codes.
     ShopService& shop() { return shop_; }
-    // The apps and files of the accounts' phones, the phone models and the new-phone command.
+    // The apps and files of the accounts' phones and the phone models.
     PhoneAppRoutes& apps() { return apps_; }
     ScreenshotRoutes& screenshots() { return screenshots_; }
+    // Reboot, factory reset and the new-phone command, which restart in-house phones.
+    CommandRoutes& commands() { return commands_; }
     // The emulated phone; null unless Options::phone was set and the service started.
     PhoneServer* phone() { return phone_.get(); }
     // The promotion and content routes and pages (reminder, sign-in, flash sale, articles,
@@ -181,6 +184,7 @@ private:
     void HandleStorage(const httplib::Request& req, httplib::Response& res);
     bool LoadData();
     std::optional<PhoneAppRoutes::Owner> OwnerOfToken(const std::string& token);
+    std::optional<std::vector<CommandRoutes::Phone>> PhonesOfToken(const std::string& token);
     std::string StoredUrlOfMd5(const std::string& md5) const;
     std::optional<std::string> Md5OfStoredUrl(const std::string& url) const;
     // Starts the storage listener of Options::storage_port.
@@ -208,6 +212,7 @@ private:
     AccountService accounts_;
     ShopService shop_{accounts_};
     PhoneAppRoutes apps_;
+    CommandRoutes commands_{[this](const std::string& token) { return PhonesOfToken(token); }};
     ScreenshotRoutes screenshots_;
     PromoRoutes promo_{accounts_};
     WelfareRoutes welfare_{accounts_};

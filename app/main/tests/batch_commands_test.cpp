@@ -1,0 +1,304 @@
+// The batch menu and the commands it sends, on the program's skin against the stand-in,
+// with the test clock: the checks, the bodies as the service received them, the status
+// texts of the restarted phones and the copied device numbers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "account/tests/signin_test_env.h"
+#include "core/user_data.h"
+#include "devices/batch_start_form.h"
+#include "devices/device_messages.h"
+#include "main/group_list_menu.h"
+#include "os/clipboard.h"
+#include "pad/pad_control.h"
+#include "ui/comp/menu_wnd.h"
+#include "ui/core/clipboard.h"
+#include "ui_ext/desktop_clipboard.h"
+
+namespace {
+
+using namespace signin_test;
+
+constexpr const char* kFaulty = "CPH-DEV-0004";  // "云手机4", faulty in the demo data
+constexpr const wchar_t* kFaultyNotice = L"云手机【云手机4】出现故障，请先更换一台！";
+constexpr const wchar_t* kRebooting = L"云手机重启中...";
+
+// A phone's session that only records what the batch commands do to it: Start counts, and
+// the test says whether the phone plays.
+class RecordingSession : public PadControl {
+public:
+    using PadControl::PadControl;
+    void Start(bool keepFlags) override {
+        ++starts;
+        EXPECT_TRUE(keepFlags);
+    }
+    void SetPlaying(bool playing) { state_.store(playing ? kPadPlaying : kPadStopped); }
+    int starts = 0;
+};
+
+class BatchCommandsTest : public SignInTest {
+protected:
+    void SetUp() override {
+        SignInTest::SetUp();
+        if (HasFatalFailure()) return;
+        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
+        UserRecord user;
+        user.id = 10001;
+        user.phoneNumber = kDemo;
+        user.token = service.accounts().IssueToken(kDemo);
+        ConfigManager::GetInstance().SetUserRecord(user);
+        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        UserData::ResetInstanceForTesting();
+        ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(clipboard));
+        main = ShowMainForm(false);
+        DrainNet();
+        DrainNet();
+        ASSERT_NE(main, nullptr);
+        for (auto& [code, pad] : UserData::GetInstance().padInfos) pad->ticked = false;
+        service.ClearRequests();
+    }
+    void TearDown() override {
+        ui::SetClipboard(nullptr);
+        SignInTest::TearDown();
+        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
+    }
+
+    static std::shared_ptr<PadInfo> Pad(const std::string& code) { return UserData::GetInstance().padInfos.at(code); }
+    static void Tick(std::initializer_list<const char*> codes) {
+        for (const char* code : codes) Pad(code)->ticked = true;
+    }
+    // The phone's session replaced by a recording one.
+    static std::shared_ptr<RecordingSession> Record(const std::string& code) {
+        auto session = std::make_shared<RecordingSession>(Pad(code));
+        UserData::GetInstance().sessions[code] = session;
+        return session;
+    }
+    // Opens the batch menu and clicks one of its entries.
+    void Choose(const wchar_t* entry) {
+        ASSERT_TRUE(driver->Click(main, L"btn_batch"));
+        ASSERT_NE(driver->OpenMenu(), nullptr);
+        ASSERT_TRUE(driver->Click(driver->OpenMenu(), entry)) << entry;
+        driver->RunUntilIdle();
+    }
+    // The open box's text, answered yes or no (a notice only has yes); empty when none is open.
+    std::wstring Answer(bool yes) {
+        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+        if (boxes.empty()) return L"";
+        std::wstring text = boxes[0]->GetContent()->GetText();
+        ui::Button* no = boxes[0]->GetNoButton();
+        (yes || !no->IsVisible() ? boxes[0]->GetYesButton() : no)->Activate();
+        driver->RunUntilIdle();
+        return text;
+    }
+    std::vector<std::string> Bodies(const std::string& path) {
+        std::vector<std::string> bodies;
+        for (const auto& r : service.requests_to("/api" + path)) bodies.push_back(r.body);
+        return bodies;
+    }
+    // The ticked codes as the list orders them, as a JSON array's members.
+    static std::string InListOrder(std::initializer_list<const char*> codes) {
+        std::string out;
+        for (const std::string& code : UserData::GetInstance().orderedCodes) {
+            if (std::find(codes.begin(), codes.end(), code) == codes.end()) continue;
+            out += (out.empty() ? "\"" : ",\"") + code + "\"";
+        }
+        return out;
+    }
+    void Advance(int ms) {
+        driver->Advance(std::chrono::milliseconds(ms));
+        driver->RunUntilIdle();
+    }
+
+    std::shared_ptr<os::RecordingClipboard> clipboard = std::make_shared<os::RecordingClipboard>();
+    MainForm* main = nullptr;
+};
+
+TEST_F(BatchCommandsTest, NothingTickedShowsOnlyTheNotice) {
+    ASSERT_TRUE(driver->Click(main, L"btn_batch"));
+    EXPECT_EQ(driver->OpenMenu(), nullptr);
+    EXPECT_EQ(TakeBox().first, L"请先勾选云手机再进行操作");
+}
+
+TEST_F(BatchCommandsTest, AFaultyTickedPhoneBlocksTheCommandsThatNeedAWorkingPhone) {
+    Tick({kFaulty, "BD-DEV-0005"});
+    const struct {
+        const wchar_t* entry;
+        bool blocked;
+    } cases[] = {
+        {L"menu_batch_reboot", true},    {L"menu_batch_reset", true}, {L"menu_batch_upload", true},
+        {L"menu_batch_renew", true},     {L"menu_batch_start", true}, {L"menu_batch_change", false},
+        {L"menu_batch_deviceID", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Choose(c.entry);
+        const std::wstring shown = Answer(false);
+        EXPECT_EQ(shown == kFaultyNotice, c.blocked) << shown;
+    }
+    // Moving is not checked either: pointing at the entry opens the groups.
+    ASSERT_TRUE(driver->Click(main, L"btn_batch"));
+    ASSERT_TRUE(driver->Hover(driver->OpenMenu(), L"menu_batch_group"));
+    EXPECT_NE(FindGroupListMenu(), nullptr);
+    EXPECT_TRUE(OpenBoxes().empty());
+    // Nothing blocked reached the service or opened a window.
+    EXPECT_EQ(Sent("/app/command/reboot") + Sent("/app/command/reset"), 0u);
+    EXPECT_EQ(Registered(L"oneKeyNewPadForm"), nullptr);
+}
+
+TEST_F(BatchCommandsTest, RestartBodiesNameOnePhoneOrTheTickedInListOrder) {
+    Tick({"HS-DEV-0009", "BD-DEV-0005", "CPH-DEV-0002"});
+    Choose(L"menu_batch_reboot");
+    EXPECT_EQ(Answer(false), L"重启云手机能够完全关闭后台进程，恢复云手机运行的速度。重启期间云手机将无法控制。");
+    Choose(L"menu_batch_reset");
+    EXPECT_EQ(Answer(true), L"恢复出厂设置将清除云手机内所有数据，请谨慎使用，恢复出厂设置期间云手机将无法操作。");
+    DrainNet();
+    EXPECT_TRUE(Bodies("/app/command/reboot").empty()) << "取消 sends nothing";
+    EXPECT_EQ(Bodies("/app/command/reset"),
+              std::vector<std::string>{"{\"instanceCodes\":[" +
+                                       InListOrder({"HS-DEV-0009", "BD-DEV-0005", "CPH-DEV-0002"}) + "]}"});
+    main->RebootPads("HW-DEV-0010");  // one phone, ticked or not
+    DrainNet();
+    EXPECT_EQ(Bodies("/app/command/reboot"), std::vector<std::string>{R"({"instanceCodes":["HW-DEV-0010"]})"});
+}
+
+TEST_F(BatchCommandsTest, NewPadBodiesFollowTheMode) {
+    Tick({"BD-DEV-0005", "CPH-DEV-0001"});
+    Record("CPH-DEV-0001");
+    Record("BD-DEV-0005");
+    const std::string ids = Pad("CPH-DEV-0001")->id < Pad("BD-DEV-0005")->id ? "[50001,50005]" : "[50005,50001]";
+    ASSERT_EQ(InListOrder({"CPH-DEV-0001", "BD-DEV-0005"}).substr(1, 12), "CPH-DEV-0001") << "list order is by id";
+    for (int mode : {0, 1, 2, 3, -1}) {
+        NewPadRequest request{mode, "HUAWEI", "Mate 40"};
+        ui::SendMessage(main->GetHWND(), WM_MAIN_NEW_PAD, reinterpret_cast<ui::WPARAM>(&request), 0);
+    }
+    DrainNet();
+    EXPECT_EQ(Bodies("/app/command/newPad"),
+              (std::vector<std::string>{
+                  R"({"brand":"HUAWEI","ids":)" + ids + R"(,"manufacturer":"HUAWEI","model":"Mate 40"})",
+                  R"({"ids":)" + ids + "}",
+                  R"({"flag":1,"ids":)" + ids + "}",
+              }));
+    // The in-house phone's tile says so.
+    EXPECT_EQ(Pad("CPH-DEV-0001")->statusText, L"更换型号中...");
+    EXPECT_EQ(Pad("BD-DEV-0005")->statusText, L"");
+}
+
+TEST_F(BatchCommandsTest, StatusTextsFollowTheSupplierKind) {
+    Tick({"BD-DEV-0005", "CPH-DEV-0001", "HS-DEV-0006"});
+    auto kind0 = Record("BD-DEV-0005");
+    auto inHouse = Record("CPH-DEV-0001");
+    auto kind2 = Record("HS-DEV-0006");
+    main->RebootPads("");
+    DrainNet();
+    EXPECT_FALSE(kind0->HasStatusText());
+    EXPECT_EQ(Pad("CPH-DEV-0001")->statusText, kRebooting);
+    EXPECT_TRUE(inHouse->HasStatusText());
+    EXPECT_EQ(Pad("HS-DEV-0006")->statusText, kRebooting);
+
+    Advance(MainForm::kStatusCheckMs);
+    EXPECT_EQ(kind2->starts, 1) << "not playing yet: started again";
+    EXPECT_TRUE(kind2->HasStatusText());
+    kind2->SetPlaying(true);
+    Advance(MainForm::kStatusCheckMs);
+    EXPECT_FALSE(kind2->HasStatusText()) << "playing: the text goes";
+    EXPECT_EQ(kind2->starts, 1);
+    EXPECT_EQ(inHouse->starts, 0);
+    EXPECT_EQ(kind0->starts, 0);
+
+    Advance(MainForm::kStatusClearMs - 2 * MainForm::kStatusCheckMs - 1);
+    EXPECT_TRUE(inHouse->HasStatusText());
+    Advance(1);
+    EXPECT_FALSE(inHouse->HasStatusText()) << "cleared at 90 s";
+}
+
+TEST_F(BatchCommandsTest, EachBatchIsCheckedOnItsOwnAtMostNineTimes) {
+    auto first = Record("HS-DEV-0006");
+    auto second = Record("HS-DEV-0009");
+    main->RebootPads("HS-DEV-0006");
+    DrainNet();
+    Advance(MainForm::kStatusCheckMs / 2);
+    main->ResetPads("HS-DEV-0009");
+    DrainNet();
+    EXPECT_EQ(Pad("HS-DEV-0009")->statusText, L"恢复出厂设置中...");
+
+    // The first phone plays after its first check: its batch ends, the second goes on.
+    Advance(MainForm::kStatusCheckMs / 2);
+    EXPECT_EQ(first->starts, 1);
+    first->SetPlaying(true);
+    Advance(MainForm::kStatusCheckMs);
+    EXPECT_FALSE(first->HasStatusText());
+    for (int i = 0; i < 12; ++i) Advance(MainForm::kStatusCheckMs);
+    EXPECT_EQ(second->starts, MainForm::kStatusChecks) << "never playing: started at every check, nine in all";
+    EXPECT_EQ(first->starts, 1);
+    EXPECT_TRUE(second->HasStatusText());
+}
+
+TEST_F(BatchCommandsTest, AFailedCallLeavesNoStatusText) {
+    auto kind2 = Record("HS-DEV-0006");
+    service.InjectFailure("/app/command/reboot", devservice::Failure::ServiceCode(500, "设备不存在"));
+    main->RebootPads("HS-DEV-0006");
+    DrainNet();
+    EXPECT_FALSE(kind2->HasStatusText());
+    Advance(MainForm::kStatusCheckMs * 2);
+    EXPECT_EQ(kind2->starts, 0);
+}
+
+TEST_F(BatchCommandsTest, ChangeTakesOneTickedPhoneOnly) {
+    Tick({"BD-DEV-0005", "BD-DEV-0008"});
+    Choose(L"menu_batch_change");
+    EXPECT_EQ(Answer(true), L"每次只能选择一台云手机进行操作");
+    Pad("BD-DEV-0008")->ticked = false;
+    Choose(L"menu_batch_change");
+    EXPECT_EQ(Answer(true),
+              L"将为您随机更换一台云手机，云手机内数据将自动清空，是否确定更换？（注：更换操作不可逆，确定之后"
+              L"数据被清空无法找回）");
+    DrainNet();
+    EXPECT_EQ(Sent("/app/instance/change/50005"), 1u);
+    EXPECT_EQ(service.requests_to("/api/app/instance/change/50005")[0].body, "");
+}
+
+TEST_F(BatchCommandsTest, CopiedDeviceNumbersGoToTheClipboard) {
+    Tick({"BD-DEV-0008", "CPH-DEV-0001", "HS-DEV-0006"});
+    Choose(L"menu_batch_deviceID");
+    EXPECT_EQ(Answer(true), L"已复制3个设备ID到剪切板");
+    std::string expected;
+    for (const std::string& code : UserData::GetInstance().orderedCodes)
+        if (Pad(code)->ticked) expected += Pad(code)->instanceId + "\n";
+    EXPECT_EQ(clipboard->text(), expected);
+    EXPECT_EQ(clipboard->set_count(), 1);
+
+    main->CopyDeviceIds("HW-DEV-0010");
+    EXPECT_EQ(Answer(true), L"已复制1个设备ID到剪切板");
+    EXPECT_EQ(clipboard->text(), Pad("HW-DEV-0010")->instanceId);
+}
+
+TEST_F(BatchCommandsTest, TheMenuOpensItsWindowsAndMovesTheTickedPhones) {
+    Tick({"BD-DEV-0005", "BD-DEV-0008"});
+    Choose(L"menu_batch_renew");
+    auto* oneKey = Registered(L"oneKeyNewPadForm");
+    ASSERT_NE(oneKey, nullptr);
+    Choose(L"menu_batch_renew");
+    EXPECT_EQ(Registered(L"oneKeyNewPadForm"), oneKey) << "found, not opened twice";
+
+    // Without a phone window to hand it to, the batch app window lists the first ticked phone.
+    Choose(L"menu_batch_start");
+    DrainNet();
+    auto* apps = dynamic_cast<BatchStartForm*>(Registered(L"BatchStartForm"));
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(apps->currentCode(), "BD-DEV-0005");
+
+    ASSERT_TRUE(driver->Click(main, L"btn_batch"));
+    ASSERT_TRUE(driver->Hover(driver->OpenMenu(), L"menu_batch_group"));
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    ASSERT_NE(groups, nullptr);
+    ASSERT_TRUE(driver->Click(groups, L"menu_element"));
+    DrainNet();
+    const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
+    EXPECT_EQ(Bodies("/app/group/move/instance"),
+              std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
+}
+
+}  // namespace

@@ -368,11 +368,13 @@ TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {
 }
 
 // A deletion sends what is queued before the close, also when the service stops right
-// behind it: a session's last messages go out, then its channel closes, then the service.
+// behind it (a session's last messages go out, then its channel closes, then the service)
+// or when the handle is released at once.
 TEST_F(SocklineTest, AGracefulCloseSendsEveryQueuedMessageFirst) {
+    enum class After { kNothing, kStop, kRelease };
     PyPeer peer;
-    for (bool stopBehind : {false, true}) {
-        SCOPED_TRACE(stopBehind);
+    for (After after : {After::kNothing, After::kStop, After::kRelease}) {
+        SCOPED_TRACE(static_cast<int>(after));
         rec = std::make_shared<Recorder>();
         StartService({});
         auto h = Connect(peer.Url("ws", "/sink"));
@@ -380,17 +382,37 @@ TEST_F(SocklineTest, AGracefulCloseSendsEveryQueuedMessageFirst) {
         for (int i = 0; i < 8; ++i)
             ASSERT_EQ(h->Send(Buffer(std::string(256 << 10, 'k')), sockline::kFrameBinary, true), 0);
         ASSERT_EQ(svc->DelWebsocket(h), 0);
-        if (stopBehind) {
+        if (after == After::kStop) {
             svc->Stop();
             ASSERT_EQ(svc->Start(), 0);
         }
-        ASSERT_TRUE(rec->WaitEvents(2));
-        EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+        if (after == After::kRelease) {
+            h.reset();  // nobody left to tell: no closed event
+        } else {
+            ASSERT_TRUE(rec->WaitEvents(2));
+            EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+        }
 
         auto ask = Connect(peer.Url("ws", "/sunk"));
         ASSERT_TRUE(rec->WaitMessages(1, 8000ms));
         EXPECT_EQ(rec->messages()[0].data, "8 2097152");
     }
+}
+
+// A released handle's connection leaves the service, so its place can be taken again.
+TEST_F(SocklineTest, AReleasedHandleGivesUpItsConnectionPlace) {
+    StartService({}, 1);
+    PyPeer peer;
+    auto first = Connect(peer.Url("ws", "/echo"));
+    ASSERT_TRUE(rec->WaitEvents(1));
+    first.reset();
+    auto second = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(second->Init(peer.Url("ws", "/echo").c_str(), rec, 3000, 0), 0);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (svc->AddWebsocket(second) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(rec->WaitEvents(2));
+    EXPECT_EQ(rec->events()[1].first, sockline::kEventOpen);
 }
 
 // A peer that stops reading holds neither a closing connection nor the service stopping

@@ -19,8 +19,7 @@ class Service;
 // the service's callback thread; Send is the only entry from other threads.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
-            WebsocketHandle::Config cfg)
+    Session(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle, WebsocketHandle::Config cfg)
         : svc_(std::move(svc)), handle_(handle), key_(handle.get()), cfg_(std::move(cfg)) {}
     virtual ~Session() = default;
 

@@ -59,8 +59,7 @@ public:
         deadline_.expires_after(svc_->options().closeTimeout);
         deadline_.async_wait([self = Self()](error_code ec) {
             if (ec || self->finished_) return;
-            BASE_LOG(kLogTag, 40, "close of %s:%s timed out", self->cfg_.url.host.c_str(),
-                   self->cfg_.url.port.c_str());
+            BASE_LOG(kLogTag, 40, "close of %s:%s timed out", self->cfg_.url.host.c_str(), self->cfg_.url.port.c_str());
             self->Fail();
         });
         WriteNext();  // the close frame follows the last queued message

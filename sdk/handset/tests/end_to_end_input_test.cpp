@@ -89,8 +89,7 @@ TEST_F(EndToEndInputTest, TouchesThroughTheViewKeysTextAndClipboardArriveAsThePh
         if (in.type == msg::kInKeyboardReq) keys.push_back(in.ints);
     ASSERT_GE(keys.size(), 3u);
     std::sort(keys.begin() + 3, keys.end());
-    EXPECT_EQ(keys, (std::vector<std::vector<int64_t>>{
-                        {106, 1}, {105, 1}, {103, 1}, {103, 0}, {105, 0}, {106, 0}}));
+    EXPECT_EQ(keys, (std::vector<std::vector<int64_t>>{{106, 1}, {105, 1}, {103, 1}, {103, 0}, {105, 0}, {106, 0}}));
     framesink::RegisterFrameTarget(&windowObject, nullptr);
 }
 

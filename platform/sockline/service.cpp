@@ -61,14 +61,16 @@ void Service::Stop() {
 }
 
 void Service::Shutdown() {
-    std::map<WebsocketHandle*, std::shared_ptr<Session>> sessions;
+    std::map<const WebsocketHandle*, std::shared_ptr<Session>> sessions;
     std::map<TimerHandle*, TimerEntry> timers;
     {
         std::lock_guard l(mu_);
         sessions.swap(sessions_);
         timers.swap(timers_);
     }
-    for (auto& [h, s] : sessions) s->Abort();
+    // A deleted connection still sending its last messages finishes on its own, within
+    // its close limit; the thread runs until it has.
+    for (auto& [h, s] : sessions) s->Abandon();
     for (auto& [t, e] : timers) {
         e.timer->cancel();
         std::lock_guard l(t->mu_);

@@ -49,7 +49,7 @@ public:
         if (!tls_) tls_ = MakeTls(options_.caFile);
         return tls_;
     }
-    void Remove(WebsocketHandle* h, const Session* s) {
+    void Remove(const WebsocketHandle* h, const Session* s) {
         std::lock_guard l(mu_);
         auto it = sessions_.find(h);
         if (it != sessions_.end() && it->second.get() == s) sessions_.erase(it);
@@ -75,7 +75,7 @@ private:
 
     std::mutex mu_;
     bool running_ = false;
-    std::map<WebsocketHandle*, std::shared_ptr<Session>> sessions_;
+    std::map<const WebsocketHandle*, std::shared_ptr<Session>> sessions_;
     std::map<TimerHandle*, TimerEntry> timers_;
 };
 

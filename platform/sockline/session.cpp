@@ -31,9 +31,9 @@ void Session::Finish(int value) {
         queue_.clear();
         queued_bytes_ = 0;
     }
-    auto handle = handle_.lock();
     // Detach first, so that the closed callback may add the handle again.
-    svc_->Remove(handle.get(), this);
+    svc_->Remove(key_, this);
+    auto handle = handle_.lock();
     if (!handle) return;
     handle->Detach(this);
     if (auto notic = cfg_.notic.lock()) notic->OnWSStatus(handle, kEventClosed, value);

@@ -19,16 +19,21 @@ class Service;
 // the service's callback thread; Send is the only entry from other threads.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
-            WebsocketHandle::Config cfg)
-        : svc_(std::move(svc)), handle_(handle), cfg_(std::move(cfg)) {}
+    Session(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle, WebsocketHandle::Config cfg)
+        : svc_(std::move(svc)), handle_(handle), key_(handle.get()), cfg_(std::move(cfg)) {}
     virtual ~Session() = default;
 
     virtual void Start() = 0;
-    // A deletion: the closing handshake, then the closed event.
+    // A deletion: what is queued goes out, then the closing handshake, then the closed
+    // event; all within the close limit, after which the connection is dropped.
     virtual void Close() = 0;
-    // The service stops: drop the connection now, then the closed event.
+    // Drops the connection now, then the closed event.
     virtual void Abort() = 0;
+    // The service stops or the handle went away: a connection that is closing finishes
+    // its close (which is bounded); any other is dropped now.
+    void Abandon() {
+        if (!closing_) Abort();
+    }
     int Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool withHead);
     asio::io_context& io();
 
@@ -46,9 +51,10 @@ protected:
 
     std::shared_ptr<Service> svc_;
     std::weak_ptr<WebsocketHandle> handle_;
+    const WebsocketHandle* const key_;  // the service's key, valid after the handle is gone
     WebsocketHandle::Config cfg_;
     bool finished_ = false;
-    bool closing_ = false;
+    bool closing_ = false;  // callback thread only
     bool writing_ = false;  // callback thread only
 
     std::mutex qmu_;  // guards the fields below (Send runs on any thread)

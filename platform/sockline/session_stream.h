@@ -11,8 +11,7 @@
 
 namespace sockline::detail {
 
-// How long a closing handshake or an unanswered keep-alive ping may take.
-constexpr auto kCloseTimeout = std::chrono::seconds(5);
+// How long an unanswered keep-alive ping may take.
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
 
 // A session over plain TCP or TLS: the connection steps from name lookup to the
@@ -49,8 +48,21 @@ public:
     void Close() override {
         if (finished_ || closing_) return;
         closing_ = true;
+        {
+            // Nothing more is taken; what is already queued still goes out.
+            std::lock_guard l(qmu_);
+            open_ = false;
+        }
         if (!opened_) return Fail();
-        if (!writing_) StartClose();  // otherwise once the running write ends
+        // A peer that stops reading must not keep the connection, or a stopping service,
+        // waiting for ever.
+        deadline_.expires_after(svc_->options().closeTimeout);
+        deadline_.async_wait([self = Self()](error_code ec) {
+            if (ec || self->finished_) return;
+            BASE_LOG(kLogTag, 40, "close of %s:%s timed out", self->cfg_.url.host.c_str(), self->cfg_.url.port.c_str());
+            self->Fail();
+        });
+        WriteNext();  // the close frame follows the last queued message
     }
 
     void Abort() override { Fail(); }
@@ -119,7 +131,8 @@ private:
         // The connect deadline covers the upgrade; tcp_stream's own timer is not used.
         beast::get_lowest_layer(ws_).expires_never();
         ws::stream_base::timeout t{};
-        t.handshake_timeout = kCloseTimeout;
+        // Governs the closing handshake; the opening one is under the connect deadline.
+        t.handshake_timeout = svc_->options().closeTimeout;
         t.idle_timeout = kIdleTimeout;
         t.keep_alive_pings = true;
         ws_.set_option(t);
@@ -170,13 +183,15 @@ private:
     }
 
     void WriteNext() override {
-        if (finished_ || !opened_ || writing_) return;
-        if (closing_) return StartClose();
-        Outgoing next;
+        if (finished_ || !opened_ || writing_ || close_started_) return;
+        Outgoing next{};
         {
             std::lock_guard l(qmu_);
-            if (queue_.empty()) return;
-            next = queue_.front();
+            if (!queue_.empty()) next = queue_.front();
+        }
+        if (!next.buf) {
+            if (closing_) StartClose();  // everything queued before the deletion went out
+            return;
         }
         writing_ = true;
         ws_.binary(next.binary);

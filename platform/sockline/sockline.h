@@ -10,6 +10,7 @@
 // thread, so deleting a connection or stopping the service from inside a callback is
 // safe and never waits on the callback thread.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,7 +69,8 @@ public:
     // Queues one whole message (kFrameBinary or kFrameText) from any thread. With
     // withHead the buffer begins with GetSendDataBuffHeadLen() reserved bytes that are
     // not sent. The buffer is shared, not copied. 0 when queued; -1 when the connection
-    // is not open, the frame type is unknown or too much is already waiting.
+    // is not open (or already closing), the frame type is unknown or too much is
+    // already waiting.
     virtual int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) = 0;
 
     virtual ~IWebsocketHandleInterface() = default;
@@ -96,6 +98,9 @@ struct ServiceOptions {
     // PEM file of the certificate authorities wss peers are verified against; empty:
     // the system's default trust store.
     std::string caFile;
+    // How long a deleted connection may take to send what it had queued and exchange
+    // the close frames; after that it is dropped. Bounds Stop as well.
+    std::chrono::milliseconds closeTimeout{2000};
 };
 
 class SOCKLINE_API ISockline {
@@ -107,16 +112,20 @@ public:
     // Starts the callback thread. 0 on success; -1 when running (or called from the
     // callback thread of a Stop that has not finished).
     virtual int Start() = 0;
-    // Closes every connection (each reports kEventClosed on the callback thread),
-    // removes every timer and ends the callback thread. From another thread it returns
-    // once that is done; from the callback thread it returns at once. Start may follow.
+    // Drops every connection (each reports kEventClosed on the callback thread), except
+    // those already deleted, which finish their close within the close limit; removes
+    // every timer and ends the callback thread. From another thread it returns once that
+    // is done; from the callback thread it returns at once. Start may follow.
     virtual void Stop() = 0;
 
     // Starts connecting an initialised handle; the outcome comes as kEventOpen or
     // kEventClosed. -1 when the service is not running, the handle is not initialised
     // or still added, the connection limit is reached, or TLS cannot be set up.
     virtual int AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& handle) = 0;
-    // Closes the connection and removes it; kEventClosed follows. -1 when not added.
+    // Closes the connection and removes it; kEventClosed follows. What was queued before
+    // is sent first, then the close frames are exchanged, all within the close limit
+    // (ServiceOptions::closeTimeout); a handle released meanwhile does not cut this
+    // short. -1 when not added.
     virtual int DelWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& handle) = 0;
 
     // Arms a timer with its first delay. -1 when not running or already added.

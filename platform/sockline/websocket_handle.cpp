@@ -6,7 +6,7 @@
 namespace sockline::detail {
 
 WebsocketHandle::~WebsocketHandle() {
-    if (auto s = session_.lock()) asio::post(s->io(), [s] { s->Abort(); });
+    if (auto s = session_.lock()) asio::post(s->io(), [s] { s->Abandon(); });
 }
 
 int WebsocketHandle::Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> notic,

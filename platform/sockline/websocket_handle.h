@@ -15,7 +15,8 @@ class Session;
 class WebsocketHandle final : public IWebsocketHandleInterface,
                               public std::enable_shared_from_this<WebsocketHandle> {
 public:
-    // A connection whose handle is gone has nobody to report to: it is dropped.
+    // A connection whose handle is gone has nobody to report to: it is dropped, unless it
+    // was deleted and is still sending what was queued before its close.
     ~WebsocketHandle() override;
     int Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> notic, int connectTimeoutMs,
              int flags) override;

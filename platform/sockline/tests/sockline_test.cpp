@@ -367,6 +367,80 @@ TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {
     EXPECT_EQ(rec->messages()[0].data.size(), 1000u);
 }
 
+// A deletion sends what is queued before the close, also when the service stops right
+// behind it (a session's last messages go out, then its channel closes, then the service)
+// or when the handle is released at once.
+TEST_F(SocklineTest, AGracefulCloseSendsEveryQueuedMessageFirst) {
+    enum class After { kNothing, kStop, kRelease };
+    PyPeer peer;
+    for (After after : {After::kNothing, After::kStop, After::kRelease}) {
+        SCOPED_TRACE(static_cast<int>(after));
+        rec = std::make_shared<Recorder>();
+        StartService({});
+        auto h = Connect(peer.Url("ws", "/sink"));
+        ASSERT_TRUE(rec->WaitEvents(1));
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(h->Send(Buffer(std::string(256 << 10, 'k')), sockline::kFrameBinary, true), 0);
+        ASSERT_EQ(svc->DelWebsocket(h), 0);
+        if (after == After::kStop) {
+            svc->Stop();
+            ASSERT_EQ(svc->Start(), 0);
+        }
+        if (after == After::kRelease) {
+            h.reset();  // nobody left to tell: no closed event
+        } else {
+            ASSERT_TRUE(rec->WaitEvents(2));
+            EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+        }
+
+        auto ask = Connect(peer.Url("ws", "/sunk"));
+        ASSERT_TRUE(rec->WaitMessages(1, 8000ms));
+        EXPECT_EQ(rec->messages()[0].data, "8 2097152");
+    }
+}
+
+// A released handle's connection leaves the service, so its place can be taken again.
+TEST_F(SocklineTest, AReleasedHandleGivesUpItsConnectionPlace) {
+    StartService({}, 1);
+    PyPeer peer;
+    auto first = Connect(peer.Url("ws", "/echo"));
+    ASSERT_TRUE(rec->WaitEvents(1));
+    first.reset();
+    auto second = IWebsocketHandleInterface::Create();
+    ASSERT_EQ(second->Init(peer.Url("ws", "/echo").c_str(), rec, 3000, 0), 0);
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (svc->AddWebsocket(second) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(rec->WaitEvents(2));
+    EXPECT_EQ(rec->events()[1].first, sockline::kEventOpen);
+}
+
+// A peer that stops reading holds neither a closing connection nor the service stopping
+// behind it past the close limit.
+TEST_F(SocklineTest, AClosingConnectionToAPeerThatNeverReadsEndsAtTheLimit) {
+    PyPeer peer;
+    for (bool stopBehind : {false, true}) {
+        SCOPED_TRACE(stopBehind);
+        rec = std::make_shared<Recorder>();
+        sockline::ServiceOptions options;
+        options.closeTimeout = 300ms;
+        StartService(options);
+        auto h = Connect(peer.Url("ws", "/deaf"));
+        ASSERT_TRUE(rec->WaitEvents(1));
+        // More than the socket buffers of both ends take.
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ(h->Send(Buffer(std::string(1 << 20, 'd')), sockline::kFrameBinary, true), 0);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(svc->DelWebsocket(h), 0);
+        if (stopBehind) svc->Stop();
+        ASSERT_TRUE(rec->WaitEvents(2, 5000ms));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
+        EXPECT_GE(took, 290ms);
+        EXPECT_LT(took, 3000ms);
+    }
+}
+
 class TimerRecorder : public sockline::ITimerHandleNotic {
 public:
     void OnTimer(const std::shared_ptr<ITimerHandleInterface>& t) override {

@@ -9,6 +9,10 @@ does with a connection is chosen by the request path:
   /big/<n>        sends one binary message of n bytes, then echoes
   /drop           drops the TCP connection (no close frame) after the first message
   /count          sends how many /count connections it has accepted so far
+  /sink           reads every message until the connection closes
+  /sunk           sends "<messages> <bytes>" that the last closed /sink connection read
+                  (once: the next /sunk waits for the next /sink to close)
+  /deaf           never reads from the connection again
 It exits when its parent process goes away.
 """
 import argparse
@@ -21,12 +25,13 @@ import sys
 import websockets
 
 count = 0
+sunk = None  # what the last closed /sink connection read
 # Dropped connections are part of the tests, not errors worth a traceback.
 logging.getLogger("websockets").setLevel(logging.CRITICAL)
 
 
 async def handler(ws, path):
-    global count
+    global count, sunk
     if path.startswith("/close/"):
         await ws.close(code=int(path[len("/close/"):]), reason="bye")
         return
@@ -41,6 +46,23 @@ async def handler(ws, path):
     elif path == "/count":
         count += 1
         await ws.send(str(count))
+    elif path == "/sink":
+        messages = size = 0
+        async for message in ws:
+            messages += 1
+            size += len(message)
+        sunk = f"{messages} {size}"
+        return
+    elif path == "/sunk":
+        for _ in range(50):  # a closing /sink may still be finishing
+            if sunk is not None:
+                break
+            await asyncio.sleep(0.1)
+        await ws.send(str(sunk))
+        sunk = None
+    elif path == "/deaf":
+        ws.transport.pause_reading()
+        await asyncio.Event().wait()
     elif path == "/drop":
         await ws.recv()
         ws.transport.abort()

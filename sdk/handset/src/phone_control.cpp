@@ -199,6 +199,9 @@ void CQVPhoneControl::Uninit() {
     HANDSET_LOG(kLogInfo, "QV Phone Begin Uninit");
     int expected = kReady;
     if (!state_.compare_exchange_strong(expected, kStopping)) return;
+    // No key may stay down on the phone after the session: the releases are queued
+    // first, and closing the channel sends them before its close frame.
+    ReleaseHeldKeys(Corelink());
 
     stop_ = true;
     queue_.Wake();
@@ -225,8 +228,6 @@ void CQVPhoneControl::Uninit() {
         notic_.reset();
         dataParam_.reset();
     }
-    // No key may stay down on the phone after the session.
-    ReleaseHeldKeys(Corelink());
     {
         // A session used again has opened no stream yet: the sources' frames wait for that.
         std::lock_guard lock(captureMu_);

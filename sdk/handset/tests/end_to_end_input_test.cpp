@@ -1,4 +1,5 @@
 // Input, play control and capture as the emulated phone receives them.
+#include <algorithm>
 #include <utility>
 
 #include "capture/synthetic_source.h"
@@ -77,13 +78,18 @@ TEST_F(EndToEndInputTest, TouchesThroughTheViewKeysTextAndClipboardArriveAsThePh
         if (in.type == msg::kInKeyboardReq) keys.push_back(in.ints);
     EXPECT_EQ(keys, (std::vector<std::vector<int64_t>>{{158, 1}, {158, 0}, {114, 1}, {114, 0}}));
 
-    // An arrow still held: Uninit lets it go before the channel closes.
-    ASSERT_EQ(phone->SendKey(true, 0x25), 0);
-    ASSERT_TRUE(main().WaitInput(msg::kInKeyboardReq, 5));
+    // Arrows still held: Uninit lets every one of them go before the channel closes.
+    main().ClearInputs();
+    for (int arrow : {0x27, 0x25, 0x26}) ASSERT_EQ(phone->SendKey(true, arrow), 0);
+    ASSERT_TRUE(main().WaitInput(msg::kInKeyboardReq, 3));
     phone->Uninit();
-    auto release = main().WaitInput(msg::kInKeyboardReq, 6);
-    ASSERT_TRUE(release);
-    EXPECT_EQ(release->ints, (std::vector<int64_t>{105, 0}));
+    main().WaitInput(msg::kInKeyboardReq, 6);  // the last release, or what came meanwhile
+    keys.clear();
+    for (const auto& in : main().inputs())
+        if (in.type == msg::kInKeyboardReq) keys.push_back(in.ints);
+    ASSERT_GE(keys.size(), 3u);
+    std::sort(keys.begin() + 3, keys.end());
+    EXPECT_EQ(keys, (std::vector<std::vector<int64_t>>{{106, 1}, {105, 1}, {103, 1}, {103, 0}, {105, 0}, {106, 0}}));
     framesink::RegisterFrameTarget(&windowObject, nullptr);
 }
 

@@ -55,8 +55,6 @@ public:
     static constexpr int kHotKeyAlignPads = 1001;
     static constexpr int kHotKeySyncSwitch = 1002;
     static constexpr int kHotKeyBoss = 1003;
-    // What message 3077 (reset) and 3086 (reboot) ask of one phone.
-    enum class PadCommand { kReboot, kReset };
 
     // `noPasswordFlag`: the account has no password yet, so the window asks for one.
     explicit MainForm(bool noPasswordFlag);
@@ -106,18 +104,6 @@ public:
     // Where the phone windows are opened (message 3056 with the instance code); set by
     // whoever owns them.
     void SetOpenPadHook(std::function<void(const std::string& instanceCode)> open) { open_pad_ = std::move(open); }
-
-    // The commands on one phone of messages 3077 and 3086, and the ticked phones' actions of
-    // the device rows' menu (3057 copies the device ids, 3059 shows the group menu at the
-    // anchor): the code is empty when phones are ticked, meaning all of them.
-    void SetPadCommand(std::function<void(PadCommand command, const std::string& instanceCode)> run) {
-        pad_command_ = std::move(run);
-    }
-    void SetTickedRowActions(std::function<void(const std::string& instanceCode)> copyIds,
-                             std::function<void(const std::string& instanceCode, ui::Control* anchor)> groupMenu) {
-        copy_ids_ = std::move(copyIds);
-        group_menu_ = std::move(groupMenu);
-    }
 
     // All phone windows at once: each asked to close with code 1; arranged in the work area
     // of the monitor nearest this window in the device tree's order; every registered window
@@ -297,9 +283,6 @@ private:
     const std::uint64_t lock_generation_;
 
     std::function<void(const std::string&)> open_pad_;
-    std::function<void(PadCommand, const std::string&)> pad_command_;
-    std::function<void(const std::string&)> copy_ids_;
-    std::function<void(const std::string&, ui::Control*)> group_menu_;
     ClipboardWatch clipboard_watch_;
     // What the settings window reaches of this window; made when it first opens.
     std::unique_ptr<MainSettingHost> setting_host_;

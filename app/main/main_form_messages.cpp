@@ -127,10 +127,10 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             OnTrayMessage(lparam);
             return 0;
         case WM_MAIN_COPY_IDS:
-            if (copy_ids_) copy_ids_(CodeUnlessTicked(text()));
+            CopyDeviceIds(CodeUnlessTicked(text()));
             break;
         case WM_MAIN_GROUP_MENU:
-            if (group_menu_) group_menu_(CodeUnlessTicked(text()), reinterpret_cast<ui::Control*>(lparam));
+            ShowGroupMenu(CodeUnlessTicked(text()), reinterpret_cast<ui::Control*>(lparam));
             break;
         case WM_MAIN_OPEN_PREV_PAD:
         case WM_MAIN_OPEN_NEXT_PAD: {
@@ -139,10 +139,10 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             return request ? OpenNeighbourPad(request->instanceCode, msg == WM_MAIN_OPEN_NEXT_PAD) : 0;
         }
         case WM_MAIN_RESET_PAD:
-            if (pad_command_) pad_command_(PadCommand::kReset, text());
+            ResetPads(text());
             break;
         case WM_MAIN_REBOOT_PAD:
-            if (pad_command_) pad_command_(PadCommand::kReboot, text());
+            RebootPads(text());
             break;
         case WM_MAIN_RENAME:
             ShowBatchRenameForm(GetHWND());

@@ -9,6 +9,7 @@
 
 #include "account/tests/signin_test_env.h"
 #include "core/user_data.h"
+#include "core/window_messages.h"
 #include "devices/batch_start_form.h"
 #include "devices/device_messages.h"
 #include "main/group_list_menu.h"
@@ -162,6 +163,44 @@ TEST_F(BatchCommandsTest, RestartBodiesNameOnePhoneOrTheTickedInListOrder) {
     main->RebootPads("HW-DEV-0010");  // one phone, ticked or not
     DrainNet();
     EXPECT_EQ(Bodies("/app/command/reboot"), std::vector<std::string>{R"({"instanceCodes":["HW-DEV-0010"]})"});
+}
+
+// The device rows' messages: a row's own phone while nothing is ticked, else every
+// ticked phone for the copy and the group menu; reboot and reset always name their phone.
+TEST_F(BatchCommandsTest, RowMessagesActOnTheirPhoneOrOnEveryTickedOne) {
+    const std::string own = "HW-DEV-0010";
+    auto send = [&](ui::UINT msg) {
+        ui::SendMessage(main->GetHWND(), msg, reinterpret_cast<ui::WPARAM>(own.c_str()), 0);
+        driver->RunUntilIdle();
+    };
+    send(WM_MAIN_COPY_IDS);
+    EXPECT_EQ(Answer(true), L"已复制1个设备ID到剪切板");
+    EXPECT_EQ(clipboard->text(), Pad(own)->instanceId);
+
+    Tick({"BD-DEV-0005", "CPH-DEV-0002"});
+    send(WM_MAIN_COPY_IDS);
+    EXPECT_EQ(Answer(true), L"已复制2个设备ID到剪切板");
+    std::string ticked;
+    for (const std::string& code : UserData::GetInstance().orderedCodes)
+        if (Pad(code)->ticked) ticked += Pad(code)->instanceId + "\n";
+    EXPECT_EQ(clipboard->text(), ticked);
+
+    send(WM_MAIN_GROUP_MENU);
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    ASSERT_NE(groups, nullptr);
+    ASSERT_TRUE(driver->Click(groups, L"menu_element"));
+    DrainNet();
+    const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
+    ASSERT_EQ(Bodies("/app/group/move/instance").size(), 1u);
+    EXPECT_NE(Bodies("/app/group/move/instance")[0].find("\"CPH-DEV-0002\""), std::string::npos)
+        << "the ticked phones move, not the row's own";
+
+    send(WM_MAIN_REBOOT_PAD);
+    send(WM_MAIN_RESET_PAD);
+    DrainNet();
+    EXPECT_TRUE(OpenBoxes().empty()) << "the phone window asked already";
+    EXPECT_EQ(Bodies("/app/command/reboot"), std::vector<std::string>{R"({"instanceCodes":["HW-DEV-0010"]})"});
+    EXPECT_EQ(Bodies("/app/command/reset"), std::vector<std::string>{R"({"instanceCodes":["HW-DEV-0010"]})"});
 }
 
 TEST_F(BatchCommandsTest, NewPadBodiesFollowTheMode) {

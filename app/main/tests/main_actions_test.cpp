@@ -406,17 +406,11 @@ TEST_F(MainActionsTest, TheClipboardHistoryGrowsWithTheMainWindowsLifeOnly) {
     EXPECT_EQ(history[1].text, L"after");
 }
 
-TEST_F(MainActionsTest, NeighbourAndRowMessages) {
+TEST_F(MainActionsTest, PreviousAndNextPhoneMessages) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
     std::vector<std::string> opened;
     main->SetOpenPadHook([&](const std::string& code) { opened.push_back(code); });
-    std::vector<std::string> commands;
-    main->SetPadCommand([&](MainForm::PadCommand command, const std::string& code) {
-        commands.push_back((command == MainForm::PadCommand::kReboot ? "reboot " : "reset ") + code);
-    });
-    main->SetTickedRowActions([&](const std::string& code) { commands.push_back("copy " + code); },
-                              [&](const std::string& code, ui::Control*) { commands.push_back("group " + code); });
     auto neighbour = [&](ui::UINT msg, const std::string& code) {
         PadNeighbourRequest request{code, 1};
         return ui::SendMessage(main->GetHWND(), msg, reinterpret_cast<ui::WPARAM>(&request), 0);
@@ -461,23 +455,6 @@ TEST_F(MainActionsTest, NeighbourAndRowMessages) {
         EXPECT_EQ(opened, c.opens.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opens});
         EXPECT_EQ(main->current_page(), c.page);
     }
-
-    // A row acts on its own phone while nothing is ticked, else on every ticked phone.
-    auto rows = [&](const std::string& code) {
-        const ui::WPARAM text = reinterpret_cast<ui::WPARAM>(code.c_str());
-        ui::SendMessage(main->GetHWND(), WM_MAIN_COPY_IDS, text, 0);
-        ui::SendMessage(main->GetHWND(), WM_MAIN_GROUP_MENU, text, 0);
-        ui::SendMessage(main->GetHWND(), WM_MAIN_REBOOT_PAD, text, 0);
-        ui::SendMessage(main->GetHWND(), WM_MAIN_RESET_PAD, text, 0);
-    };
-    commands.clear();
-    rows(shown[1]);
-    EXPECT_EQ(commands, (std::vector<std::string>{"copy " + shown[1], "group " + shown[1], "reboot " + shown[1],
-                                                  "reset " + shown[1]}));
-    UserData::GetInstance().padInfos.at(shown[2])->ticked = true;
-    commands.clear();
-    rows(shown[1]);
-    EXPECT_EQ(commands, (std::vector<std::string>{"copy ", "group ", "reboot " + shown[1], "reset " + shown[1]}));
 }
 
 TEST_F(MainActionsTest, TheSettingsWindowReachesHotKeysPhoneWindowsSessionsAndTheBrowser) {

@@ -156,6 +156,8 @@ void MainForm::SetUpControls() {
         ShowLoading(true);
         RequestInstanceList();
     };
+    // The lock the answer takes is this window's to give back when it ends.
+    welfare.lockTaken = [this] { lock_generation_ = ConfigManager::GetInstance().AccountLockGeneration(); };
     RequestRegWelfare(*this, std::move(welfare));
 
     // Reminders a while after the window came up, then the storage credentials and the

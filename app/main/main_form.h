@@ -280,7 +280,7 @@ private:
     // the first carries the 600 s task.
     nbase::WeakCallbackFlag groups_[6];
     // The account lock this window's sign-in took.
-    const std::uint64_t lock_generation_;
+    std::uint64_t lock_generation_;
 
     std::function<void(const std::string&)> open_pad_;
     ClipboardWatch clipboard_watch_;

@@ -52,9 +52,12 @@ void RequestRegWelfare(const nbase::SupportWeakCallback& owner, WelfareHost host
             },
             L"当前账号未设置密码，请先设置密码！", L"系统提示", L"确定", false, L"下次再说", false);
     }
-    auto apply = owner.ToWeakCallback([show = host.showDevicePage, mobile](int type) {
+    auto apply = owner.ToWeakCallback([show = host.showDevicePage, locked = host.lockTaken, mobile](int type) {
         ConfigManager& config = ConfigManager::GetInstance();
-        if (!config.IsSignedIn()) config.LockAccount(Utf8ToWide(mobile));
+        if (!config.IsSignedIn()) {
+            config.LockAccount(Utf8ToWide(mobile));
+            if (locked) locked();
+        }
         const int page = WelfarePage(type);
         if (page >= 0 && show) show(page);
     });

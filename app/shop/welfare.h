@@ -20,6 +20,7 @@ struct WelfareHost {
     std::function<void()> signOut;                 // after "该账号已经在本机登录！"
     std::function<void()> openPasswordPage;        // the prompt answered "确定"
     std::function<void(int page)> showDevicePage;  // select the page, reload the phone list
+    std::function<void()> lockTaken;               // the answer took the account lock
 };
 
 // Once at the main window's set-up: an account another running copy holds signs out; an

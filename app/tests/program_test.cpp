@@ -394,6 +394,9 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     devservice::Service service;
     ASSERT_TRUE(service.Start());
     service.SetLatestVersionCode(90);
+    // No group-buying campaign: its countdown window would stand over the main window,
+    // whose own pixels this test reads.
+    service.welfare().SetConfig("multi_group_buy", "1");
     testsupport::ScratchDir temp;
     ProgramRun run(temp, service.base_url());
     ASSERT_TRUE(run.Start(display));

@@ -103,11 +103,11 @@ TEST_F(LoginFormTest, AutomaticSignInNeedsModeZeroTheTickAndAToken) {
                     ASSERT_EQ(Main() != nullptr, main_opens);
                     EXPECT_EQ(Login() == nullptr, main_opens);
                     if (MainForm* main = Main()) {
-                        // The code page's sign-in takes no lock; its flag says the account has
-                        // no password (the remembered md5pwd is empty).
+                        // The code page's sign-in takes no lock (the welfare answer at set-up
+                        // takes it later); its flag says the account has no password (the
+                        // remembered md5pwd is empty).
                         EXPECT_EQ(main->no_password_flag(), signs_in && login_type == 0);
                         if (signs_in && login_type == 0) {
-                            EXPECT_TRUE(ConfigManager::GetInstance().IsAccountFree(L"13800138000"));
                             EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().token, token);
                         }
                         main->DestroyWindow();

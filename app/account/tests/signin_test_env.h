@@ -54,7 +54,13 @@ protected:
         LoginForm::SetWallClockForTesting([] { return kNow; });
     }
     void TearDown() override {
-        if (driver) DrainNet();
+        // Answers start further requests (the welfare page reloads the phone list, whose
+        // hand-off waits for the UI thread): all are answered before the threads stop.
+        for (int stable = 0; driver && stable < 2;) {
+            const std::size_t sent = service.requests().size();
+            DrainNet();
+            stable = service.requests().size() == sent ? stable + 1 : 0;
+        }
         workers.clear();
         ResSkinTest::TearDown();
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);

@@ -192,7 +192,10 @@ TEST_F(BatchCommandsTest, RowMessagesActOnTheirPhoneOrOnEveryTickedOne) {
     DrainNet();
     const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
     ASSERT_EQ(Bodies("/app/group/move/instance").size(), 1u);
-    EXPECT_NE(Bodies("/app/group/move/instance")[0].find("\"CPH-DEV-0002\""), std::string::npos)
+    const std::string moved = Bodies("/app/group/move/instance")[0];
+    for (const char* code : {"BD-DEV-0005", "CPH-DEV-0002"})
+        EXPECT_NE(moved.find(std::to_string(Pad(code)->id)), std::string::npos) << moved;
+    EXPECT_EQ(moved.find(std::to_string(Pad(own)->id)), std::string::npos)
         << "the ticked phones move, not the row's own";
 
     send(WM_MAIN_REBOOT_PAD);

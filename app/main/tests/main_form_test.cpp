@@ -39,13 +39,6 @@ protected:
         ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
     }
     void TearDown() override {
-        // Answers of the set-up start further requests (the welfare page reloads the list,
-        // whose hand-off waits for this thread): all are answered before the threads stop.
-        for (int stable = 0; driver && stable < 2;) {
-            const std::size_t sent = service.requests().size();
-            DrainNet();
-            stable = service.requests().size() == sent ? stable + 1 : 0;
-        }
         SignInTest::TearDown();
         MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
     }

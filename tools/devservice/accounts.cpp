@@ -382,6 +382,20 @@ bool AccountService::AddPhone(const std::string& mobile, const Json::Value& phon
     return true;
 }
 
+Json::Value AccountService::GiftPhone(std::int64_t id, const std::string& instanceCode, const std::string& name) {
+    Json::Value phone(Json::objectValue);
+    phone["id"] = Json::Int64(id);
+    phone["instanceCode"] = instanceCode;
+    phone["instanceId"] = instanceCode;
+    phone["instanceName"] = name;
+    phone["vipCode"] = "VIP1";
+    phone["vipName"] = "畅玩型";
+    phone["deviceVersionCode"] = "V12";
+    phone["deviceVersionName"] = "安卓12";
+    phone["expiresIn"] = 86400;
+    return phone;
+}
+
 bool AccountService::AddPhoneToAccount(std::int64_t accountId, const Json::Value& phone) {
     std::lock_guard l(mu_);
     auto it = accounts_.find(accountId);

@@ -82,6 +82,8 @@ public:
     bool AddPhone(const std::string& mobile, const Json::Value& phone);
     // The same for the account of an id (the promotion routes grant phones by account).
     bool AddPhoneToAccount(std::int64_t accountId, const Json::Value& phone);
+    // A phone the promotions give away: a day of the first tier on Android 12.
+    static Json::Value GiftPhone(std::int64_t id, const std::string& instanceCode, const std::string& name);
     bool RemovePhone(const std::string& instanceCode);
     bool EditPhone(const std::string& instanceCode, const Json::Value& members);
     bool MovePhone(const std::string& instanceCode, std::int64_t groupId);

@@ -330,17 +330,8 @@ ApiAnswer PromoRoutes::Seckill(std::int64_t accountId, const std::string& idText
         if (!s.grabbedBy.insert(accountId).second) return Refuse(500, "您已领取过了");
         --s.remainingCount;
         const std::int64_t n = nextGrantedPhone_++;
-        Json::Value phone(Json::objectValue);
-        phone["id"] = Json::Int64(880000 + n);
-        phone["instanceCode"] = "SK-DEV-" + std::to_string(n);
-        phone["instanceId"] = phone["instanceCode"];
-        phone["instanceName"] = "秒杀云手机" + std::to_string(n);
-        phone["vipCode"] = "VIP1";
-        phone["vipName"] = "畅玩型";
-        phone["deviceVersionCode"] = "V12";
-        phone["deviceVersionName"] = "安卓12";
-        phone["expiresIn"] = 86400;
-        accounts_.AddPhoneToAccount(accountId, phone);
+        accounts_.AddPhoneToAccount(accountId, AccountService::GiftPhone(880000 + n, "SK-DEV-" + std::to_string(n),
+                                                                         "秒杀云手机" + std::to_string(n)));
         return ApiAnswer{};
     }
     return Refuse(500, "场次不存在");

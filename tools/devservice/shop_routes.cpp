@@ -137,28 +137,6 @@ Json::Value BuildGames() {
     return games;
 }
 
-// The package of that id with the tier, supplier and system it belongs to; null when none.
-Json::Value FindPackage(int id) {
-    for (const Json::Value& tier : ShopService::Catalogue()) {
-        for (const Json::Value& supplier : tier["productVersionVos"]) {
-            for (const Json::Value& system : supplier["systemVersion"]) {
-                for (const Json::Value& p : system["packageList"]) {
-                    if (p["id"].asInt() != id) continue;
-                    Json::Value found = p;
-                    found["vipCode"] = tier["vipCode"];
-                    found["vipName"] = tier["vipName"];
-                    found["supplier"] = supplier["supplier"];
-                    found["deviceVersionCode"] = system["deviceVersionCode"];
-                    found["deviceVersionName"] = system["deviceVersionName"];
-                    found["saleStatus"] = system["saleStatus"];
-                    return found;
-                }
-            }
-        }
-    }
-    return Json::Value();
-}
-
 // The price rules the client shows: promotion 1 sells the first unit at the sale price and
 // the others at the original price; the full-reduction discount (20 per 70, 10 more for a
 // rest of 40 to 69) except for promotion 97.
@@ -199,6 +177,27 @@ constexpr const char* kRedemptionCodes[] = {"RDM-0001", "RDM-0002", "RDM-0003"};
 constexpr std::int64_t kDay = 86400;
 
 }  // namespace
+
+Json::Value ShopService::FindPackage(int id) {
+    for (const Json::Value& tier : ShopService::Catalogue()) {
+        for (const Json::Value& supplier : tier["productVersionVos"]) {
+            for (const Json::Value& system : supplier["systemVersion"]) {
+                for (const Json::Value& p : system["packageList"]) {
+                    if (p["id"].asInt() != id) continue;
+                    Json::Value found = p;
+                    found["vipCode"] = tier["vipCode"];
+                    found["vipName"] = tier["vipName"];
+                    found["supplier"] = supplier["supplier"];
+                    found["deviceVersionCode"] = system["deviceVersionCode"];
+                    found["deviceVersionName"] = system["deviceVersionName"];
+                    found["saleStatus"] = system["saleStatus"];
+                    return found;
+                }
+            }
+        }
+    }
+    return Json::Value();
+}
 
 const Json::Value& ShopService::Catalogue() {
     static const Json::Value catalogue = BuildCatalogue();
@@ -289,7 +288,7 @@ ApiAnswer ShopService::CreateOrder(std::int64_t accountId, const Json::Value& bo
         !body["totalAmount"].isString()) {
         return Refuse(400, kBadParameters);
     }
-    Json::Value package = FindPackage(body["packageId"].asInt());
+    Json::Value package = ShopService::FindPackage(body["packageId"].asInt());
     const int count = body["count"].asInt();
     const int payType = body["payType"].asInt();
     if (package.isNull() || count < 1 || count > 999 || (payType != 2 && payType != 4)) {

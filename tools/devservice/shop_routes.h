@@ -45,6 +45,9 @@ public:
 
     static const Json::Value& Catalogue();
     static const Json::Value& CustomGames();
+    // The catalogue's package of that id with the tier, supplier and system it belongs to;
+    // null when none.
+    static Json::Value FindPackage(int id);
 
 private:
     struct Order {

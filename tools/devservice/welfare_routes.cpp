@@ -19,24 +19,11 @@ std::int64_t NowMs() {
         .count();
 }
 
-// The catalogue's package of that id with its tier; null when none.
+// The catalogue's package of that id, its supplier named as the offers name it.
 Json::Value CataloguePackage(int id) {
-    for (const Json::Value& tier : ShopService::Catalogue()) {
-        for (const Json::Value& supplier : tier["productVersionVos"]) {
-            for (const Json::Value& system : supplier["systemVersion"]) {
-                for (const Json::Value& p : system["packageList"]) {
-                    if (p["id"].asInt() != id) continue;
-                    Json::Value found = p;
-                    found["vipCode"] = tier["vipCode"];
-                    found["vipName"] = tier["vipName"];
-                    found["channelCode"] = supplier["supplier"];
-                    found["deviceVersionCode"] = system["deviceVersionCode"];
-                    return found;
-                }
-            }
-        }
-    }
-    return Json::Value();
+    Json::Value found = ShopService::FindPackage(id);
+    if (!found.isNull()) found["channelCode"] = found["supplier"];
+    return found;
 }
 
 // Group-buying offers: month packages (the catalogue's "月卡", id tier*1000 + system base + 1)
@@ -185,17 +172,8 @@ ApiAnswer WelfareRoutes::Receive(std::int64_t accountId, const std::string& body
     captchas_.erase(it);  // each picture answers once
     if (!granted_.insert(accountId).second) return Refuse(500, "您已领取过了");
     const int n = nextPhone_++;
-    Json::Value phone(Json::objectValue);
-    phone["id"] = Json::Int64(890000 + n);
-    phone["instanceCode"] = "FREE-DEV-" + std::to_string(n);
-    phone["instanceId"] = phone["instanceCode"];
-    phone["instanceName"] = "免费云手机" + std::to_string(n);
-    phone["vipCode"] = "VIP1";
-    phone["vipName"] = "畅玩型";
-    phone["deviceVersionCode"] = "V12";
-    phone["deviceVersionName"] = "安卓12";
-    phone["expiresIn"] = 86400;
-    accounts_.AddPhoneToAccount(accountId, phone);
+    accounts_.AddPhoneToAccount(accountId, AccountService::GiftPhone(890000 + n, "FREE-DEV-" + std::to_string(n),
+                                                                     "免费云手机" + std::to_string(n)));
     return ApiAnswer{};
 }
 

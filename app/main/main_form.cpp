@@ -292,7 +292,7 @@ void MainForm::BindControls() {
     BindTickControls();
     BindViewControls();
     BindPaging();
-    click(L"btn_sort", [this] { ShowSortMenu(0, [this](int mode) { ApplyDeviceSort(mode); }); });
+    click(L"btn_sort", [this] { ShowSortMenu(0, [this](int mode) { ApplySort(mode); }); });
     click(L"btn_refresh", [this] {
         ShowLoading(true);
         RequestInstanceList();

@@ -162,7 +162,7 @@ public:
     // `chosen` gets the mode picked.
     void ShowSortMenu(int target, std::function<void(int)> chosen);
     // The device tree in a sort mode (kept as the setting).
-    void ApplyDeviceSort(int mode);
+    void ApplySort(int mode);
     // Paging.
     void OnGoToPage();
     int IndexInDisplayedList(const std::string& instanceCode) const;

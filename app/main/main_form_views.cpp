@@ -326,7 +326,7 @@ void MainForm::ShowSortMenu(int target, std::function<void(int)> chosen) {
     menu->Show();
 }
 
-void MainForm::ApplyDeviceSort(int mode) {
+void MainForm::ApplySort(int mode) {
     UserSettings::GetInstance().sortDeivceTree = mode;
     UserData& store = UserData::GetInstance();
     SortPadCodes(mode, store.orderedCodes, store.padInfos);

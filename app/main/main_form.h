@@ -132,7 +132,7 @@ public:
     void OnTrayMessage(ui::LPARAM mouseMessage);
     bool HasTrayIcon() const { return tray_ != nullptr; }
     // "btn_setting": the settings window, modal over this one.
-    void OpenSettingWindow();
+    void ShowSettingForm();
 
     // Pages: tab 0 the devices (and the list asked for again), 1 purchase with `kind` (0 new,
     // 1 and 2 renewal, 3 novice), 2 activation codes, 3 redemption.

@@ -32,7 +32,7 @@ void MainForm::OpenBatchStartWindow(const std::string& instanceCode) {
     g_batch_window = ShowBatchStartForm(instanceCode);
 }
 
-void MainForm::OpenSettingWindow() {
+void MainForm::ShowSettingForm() {
     auto* manager = nim_comp::WindowsManager::GetInstance();
     if (auto* open = manager->GetWindow(window_class::SettingForm, window_class::SettingForm)) {
         open->ActivateWindow();
@@ -56,7 +56,7 @@ void MainForm::BindWindowOpeners() {
     // A transfer that refused phones offers the customer-service chat.
     TransferForm::SetChatOpener([] { ShowChatForm(); });
     click(L"btn_group", [this] { ShowGroupCreateForm(GetHWND()); });
-    click(L"btn_setting", [this] { OpenSettingWindow(); });
+    click(L"btn_setting", [this] { ShowSettingForm(); });
     click(L"btn_align_window", [this] { AlignPadWindows(); });
     // The batch menu opens the one-key new-phone window among its entries.
     click(L"btn_batch", [this] { ShowBatchMenu(); });

@@ -68,6 +68,16 @@ protected:
         service.Stop();
     }
 
+    // The demo account signed in with a fresh token, its settings loaded, as a main window
+    // finds them after a sign-in.
+    void SignInDemoAccount() {
+        UserRecord user;
+        user.id = 10001;
+        user.phoneNumber = kDemo;
+        user.token = service.accounts().IssueToken(kDemo);
+        ConfigManager::GetInstance().SetUserRecord(user);
+        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+    }
     // Points the settings store at the account and writes the given keys.
     void Settings(const std::string& mobile, std::initializer_list<std::pair<const char*, std::string>> texts,
                   std::initializer_list<std::pair<const char*, bool>> flags = {}) {

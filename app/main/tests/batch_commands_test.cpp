@@ -46,12 +46,7 @@ protected:
         SignInTest::SetUp();
         if (HasFatalFailure()) return;
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        UserRecord user;
-        user.id = 10001;
-        user.phoneNumber = kDemo;
-        user.token = service.accounts().IssueToken(kDemo);
-        ConfigManager::GetInstance().SetUserRecord(user);
-        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        SignInDemoAccount();
         UserData::ResetInstanceForTesting();
         ui::SetClipboard(std::make_shared<ui::DesktopClipboard>(clipboard));
         main = ShowMainForm(false);

@@ -44,12 +44,7 @@ protected:
         workers.push_back(std::move(misc));
         ui::RegisterClientControls();
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        UserRecord user;
-        user.id = 10001;
-        user.phoneNumber = kDemo;
-        user.token = service.accounts().IssueToken(kDemo);
-        ConfigManager::GetInstance().SetUserRecord(user);
-        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        SignInDemoAccount();
         UserData::ResetInstanceForTesting();
         ui::ConnectDesktopHotKeys(desk.services());
         SetMainDesktop({desk.clipboard, desk.tray, desk.url_opener});

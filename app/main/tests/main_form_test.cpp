@@ -31,12 +31,7 @@ protected:
     void SetUp() override {
         SignInTest::SetUp();
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        UserRecord user;
-        user.id = 10001;
-        user.phoneNumber = kDemo;
-        user.token = service.accounts().IssueToken(kDemo);
-        ConfigManager::GetInstance().SetUserRecord(user);
-        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        SignInDemoAccount();
     }
     void TearDown() override {
         SignInTest::TearDown();

@@ -52,12 +52,7 @@ protected:
             return nullptr;
         });
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        UserRecord user;
-        user.id = 10001;
-        user.phoneNumber = kDemo;
-        user.token = service.accounts().IssueToken(kDemo);
-        ConfigManager::GetInstance().SetUserRecord(user);
-        ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+        SignInDemoAccount();
         UserData::ResetInstanceForTesting();
     }
     void TearDown() override {

@@ -18,8 +18,8 @@ class PhoneServer;
 // ({"instanceCodes": [...]}) and the new-phone command ({"ids": [...]} with a brand, model
 // and manufacturer, alone, or with "flag": 1). Every phone named must be the caller's, or
 // nothing happens. An in-house phone restarts on every emulated phone attached: its channel
-// drops and its auth is refused for the restart time, then it answers again; a reset also
-// wipes its screen. The request log keeps the bodies as sent. Thread-safe.
+// drops and a channel that asks for it is held and dropped while it is down, then it answers
+// again; a reset also wipes its screen. The request log keeps the bodies as sent. Thread-safe.
 class CommandRoutes {
 public:
     struct Phone {
@@ -42,7 +42,7 @@ public:
     // lines); a phone is detached before it goes.
     void AttachPhone(PhoneServer* phone);
     void DetachPhone(PhoneServer* phone);
-    // How long a restarting phone refuses auth.
+    // How long a restarting phone stays down.
     void SetRestartTime(std::chrono::milliseconds time);
 
 private:

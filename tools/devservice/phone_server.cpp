@@ -199,10 +199,13 @@ struct PhoneServer::Impl final : phone::ServerContext {
         return Take(play_refusals);
     }
     bool echo_delay() const override { return echo; }
-    bool Restarting(const std::string& instance_no) const override {
+    std::chrono::milliseconds RestartLeft(const std::string& instance_no) const override {
         std::lock_guard l(mu);
         const auto until = down_until.find(instance_no);
-        return until != down_until.end() && std::chrono::steady_clock::now() < until->second;
+        if (until == down_until.end()) return {};
+        const auto left = until->second - std::chrono::steady_clock::now();
+        // Rounded up, so that a phone a fraction of a millisecond from up still counts as down.
+        return std::max(std::chrono::ceil<std::chrono::milliseconds>(left), std::chrono::milliseconds::zero());
     }
 
     phone::CaptureDecoder& Capture(const std::string& instance_no) {

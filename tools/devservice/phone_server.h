@@ -157,8 +157,10 @@ public:
     void DropConnections();
     // One broken message to every authenticated connection.
     void SendMalformed(PhoneMalformed kind);
-    // The instance restarts: its connections are cut and its auth is refused (kInstanceOffline)
-    // until `down` has passed; with `wipe` (a factory reset) its screen starts from nothing.
+    // The instance restarts: its connections are cut, and until `down` has passed a channel
+    // authenticating for it waits up to a second for the phone and is then cut without an
+    // answer, as a hub that lost its phone; with `wipe` (a factory reset) its screen starts
+    // from nothing.
     void Restart(const std::string& instance_no, std::chrono::milliseconds down, bool wipe);
     // The phone's clipboard changed: out_copy to the instance's connections.
     void SendClipboard(const std::string& instance_no, const std::string& text);

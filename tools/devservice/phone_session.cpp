@@ -13,6 +13,10 @@ namespace {
 // Beyond this much unsent data the client is too slow: pictures are skipped, then sound.
 constexpr size_t kCongestedBytes = 2u << 20;
 constexpr size_t kDropMediaBytes = 8u << 20;
+// How long the hub waits for a restarting phone before it drops a channel that asks for it.
+// Clients reconnect at once after a drop, so this paces their attempts.
+constexpr std::chrono::milliseconds kRestartHold{1000};
+
 // Typed text the screen keeps (the newest part).
 constexpr size_t kMaxText = 4096;
 
@@ -100,7 +104,8 @@ void Session::OnMessage(std::string_view message, bool binary) {
 }
 
 void Session::HandleAuth(const PhoneInput& in) {
-    if (state_ != State::kAwaitAuth) return;  // already authenticated: a repeat changes nothing
+    // Already authenticated, or waiting for the phone: a repeat changes nothing.
+    if (state_ != State::kAwaitAuth || auth_held_) return;
     const PhoneOptions& opt = server_.options();
     const std::string& instance = in.strings[0];
     const std::string& sdk_version = in.strings[1];
@@ -112,9 +117,9 @@ void Session::HandleAuth(const PhoneInput& in) {
         in.session_id.empty() ? std::nullopt : server_.sdk().FindSession(in.session_id);
     if (auto refusal = server_.TakeAuthRefusal()) {
         std::tie(code, text) = *refusal;
-    } else if (server_.Restarting(instance)) {
-        code = sdk_code::kInstanceOffline;
-        text = "云手机重启中";
+    } else if (const auto left = server_.RestartLeft(instance); left > std::chrono::milliseconds::zero()) {
+        HoldAuth(in, left);
+        return;
     } else if (!session) {
         code = sdk_code::kUnknownSession;
         text = "会话不存在";
@@ -146,6 +151,24 @@ void Session::HandleAuth(const PhoneInput& in) {
     session_id_ = in.session_id;
     device_ = server_.Device(instance_no_);
     SendFrame(msg::kAuthRes, AuthRes(0, "success", opt.hub_version, std::to_string(kCodecH264)));
+}
+
+void Session::HoldAuth(const PhoneInput& in, std::chrono::milliseconds left) {
+    auth_held_ = true;
+    auth_timer_.cancel();
+    auth_timer_.expires_after(std::min(left, kRestartHold));
+    auth_timer_.async_wait([weak = weak_from_this(), in](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->ended_) return;
+        self->auth_held_ = false;
+        if (self->server_.RestartLeft(in.strings[0]) > std::chrono::milliseconds::zero()) {
+            // Still down: the hub lets the channel go without a word, as a lost connection.
+            self->ended_ = true;
+            self->Cut();
+            return;
+        }
+        self->HandleAuth(in);
+    });
 }
 
 void Session::HandlePlay(const PhoneInput& in) {

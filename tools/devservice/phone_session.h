@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,8 @@ public:
     virtual std::optional<std::pair<int, std::string>> TakeAuthRefusal() = 0;
     virtual std::optional<std::pair<int, std::string>> TakePlayRefusal() = 0;
     virtual bool echo_delay() const = 0;
-    // Whether the instance is restarting now and refuses to authenticate.
-    virtual bool Restarting(const std::string& instance_no) const = 0;
+    // How long the instance stays down restarting; zero when it is up.
+    virtual std::chrono::milliseconds RestartLeft(const std::string& instance_no) const = 0;
 
 protected:
     ~ServerContext() = default;
@@ -72,6 +73,8 @@ private:
     enum class State { kAwaitAuth, kAuthenticated, kPlaying };
 
     void HandleAuth(const PhoneInput& in);
+    // The instance restarts: the hub waits for it a while before it answers or drops the channel.
+    void HoldAuth(const PhoneInput& in, std::chrono::milliseconds left);
     void HandlePlay(const PhoneInput& in);
     void Apply(const PhoneInput& in, std::string_view message);
     void DeliverMedia(uint32_t type, std::string payload);
@@ -83,6 +86,7 @@ private:
     boost::asio::steady_timer auth_timer_;
     State state_ = State::kAwaitAuth;
     bool ended_ = false;
+    bool auth_held_ = false;
     std::string instance_no_;
     std::string session_id_;
     std::shared_ptr<PhoneDevice> device_;

@@ -165,4 +165,22 @@ TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {
     EXPECT_EQ(phonesMade.load(), 5);
 }
 
+// A reboot drops the channel and the gateway refuses the phone until it is up: the preview
+// keeps starting again and plays once the phone answers.
+TEST_F(InHouseSessionTest, ARebootedPhoneComesBackIntoThePreview) {
+    session->Start(false);
+    ASSERT_TRUE(PlaysIntoTheView(0));
+    service->commands().SetRestartTime(2500ms);  // longer than the hub waits for it
+    const int made = phonesMade.load();
+    const int pictures = view.pictures.load();
+    const auto answer =
+        service->commands().Handle("/app/command/reboot", "POST", service->accounts().IssueToken("13800138000"),
+                                   R"({"instanceCodes":[")" + pad->instanceCode + R"("]})");
+    ASSERT_EQ(answer.code, 200) << answer.msg;
+    EXPECT_TRUE(PlaysIntoTheView(pictures));
+    EXPECT_TRUE(session->IsActive());
+    // One start for the dropped channel and at least one more for a channel dropped meanwhile.
+    EXPECT_GE(phonesMade.load() - made, 2);
+}
+
 }  // namespace

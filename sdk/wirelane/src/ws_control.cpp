@@ -277,8 +277,17 @@ void CWSControl::StartReconnect() {
         } else {
             timer = sockline::ITimerHandleInterface::Create(shared_from_this(), interval, 0, nullptr);
             if (timer && service->AddTimer(timer) == 0) {
-                std::lock_guard l(mu_);
-                reconnectTimer_ = timer;
+                // UnInit may have run since the service was read: it found no timer to remove,
+                // so this one goes now, or it would keep the connection alive forever.
+                bool kept = false;
+                {
+                    std::lock_guard l(mu_);
+                    if (service_ && state_ == kStateStarted) {
+                        reconnectTimer_ = timer;
+                        kept = true;
+                    }
+                }
+                if (!kept) service->DelTimer(timer);
             } else {
                 SKYSDK_LOG(kLogTag, 80, "[%s]Add timer failed", "wirelane::CWSControl::StartReconnect");
             }
@@ -302,6 +311,11 @@ void CWSControl::ReConnect() {
     if (service->AddWebsocket(handle) != 0) {
         SKYSDK_LOG(kLogTag, 60, "reConnect failed");
         if (timer) timer->Again();
+        return;
+    }
+    if (state_ != kStateStarted) {
+        // UnInit ran meanwhile and already removed the handle: this connect must not outlive it.
+        service->DelWebsocket(handle);
         return;
     }
     Snapshot s = Snap();

@@ -1,5 +1,5 @@
 // Reboot, factory reset and the new-phone command: the account check, and an in-house phone
-// that drops its channel, refuses auth while it restarts and then plays again.
+// that drops its channel, holds and drops new ones while it restarts, then plays again.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -65,7 +65,7 @@ TEST_F(CommandRoutesTest, OnlyTheAccountsPhonesAndTheKnownBodiesAreTaken) {
     EXPECT_EQ(logged[1].body, R"({"ids":[50005]})");
 }
 
-TEST_F(CommandRoutesTest, ARestartingPhoneRefusesAuthThenPlaysAgain) {
+TEST_F(CommandRoutesTest, ARestartingPhoneHoldsItsChannelsAndPlaysOnceItIsUp) {
     service_->commands().SetRestartTime(700ms);
     for (const char* path : {"/app/command/reboot", "/app/command/newPad"}) {
         SCOPED_TRACE(path);
@@ -74,21 +74,30 @@ TEST_F(CommandRoutesTest, ARestartingPhoneRefusesAuthThenPlaysAgain) {
         ASSERT_EQ(Post(path, path == std::string("/app/command/reboot") ? R"({"instanceCodes":["CPH-DEV-0001"]})"
                                                                         : R"({"ids":[50001],"flag":1})"),
                   200);
-        // The phone is down from some moment between the two readings for the restart time.
-        const auto answered = std::chrono::steady_clock::now();
         EXPECT_TRUE(before.recorder->Wait("status 0"));
         manager_->DelWirelane(before.lane);
 
+        // Down for less than the hub waits: the channel is answered once the phone is up.
         Channel during = Open(PhoneConnect(instance_));
-        EXPECT_EQ(during.recorder->Wait("error ").value_or(""), "error 60102003 云手机重启中");
-        manager_->DelWirelane(during.lane);
         ASSERT_LT(std::chrono::steady_clock::now() - restarted, 700ms) << "the machine was too slow to look";
-
-        std::this_thread::sleep_until(answered + 750ms);
-        Channel after = Open(PhoneConnect(instance_));
-        EXPECT_TRUE(after.recorder->Wait("status 2")) << ::testing::PrintToString(after.recorder->lines());
-        manager_->DelWirelane(after.lane);
+        EXPECT_TRUE(during.recorder->Wait("status 2")) << ::testing::PrintToString(during.recorder->lines());
+        EXPECT_GE(std::chrono::steady_clock::now() - restarted, 700ms);
+        manager_->DelWirelane(during.lane);
     }
+}
+
+TEST_F(CommandRoutesTest, APhoneDownLongerThanTheHubWaitsDropsTheChannelWithoutAnAnswer) {
+    service_->commands().SetRestartTime(3000ms);
+    ASSERT_EQ(Post("/app/command/reboot", R"({"instanceCodes":["CPH-DEV-0001"]})"), 200);
+    const auto restarted = std::chrono::steady_clock::now();
+    Channel during = Open(PhoneConnect(instance_));
+    // A lost connection (what a client reconnects after), about a second later, and no refusal.
+    EXPECT_TRUE(during.recorder->Wait("status 0", 1, 5000ms));
+    const auto dropped = std::chrono::steady_clock::now() - restarted;
+    EXPECT_GE(dropped, 900ms);
+    EXPECT_LT(dropped, 2500ms);
+    EXPECT_FALSE(during.recorder->Wait("error ", 1, 0ms));
+    manager_->DelWirelane(during.lane);
 }
 
 TEST_F(CommandRoutesTest, AResetWipesTheScreenAndARebootKeepsIt) {

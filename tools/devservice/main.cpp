@@ -168,14 +168,15 @@ int main(int argc, char** argv) {
     if (options.storage_port) std::printf("devservice: object storage at %s\n", service.storage_host().c_str());
     std::printf("devservice: every number gets the SMS code %s\n", service.accounts().sms_code().c_str());
     std::printf(
-        "devservice: pay an order with: curl -X POST %s/pay/<orderNo>; activation codes ACT-NEW-0001..3, "
+        "devservice: pay an order with: curl -k -d '' %s/pay/<orderNo>; activation codes ACT-NEW-0001..3, "
         "ACT-REN-0001..3, redemption codes RDM-0001..3\n",
         service.base_url().c_str());
     if (auto* phone = service.phone()) {
         std::printf(
-            "devservice: emulated phone at %s; turn it with: curl -X POST '%s/devservice/phone/turn?instance="
-            "<number>&rotation=<0-3>'\n",
-            phone->url().c_str(), service.base_url().c_str());
+            "devservice: emulated phone at %s; turn it with: curl -k -d '' '%s/devservice/phone/turn?instance="
+            "<number>&rotation=<0-3>'; make it report an error with: curl -k -d '' "
+            "'%s/devservice/phone/error?instance=<number>&code=<code>'\n",
+            phone->url().c_str(), service.base_url().c_str(), service.base_url().c_str());
     }
     devservice::LinePhones line_phones;
     if (!line_ports.empty()) {

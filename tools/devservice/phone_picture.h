@@ -41,6 +41,9 @@ void DrawFrameMark(Picture& picture, int64_t frame);
 // 255 at a point. -1 when a block is neither clearly bright nor clearly dark.
 int ReadFrameMark(int width, int rows, const std::function<int(int x, int y)>& brightness);
 
+// The picture as 0xAARRGGBB pixels row by row (opaque), for a still of the screen.
+std::vector<uint32_t> ToArgb(const Picture& picture);
+
 // Draws text with the built-in 5x7 font, each font dot scale x scale pixels, in luma `luma`.
 // Characters outside printable ASCII show as a hollow box. Returns the x after the text.
 int DrawText(Picture& picture, int x, int y, int scale, std::string_view text, uint8_t luma);

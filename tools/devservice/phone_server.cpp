@@ -429,6 +429,10 @@ void PhoneServer::SendError(int code, std::string msg) {
     });
 }
 
+void PhoneServer::SendError(const std::string& instance_no, int code, const std::string& msg) {
+    SendToInstance(instance_no, phone::msg::kError, phone::ErrorRes(code, msg));
+}
+
 void PhoneServer::DropConnections() {
     impl_->RunOnIo([&] { impl_->ForEachSession([](phone::Session& s) { s.Cut(); }); });
 }

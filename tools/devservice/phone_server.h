@@ -153,6 +153,8 @@ public:
     void SetEchoDelay(bool echo);
     // An error message (1099) to every authenticated connection.
     void SendError(int code, std::string msg);
+    // An error message (1099) to the instance's authenticated connections.
+    void SendError(const std::string& instance_no, int code, const std::string& msg);
     // Every connection cut without a close handshake.
     void DropConnections();
     // One broken message to every authenticated connection.

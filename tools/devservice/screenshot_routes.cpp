@@ -71,6 +71,11 @@ void ScreenshotRoutes::SetMode(Mode mode) {
     mode_ = mode;
 }
 
+void ScreenshotRoutes::SetScreenSource(ScreenOf screenOf) {
+    std::lock_guard l(mu_);
+    screenOf_ = std::move(screenOf);
+}
+
 int ScreenshotRoutes::pictures_served() const {
     std::lock_guard l(mu_);
     return served_;
@@ -135,12 +140,22 @@ std::optional<std::pair<std::string, std::string>> ScreenshotRoutes::Picture(con
     const std::string name = path.substr(std::string(kPicturePrefix).size());
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return std::nullopt;
-    std::lock_guard l(mu_);
-    const auto task = tasks_.find(name.substr(0, dot));
-    if (mode_ == Mode::kMissingPicture || task == tasks_.end()) return std::nullopt;
-    if (name.substr(dot) != (task->second.jpeg ? ".jpg" : ".png")) return std::nullopt;
-    ++served_;
-    if (task->second.jpeg) return std::make_pair(MakeSolidJpeg(kScreenWidth, kScreenHeight, kScreenColour), "image/jpeg");
+    Task found;
+    ScreenOf screenOf;
+    {
+        std::lock_guard l(mu_);
+        const auto task = tasks_.find(name.substr(0, dot));
+        if (mode_ == Mode::kMissingPicture || task == tasks_.end()) return std::nullopt;
+        if (name.substr(dot) != (task->second.jpeg ? ".jpg" : ".png")) return std::nullopt;
+        ++served_;
+        found = task->second;
+        screenOf = screenOf_;
+    }
+    if (found.jpeg) return std::make_pair(MakeSolidJpeg(kScreenWidth, kScreenHeight, kScreenColour), "image/jpeg");
+    // Rendered outside the lock: a full screen takes a while.
+    if (screenOf) {
+        if (auto png = screenOf(found.instanceCode)) return std::make_pair(std::move(*png), "image/png");
+    }
     return std::make_pair(MakeSolidPng(kScreenWidth, kScreenHeight, kScreenColour), "image/png");
 }
 

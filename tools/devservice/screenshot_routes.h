@@ -13,8 +13,9 @@ namespace devservice {
 // {"instanceCodes": [code], "quality": q, ("pictureQuality": 100)} and answers "data" as
 // [{"instanceCode", "taskId", "url"}]; POST /admin/app/instance/hsOrBdScreenshot-info takes
 // [{"instanceCode", "taskId"}] and answers [{"instanceCode", "taskId", "taskStatus", "url"}].
-// The picture (GET /devservice/screenshot/<task>.png, or .jpg for a "huoshan" phone) is a
-// drawn screen of the phone: PNG, or JPEG for those phones.
+// The picture (GET /devservice/screenshot/<task>.png, or .jpg for a "huoshan" phone) is the
+// phone's current screen where the screen source has one (the emulated phones), else a drawn
+// one: PNG, or JPEG for those phones.
 class ScreenshotRoutes {
 public:
     enum class Mode {
@@ -32,7 +33,11 @@ public:
     // The supplier code of a phone the caller holds, or nothing.
     using PhoneChannel = std::function<std::optional<std::string>(const std::string& instanceCode)>;
 
+    // The PNG of a phone's current screen, or nothing for a phone that has none.
+    using ScreenOf = std::function<std::optional<std::string>(const std::string& instanceCode)>;
+
     void SetMode(Mode mode);
+    void SetScreenSource(ScreenOf screenOf);
     // The bodies of the picture requests served so far.
     int pictures_served() const;
 
@@ -57,6 +62,7 @@ private:
     std::map<std::string, Task> tasks_;  // by task id
     int next_task_ = 1;
     int served_ = 0;
+    ScreenOf screenOf_;
 };
 
 // A JPEG of width x height pixels of one colour (0xAARRGGBB).

@@ -3,11 +3,13 @@
 #include <httplib.h>
 #include <openssl/rand.h>
 
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "devservice/device_routes.h"
+#include "devservice/phone_picture.h"
 #include "devservice/route_helpers.h"
 #include "devservice/static_pictures.h"
 #include "devservice/storage_signature.h"
@@ -135,6 +137,14 @@ bool Service::Start() {
         }
         sdk_.SetDefaultPhoneEndpoint(phone_->endpoint());
         commands_.AttachPhone(phone_.get());
+        // A screenshot of an emulated phone is what it shows now.
+        screenshots_.SetScreenSource([phone = phone_.get()](const std::string& code) -> std::optional<std::string> {
+            const auto screen = phone->screen(code);
+            if (!screen || screen->video.width <= 0 || screen->video.height <= 0) return std::nullopt;
+            phone::Picture picture;
+            phone::RenderScreen(*screen, 0, picture);
+            return MakePng(picture.width, picture.height, phone::ToArgb(picture));
+        });
     }
     {
         std::lock_guard l(mu_);
@@ -172,6 +182,7 @@ bool Service::StartStorage() {
 
 void Service::Stop() {
     if (phone_) {
+        screenshots_.SetScreenSource(nullptr);
         commands_.DetachPhone(phone_.get());
         phone_->Stop();
     }
@@ -359,6 +370,21 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         const bool turned = rotation.size() == 1 && rotation[0] >= '0' && rotation[0] <= '3' &&
                             phone_->TurnScreen(req.get_param_value("instance"), rotation[0] - '0');
         res.status = turned ? 200 : 404;
+        return;
+    }
+    // POST /devservice/phone/error?instance=<number>&code=<code>[&text=<text>]: the emulated
+    // phone reports an error to the client playing it.
+    if (req.method == "POST" && req.path == "/devservice/phone/error" && phone_) {
+        int code = 0;
+        const std::string text = req.get_param_value("code");
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
+        const std::string instance = req.get_param_value("instance");
+        if (ec != std::errc{} || end != text.data() + text.size() || !phone_->screen(instance)) {
+            res.status = 404;
+            return;
+        }
+        phone_->SendError(instance, code, req.has_param("text") ? req.get_param_value("text") : "云手机异常");
+        res.status = 200;
         return;
     }
     if (req.path == "/devservice/instance" && !options_.instance.empty()) {

@@ -150,6 +150,16 @@ TEST_F(PhoneTest, TurnsItselfOnDemand) {
     EXPECT_EQ(turn(instance_, ""), 404);
     EXPECT_EQ(turn("no-such-instance", "1"), 404);
     EXPECT_EQ(phone().screen(instance_)->rotation, 3);
+
+    // An error reported on demand reaches the instance's client.
+    auto error = [&](const std::string& query) {
+        auto res = http.Post("/devservice/phone/error?" + query);
+        return res ? res->status : 0;
+    };
+    EXPECT_EQ(error("instance=" + instance_ + "&code=x"), 404);
+    EXPECT_EQ(error("instance=no-such-instance&code=196614"), 404);
+    EXPECT_EQ(error("instance=" + instance_ + "&code=196614&text=gone"), 200);
+    EXPECT_EQ(c.recorder->Wait("error ").value_or(""), "error 196614 gone");
 }
 
 TEST(PhoneFrameMark, ReadsBackAndRefusesAPictureWithoutOne) {

@@ -85,5 +85,23 @@ TEST(PhonePicture, OnItsSideTheScreenIsDrawnTurnedWithinTheFrame) {
     }
 }
 
+TEST(PhonePicture, AStillShowsTheScreenInItsColours) {
+    PhoneScreen screen;
+    screen.video = PhoneVideo{288, 512, 1, 64};
+    screen.marker_x = 100;
+    screen.marker_y = 300;
+    phone::Picture picture;
+    phone::RenderScreen(screen, 0, picture);
+    const std::vector<uint32_t> argb = phone::ToArgb(picture);
+    ASSERT_EQ(argb.size(), size_t(288) * 512);
+    const uint32_t marker = argb[size_t(300) * 288 + 100];
+    EXPECT_GE((marker >> 16) & 0xFF, 200u) << std::hex << marker;  // red
+    EXPECT_LE((marker >> 8) & 0xFF, 40u) << std::hex << marker;
+    EXPECT_LE(marker & 0xFF, 40u) << std::hex << marker;
+    EXPECT_EQ(marker >> 24, 0xFFu);
+    const uint32_t mark = argb[5];  // frame 0: the frame mark's leftmost block is black
+    EXPECT_LE((mark >> 16) & 0xFF, 8u) << std::hex << mark;
+}
+
 }  // namespace
 }  // namespace devservice

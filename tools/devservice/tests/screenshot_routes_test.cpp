@@ -59,6 +59,14 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->first.substr(1, 3), "PNG");
     EXPECT_FALSE(routes.Picture("/devservice/screenshot/T2.jpg").has_value());
+    // A phone with a screen of its own is pictured as it is now; the others stay drawn.
+    routes.SetScreenSource([](const std::string& code) -> std::optional<std::string> {
+        if (code == "CPH-1") return "now";
+        return std::nullopt;
+    });
+    EXPECT_EQ(routes.Picture("/devservice/screenshot/T2.png")->first, "now");
+    EXPECT_EQ(routes.Picture("/devservice/screenshot/T1.jpg")->first, jpeg->first);
+    routes.SetScreenSource(nullptr);
     EXPECT_FALSE(routes.Picture("/devservice/screenshot/T9.png").has_value());
 
     routes.SetMode(ScreenshotRoutes::Mode::kAfterInfo);
@@ -70,7 +78,7 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     EXPECT_EQ(info->data[0]["url"].asString(), "http://h/devservice/screenshot/T3.png");
     routes.SetMode(ScreenshotRoutes::Mode::kMissingPicture);
     EXPECT_FALSE(routes.Picture("/devservice/screenshot/T3.png").has_value());
-    EXPECT_EQ(routes.pictures_served(), 2);
+    EXPECT_EQ(routes.pictures_served(), 4);
 }
 
 }  // namespace

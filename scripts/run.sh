@@ -8,7 +8,8 @@
 # first. Without a display skylet runs headless; Ctrl+C ends it.
 # SKYLET_OFFER_UPDATE=<version code> (91 or more) makes the stand-in offer that newer version:
 # a demo installer signed with a publisher key made for this run (SKYLET_UPDATE_FORCE=1 makes
-# it mandatory); the program trusts only that key's public half.
+# it mandatory); the program trusts only that key's public half. Its download takes a few
+# seconds, so that the update window's progress can be watched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,7 +73,8 @@ if [ -n "${SKYLET_OFFER_UPDATE:-}" ]; then
   chmod 600 "$pki/update_signer.pem"
   set_config UPDATE_SIGNER_KEY "$(openssl pkey -in "$pki/update_signer.pem" -pubout -outform DER | openssl base64 -A)"
   update_args=(--offer-update "$SKYLET_OFFER_UPDATE" --update-force "${SKYLET_UPDATE_FORCE:-0}"
-               --update-signer-key "$pki/update_signer.pem" --update-marker "$(cd "$build" && pwd)/update-installed")
+               --update-signer-key "$pki/update_signer.pem" --update-marker "$(cd "$build" && pwd)/update-installed"
+               --update-paced)
 fi
 
 line_ports=18082,18083,18084

@@ -4,7 +4,7 @@
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
 //              [--offer-update CODE --update-signer-key PEM [--update-marker FILE] [--update-force N]
-//               [--update-notes TEXT] [--update-fault KIND]] [--chat-key KEY]
+//               [--update-notes TEXT] [--update-fault KIND] [--update-paced]] [--chat-key KEY]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
 // and phone-connect answers with its address. With --line-ports each carrier line of the demo
 // instance (the first account's first instance) gets an emulated phone of its own. With
@@ -13,7 +13,8 @@
 // its buckets named "<bucket>.localhost:<port>". With --offer-update the version check offers that version code, whose
 // installer is signed with the PEM key of --update-signer-key and writes --update-marker when it
 // runs; --update-fault spoils the download on purpose (tampered, no-signature, wrong-signature,
-// cut). --chat-key is the key the chat visitor page "/im_client/" checks visits against.
+// cut); --update-paced makes the download last a few seconds, so that its progress can be
+// watched. --chat-key is the key the chat visitor page "/im_client/" checks visits against.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     std::vector<int> line_ports;
     std::optional<devservice::UpdateOffer> update;
     int update_force = 0;
+    bool update_paced = false;
     std::optional<std::string> update_notes;
     std::optional<std::string> chat_key;  // the chat page's signing key; the demo key when unset
     std::filesystem::path update_key;
@@ -109,6 +111,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "devservice: --update-fault is tampered, no-signature, wrong-signature or cut\n");
                 return 2;
             }
+        } else if (arg == "--update-paced") {
+            update_paced = true;
         } else if (arg == "--chat-key") {
             chat_key = value();
         } else if (arg == "--demo-phones") {
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
                          "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n"
                          "                  [--offer-update CODE --update-signer-key PEM --update-marker FILE\n"
-                         "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]]\n"
+                         "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]\n"
+                         "                   [--update-paced]]\n"
                          "                  [--chat-key KEY]\n");
             return 2;
         }
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
         update->marker =
             update_marker.empty() ? std::filesystem::temp_directory_path() / "skylet-update-installed" : update_marker;
         update->fault = update_fault.value_or(devservice::UpdateOffer::Fault::kNone);
+        update->paced = update_paced;
         if (!devservice::OfferUpdate(service, *update)) {
             std::fprintf(stderr, "devservice: --update-signer-key must name a PEM private key that can sign\n");
             service.Stop();

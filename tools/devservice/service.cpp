@@ -247,6 +247,11 @@ void Service::CutDownloadsOf(const std::string& key) {
     cut_objects_.insert(key);
 }
 
+void Service::PaceDownloadsOf(const std::string& key, std::size_t bytes_per_second) {
+    std::lock_guard l(mu_);
+    paced_objects_[key] = bytes_per_second;
+}
+
 std::string Service::storage_host() const {
     std::lock_guard l(mu_);
     return data_["storage"].get("host", "oss.devservice.local").asString();
@@ -620,12 +625,18 @@ void Service::HandleStorage(const httplib::Request& req, httplib::Response& res)
             return;
         }
         bool cut = false;
+        std::size_t pace = 0;
         {
             std::lock_guard l(mu_);
             cut = cut_objects_.count(key) > 0;
+            if (auto it = paced_objects_.find(key); it != paced_objects_.end()) pace = it->second;
         }
         if (cut) {
             ServeCutOff(res, std::move(*object));
+            return;
+        }
+        if (pace > 0) {
+            ServePaced(res, std::move(*object), pace);
             return;
         }
         res.set_content(*object, "application/octet-stream");

@@ -152,6 +152,8 @@ public:
     // From now on a download of this object sends half of its bytes under the full length
     // and then drops the connection.
     void CutDownloadsOf(const std::string& key);
+    // Downloads of the object at `key` go at about this many bytes a second.
+    void PaceDownloadsOf(const std::string& key, std::size_t bytes_per_second);
     // A set of credentials as getSts would hand out, for tests that do not go through the API.
     StorageCredentials IssueCredentials();
 
@@ -205,6 +207,7 @@ private:
     std::map<std::string, std::string> objects_;
     std::map<std::string, std::string> object_md5_;  // by key, worked out once per PUT
     std::set<std::string> cut_objects_;
+    std::map<std::string, std::size_t> paced_objects_;  // bytes a second, by key
     bool stopping_ = false;
     std::condition_variable stop_cv_;  // wakes stalled answers when the service stops
 

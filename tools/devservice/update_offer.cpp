@@ -5,8 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "devservice/service.h"
@@ -48,12 +51,19 @@ std::optional<std::string> Sign(const std::filesystem::path& keyFile, const std:
 std::string UpdateOffer::FileUrl() const { return "app/update/skylet_setup_" + std::to_string(versionCode) + ".sh"; }
 
 std::string UpdateOffer::Installer() const {
-    return "#!/bin/sh\n"
-           "# Demo installer of version " +
-           version +
-           ": leaves a marker and ends.\n"
-           "echo \"installed " +
-           version + "\" > " + ShellQuote(marker.string()) + "\n";
+    std::string script =
+        "#!/bin/sh\n"
+        "# Demo installer of version " +
+        version +
+        ": leaves a marker and ends.\n"
+        "echo \"installed " +
+        version + "\" > " + ShellQuote(marker.string()) + "\n";
+    if (paced) {
+        // Comment lines: bulk for the download, nothing for the shell.
+        const std::string line = "#" + std::string(78, '.') + "\n";
+        while (script.size() + line.size() <= kPacedSize) script += line;
+    }
+    return script;
 }
 
 std::optional<UpdateOffer::Fault> ParseUpdateFault(const std::string& word) {
@@ -74,6 +84,7 @@ bool OfferUpdate(Service& service, const UpdateOffer& offer) {
     service.PutObject(key, installer);
     if (offer.fault != UpdateOffer::Fault::kMissingSignature) service.PutObject(key + ".sig", *signature);
     if (offer.fault == UpdateOffer::Fault::kCutTransfer) service.CutDownloadsOf(key);
+    if (offer.paced) service.PaceDownloadsOf(key, UpdateOffer::kPacedBytesPerSecond);
 
     Json::Value version(Json::objectValue);
     version["id"] = offer.versionCode;
@@ -95,6 +106,19 @@ void ServeCutOff(httplib::Response& res, std::string bytes) {
                                  const std::size_t half = body->size() / 2;
                                  if (offset < half) sink.write(body->data() + offset, half - offset);
                                  return false;  // the connection ends here, short of the length sent
+                             });
+}
+
+void ServePaced(httplib::Response& res, std::string bytes, std::size_t bytes_per_second) {
+    static constexpr std::size_t kPiece = 32u << 10;
+    const auto pause = std::chrono::microseconds(1'000'000 * kPiece / std::max<std::size_t>(bytes_per_second, 1));
+    const std::size_t full = bytes.size();
+    auto body = std::make_shared<std::string>(std::move(bytes));
+    res.set_content_provider(full, "application/octet-stream",
+                             [body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset > 0) std::this_thread::sleep_for(pause);
+                                 const std::size_t n = std::min(kPiece, body->size() - offset);
+                                 return sink.write(body->data() + offset, n);
                              });
 }
 

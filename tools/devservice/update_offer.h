@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ struct UpdateOffer {
     std::filesystem::path signerKey;  // PEM private key (EC or RSA)
     std::filesystem::path marker;     // what the demo installer writes when it runs
     Fault fault = Fault::kNone;
+    // Whether the download takes a couple of seconds, so that a person sees its progress:
+    // the installer carries padding and is served at kPacedBytesPerSecond.
+    bool paced = false;
+    static constexpr std::size_t kPacedSize = 3u << 20;
+    static constexpr std::size_t kPacedBytesPerSecond = 1u << 20;
 
     // The object key of the installer.
     std::string FileUrl() const;
@@ -51,5 +57,7 @@ bool OfferUpdate(Service& service, const UpdateOffer& offer);
 // Sends `bytes`' full length as Content-Length, then only the first half, then drops the
 // connection: a transfer cut off midway.
 void ServeCutOff(httplib::Response& res, std::string bytes);
+// Sends `bytes` in small pieces at about `bytes_per_second`.
+void ServePaced(httplib::Response& res, std::string bytes, std::size_t bytes_per_second);
 
 }  // namespace devservice

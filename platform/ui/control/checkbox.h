@@ -42,6 +42,10 @@ public:
         }
     }
 
+protected:
+    // Whether a box without pictures gets the drawn check box.
+    virtual bool DrawsBareMark() const { return true; }
+
 private:
     ImageAttribute selected_images_[4];
     std::wstring selected_text_color_;

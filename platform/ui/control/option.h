@@ -49,6 +49,10 @@ public:
         else CheckBoxTemplate<InheritType>::ApplyAttribute(name, value);
     }
 
+protected:
+    // Options of a group are tabs, side entries and cards: a drawn box would cover their text.
+    bool DrawsBareMark() const override { return group_.empty(); }
+
 private:
     void UnselectOthers(bool trigger) {
         if (!this->window_ || group_.empty()) return;

@@ -233,7 +233,7 @@ void CheckBoxTemplate<InheritType>::PaintContent(IRenderContext& render, const U
     if (!(selected && paint::DrawStateImage(render, *this, selected_images_, state, rc))) {
         paint::PaintStateImages(render, *this);
     }
-    if (!HasAny(selected_images_) && !HasAny(this->GetStateImages().images)) {
+    if (DrawsBareMark() && !HasAny(selected_images_) && !HasAny(this->GetStateImages().images)) {
         DrawCheckMark(render, rc, selected, this->IsEnabled());
     }
     uint32_t color = this->GetPaintTextColor();

@@ -217,6 +217,21 @@ TEST_F(RenderFormTest, CheckMarkAndEditCaretAndSelection) {
     renderer.Render();
     EXPECT_TRUE(ColorNear(b, 249, 55, 0xFF2B7CD3));
     EXPECT_GT(CountPixels(b, 246, 53, 260, 67, [](uint32_t c) { return c == kWhite; }), 3);
+    // An option of a group in its place draws no box, selected or not.
+    auto* check = Find<ui::CheckBox>(L"check");
+    auto* row = check->GetParent();
+    ASSERT_TRUE(row);
+    auto* tab = new ui::Option;
+    tab->ApplyAttribute(L"group", L"tabs");
+    tab->ApplyAttribute(L"width", L"56");
+    tab->ApplyAttribute(L"height", L"40");
+    ASSERT_TRUE(row->Remove(check));
+    ASSERT_TRUE(row->Add(tab));
+    for (bool selected : {false, true}) {
+        tab->Selected(selected, false);
+        renderer.Render();
+        EXPECT_EQ(CountPixels(b, 244, 50, 262, 70, [](uint32_t c) { return c != kWhite; }), 0) << selected;
+    }
 
     auto* edit = Find<ui::RichEdit>(L"edit");
     ui::Bitmap before = ui::RenderWindow(*window_);

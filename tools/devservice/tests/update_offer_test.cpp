@@ -6,9 +6,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "devservice/service.h"
 #include "testsupport/json_text.h"
@@ -103,6 +105,37 @@ TEST_F(UpdateOfferTest, FaultsSpoilTheDownloadOnDemand) {
 
     offer_.signerKey = dir_ / "missing.pem";
     EXPECT_FALSE(OfferUpdate(service_, offer_));
+}
+
+TEST_F(UpdateOfferTest, APacedOfferIsABiggerInstallerSentAtItsPace) {
+    offer_.paced = true;
+    ASSERT_TRUE(OfferUpdate(service_, offer_));
+    const auto installer = service_.GetObject(offer_.FileUrl());
+    const auto signature = service_.GetObject(offer_.FileUrl() + ".sig");
+    ASSERT_TRUE(installer && signature);
+    EXPECT_GT(installer->size(), UpdateOffer::kPacedSize - 100);
+    EXPECT_LE(installer->size(), UpdateOffer::kPacedSize);
+    EXPECT_TRUE(Verifies(offer_.signerKey, *installer, *signature));
+    const auto script = dir_.Write("setup.sh", *installer);
+    ASSERT_EQ(std::system(("/bin/sh '" + script.string() + "'").c_str()), 0);
+    EXPECT_EQ(ReadAll(offer_.marker), "installed 1.0.91\n");
+
+    // Every byte arrives, in order, no faster than the pace.
+    std::string bytes(400 << 10, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
+    httplib::Server server;
+    server.Get("/installer", [&](const httplib::Request&, httplib::Response& res) { ServePaced(res, bytes, 1 << 20); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto started = std::chrono::steady_clock::now();
+    auto res = httplib::Client("127.0.0.1", port).Get("/installer");
+    const auto took = std::chrono::steady_clock::now() - started;
+    server.stop();
+    serving.join();
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->body == bytes);
+    EXPECT_GE(took, std::chrono::milliseconds(330));  // 12 pauses of 31 ms after the first piece
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ public:
     const ImageAttribute& GetSelectedStateImage(ControlStateType state) const { return selected_images_[state]; }
     const std::wstring& GetSelectedTextColor() const { return selected_text_color_; }
 
-    // While selected: the selected pictures and text colour; a drawn check mark when
-    // the skin gives the box no pictures at all.
+    // While selected: the selected colours, pictures, text colour and border colour; a drawn
+    // check mark when the skin gives the box no pictures at all.
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
 
     void ApplyAttribute(const std::wstring& name, const std::wstring& value) override {
@@ -37,6 +37,16 @@ public:
             selected_images_[kControlStateDisabled] = ImageAttribute::Parse(value);
         } else if (name == L"selectedtextcolor" || name == L"selectednormaltextcolor") {
             selected_text_color_ = value;
+        } else if (name == L"selectedbordercolor") {
+            selected_border_color_ = value;
+        } else if (name == L"selectednormalcolor") {
+            selected_colors_[kControlStateNormal] = value;
+        } else if (name == L"selectedhotcolor") {
+            selected_colors_[kControlStateHot] = value;
+        } else if (name == L"selectedpushedcolor") {
+            selected_colors_[kControlStatePushed] = value;
+        } else if (name == L"selecteddisabledcolor") {
+            selected_colors_[kControlStateDisabled] = value;
         } else {
             ButtonTemplate<InheritType>::ApplyAttribute(name, value);
         }
@@ -48,7 +58,9 @@ protected:
 
 private:
     ImageAttribute selected_images_[4];
+    std::wstring selected_colors_[4];
     std::wstring selected_text_color_;
+    std::wstring selected_border_color_;
 };
 
 using CheckBox = CheckBoxTemplate<Control>;

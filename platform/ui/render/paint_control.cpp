@@ -119,8 +119,8 @@ void PaintFocusableBody(IRenderContext& render, const Control& control, const Im
     }
 }
 
-void PaintBorder(IRenderContext& render, const Control& control) {
-    std::optional<ArgbColor> color = ResolveColor(control.GetBorderColor());
+void PaintBorder(IRenderContext& render, const Control& control, const std::wstring& color_text) {
+    std::optional<ArgbColor> color = ResolveColor(color_text.empty() ? control.GetBorderColor() : color_text);
     if (!color) return;
     const UiRect& b = control.GetBorderSize();
     if (b.left <= 0 && b.top <= 0 && b.right <= 0 && b.bottom <= 0) return;

@@ -52,6 +52,7 @@ void PaintStateImages(IRenderContext& render, const Control& control);  // "norm
 // Background, state colour, then the state pictures, for which `focused_image` stands in
 // while the control has the keyboard focus (edit fields, combos).
 void PaintFocusableBody(IRenderContext& render, const Control& control, const ImageAttribute& focused_image);
-void PaintBorder(IRenderContext& render, const Control& control);      // "bordersize", "bordercolor", "borderround"
+// "bordersize", "bordercolor", "borderround"; `color`, when given, in place of "bordercolor".
+void PaintBorder(IRenderContext& render, const Control& control, const std::wstring& color = {});
 
 }  // namespace ui::paint

@@ -228,7 +228,20 @@ void CheckBoxTemplate<InheritType>::PaintContent(IRenderContext& render, const U
     const ControlStateType state = this->GetState();
     const UiRect rc = SnapToPixels(this->GetPos());
     paint::PaintBackground(render, *this);
-    paint::PaintStateColor(render, *this);
+    // A selected box shows its selected colour (pushed falls back to hot, both to normal);
+    // without one, its ordinary state colour.
+    std::optional<ArgbColor> selected_color;
+    if (selected) {
+        selected_color = paint::ResolveColor(selected_colors_[state]);
+        if (!selected_color && state == kControlStatePushed) {
+            selected_color = paint::ResolveColor(selected_colors_[kControlStateHot]);
+        }
+        if (!selected_color) selected_color = paint::ResolveColor(selected_colors_[kControlStateNormal]);
+    }
+    if (selected_color)
+        render.FillRect(rc, Brush::Solid(*selected_color));
+    else
+        paint::PaintStateColor(render, *this);
     // A selected box shows its selected pictures; without them, its ordinary ones.
     if (!(selected && paint::DrawStateImage(render, *this, selected_images_, state, rc))) {
         paint::PaintStateImages(render, *this);
@@ -241,7 +254,7 @@ void CheckBoxTemplate<InheritType>::PaintContent(IRenderContext& render, const U
         if (auto c = paint::ResolveColor(selected_text_color_)) color = *c;
     }
     this->PaintText(render, color);
-    paint::PaintBorder(render, *this);
+    paint::PaintBorder(render, *this, selected ? selected_border_color_ : std::wstring());
 }
 
 template void CheckBoxTemplate<Control>::PaintContent(IRenderContext&, const UiRect&);

@@ -232,6 +232,18 @@ TEST_F(RenderFormTest, CheckMarkAndEditCaretAndSelection) {
         renderer.Render();
         EXPECT_EQ(CountPixels(b, 244, 50, 262, 70, [](uint32_t c) { return c != kWhite; }), 0) << selected;
     }
+    // Its selected colour and border colour, only while selected.
+    tab->ApplyAttribute(L"selectednormalcolor", L"#FF00FF00");
+    tab->ApplyAttribute(L"bordersize", L"2");
+    tab->ApplyAttribute(L"bordercolor", L"#FF0000FF");
+    tab->ApplyAttribute(L"selectedbordercolor", L"#FFFF0000");
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(b, 270, 60, 0xFF00FF00));
+    EXPECT_TRUE(ColorNear(b, tab->GetPos().left + 1, 60, 0xFFFF0000));
+    tab->Selected(false, false);
+    renderer.Render();
+    EXPECT_TRUE(ColorNear(b, 270, 60, kWhite));
+    EXPECT_TRUE(ColorNear(b, tab->GetPos().left + 1, 60, 0xFF0000FF));
 
     auto* edit = Find<ui::RichEdit>(L"edit");
     ui::Bitmap before = ui::RenderWindow(*window_);

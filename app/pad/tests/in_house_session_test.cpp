@@ -155,10 +155,12 @@ TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int made = phonesMade.load();
-        const int pictures = view.pictures.load();
         c.fail();
         ASSERT_TRUE(Eventually([&] { return phonesMade.load() > made; }));
-        EXPECT_TRUE(PlaysIntoTheView(pictures));
+        // Pictures counted from here are the new phone's: it is made only once the old one,
+        // which may draw until then, is let go. The next case must find it playing, not
+        // still connecting.
+        EXPECT_TRUE(PlaysIntoTheView(view.pictures.load()));
         EXPECT_TRUE(session->IsActive());
     }
     // The first, one per restart, and for the lost answer the start and its restart.

@@ -75,7 +75,8 @@ void PadControlIC::Start(bool keepFlags) {
     neverStarted_.store(false);
 
     if (!listener_)
-        listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()));
+        listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()),
+                                                     ++phoneRun_);
     std::shared_ptr<handset::IHandset> current = phone();
     if (!current) {
         current = factory_ ? factory_() : nullptr;
@@ -247,12 +248,23 @@ int PadControlIC::GetQualityPreset(VideoLevelPreset* row) const {
     return level;
 }
 
-void PadControlIC::OnStatus(int code, const char* text) {
+void PadControlIC::OnStatus(uint64_t phoneRun, int code, const char*) {
     if (code == 0 || code == kStatusConnecting || code == kStatusAudioPlayFailed) return;
-    onError(code, text == nullptr ? "" : text);
+    PostPhoneError(phoneRun, code);
 }
 
-void PadControlIC::OnServerError() { onError(kServerError, ""); }
+void PadControlIC::OnServerError(uint64_t phoneRun) { PostPhoneError(phoneRun, kServerError); }
+
+void PadControlIC::PostPhoneError(uint64_t phoneRun, int code) {
+    if (state_.load() & kPadClosing) return;
+    PostToMisc([phoneRun, code](PadControl& self) {
+        auto& session = static_cast<PadControlIC&>(self);
+        std::lock_guard control(session.controlMutex_);
+        // Stopped since, or stopped and started with another phone: not this session's error.
+        if (!session.listener_ || phoneRun != session.phoneRun_) return;
+        session.HandleError(code);
+    });
+}
 
 void PadControlIC::OnPlay() {
     if (neverStarted_.load()) return;
@@ -286,11 +298,11 @@ void PadControlIC::OnAvConf(int width, int height) {
 }
 
 void IPhoneListener::OnStatusNotic(int code, const char* msg) {
-    if (auto session = session_.lock()) session->OnStatus(code, msg);
+    if (auto session = session_.lock()) session->OnStatus(phoneRun_, code, msg);
 }
 
 void IPhoneListener::OnServerErrorNotic(int, const char*, void*) {
-    if (auto session = session_.lock()) session->OnServerError();
+    if (auto session = session_.lock()) session->OnServerError(phoneRun_);
 }
 
 void IPhoneListener::OnPlayNotic(int, int, int, int, int, int, int, int, int) {

@@ -52,9 +52,10 @@ public:
     // SWTouchEvent: touches in remote pixels from the display.
     void OnTouchEvent(int action, int count, int* xs, int* ys, float* pressures) override;
 
-    // The phone's events, from the SDK's threads through the listener.
-    void OnStatus(int code, const char* text);
-    void OnServerError();
+    // The phone's events, from the SDK's threads through the listener. The errors carry
+    // the number of the phone they come from (see phoneRun_).
+    void OnStatus(uint64_t phoneRun, int code, const char* text);
+    void OnServerError(uint64_t phoneRun);
     void OnPlay();
     void OnScreen(int rotation);
     void OnCopy(const char* text);
@@ -73,9 +74,17 @@ protected:
 
 private:
     std::shared_ptr<handset::IHandset> phone() const { return phone_.load(); }
+    // Runs the error policy on the misc thread, unless the phone that reported the error
+    // has been let go by then.
+    void PostPhoneError(uint64_t phoneRun, int code);
 
     const PhoneFactory factory_;
     std::shared_ptr<IPhoneListener> listener_;  // under the control lock
+    // Numbers the listeners, one per phone from its start to its stop (control lock). A
+    // phone that is let go can still report an error on its way out, such as the channel
+    // closing after the error that stopped it; queued behind the restart, that error would
+    // stop the new phone and start yet another, or start a preview that was stopped.
+    uint64_t phoneRun_ = 0;
     std::atomic<std::shared_ptr<handset::IHandset>> phone_;
     std::atomic<bool> neverStarted_{true};
     std::atomic<int> firstPlay_{0};
@@ -86,7 +95,8 @@ private:
 // The session's IQVPhoneNotic: passes the phone's events to the session while it lives.
 class IPhoneListener : public handset::IQVPhoneNotic {
 public:
-    explicit IPhoneListener(std::weak_ptr<PadControlIC> session) : session_(std::move(session)) {}
+    IPhoneListener(std::weak_ptr<PadControlIC> session, uint64_t phoneRun)
+        : session_(std::move(session)), phoneRun_(phoneRun) {}
 
     void OnStatusNotic(int code, const char* msg) override;
     void OnServerErrorNotic(int code, const char* msg, void* data) override;
@@ -100,4 +110,5 @@ public:
 
 private:
     const std::weak_ptr<PadControlIC> session_;
+    const uint64_t phoneRun_;
 };

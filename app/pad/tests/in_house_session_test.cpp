@@ -155,10 +155,12 @@ TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int made = phonesMade.load();
-        const int pictures = view.pictures.load();
         c.fail();
         ASSERT_TRUE(Eventually([&] { return phonesMade.load() > made; }));
-        EXPECT_TRUE(PlaysIntoTheView(pictures));
+        // Pictures counted from here are the new phone's: it is made only once the old one,
+        // which may draw until then, is let go. The next case must find it playing, not
+        // still connecting.
+        EXPECT_TRUE(PlaysIntoTheView(view.pictures.load()));
         EXPECT_TRUE(session->IsActive());
     }
     // The first, one per restart, and for the lost answer the start and its restart.
@@ -170,17 +172,20 @@ TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {
 TEST_F(InHouseSessionTest, ARebootedPhoneComesBackIntoThePreview) {
     session->Start(false);
     ASSERT_TRUE(PlaysIntoTheView(0));
-    service->commands().SetRestartTime(2500ms);  // longer than the hub waits for it
+    // Down until the test brings it up: however long a restart of the preview takes, the hub
+    // lets at least one channel go while the phone is down.
+    service->commands().SetRestartTime(10min);
     const int made = phonesMade.load();
-    const int pictures = view.pictures.load();
     const auto answer =
         service->commands().Handle("/app/command/reboot", "POST", service->accounts().IssueToken("13800138000"),
                                    R"({"instanceCodes":[")" + pad->instanceCode + R"("]})");
     ASSERT_EQ(answer.code, 200) << answer.msg;
-    EXPECT_TRUE(PlaysIntoTheView(pictures));
+    // One start for the dropped channel and one more for the channel the hub let go.
+    ASSERT_TRUE(Eventually([&] { return phonesMade.load() - made >= 2; }));
+    // Up at once: a restart that takes no time (it drops a channel still waiting once more).
+    phone().Restart(pad->instanceCode, 0ms, false);
+    EXPECT_TRUE(PlaysIntoTheView(view.pictures.load()));
     EXPECT_TRUE(session->IsActive());
-    // One start for the dropped channel and at least one more for a channel dropped meanwhile.
-    EXPECT_GE(phonesMade.load() - made, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,38 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
                                           : std::vector<std::string>{});
         session->AttachForm(nullptr);
         session->SetStatusText(false, L"");
+        session->Stop(kPadStopped);
+    }
+}
+
+// A phone on its way out can still report errors, as a channel that closes after the error
+// that stopped it does; they come after the session let that phone go and change nothing.
+TEST_F(PadControlICTest, ErrorsOfAPhoneLetGoAreDropped) {
+    const struct {
+        const char* name;
+        std::function<void()> letGo;
+        std::size_t phonesAfter;
+        bool stopped;
+    } cases[] = {
+        {"restarted for its own error",
+         [&] { FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60309014, nullptr); }); }, 2, false},
+        {"stopped", [&] { session->Stop(kPadStopped); }, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        phones.clear();
+        Play();
+        const auto gone = phone().listener;
+        c.letGo();
+        std::thread sdk([&] {
+            gone->OnStatusNotic(60701002, nullptr);
+            gone->OnServerErrorNotic(5, "x", nullptr);
+        });
+        sdk.join();
+        ASSERT_TRUE(threads.Settle());
+        EXPECT_EQ(phones.size(), c.phonesAfter);
+        EXPECT_EQ((session->GetState() & kPadStopped) != 0, c.stopped);
+        EXPECT_EQ(phone().Calls().back(), c.stopped ? "Uninit" : "Start");
         session->Stop(kPadStopped);
     }
 }

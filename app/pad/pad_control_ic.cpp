@@ -75,8 +75,8 @@ void PadControlIC::Start(bool keepFlags) {
     neverStarted_.store(false);
 
     if (!listener_)
-        listener_ = std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()),
-                                                     ++phoneRun_);
+        listener_ =
+            std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()), ++phoneRun_);
     std::shared_ptr<handset::IHandset> current = phone();
     if (!current) {
         current = factory_ ? factory_() : nullptr;

@@ -1,5 +1,7 @@
 #include "devservice/phone_picture.h"
 
+#include <libyuv.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -247,21 +249,11 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
 }
 
 std::vector<uint32_t> ToArgb(const Picture& picture) {
-    const int w = picture.width, h = picture.height, cw = w / 2;
+    const int w = picture.width, h = picture.height;
     std::vector<uint32_t> out(size_t(w) * h);
-    const auto clamp = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            // BT.601 limited range, in 8-bit fixed point.
-            const int c = 298 * (picture.y[size_t(y) * w + x] - 16);
-            const int d = picture.u[size_t(y / 2) * cw + x / 2] - 128;
-            const int e = picture.v[size_t(y / 2) * cw + x / 2] - 128;
-            const uint32_t r = clamp((c + 409 * e + 128) >> 8);
-            const uint32_t g = clamp((c - 100 * d - 208 * e + 128) >> 8);
-            const uint32_t b = clamp((c + 516 * d + 128) >> 8);
-            out[size_t(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    }
+    // libyuv's ARGB is 0xAARRGGBB read as a little-endian word; BT.601 limited range.
+    libyuv::I420ToARGB(picture.y.data(), w, picture.u.data(), w / 2, picture.v.data(), w / 2,
+                       reinterpret_cast<uint8_t*>(out.data()), w * 4, w, h);
     return out;
 }
 

@@ -14,6 +14,13 @@ std::optional<ArgbColor> ResolveColor(const std::wstring& name) {
     return GlobalManager::Instance().GetColor(name);
 }
 
+std::optional<ArgbColor> ResolveSelectedColor(const std::wstring (&colors)[4], ControlStateType state) {
+    std::optional<ArgbColor> color = ResolveColor(colors[state]);
+    if (!color && state == kControlStatePushed) color = ResolveColor(colors[kControlStateHot]);
+    if (!color) color = ResolveColor(colors[kControlStateNormal]);
+    return color;
+}
+
 ControlScope::ControlScope(IRenderContext& render, const Control& control, const UiRect& paint_rect) : render_(render) {
     render_.Save();
     const UiRect& rc = control.GetPos();

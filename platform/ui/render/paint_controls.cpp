@@ -175,9 +175,7 @@ void ListContainerElement::PaintContent(IRenderContext& render, const UiRect& pa
     const ControlStateType state = GetState();
     const UiRect rc = SnapToPixels(GetPos());
     paint::PaintBackground(render, *this);
-    std::optional<ArgbColor> color = paint::ResolveColor(selected_look_.colors[state]);
-    if (!color && state == kControlStatePushed) color = paint::ResolveColor(selected_look_.colors[kControlStateHot]);
-    if (!color) color = paint::ResolveColor(selected_look_.colors[kControlStateNormal]);
+    const std::optional<ArgbColor> color = paint::ResolveSelectedColor(selected_look_.colors, state);
     if (color) render.FillRect(rc, Brush::Solid(*color));
     else paint::PaintStateColor(render, *this);
     if (!paint::DrawStateImage(render, *this, selected_look_.images, state, rc)) paint::PaintStateImages(render, *this);

@@ -13,6 +13,9 @@ namespace ui::paint {
 
 // A colour name or "#AARRGGBB" value; nothing when it is empty or unknown.
 std::optional<ArgbColor> ResolveColor(const std::wstring& name);
+// The colour of a selected control in `state` from its four selected colours (by
+// ControlStateType): pushed falls back to hot, both to normal; nothing when none is set.
+std::optional<ArgbColor> ResolveSelectedColor(const std::wstring (&colors)[4], ControlStateType state);
 
 // Opens the control's paint scope: clip to its rectangle (rounded with "borderround")
 // within the paint area, and a layer for its alpha. Closes it on destruction.

@@ -228,16 +228,9 @@ void CheckBoxTemplate<InheritType>::PaintContent(IRenderContext& render, const U
     const ControlStateType state = this->GetState();
     const UiRect rc = SnapToPixels(this->GetPos());
     paint::PaintBackground(render, *this);
-    // A selected box shows its selected colour (pushed falls back to hot, both to normal);
-    // without one, its ordinary state colour.
-    std::optional<ArgbColor> selected_color;
-    if (selected) {
-        selected_color = paint::ResolveColor(selected_colors_[state]);
-        if (!selected_color && state == kControlStatePushed) {
-            selected_color = paint::ResolveColor(selected_colors_[kControlStateHot]);
-        }
-        if (!selected_color) selected_color = paint::ResolveColor(selected_colors_[kControlStateNormal]);
-    }
+    // A selected box shows its selected colour; without one, its ordinary state colour.
+    const std::optional<ArgbColor> selected_color =
+        selected ? paint::ResolveSelectedColor(selected_colors_, state) : std::nullopt;
     if (selected_color)
         render.FillRect(rc, Brush::Solid(*selected_color));
     else

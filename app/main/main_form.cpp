@@ -160,18 +160,25 @@ void MainForm::SetUpControls() {
     welfare.lockTaken = [this] { lock_generation_ = ConfigManager::GetInstance().AccountLockGeneration(); };
     RequestRegWelfare(*this, std::move(welfare));
 
-    // Reminders a while after the window came up, then the storage credentials and the
-    // reminders every 600 s on the timer thread, which reads no window state: the reminders
-    // go back to the UI thread.
+    // Reminders and the unread-articles check a while after the window came up; then every
+    // 600 s on the timer thread, which reads no window state, the storage credentials, and
+    // back on the UI thread the reminder and the weekly status. Articles are looked at once:
+    // the red dot stays until the article window has been read.
     auto remind = ToWeakCallback([this] { RemindPromotions(); });
     nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
-    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
+    auto periodic = ToWeakCallback([this] { RemindPeriodically(); });
+    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([periodic] {
         HttpClient::GetInstance().RefreshStsToken();
-        nbase::TaskThreads::Post(kThreadUI, remind);
+        nbase::TaskThreads::Post(kThreadUI, periodic);
     }),
                                   kBackgroundPeriodMicroseconds, -1);
     ShowLoading(true);
     RequestInstanceList();
+}
+
+void MainForm::RemindPeriodically() {
+    promoter_->RequestActivityReminder();
+    if (sign_form_ && !sign_form_->IsWindowVisible()) RequestWeeklySignStatus(sign_form_, 0);
 }
 
 void MainForm::FillCombo(const wchar_t* name, const std::vector<std::wstring>& rows, int selected) {
@@ -391,9 +398,9 @@ void MainForm::BindTickControls() {
             OnSelectionChanged();
             return true;
         }));
+        // Select-all reports the change itself, once: the recount runs once.
         list->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([list](ui::EventArgs*) {
                               list->SelectAll(false);
-                              list->SendEvent(ui::kEventSelect);
                               return true;
                           }));
     }

@@ -247,6 +247,8 @@ private:
     void BindPromotions();
     // The activity reminder, the articles and the sign-in red dot (UI thread).
     void RemindPromotions();
+    // The 600 s round's UI half: the reminder and the weekly status, not the articles.
+    void RemindPeriodically();
     void SetRedDot(const wchar_t* button, const wchar_t* image, bool on);
     int CollectSyncTargets(const std::string& masterCode, std::vector<std::shared_ptr<PadControl>>* out) const;
     void OnSyncStateChanged(bool on);

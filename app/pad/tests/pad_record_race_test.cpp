@@ -69,10 +69,10 @@ TEST_F(PadRecordRaceTest, TheListRefreshesWhilePreviewsRestart) {
     }
     stop.store(true);
     ui.join();
+    session->Stop(kPadStopped);
     EXPECT_EQ(newest()->data.instanceNo, std::string("IC1"));
     std::lock_guard lock(madeMutex);
     EXPECT_EQ(made.size(), static_cast<std::size_t>(kRestarts + 1));
-    session->Stop(kPadStopped);
 }
 
 }  // namespace

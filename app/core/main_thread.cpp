@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/blocking_check.h"
+#include "base/log.h"
 #include "base/text_convert.h"
 #include "core/config_manager.h"
 #include "core/curl_request.h"
@@ -197,6 +198,9 @@ void MainThread::SetUpLogging() {
     param.flag = false;
     param.fileCount = 5;
     handset::IHandset::SetLogParam(&param);
+    // A phone that keeps failing while the service is away would otherwise fill the five
+    // files in seconds and push out everything that came before.
+    base::IBaseLogInterface::GetLogInstance()->SetRepeatWindow(60'000);
 }
 
 void MainThread::LoadStartupAccount() {

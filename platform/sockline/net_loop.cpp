@@ -2,8 +2,8 @@
 
 #include <pthread.h>
 
-#include <atomic>
-#include <thread>
+#include <boost/asio/executor_work_guard.hpp>
+#include <chrono>
 #include <vector>
 
 namespace sockline::detail {
@@ -13,34 +13,39 @@ namespace {
 // stays fixed whatever the number of connections.
 constexpr unsigned kThreads = 2;
 
-class NetPoolImpl {
-public:
-    NetPoolImpl() {
-        for (unsigned i = 0; i < kThreads; ++i) loops_.push_back(std::make_shared<NetLoop>());
-    }
-    std::vector<std::shared_ptr<NetLoop>> loops_;
-    std::atomic<unsigned> next_{0};
+// Many connections each sending a trickle (every phone's 20 ms sound packets) would wake
+// the thread for every message. From this many connections on, while messages come
+// faster than one a window, the thread reads what arrived once a window instead: at
+// most 500 wake-ups a second, each taking a batch, for at most 2 ms of added delay.
+// A few connections, or sparse traffic, are served at once.
+constexpr int kBatchFrom = 8;
+constexpr auto kBatchWindow = std::chrono::milliseconds(2);
+
+struct Pool {
+    std::vector<std::shared_ptr<NetLoop>> loops;
+    std::atomic<unsigned> next{0};
 };
 
 }  // namespace
 
 class NetPool {
 public:
-    static NetPoolImpl& Get() {
+    static Pool& Get() {
         // Never destroyed: callbacks may still run while the process exits.
-        static NetPoolImpl* pool = [] {
-            auto* p = new NetPoolImpl;
-            for (auto& loop : p->loops_) {
+        static Pool* pool = [] {
+            auto* p = new Pool;
+            for (unsigned i = 0; i < kThreads; ++i) {
+                auto loop = std::make_shared<NetLoop>();
                 std::atomic<bool> started{false};
                 std::thread([loop, &started] {
                     pthread_setname_np(pthread_self(), "sockline-net");
                     loop->id_ = std::this_thread::get_id();
                     started = true;
                     started.notify_one();
-                    auto work = asio::make_work_guard(loop->io_);
-                    loop->io_.run();
+                    loop->Run();
                 }).detach();
                 started.wait(false);
+                p->loops.push_back(std::move(loop));
             }
             return p;
         }();
@@ -48,19 +53,30 @@ public:
     }
 };
 
-bool NetLoop::OnThread() const { return std::this_thread::get_id() == id_; }
+void NetLoop::Run() {
+    auto work = boost::asio::make_work_guard(io_);
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        io_.run_one();
+        if (io_.stopped()) return;
+        io_.poll();  // whatever else is ready now
+        if (connections_.load(std::memory_order_relaxed) >= kBatchFrom) {
+            const auto next = last + kBatchWindow;
+            if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
+        }
+        last = std::chrono::steady_clock::now();
+    }
+}
 
 std::shared_ptr<NetLoop> PickNetLoop() {
     auto& pool = NetPool::Get();
-    return pool.loops_[pool.next_.fetch_add(1) % pool.loops_.size()];
+    return pool.loops[pool.next.fetch_add(1) % pool.loops.size()];
 }
 
 bool OnNetThread() {
-    for (const auto& loop : NetPool::Get().loops_)
+    for (const auto& loop : NetPool::Get().loops)
         if (loop->OnThread()) return true;
     return false;
 }
-
-unsigned NetThreadCount() { return kThreads; }
 
 }  // namespace sockline::detail

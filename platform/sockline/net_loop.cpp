@@ -59,11 +59,11 @@ void NetLoop::Run() {
     for (;;) {
         io_.run_one();
         if (io_.stopped()) return;
+        // A few connections are served handler by handler, as the messages come.
+        if (connections_.load(std::memory_order_relaxed) < kBatchFrom) continue;
         io_.poll();  // whatever else is ready now
-        if (connections_.load(std::memory_order_relaxed) >= kBatchFrom) {
-            const auto next = last + kBatchWindow;
-            if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
-        }
+        const auto next = last + kBatchWindow;
+        if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
         last = std::chrono::steady_clock::now();
     }
 }

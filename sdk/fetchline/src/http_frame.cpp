@@ -1,13 +1,12 @@
 #include "http_frame.h"
 
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <new>
 #include <system_error>
 
+#include "base/socket_ops.h"
 #include "fetchline_log.h"
 #include "http_handle_impl.h"
 #include "timer_handle_impl.h"
@@ -429,7 +428,7 @@ void CHttpFrame::OnKeptSocketEvent(uv_poll_t* poll, int, int) {
     // Transfers run in the multi handle, so the cache cannot go now: the connection is
     // closed on our side at once, and libcurl drops the dead socket at its next check.
     SKYSDK_LOG(kLogTag, kLogTrace, "kept connection closed by the peer; closing it");
-    shutdown(ctx->socket, SHUT_RDWR);
+    base::ShutdownSocket(ctx->socket);
 }
 
 int CHttpFrame::OnCurlCloseSocket(void* userp, curl_socket_t s) {
@@ -439,7 +438,7 @@ int CHttpFrame::OnCurlCloseSocket(void* userp, curl_socket_t s) {
         // Called from inside libcurl: the multi handle must not be touched.
         if (it != frame->m_socketOf.end()) frame->CloseSocket(it->second, false);
     }
-    return close(s);
+    return base::CloseSocket(s);
 }
 
 int CHttpFrame::StartTimeout(CURLM*, long timeoutMs, void* userp) {

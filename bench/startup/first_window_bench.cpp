@@ -74,12 +74,12 @@ private:
 // A self-signed certificate for localhost: the stand-in's, and the one authority the
 // program is told to trust.
 bool MakeCertificate(const fs::path& dir) {
-    return os::RunAndCapture("/usr/bin/openssl",
-                             {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                              "-days", "2", "-subj", "/CN=localhost", "-addext",
-                              "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", (dir / "key.pem").string(),
-                              "-out", (dir / "cert.pem").string()},
-                             30s)
+    return os::RunAndCapture(
+               "/usr/bin/openssl",
+               {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout",
+                (dir / "key.pem").string(), "-out", (dir / "cert.pem").string()},
+               30s)
                .has_value() &&
            fs::exists(dir / "cert.pem");
 }
@@ -92,10 +92,10 @@ public:
         options.output = os::ChildOutput::kFile;  // never a pipe nobody reads
         options.outputFile = dir / "devservice.txt";
         options.errorToOutput = true;
-        server_ = os::Process::Spawn(
-            DEVSERVICE_PROGRAM,
-            {"--port", "0", "--phone-port", "0", "--cert", (dir / "cert.pem").string(), "--key", (dir / "key.pem").string()},
-            options);
+        server_ = os::Process::Spawn(DEVSERVICE_PROGRAM,
+                                     {"--port", "0", "--phone-port", "0", "--cert", (dir / "cert.pem").string(),
+                                      "--key", (dir / "key.pem").string()},
+                                     options);
         const std::regex listening("listening on (https://localhost:[0-9]+)");
         for (const auto deadline = Clock::now() + 20s; base_.empty() && Clock::now() < deadline;) {
             std::ifstream in(options.outputFile);

@@ -198,7 +198,7 @@ TEST_F(UploadFormTest, StartHandsTheFilesToTheQueueWhoseRowsFollowTheTasks) {
     ASSERT_TRUE(driver->Click(form, L"btn_upload"));
     WaitIdle();
     EXPECT_EQ(Rows(form, L"upload_list", L"label_progress").back(), L"上传失败");
-    EXPECT_EQ(Rows(form, L"upload_list", L"btn_again").back(), L"未完成");
+    EXPECT_EQ(Rows(form, L"upload_list", L"btn_again").back(), L"登记失败") << "says which step failed";
 }
 
 TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {

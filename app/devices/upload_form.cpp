@@ -311,30 +311,34 @@ void UploadForm::RequestHistory() {
     body["instanceCodes"] = codes.empty() ? Json::Value() : codes;
     body["pageNum"] = 1;
     body["pageSize"] = 100;
-    RequestFor(*this, "/app/instance/file/list", "POST", CompactJson(body), [this](const Json::Value& reply) {
-        std::vector<UploadInfo> rows;
-        const Json::Value& list = reply["data"].isObject() ? reply["data"]["rows"] : Json::Value::nullSingleton();
-        if (list.isArray()) {
-            for (const Json::Value& r : list) {
-                if (!r.isObject()) continue;
-                UploadInfo row;
-                row.id = JsonInt64(r["id"]);
-                row.userId = JsonInt64(r["userId"]);
-                row.instanceCode = JsonText(r["instanceCode"]);
-                row.instanceName = JsonText(r["instanceName"]);
-                row.serverTaskId = JsonInt64(r["taskId"]);
-                row.fileName = JsonText(r["fileName"]);
-                row.iconUrl = JsonText(r["iconUrl"]);
-                row.state = static_cast<int>(JsonInt64(r["status"]));
-                row.msg = JsonText(r["msg"]);
-                row.createTime = JsonText(r["createTime"]);
-                row.updateTime = JsonText(r["updateTime"]);
-                row.isApk = IsApkExtension(AfterLastDot(row.fileName));
-                rows.push_back(std::move(row));
-            }
+    RequestForForm<UploadForm>(*this, "/app/instance/file/list", "POST", CompactJson(body), &OnHistoryReply);
+}
+
+void UploadForm::OnHistoryReply(const Json::Value& reply, const PostToForm<UploadForm>& post) {
+    std::vector<UploadInfo> rows;
+    const Json::Value& list = reply["data"].isObject() ? reply["data"]["rows"] : Json::Value::nullSingleton();
+    if (list.isArray()) {
+        for (const Json::Value& r : list) {
+            if (!r.isObject()) continue;
+            UploadInfo row;
+            row.id = JsonInt64(r["id"]);
+            row.userId = JsonInt64(r["userId"]);
+            row.instanceCode = JsonText(r["instanceCode"]);
+            row.instanceName = JsonText(r["instanceName"]);
+            row.serverTaskId = JsonInt64(r["taskId"]);
+            row.fileName = JsonText(r["fileName"]);
+            row.iconUrl = JsonText(r["iconUrl"]);
+            row.state = static_cast<int>(JsonInt64(r["status"]));
+            row.msg = JsonText(r["msg"]);
+            row.createTime = JsonText(r["createTime"]);
+            row.updateTime = JsonText(r["updateTime"]);
+            row.isApk = IsApkExtension(AfterLastDot(row.fileName));
+            rows.push_back(std::move(row));
         }
-        history_ = std::move(rows);
-        FillHistoryList();
+    }
+    post([rows = std::move(rows)](UploadForm& form) {
+        form.history_ = rows;
+        form.FillHistoryList();
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "devices/device_request.h"
 #include "devices/upload_info.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/label.h"
@@ -49,6 +51,9 @@ public:
     void RefreshFileList();
     void RefreshUploadList();
     void RequestHistory();
+    // Net thread: reads the history rows of the reply and posts them to the window, which
+    // takes them as its history and fills the history page.
+    static void OnHistoryReply(const Json::Value& reply, const PostToForm<UploadForm>& post);
     void FillHistoryList();
     void StartUpload();
 

@@ -281,6 +281,26 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
         auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
         EXPECT_EQ(row->FindSubControl(L"ctl_img_1")->GetBkImage().file, pictures[i]) << i;
     }
+
+    // A failed request: the service client's text, and the page keeps the rows it had.
+    const struct {
+        const char* what;
+        devservice::Failure failure;
+    } failures[] = {
+        {"no answer", devservice::Failure::HttpStatus(502)},
+        {"refused", devservice::Failure::ServiceCode(500, "查询失败")},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        const int errors = raised.at(static_cast<int>(AppEvent::ErrorMessage)).load();
+        service.InjectFailure("/app/instance/file/list", f.failure);
+        ASSERT_TRUE(driver->Click(form, L"tabitem_1"));
+        ASSERT_TRUE(driver->Click(form, L"tabitem_2"));
+        DrainNet();
+        EXPECT_EQ(raised.at(static_cast<int>(AppEvent::ErrorMessage)).load(), errors + 1);
+        EXPECT_EQ(Rows(form, L"history_list", L"btn_again").size(), 9u);
+        EXPECT_EQ(Rows(form, L"history_list", L"btn_again").front(), L"安装成功");
+    }
 }
 
 TEST_F(UploadFormTest, ARealApkIsReadByThePackagingTool) {

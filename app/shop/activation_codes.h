@@ -19,6 +19,7 @@ struct ActivationCodeEntry {
 class ActivationCodes {
 public:
     static constexpr std::size_t kMaxCodes = 200;
+    static constexpr int kStatusServiceError = 4;
 
     struct AddResult {
         std::size_t added = 0;

@@ -163,9 +163,9 @@ void ShopPages::UseActivationCodes() {
         Json::Value list(Json::arrayValue);
         for (const std::string& code : pending) list.append(code);
         body["activationCodes"] = list;
-        Send<std::vector<ActivationCodeEntry>>("/app/activation/use/add", "POST", CompactJson(body),
-                                               ActivationCodes::ParseAnswer,
-                                               [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); });
+        Send<std::vector<ActivationCodeEntry>>(
+            "/app/activation/use/add", "POST", CompactJson(body), ActivationCodes::ParseAnswer,
+            [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); }, [this] { ShowLoading(false); });
         return;
     }
     std::vector<std::int64_t> ids;
@@ -204,9 +204,9 @@ void ShopPages::ExtendWithActivationCodes(const std::vector<std::string>& codes,
     body["activationCodes"] = codeList;
     body["userInstanceIds"] = idList;
     body["skuId"] = Json::Int64(skuId);
-    Send<std::vector<ActivationCodeEntry>>("/app/activation/use/extend", "POST", CompactJson(body),
-                                           ActivationCodes::ParseAnswer,
-                                           [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); });
+    Send<std::vector<ActivationCodeEntry>>(
+        "/app/activation/use/extend", "POST", CompactJson(body), ActivationCodes::ParseAnswer,
+        [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); }, [this] { ShowLoading(false); });
 }
 
 void ShopPages::OnActivationAnswer(const std::vector<ActivationCodeEntry>& answer) {

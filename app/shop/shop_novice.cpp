@@ -63,19 +63,23 @@ void ShopPages::InitNovicePage() {
 }
 
 void ShopPages::RequestNovicePackageList() {
-    Send<std::vector<NoviceGroup>>("/app/vip/v4/novice/package/list", "GET", "", ParseNoviceGroups,
-                                   [this](std::vector<NoviceGroup> groups) {
-                                       ShowLoading(false);
-                                       FillNovicePage(groups);
-                                   });
+    Send<std::vector<NoviceGroup>>(
+        "/app/vip/v4/novice/package/list", "GET", "", ParseNoviceGroups,
+        [this](std::vector<NoviceGroup> groups) {
+            ShowLoading(false);
+            FillNovicePage(groups);
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::RequestCustomizePackageList() {
-    Send<std::vector<NoviceGroup>>("/app/vip/customize/package/list", "GET", "", ParseNoviceGroups,
-                                   [this](std::vector<NoviceGroup> groups) {
-                                       ShowLoading(false);
-                                       FillNovicePage(groups);
-                                   });
+    Send<std::vector<NoviceGroup>>(
+        "/app/vip/customize/package/list", "GET", "", ParseNoviceGroups,
+        [this](std::vector<NoviceGroup> groups) {
+            ShowLoading(false);
+            FillNovicePage(groups);
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::SetNoviceOffer(ui::Control* offer, const NovicePackage& package) const {
@@ -157,6 +161,8 @@ void ShopPages::UpdateNovicePrice() {
 
 void ShopPages::CreateNoviceOrder() {
     page_.orderSource = 0;
+    // A group-buying poll watches its own order only.
+    StopPoll();
     if (selectedNovicePackage_ < 0 || selectedNovicePackage_ >= static_cast<int>(novicePackages_.size())) return;
     const NovicePackage& package = novicePackages_[selectedNovicePackage_];
     Json::Value body(Json::objectValue);

@@ -317,20 +317,26 @@ void ShopPages::SortOnceFor(int target) {
 
 void ShopPages::RequestPackageCatalog() {
     if (!UserData::GetInstance().customGames.empty()) return RequestVersionList();
-    Send<std::vector<CustomGameInfo>>("/app/vip/v2/customize/package/list", "GET", "", ParseCustomGameList,
-                                      [this](std::vector<CustomGameInfo> games) {
-                                          StoreCustomGames(UserData::GetInstance(), games);
-                                          RequestVersionList();
-                                      });
+    Send<std::vector<CustomGameInfo>>(
+        "/app/vip/v2/customize/package/list", "GET", "", ParseCustomGameList,
+        [this](std::vector<CustomGameInfo> games) {
+            StoreCustomGames(UserData::GetInstance(), games);
+            RequestVersionList();
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::RequestVersionList() {
-    Send<std::vector<VipTierInfo>>("/app/vip/v2/pc/package/versionList", "POST", "{}", ParseVersionList,
-                                   [this](std::vector<VipTierInfo> tiers) {
-                                       UserData::GetInstance().tierCatalog = std::move(tiers);
-                                       ShowLoading(false);
-                                       SelectDefaultTier();
-                                   });
+    Send<std::vector<VipTierInfo>>(
+        "/app/vip/v2/pc/package/versionList", "POST", "{}", ParseVersionList,
+        [this](std::vector<VipTierInfo> tiers) {
+            UserData::GetInstance().tierCatalog = std::move(tiers);
+            ShowLoading(false);
+            SelectDefaultTier();
+        },
+        // The overlay takes every click over the window: a failed
+        // catalogue keeps the tiles it had, not the overlay.
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::SelectDefaultTier() {

@@ -3,8 +3,10 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,10 @@ public:
     bool poll_running() const { return poll_running_; }
     // The QR picture's file for today (UTC).
     static std::string QrFileName();
+    // Writes the QR picture of `codeUrl` as today's file in `folder` (made when missing);
+    // the file, or nothing when it could not be written.
+    static std::optional<std::filesystem::path> WritePaymentQr(const std::filesystem::path& folder,
+                                                               const std::string& codeUrl);
 
     // --- novice and custom packages (purchase sub-page 4)
     void RequestNovicePackageList();

@@ -38,8 +38,15 @@ void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::i
     if (!package || !renewIds) return;
     const bool groupBuying = request && request->orderSource == kOrderSourceGroupBuying;
     page_.orderSource = groupBuying ? kOrderSourceGroupBuying : 0;
-    const double total = groupBuying ? 0 : ComputeTotal(*package, static_cast<int>(renewIds->size()));
-    Json::Value body = BuildOrderBody(*package, *renewIds, request, page_.count, total, page_.payType);
+    // A group-buying poll watches its own order only: an order of another source ends it.
+    if (!groupBuying) StopPoll();
+    // Another window's order (the group renewal) names its own quantity; the page's last
+    // quantity belongs to an earlier purchase.
+    const int count = request && request->count > 0 ? request->count : page_.count;
+    const int phones = static_cast<int>(renewIds->size());
+    const double total =
+        groupBuying ? 0 : ::ComputeTotal(page_.purchaseKind, count, *package, phones, FullReductionActive);
+    Json::Value body = BuildOrderBody(*package, *renewIds, request, count, total, page_.payType);
     Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), ParsePayment, [this](PaymentInfo info) {
         page_.orderNo = info.orderNo;
         page_.codeUrl = info.codeUrl;
@@ -74,16 +81,27 @@ std::string ShopPages::QrFileName() {
     return name;
 }
 
+std::optional<std::filesystem::path> ShopPages::WritePaymentQr(const std::filesystem::path& folder,
+                                                               const std::string& codeUrl) {
+    // Without a cache folder there is no place for the picture: a relative name would land
+    // in whatever the working folder is.
+    if (folder.empty()) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
+    const std::filesystem::path file = folder / QrFileName();
+    if (!WriteQrCodeBmp(codeUrl, file)) return std::nullopt;
+    return file;
+}
+
 void ShopPages::ShowPaymentQr() {
-    const std::filesystem::path file = ConfigManager::GetInstance().GetCacheDir() / QrFileName();
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    if (!WriteQrCodeBmp(page_.codeUrl, file)) return;
+    const auto file = WritePaymentQr(ConfigManager::GetInstance().GetCacheDir(), page_.codeUrl);
+    if (!file) return;
     ui::Control* qr = Find(L"ctl_qrcode");
     if (!qr) return;
     // The same name may hold yesterday's order's code: clear first so the picture is read anew.
     qr->SetBkImage(L"");
-    qr->SetBkImage(Utf8ToWide(file.string()));
+    qr->SetBkImage(Utf8ToWide(file->string()));
 }
 
 void ShopPages::StartPoll() {
@@ -138,8 +156,13 @@ void ShopPages::OnPayBack() {
         return;
     }
     if (page_.purchaseKind == kPurchaseNovice || page_.purchaseKind == kPurchaseCustom) {
-        // The novice and custom packages live on page 4.
+        // The novice and custom packages live on page 4; their list is asked for again.
         SelectPage(L"tabbox_sub_pay", 4);
+        if (page_.purchaseKind == kPurchaseNovice) {
+            RequestNovicePackageList();
+        } else {
+            RequestCustomizePackageList();
+        }
         return;
     }
     SelectPage(L"tabbox_sub_pay", 0);

@@ -245,6 +245,10 @@ private:
     // The shop's pages with their hooks into this window, and the promotion windows.
     void SetUpShop();
     void BindPromotions();
+    // The promotion buttons' windows, modal over this window.
+    void OpenVerifyForm();
+    void OpenSeckillForm();
+    void OpenInviteForm();
     // The activity reminder, the articles and the sign-in red dot (UI thread).
     void RemindPromotions();
     void SetRedDot(const wchar_t* button, const wchar_t* image, bool on);

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +13,14 @@ struct ActivationCodeEntry {
     std::string instancesName;   // the phone(s) the service names for the code
     std::string activationCode;  // exactly as entered: the key
     int activateStatus = -1;     // -1 not sent yet, else the last answer's value
+};
+
+// A package of the activation tree: the service's sku and the tier and system it renews.
+struct ActivationPackage {
+    std::int64_t skuId = 0;
+    std::string skuName;
+    std::string vipCode;
+    std::string deviceVersionCode;
 };
 
 // The codes of the activation page: each code once (exact comparison), listed in the

@@ -33,6 +33,12 @@ void ShopPages::OnPay() {
     CreateOrder(page_.SelectedPackage(), &ids, nullptr);
 }
 
+PaymentInfo ShopPages::OnCreateOrder(const Json::Value& reply) { return ParsePayment(reply); }
+
+OrderState ShopPages::OnOrderInfoResponse(const Json::Value& reply) { return ParseOrderState(reply); }
+
+std::vector<OrderRecord> ShopPages::OnOrderList(const Json::Value& reply) { return ParseOrderList(reply); }
+
 void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::int64_t>* renewIds,
                             const OrderRequest* request) {
     if (!package || !renewIds) return;
@@ -47,7 +53,7 @@ void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::i
     const double total =
         groupBuying ? 0 : ::ComputeTotal(page_.purchaseKind, count, *package, phones, FullReductionActive);
     Json::Value body = BuildOrderBody(*package, *renewIds, request, count, total, page_.payType);
-    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), ParsePayment, [this](PaymentInfo info) {
+    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), OnCreateOrder, [this](PaymentInfo info) {
         page_.orderNo = info.orderNo;
         page_.codeUrl = info.codeUrl;
         ShowPayment(info.payType, info.payUrl);
@@ -55,6 +61,11 @@ void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::i
 }
 
 void ShopPages::ShowPayment(int payType, const std::string& payUrl) {
+    ShowNovicePayment(payType, payUrl);
+    if (page_.orderSource == kOrderSourceGroupBuying) StartPoll();
+}
+
+void ShopPages::ShowNovicePayment(int payType, const std::string& payUrl) {
     if (payType == kPayTypeWebPage) {
         SelectPage(L"tabbox_sub_pay", 1);
         RequestOrderInfo();
@@ -69,7 +80,6 @@ void ShopPages::ShowPayment(int payType, const std::string& payUrl) {
         SelectPage(L"tabbox_sub_pay", 2);
         ShowPaymentQr();
     }
-    if (page_.orderSource == kOrderSourceGroupBuying) StartPoll();
 }
 
 std::string ShopPages::QrFileName() {
@@ -123,7 +133,7 @@ void ShopPages::OnGroupBuyingShown(ui::WPARAM wparam) {
 void ShopPages::RequestOrderInfo() {
     const std::string path = "/app/order/info/" + UrlEncodeComponent(page_.orderNo);
     Send<OrderState>(
-        path, "GET", "", ParseOrderState, [this](OrderState state) { OnOrderInfo(state); },
+        path, "GET", "", OnOrderInfoResponse, [this](OrderState state) { OnOrderInfo(state); },
         [this] {
             if (page_.orderSource == kOrderSourceGroupBuying) StopPoll();
         });
@@ -173,7 +183,7 @@ void ShopPages::RequestOrderList() {
     Json::Value body(Json::objectValue);
     body["pageNum"] = 1;
     body["pageSize"] = 20;
-    Send<std::vector<OrderRecord>>("/app/order/list", "POST", CompactJson(body), ParseOrderList,
+    Send<std::vector<OrderRecord>>("/app/order/list", "POST", CompactJson(body), OnOrderList,
                                    [this](std::vector<OrderRecord> orders) {
                                        UserData::GetInstance().orders = std::move(orders);
                                        FillOrderList();

@@ -113,11 +113,16 @@ void VerifyForm::RequestCaptcha() {
         ShowCaptcha(uuid, picture);
     });
     const std::filesystem::path folder = ConfigManager::GetInstance().GetCacheDir();
-    SendPromoRequest("/app/activity/captchaImage", "GET", "", [show, folder](const Json::Value& reply) {
-        const std::string uuid = Member(reply, "uuid");
-        auto picture = SaveCaptchaPicture(folder, uuid, Member(reply, "img"));
-        nbase::TaskThreads::Post(kThreadUI, [show, uuid, picture] { show(uuid, picture); });
-    });
+    SendPromoRequest("/app/activity/captchaImage", "GET", "",
+                     [show, folder](const Json::Value& reply) { OnCaptcha(reply, folder, show); });
+}
+
+void VerifyForm::OnCaptcha(
+    const Json::Value& reply, const std::filesystem::path& folder,
+    const std::function<void(const std::string&, const std::optional<std::filesystem::path>&)>& show) {
+    const std::string uuid = Member(reply, "uuid");
+    auto picture = SaveCaptchaPicture(folder, uuid, Member(reply, "img"));
+    nbase::TaskThreads::Post(kThreadUI, [show, uuid, picture] { show(uuid, picture); });
 }
 
 void VerifyForm::ShowCaptcha(const std::string& uuid, const std::optional<std::filesystem::path>& picture) {

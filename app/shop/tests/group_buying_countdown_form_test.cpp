@@ -64,9 +64,12 @@ TEST_F(GroupBuyingCountDownFormTest, OpensWhollyVisibleBesideTheMainWindow) {
         ui::UiRect main;
         const char* side;
     } cases[] = {
-        {{100, 100, 1100, 800}, "right"}, {{320, 40, 1600, 1000}, "right"},  // the Part's place would overlap its top
-                                                                             // right
-        {{800, 100, 1900, 800}, "left"},  {{0, 300, 1920, 900}, "above"},   {{0, 0, 1920, 900}, "below"},
+        {{100, 100, 1100, 800}, "right"},
+        // Where a window over the main window's top right corner would be half under it.
+        {{320, 40, 1600, 1000}, "right"},
+        {{800, 100, 1900, 800}, "left"},
+        {{0, 300, 1920, 900}, "above"},
+        {{0, 0, 1920, 900}, "below"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side);

@@ -248,6 +248,10 @@ private:
     // The shop's pages with their hooks into this window, and the promotion windows.
     void SetUpShop();
     void BindPromotions();
+    // The promotion buttons' windows, modal over this window.
+    void OpenVerifyForm();
+    void OpenSeckillForm();
+    void OpenInviteForm();
     // The activity reminder, the articles and the sign-in red dot (UI thread).
     void RemindPromotions();
     // The 600 s round's UI half: the reminder and the weekly status, not the articles.

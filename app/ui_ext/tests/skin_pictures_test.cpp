@@ -197,6 +197,29 @@ TEST(SkinPictures, PicturesThatStandForWordsCarryThemAndDiffer) {
     }
 }
 
+// The delay mark above the phone window's tools is drawn in the colour of the delay text
+// under it (global.xml's delay_green, delay_yellow, delay_red), solid where it is drawn.
+TEST(SkinPictures, DelayMarksShowTheDelayColours) {
+    const std::string global = ReadText(Theme() / "global.xml");
+    for (const char* colour : {"green", "yellow", "red"}) {
+        SCOPED_TRACE(colour);
+        std::smatch value;
+        const std::regex named("<TextColor name=\"delay_" + std::string(colour) + R"re(" value="#([0-9A-Fa-f]{8})")re");
+        ASSERT_TRUE(std::regex_search(global, value, named));
+        const std::uint32_t expected = static_cast<std::uint32_t>(std::stoul(value[1], nullptr, 16));
+        Pixels pixels;
+        ASSERT_TRUE(LoadPng(Theme() / "pad" / (std::string(colour) + ".png"), pixels));
+        int solid = 0, matching = 0;
+        for (std::uint32_t px : pixels.argb) {
+            if ((px >> 24) < 0xF0) continue;
+            ++solid;
+            if (Distance(px, expected) <= 8) ++matching;
+        }
+        EXPECT_GT(solid, 20) << "nothing solid drawn";
+        EXPECT_GT(matching * 2, solid) << "mostly another colour than " << value[1];
+    }
+}
+
 // The drawn pictures' list: picture path -> (kind, icon name or words).
 std::map<std::string, std::pair<std::string, std::string>> DrawnPictures() {
     std::map<std::string, std::pair<std::string, std::string>> drawn;

@@ -16,6 +16,10 @@ function(skylet_add_tests name)
   # Where a test finds the files beside it; __FILE__ is no help once a compiler cache
   # rewrites source paths to relative ones.
   target_compile_definitions(${name} PRIVATE SKYLET_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # Tests that build windows read the laid-out skin (SKYLET_RES_DIR), drawn pictures included.
+  if(TARGET skylet_skin)
+    add_dependencies(${name} skylet_skin)
+  endif()
   if(NOT T_LABEL)
     set(T_LABEL ${name})
   endif()

@@ -10,6 +10,8 @@
 # a demo installer signed with a publisher key made for this run (SKYLET_UPDATE_FORCE=1 makes
 # it mandatory); the program trusts only that key's public half. Its download takes a few
 # seconds, so that the update window's progress can be watched.
+# SKYLET_INHOUSE_PHONES=<n> lists n in-house phones on the demo account (clones of the
+# emulated phone beyond the data set's own), for trying the program with many phones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -91,7 +93,7 @@ done
 # another program that took the port meanwhile.
 instance="run-$$-$RANDOM$RANDOM"
 "$build/tools/devservice/devservice" --port "$port" --phone-port "$phone_port" --line-ports "$line_ports" \
-  --storage-port "$storage_port" --demo-phones 14 \
+  --storage-port "$storage_port" --demo-phones 14 --inhouse-phones "${SKYLET_INHOUSE_PHONES:-0}" \
   --cert "$pki/server.pem" --key "$pki/server.key" --instance "$instance" --chat-key "$chat_key" "${update_args[@]}" &
 service_pid=$!
 stop_service() {

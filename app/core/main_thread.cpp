@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/blocking_check.h"
+#include "base/log.h"
 #include "base/text_convert.h"
 #include "core/config_manager.h"
 #include "core/curl_request.h"
@@ -94,6 +95,10 @@ void MainThread::StartUp() {
     StartWorkerThreads();
 
     ConfigManager& config = ConfigManager::GetInstance();
+    // The account database derives its key when it is opened, tens of milliseconds: that
+    // runs on the misc thread while the toolkit starts, and the remembered account below
+    // finds it open (or waits for the rest of the opening).
+    nbase::TaskThreads::Post(kThreadMisc, [] { UserDB::GetInstance(); });
     // The switch can only turn transparency off: a display without a compositor has
     // turned it off already.
     if (config.IsTransparencyDisabled()) ui::SetTransparencyDisabled(true);
@@ -197,6 +202,9 @@ void MainThread::SetUpLogging() {
     param.flag = false;
     param.fileCount = 5;
     handset::IHandset::SetLogParam(&param);
+    // A phone that keeps failing while the service is away would otherwise fill the five
+    // files in seconds and push out everything that came before.
+    base::IBaseLogInterface::GetLogInstance()->SetRepeatWindow(60'000);
 }
 
 void MainThread::LoadStartupAccount() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,31 @@ enum DisplayState : int {
   kDisplayMaintenance = 4,
 };
 
+// What a session connects with, copied out of a phone record in one piece.
+struct PadConnection {
+    std::int64_t userId = 0;
+    std::string uuid;
+    std::string ak;
+    std::string sk;
+    std::string instanceCode;
+    std::string sessionId;
+    std::string controlIp;
+    int controlPort = 0;
+    std::string ctLine;
+    std::string cuLine;
+    std::string cmccLine;
+    int supplierKind = kSupplierBaidu;
+};
+
 // One cloud-phone instance as the service lists it, plus the client's own state. Shared
 // between threads as a shared pointer; one record per instance code, reused across
 // refreshes of the phone list. Texts are UTF-8 unless wide.
+//
+// Threads: the UI thread owns the record. The sessions read their connection fields on
+// other threads (the misc thread restarts previews, the replay thread sends input), so the
+// UI thread rewrites those fields only under PadServiceMutex() and the sessions read them
+// only through Connection() / SupplierKind(). windowEvent is swapped with the atomic
+// shared-pointer operations; a refresh leaves it alone.
 struct PadInfo {
   std::int64_t id = 0;
   std::int64_t userId = 0;
@@ -86,7 +109,19 @@ struct PadInfo {
 
   // Sets supplierKind, nameNumber, namePrefixNumber and displayState from the service fields.
   void UpdateDerivedState();
+  // A list refresh: takes the service fields of a fresh list entry, keeps the client's own
+  // state (lines, status text, ticks, the window) and updates the derived state, under
+  // PadServiceMutex().
+  void ApplyServiceFields(const PadInfo& entry);
+  // A copy of the connection fields, under PadServiceMutex().
+  PadConnection Connection() const;
+  int SupplierKind() const;
 };
+
+// Guards the fields of every phone record that sessions read off the UI thread (those of
+// PadConnection): held by the UI thread while it writes them, and by a session while it
+// copies them.
+std::mutex& PadServiceMutex();
 
 // The supplier kind of a supplier code, compared exactly; any other code is baidu's.
 int SupplierKindOf(std::string_view channelCode);

@@ -94,12 +94,6 @@ public:
 
 }  // namespace
 
-void HideSelectedLook(ui::ListContainerElement& row) {
-    row.ApplyAttribute(L"selectednormalcolor", L"");
-    row.ApplyAttribute(L"selectedhotcolor", L"");
-    row.Invalidate();
-}
-
 DeviceItem::DeviceItem() = default;
 
 DeviceItem::~DeviceItem() = default;

@@ -24,7 +24,7 @@ struct GroupCounts {
 };
 
 void ShowCounts(GroupItem* row, const GroupCounts& counts) {
-    if (ui::Label* title = row->title()) title->SetText(row->TitleText(counts.titleTicked, counts.rows));
+    row->SetTitle(counts.titleTicked, counts.rows);
     if (auto* desc = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_desc"))) {
         desc->SetText(counts.expiring > 0 ? L"即将过期 (" + std::to_wstring(counts.expiring) + L")" : L"");
         desc->SetTextColor(L"red");

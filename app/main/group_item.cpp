@@ -77,6 +77,14 @@ std::wstring GroupRow::TitleText(int ticked, int rows) const {
     return Utf8ToWide(group_->groupName) + L" (" + std::to_wstring(ticked) + L"/" + std::to_wstring(rows) + L")";
 }
 
+void GroupRow::SetTitle(int ticked, int rows) {
+    if (!label_title_) return;
+    // A long name is cut with "…" inside the row; the whole title stays in the tooltip.
+    const std::wstring text = TitleText(ticked, rows);
+    label_title_->SetText(text);
+    label_title_->SetToolTipText(text);
+}
+
 void GroupRow::Mirror(bool selected, bool notify, bool alsoTick) {
     group_->selected = selected;
     if (!alsoTick) return;
@@ -135,7 +143,7 @@ void GroupItem::TickAll(bool on) {
     auto alive = GetWeakFlag();
     RefreshChildren();
     if (alive.expired()) return;
-    if (label_title_) label_title_->SetText(TitleText(on ? count : 0, static_cast<int>(GetChildNodeCount())));
+    SetTitle(on ? count : 0, static_cast<int>(GetChildNodeCount()));
 }
 
 void GroupItem::RefreshChildren() {
@@ -200,7 +208,7 @@ void GroupVipItem::TickAll(bool on) {
         [&g](const PadInfo& pad) { return pad.vipCode == g.vipCode && pad.deviceVersionCode == g.deviceVersionCode; },
         [on](PadInfo& pad) { pad.activeTicked = on; });
     RefreshChildren();
-    if (label_title_) label_title_->SetText(TitleText(on ? count : 0, static_cast<int>(GetChildNodeCount())));
+    SetTitle(on ? count : 0, static_cast<int>(GetChildNodeCount()));
 }
 
 void GroupVipItem::RefreshChildren() {
@@ -216,7 +224,7 @@ void GroupVipItem::UpdateTickState() {
         auto pad = StoredPad(WideToUtf8(GetChildNode(static_cast<std::size_t>(i))->GetName()));
         if (pad && pad->activeTicked) ++count;
     }
-    if (label_title_) label_title_->SetText(TitleText(count, rows));
+    SetTitle(count, rows);
     SetPartPicture(count > 0);
     if (checkbox_select_) checkbox_select_->Selected(count == rows, false);
 }

@@ -27,6 +27,8 @@ public:
     ui::Label* title() const { return label_title_; }
     // "name (ticked/rows)".
     std::wstring TitleText(int ticked, int rows) const;
+    // "label_title" and its tooltip.
+    void SetTitle(int ticked, int rows);
     // The tick box's unticked picture: partly ticked or empty.
     void SetPartPicture(bool partly);
 

@@ -60,25 +60,6 @@ const Json::Value* DataList(const Json::Value& reply) {
     return data.isArray() ? &data : nullptr;
 }
 
-// Overwrites the service fields of a kept record; the client's own state stays.
-void AssignServiceFields(PadInfo& record, const PadInfo& entry) {
-    PadInfo fresh = entry;
-    fresh.ctLine = std::move(record.ctLine);
-    fresh.cuLine = std::move(record.cuLine);
-    fresh.cmccLine = std::move(record.cmccLine);
-    fresh.statusText = std::move(record.statusText);
-    fresh.shown = record.shown;
-    fresh.ticked = record.ticked;
-    fresh.renewSelected = record.renewSelected;
-    fresh.renewTicked = record.renewTicked;
-    fresh.activeSelected = record.activeSelected;
-    fresh.activeTicked = record.activeTicked;
-    fresh.transferTicked = record.transferTicked;
-    fresh.windowEvent = std::move(record.windowEvent);
-    fresh.windowHandle = record.windowHandle;
-    record = std::move(fresh);
-}
-
 }  // namespace
 
 std::optional<std::vector<PadInfo>> ParseInstanceList(const Json::Value& reply) {
@@ -118,8 +99,7 @@ GroupRenewCandidate ApplyInstanceList(UserData& store, const std::vector<PadInfo
     for (const PadInfo& entry : entries) {
         std::shared_ptr<PadInfo>& record = store.padInfos[entry.instanceCode];
         if (!record) record = std::make_shared<PadInfo>();
-        AssignServiceFields(*record, entry);
-        record->UpdateDerivedState();
+        record->ApplyServiceFields(entry);
         store.orderedCodes.push_back(entry.instanceCode);
         store.listedCodes.insert(entry.instanceCode);
         if (IsGroupRenewCandidate(*record)) {

@@ -160,18 +160,25 @@ void MainForm::SetUpControls() {
     welfare.lockTaken = [this] { lock_generation_ = ConfigManager::GetInstance().AccountLockGeneration(); };
     RequestRegWelfare(*this, std::move(welfare));
 
-    // Reminders a while after the window came up, then the storage credentials and the
-    // reminders every 600 s on the timer thread, which reads no window state: the reminders
-    // go back to the UI thread.
+    // Reminders and the unread-articles check a while after the window came up; then every
+    // 600 s on the timer thread, which reads no window state, the storage credentials, and
+    // back on the UI thread the reminder and the weekly status. Articles are looked at once:
+    // the red dot stays until the article window has been read.
     auto remind = ToWeakCallback([this] { RemindPromotions(); });
     nbase::TaskThreads::PostAfter(kThreadUI, groups_[0].ToWeakCallback(remind), kReminderDelayMicroseconds);
-    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([remind] {
+    auto periodic = ToWeakCallback([this] { RemindPeriodically(); });
+    nbase::TaskThreads::PostEvery(kThreadTimer, groups_[0].ToWeakCallback([periodic] {
         HttpClient::GetInstance().RefreshStsToken();
-        nbase::TaskThreads::Post(kThreadUI, remind);
+        nbase::TaskThreads::Post(kThreadUI, periodic);
     }),
                                   kBackgroundPeriodMicroseconds, -1);
     ShowLoading(true);
     RequestInstanceList();
+}
+
+void MainForm::RemindPeriodically() {
+    promoter_->RequestActivityReminder();
+    if (sign_form_ && !sign_form_->IsWindowVisible()) RequestWeeklySignStatus(sign_form_, 0);
 }
 
 void MainForm::FillCombo(const wchar_t* name, const std::vector<std::wstring>& rows, int selected) {
@@ -391,9 +398,9 @@ void MainForm::BindTickControls() {
             OnSelectionChanged();
             return true;
         }));
+        // Select-all reports the change itself, once: the recount runs once.
         list->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([list](ui::EventArgs*) {
                               list->SelectAll(false);
-                              list->SendEvent(ui::kEventSelect);
                               return true;
                           }));
     }
@@ -691,6 +698,8 @@ void MainForm::SetGroupRenewReminder(const GroupRenewCandidate& candidate) {
 }
 
 LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
+    // The account's phone windows first: none may stay open, streaming and taking input.
+    ClosePadWindowsForSignOut();
     ConfigManager& config = ConfigManager::GetInstance();
     config.SetSignedIn(false);
     config.ReleaseAccount();
@@ -704,7 +713,7 @@ LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
 }
 
 void MainForm::UpdateUserHeader(const UserRecord& user) {
-    if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"image_avatar"))) {
+    if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"ctl_avatar"))) {
         image->SetImageUrl(GetAvatarImage(user));
     }
     if (auto* name = dynamic_cast<ui::Label*>(FindControl(L"label_nickname"))) name->SetText(Utf8ToWide(user.nickName));

@@ -239,8 +239,7 @@ void MainForm::RebuildListMode() {
             return true;
         }));
         list_mode_->AttachEvent(ui::kEventMouseDoubleClick, ToWeakCallback([this](ui::EventArgs*) {
-                                    list_mode_->SelectAll(false);
-                                    list_mode_->SendEvent(ui::kEventSelect);
+                                    list_mode_->SelectAll(false);  // reports its one select event
                                     return true;
                                 }));
     }
@@ -331,6 +330,9 @@ void MainForm::ApplySort(int mode) {
     UserData& store = UserData::GetInstance();
     SortPadCodes(mode, store.orderedCodes, store.padInfos);
     BuildDeviceTree();
+    // The list (and the grid's pages) take the new order now, like the tree: a later recount
+    // would reorder the rows under the pointer.
+    ApplyTickAction(false, nullptr);
 }
 
 void MainForm::OnGoToPage() {

@@ -92,6 +92,7 @@ void Item::InitItem() {
     authorizedFlag_ = FindSubControl(L"control_authorized_flag");
     video_ = dynamic_cast<ui::DuiVideoView*>(FindSubControl(L"video_view"));
     maintenance_ = FindSubControl(L"img_maintenance_bg");
+    pictureHint_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_picture_hint"));
 
     RefreshSyncState();
     if (badge_) badge_->SetBkImage(TierLogoImage(pad_->vipCode));
@@ -237,6 +238,7 @@ void Item::CheckCountdown() {
         return;
     }
     if (countdown_running()) return;
+    countdownRunning_ = true;
     countdownLeft_ = left;
     countdownTicks_ = 0;
     textAlert_ = true;
@@ -259,23 +261,21 @@ void Item::CountdownTick() {
         if (expireLabel_) {
             expireLabel_->SetText(countdownLeft_ < 1 ? std::wstring(L"设备已到期")
                                                      : L"剩余时间 " + FormatRemainingTime(countdownLeft_));
-            expireLabel_->SetTextColorValue(textAlert_ ? kAlertColor : kTextBlue);
+            // The label's outline flashes; its text keeps its own colour.
+            expireLabel_->ApplyAttribute(L"strokecolor", HexColor(textAlert_ ? kAlertColor : kTextBlue));
+            expireLabel_->Invalidate();
         }
         if (title_) title_->SetTextColorValue(textAlert_ ? kAlertColor : kTextBlue);
         textAlert_ = !textAlert_;
     }
+    // The border goes on flashing past the end, with "设备已到期", until the next list stops it.
     SetBorderColor(HexColor(borderAlert_ ? kAlertColor : kBorderGreen));
     borderAlert_ = !borderAlert_;
-    // Past the end the label says so once; the count does not go on below zero.
-    if (countdownLeft_ < 0) countdownLeft_ = 0;
-    if (countdownLeft_ == 0) {
-        countdown_.Cancel();
-        countdownLeft_ = 0;
-    }
 }
 
 void Item::StopCountdown() {
     countdown_.Cancel();
+    countdownRunning_ = false;
     countdownLeft_ = 0;
     countdownTicks_ = 0;
     SetBorderColor(L"splitline_level2");
@@ -286,7 +286,39 @@ void Item::StopCountdown() {
 
 void Item::SetVisible(bool visible) {
     if (!visible && countdown_running()) StopCountdown();
+    // Each stay on the page waits for a picture afresh.
+    if (visible != IsVisible()) pictureWait_ = 0;
     ui::ListContainerElement::SetVisible(visible);
+    RefreshPictureHint();
+}
+
+void Item::RefreshPictureHint() {
+    if (!pictureHint_) return;
+    // The hint lies over the picture: it goes once the view holds one.
+    const bool hasPicture = video_ && video_->PictureWidth() > 0;
+    pictureHint_->SetVisible(!hasPicture);
+    if (hasPicture || !IsVisible()) {
+        StopPictureTimer();
+        return;
+    }
+    const bool waiting = Session() && pictureWait_ < kPictureWaitSeconds;
+    pictureHint_->SetText(waiting ? kPictureLoading : kNoPicture);
+    if (!waiting) {
+        StopPictureTimer();
+        return;
+    }
+    if (pictureTimerOn_) return;
+    pictureTimerOn_ = true;
+    nbase::TaskThreads::PostEvery(kThreadUI, pictureTimer_.ToWeakCallback([this] {
+        ++pictureWait_;
+        RefreshPictureHint();
+    }),
+                                  kSecondMicroseconds, -1);
+}
+
+void Item::StopPictureTimer() {
+    pictureTimer_.Cancel();
+    pictureTimerOn_ = false;
 }
 
 void Item::ApplySelection(bool select, bool raiseEvent, bool byList) {

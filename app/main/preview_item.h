@@ -35,6 +35,11 @@ public:
     static constexpr std::uint32_t kAlertColor = 0xFFFF3C00;
     static constexpr std::uint32_t kTextBlue = 0xFF0000FF;
     static constexpr std::uint32_t kBorderGreen = 0xFF26CB78;
+    // A tile without a picture says it is loading this long after it came on the page,
+    // then that there is no picture.
+    static constexpr int kPictureWaitSeconds = 10;
+    static constexpr const wchar_t* kPictureLoading = L"画面加载中...";
+    static constexpr const wchar_t* kNoPicture = L"暂无画面";
 
     explicit Item(std::shared_ptr<PadInfo> pad);
     ~Item() override;
@@ -68,7 +73,7 @@ public:
     const std::shared_ptr<PadInfo>& pad() const { return pad_; }
     int orientation() const { return orientation_; }
     int size_mode() const { return sizeMode_; }
-    bool countdown_running() const { return countdownLeft_ > 0; }
+    bool countdown_running() const { return countdownRunning_; }
 
 private:
     ui::HWND MainWindow() const;
@@ -81,6 +86,8 @@ private:
     void CountdownTick();
     void StopCountdown();
     bool IsLargeTile() const;
+    void RefreshPictureHint();
+    void StopPictureTimer();
 
     const std::shared_ptr<PadInfo> pad_;
     std::weak_ptr<PadControl> session_;
@@ -98,7 +105,13 @@ private:
     ui::Control* authorizedFlag_ = nullptr;
     ui::DuiVideoView* video_ = nullptr;
     ui::Control* maintenance_ = nullptr;
+    ui::Label* pictureHint_ = nullptr;
+    // Seconds on the page without a picture; the timer runs while the hint is up.
+    int pictureWait_ = 0;
+    bool pictureTimerOn_ = false;
+    nbase::WeakCallbackFlag pictureTimer_;
     // The countdown: seconds left, ticks since it started, the alternating colours.
+    bool countdownRunning_ = false;
     std::int64_t countdownLeft_ = 0;
     std::int64_t countdownTicks_ = 0;
     bool textAlert_ = true;

@@ -73,6 +73,8 @@ ControlLines ParseControlLines(std::string_view serverToken) {
 
 bool ApplyServerTokenReply(PadInfo& pad, const ServerTokenReply& reply, bool readLines) {
     if (reply.id != pad.id) return false;
+    // Sessions copy these fields on their own threads.
+    std::lock_guard lock(PadServiceMutex());
     // The code is the record's key everywhere; a reply without one must not blank it.
     if (!reply.instanceCode.empty()) pad.instanceCode = reply.instanceCode;
     pad.sessionId = reply.sessionId;

@@ -131,8 +131,7 @@ void PadForm::EnableKeyMapping() {
                L"开启键位会禁用输入法, 如果需要输入中文, 关闭键位即可！", L"提示", L"朕知道了", false, L"", true);
 }
 
-void PadForm::DisableKeyMapping() {
-    // Held keys are let go first: their touches lift, and the mouse is the user's again.
+void PadForm::ReleaseHeldKeys() {
     const KeyMappingConfig& config = CurrentKeyMapping();
     for (size_t i = 0; i < config.keys.size() && i < 32; ++i) {
         if (skillKeyMask_ & (1u << i)) KeyToTouch(false, config.keys[i].vk);
@@ -144,6 +143,11 @@ void PadForm::DisableKeyMapping() {
     for (const auto& [bit, vk] : directions) {
         if (directionMask_ & bit) KeyToTouch(false, vk);
     }
+}
+
+void PadForm::DisableKeyMapping() {
+    // Held keys are let go first: their touches lift, and the mouse is the user's again.
+    ReleaseHeldKeys();
     CurrentKeyMapping().enabled = false;
     CProfile::WriteString(L"CONFIG", L"ENABLE_KEYPOSITION", L"0");
     GiveBackInputMethod();

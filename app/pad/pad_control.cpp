@@ -62,7 +62,9 @@ void PadControl::PushPlayState() {
 
 void PadControl::Start(bool keepFlags) {
     std::lock_guard control(controlMutex_);
-    if (pad_->sessionId.empty() || IsActive()) return;
+    // A copy: a list refresh may rewrite the record on the UI thread meanwhile.
+    const PadConnection pad = pad_->Connection();
+    if (pad.sessionId.empty() || IsActive()) return;
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | kPadConnected | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
 
@@ -76,12 +78,12 @@ void PadControl::Start(bool keepFlags) {
     source_.store(source);
 
     const int line = line_.load();
-    const std::string& host = line == 1   ? pad_->ctLine
-                              : line == 2 ? pad_->cuLine
-                              : line == 3 ? pad_->cmccLine
-                                          : pad_->controlIp;
-    source->setLoginParams(host.c_str(), pad_->controlPort, static_cast<int>(static_cast<uint32_t>(pad_->userId)),
-                           pad_->sessionId.c_str(), pad_->instanceCode.c_str(), 0);
+    const std::string& host = line == 1   ? pad.ctLine
+                              : line == 2 ? pad.cuLine
+                              : line == 3 ? pad.cmccLine
+                                          : pad.controlIp;
+    source->setLoginParams(host.c_str(), pad.controlPort, static_cast<int>(static_cast<uint32_t>(pad.userId)),
+                           pad.sessionId.c_str(), pad.instanceCode.c_str(), 0);
     source->setPlayParams("", -1, 0, 0, 0, 0, 0, 0, -1, -1, 0, 2, 0);
     PushLevel();
     source->setBusinessType(0);
@@ -342,7 +344,7 @@ void PadControl::PostToUi(std::function<void(PadControl&)> task) {
 
 void PadControl::Replay(const InputRecord& record) {
     if (record.type == kInputTouch) {
-        if (pad_->supplierKind == kSupplierHuoshan) {
+        if (pad_->SupplierKind() == kSupplierHuoshan) {
             SendTouch(record.action, record.count, record.rawX, record.rawY);
         } else {
             SendTouch(record.action, record.count, record.x, record.y);

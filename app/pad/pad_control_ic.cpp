@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_log.h"
+#include "core/thread_id.h"
 #include "os/profile_file.h"
 #include "pad/pad_window.h"
 #include "pad/utf8_text.h"
 #include "pad/video_frame_render.h"
+#include "ui/base/task_threads.h"
 
 namespace {
 
@@ -16,8 +19,11 @@ constexpr int kStatusConnecting = 60701003;
 constexpr int kStatusAudioPlayFailed = 60706001;
 // The server error the listener reports as a session error.
 constexpr int kServerError = 60102029;
-// Errors after which a preview connects again at once.
+// Errors after which a preview connects again.
 constexpr int kRestartCodes[] = {60309014, 60701002, 60702001};
+// The wait before a restart that follows a failed one doubles from the first to the last.
+constexpr int64_t kFirstRestartWaitUs = 1'000'000;
+constexpr int64_t kLastRestartWaitUs = 30'000'000;
 
 // Sensor types of SendSensor.
 constexpr int kSensorAccelerometer = 1;
@@ -58,10 +64,12 @@ void PadControlIC::Start(bool keepFlags) {
     const VideoLevelPreset row = PresetOf(level_.load());
     handset::QvDataParam data;
     CopyText(data.apiUrl, ApiBaseUrl(ConfigManager::GetInstance()));
-    CopyText(data.userId, pad_->uuid.empty() ? ConfigManager::GetInstance().GetUserRecord().uuid : pad_->uuid);
-    CopyText(data.accessKey, pad_->ak);
-    CopyText(data.accessSecretKey, pad_->sk);
-    CopyText(data.instanceNo, pad_->instanceCode);
+    // A copy: a list refresh may rewrite the record on the UI thread meanwhile.
+    const PadConnection pad = pad_->Connection();
+    CopyText(data.userId, pad.uuid.empty() ? ConfigManager::GetInstance().GetUserRecord().uuid : pad.uuid);
+    CopyText(data.accessKey, pad.ak);
+    CopyText(data.accessSecretKey, pad.sk);
+    CopyText(data.instanceNo, pad.instanceCode);
     data.reserved = 0;
     data.streamMode = UserSettings::GetInstance().hideKeyboard ? 1 : 2;
     handset::QvVideoParam video;
@@ -100,6 +108,7 @@ void PadControlIC::Start(bool keepFlags) {
 
 void PadControlIC::Stop(int newFlags) {
     std::lock_guard control(controlMutex_);
+    ++stops_;
     state_.exchange(static_cast<uint32_t>(newFlags));
     state_.fetch_and(~static_cast<uint32_t>(kPadPlaying));
     StopInputWorker();
@@ -120,8 +129,31 @@ void PadControlIC::HandleError(int code) {
     }
     Stop(static_cast<int>(state | kPadStopped));
     if (std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes)) {
-        Start(true);
+        RestartAfterError();
     }
+}
+
+void PadControlIC::RestartAfterError() {
+    const int failed = failedRestarts_.fetch_add(1);
+    if (failed == 0) {
+        Start(true);
+        return;
+    }
+    const int64_t waitUs = std::min(kFirstRestartWaitUs << std::min(failed - 1, 5), kLastRestartWaitUs);
+    const uint64_t stops = stops_;
+    std::weak_ptr<PadControl> weak = weak_from_this();
+    const bool posted = nbase::TaskThreads::PostAfter(
+        kThreadMisc,
+        [weak, stops] {
+            auto self = std::static_pointer_cast<PadControlIC>(weak.lock());
+            if (!self) return;
+            std::lock_guard control(self->controlMutex_);
+            // Stopped since (by the user, or closing), or started by someone else: not ours.
+            if (self->stops_ != stops || (self->state_.load() & kPadClosing) != 0) return;
+            self->Start(true);
+        },
+        waitUs);
+    if (!posted) CoreLog(kCoreLogWarning, "PadControlIC: the misc thread is gone; a preview restart was dropped");
 }
 
 void PadControlIC::PushLevel() {
@@ -270,6 +302,8 @@ void PadControlIC::OnPlay() {
     if (neverStarted_.load()) return;
     int expected = 0;
     if (!firstPlay_.compare_exchange_strong(expected, 1)) return;
+    // The phone answered: the next error restarts at once again.
+    failedRestarts_.store(0);
     onPlayStarted();
     if (auto current = phone()) current->StartOut();
 }

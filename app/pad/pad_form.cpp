@@ -18,6 +18,7 @@
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/core/key_state.h"
+#include "ui/comp/windows_manager.h"
 #include "ui/core/window_backend.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/hot_key.h"
@@ -212,7 +213,13 @@ void PadForm::DetachSession() {
             session_->SetQualityLevel(5);
             session_->SetViewDirection(session_->GetViewDirection());
             if (!session_->IsActive()) {
-                session_->ResumeVideo(true);
+                // Paused, it resumes; stopped (an error closed this window), it starts again
+                // like every other preview, instead of leaving its tile frozen.
+                if (session_->IsPaused()) {
+                    session_->ResumeVideo(true);
+                } else {
+                    session_->Start(true);
+                }
             } else if (UserSettings::GetInstance().syncPageDevice) {
                 session_->Stop(kPadStopped);
                 session_->Start(true);
@@ -243,6 +250,8 @@ void PadForm::ApplyToolBarLayout() {
 void PadForm::SetOrientation(int orientation, bool force) {
     orientation = orientation == 0 ? 0 : 1;
     if (!force && orientation == orientation_.load()) return;
+    // The monitor the window is on now: the turned window may reach onto the next one.
+    const ui::UiRect work = ui::Screen::MonitorFromRect(GetWindowRect()).work;
     UserSettings::GetInstance().settingScreen = orientation == 1;
     orientation_.store(orientation);
     if (!IsZoomed() && !IsIconic()) orientationBeforeSizeChange_ = orientation;
@@ -254,6 +263,8 @@ void PadForm::SetOrientation(int orientation, bool force) {
         ApplyNormalSize();
     }
     if (UserSettings::GetInstance().settingCenter) CenterWindow();
+    // A turn grows the window from its left and top edges: it stays wholly on the screen.
+    KeepOnWorkArea(work);
 }
 
 void PadForm::FixMaximizedVideoSize() {
@@ -372,17 +383,63 @@ void PadForm::PlaceAtSavedPosition() {
     if (placed_) return;
     placed_ = true;
     UserSettings& settings = UserSettings::GetInstance();
-    if (!settings.settingPosition) return;
-    ui::Window* owner = ui::WindowFromHandle(owner_);
-    const ui::UiRect work =
-        ui::Screen::MonitorFromRect(owner ? owner->GetWindowRect() : GetWindowRect()).work;
-    if (settings.padX < work.left || settings.padX > work.right) {
-        settings.padX = static_cast<int>(work.left + work.GetWidth() / 2);
+    // The settings hold 0, 0 until a phone window was closed once: no remembered place,
+    // the window stays centred where it was created.
+    if (settings.settingPosition && (settings.padX != 0 || settings.padY != 0)) {
+        ui::Window* owner = ui::WindowFromHandle(owner_);
+        const ui::UiRect work = ui::Screen::MonitorFromRect(owner ? owner->GetWindowRect() : GetWindowRect()).work;
+        if (settings.padX < work.left || settings.padX > work.right) {
+            settings.padX = static_cast<int>(work.left + work.GetWidth() / 2);
+        }
+        if (settings.padY < work.top || settings.padY > work.bottom) {
+            settings.padY = static_cast<int>(work.top + work.GetHeight() / 2);
+        }
+        MoveWindow(settings.padX - static_cast<int>(shadow_.left), settings.padY - static_cast<int>(shadow_.top));
+        KeepOnWorkArea();
+        const ui::UiRect rc = GetWindowRect();
+        settings.padX = static_cast<int>(rc.left + shadow_.left);
+        settings.padY = static_cast<int>(rc.top + shadow_.top);
     }
-    if (settings.padY < work.top || settings.padY > work.bottom) {
-        settings.padY = static_cast<int>(work.top + work.GetHeight() / 2);
+    CascadeFromOtherWindows();
+    KeepOnWorkArea();
+}
+
+void PadForm::CascadeFromOtherWindows() {
+    constexpr double kStep = 30;
+    const auto others = nim_comp::WindowsManager::GetInstance()->GetWindowsByClassName(kClassName);
+    ui::UiRect rc = GetWindowRect();
+    const ui::UiRect work = ui::Screen::MonitorFromRect(rc).work;
+    auto taken = [&] {
+        return std::any_of(others.begin(), others.end(), [&](nim_comp::WindowEx* other) {
+            if (other == this || !other->IsWindowVisible()) return false;
+            const ui::UiRect at = other->GetWindowRect();
+            return at.left == rc.left && at.top == rc.top;
+        });
+    };
+    const ui::UiRect start = rc;
+    // Down and right while the next step still fits; a full screen of windows stays put.
+    while (taken() && rc.right - shadow_.right + kStep <= work.right &&
+           rc.bottom - shadow_.bottom + kStep <= work.bottom) {
+        rc = ui::UiRect(rc.left + kStep, rc.top + kStep, rc.right + kStep, rc.bottom + kStep);
     }
-    MoveWindow(settings.padX - static_cast<int>(shadow_.left), settings.padY - static_cast<int>(shadow_.top));
+    if (rc.left != start.left) MoveWindow(static_cast<int>(rc.left), static_cast<int>(rc.top));
+}
+
+void PadForm::KeepOnWorkArea() { KeepOnWorkArea(ui::Screen::MonitorFromRect(GetWindowRect()).work); }
+
+void PadForm::KeepOnWorkArea(const ui::UiRect& work) {
+    if (IsZoomed() || IsIconic()) return;
+    const ui::UiRect rc = GetWindowRect();
+    const double left = rc.left + shadow_.left;
+    const double top = rc.top + shadow_.top;
+    const double right = rc.right - shadow_.right;
+    const double bottom = rc.bottom - shadow_.bottom;
+    double dx = 0, dy = 0;
+    if (right > work.right) dx = work.right - right;
+    if (left + dx < work.left) dx = work.left - left;
+    if (bottom > work.bottom) dy = work.bottom - bottom;
+    if (top + dy < work.top) dy = work.top - top;
+    if (dx != 0 || dy != 0) MoveWindow(static_cast<int>(rc.left + dx), static_cast<int>(rc.top + dy));
 }
 
 void PadForm::SavePosition() {
@@ -401,8 +458,12 @@ void PadForm::SendKeyToPhone(int action, int code, int virtualKey) {
 }
 
 bool PadForm::OnKey(bool down, unsigned key) {
-    // 1. The key-mapping editor's shortcut fields take keys themselves.
-    if (dynamic_cast<ui::HotKey*>(GetFocus()) != nullptr) return false;
+    // 1. The key-mapping editor's shortcut fields take keys themselves, and their
+    //    characters with them: a key being assigned goes nowhere else.
+    if (dynamic_cast<ui::HotKey*>(GetFocus()) != nullptr) {
+        if (down) keyTakenAsTouch_ = true;
+        return false;
+    }
     // 2. Key mapping.
     const bool consumed = !KeyToTouch(down, static_cast<int>(key));
     // The character a key press brings belongs to that key: a key taken as a touch types nothing.
@@ -446,7 +507,7 @@ void PadForm::OnCharInput(wchar_t character) {
     // An input method's committed text comes here as its characters, in order. The window
     // reads no composition when it ends (the phone's SendImeInput path): the text would
     // reach the phone twice.
-    if (character < 32 || keyTakenAsTouch_) return;
+    if (character < 32 || keyTakenAsTouch_ || dynamic_cast<ui::HotKey*>(GetFocus()) != nullptr) return;
     const bool send = UserSettings::GetInstance().localIme || character > 126 ||
                       (phone_->supplierKind == kSupplierIntelligent && (character == L'Q' || character == L'q'));
     if (send) BroadcastInputString(WideToUtf8(std::wstring(1, character)));
@@ -473,6 +534,8 @@ ui::LRESULT PadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::L
         }
         case ui::WM_ACTIVATE:
             if (wparam == ui::WA_ACTIVE || wparam == ui::WA_CLICKACTIVE) OnWindowActivated();
+            // The key-ups of keys held now go to another window.
+            if (wparam == ui::WA_INACTIVE) ReleaseHeldKeys();
             break;
         case ui::WM_WINDOWPOSCHANGED:
             MoveBatchWindow();

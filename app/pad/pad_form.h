@@ -91,8 +91,14 @@ public:
     // A frame drag proposes `proposed` (window rectangle) from `edge` (1 left, 2 right,
     // 3 top, 4 top-left, 5 top-right, 6 bottom, 7 bottom-left, 8 bottom-right).
     void OnSizing(int edge, ui::UiRect* proposed);
+    // Once, after the window is created and centred: the remembered position when there
+    // is one, then off any phone window on the same spot, and wholly on the work area.
     void PlaceAtSavedPosition();
     void SavePosition();
+    // Moves the window (its frame without the shadow) inside the work area of its monitor;
+    // a window larger than the area keeps its title bar on it.
+    void KeepOnWorkArea();
+    void KeepOnWorkArea(const ui::UiRect& work);
     void CloseWithCheck();
     void OnCharInput(wchar_t character);
     std::wstring GetTitle() const { return title_; }
@@ -160,6 +166,9 @@ public:
     static void SaveKeyMappingConfig();
     void EnableKeyMapping();
     void DisableKeyMapping();
+    // Lifts the touch of every mapped key held down; a window that loses the keyboard
+    // never sees their key-ups.
+    void ReleaseHeldKeys();
     // opt_hide: the boxes shown or removed, and the switch kept.
     void SetShowKeyPosition(bool show);
     void ShowKeyPositions(bool show);
@@ -254,6 +263,8 @@ private:
     std::wstring title_;
     bool removed_ = false;
     bool placed_ = false;
+    // Moves the window down and right while another phone window starts at its corner.
+    void CascadeFromOtherWindows();
 
     ui::Label* label_deviceID_ = nullptr;
     ui::Button* btn_quality_ = nullptr;

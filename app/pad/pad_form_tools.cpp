@@ -175,7 +175,8 @@ void PadForm::ShowSessionError(int code) {
 }
 
 void PadForm::ShowSessionErrorOnUi(int code) {
-    // Whatever the answer, the window closes; the session stays stopped.
+    // Whatever the answer, the window closes; the stopped session then starts again as the
+    // preview of its tile (DetachSession).
     OpenMsgBox(GetHWND(), ToWeakCallback([this](MsgBoxResult) { Close(1); }), SessionErrorText(code), L"提示",
                L"STRING_OK", true, L"", false);
 }

@@ -2,6 +2,10 @@
 // level-5 preview sessions against the stand-in running as a process of its own (so its
 // encoders do not count), a page of them live and the rest connected and paused, beside the
 // same sessions all paused. Reports the share of one core in both states and per live tile.
+// BM_ManyPhones: the stand-in lists many in-house phones (clones of its emulated one), a
+// page of 4 live and the rest paused as the main window keeps them; reports the client's
+// share of a core, its threads and its threads' wake-ups per second.
+#include <dirent.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <json/json.h>
@@ -10,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -77,14 +83,21 @@ Json::Value Parse(const std::string& body) {
 // settings pointing at it; the demo account's phone list.
 class Stand {
 public:
-    Stand() {
+    // inHouse > 0: the demo account lists that many in-house phones.
+    explicit Stand(int inHouse = 0) {
         const auto& pki = testsupport::TestPki::Get();
         os::SpawnOptions options;
         options.output = os::ChildOutput::kPipe;
-        server_ = os::Process::Spawn(DEVSERVICE_PROGRAM,
-                                     {"--port", "0", "--phone-port", "0", "--cert", pki.cert_file.string(), "--key",
-                                      pki.key_file.string(), "--demo-password", kPassword},
-                                     options);
+        std::vector<std::string> args = {"--port",          "0",
+                                         "--phone-port",    "0",
+                                         "--cert",          pki.cert_file.string(),
+                                         "--key",           pki.key_file.string(),
+                                         "--demo-password", kPassword};
+        if (inHouse > 0) {
+            args.push_back("--inhouse-phones");
+            args.push_back(std::to_string(inHouse));
+        }
+        server_ = os::Process::Spawn(DEVSERVICE_PROGRAM, args, options);
         // With a certificate the stand-in serves https on "localhost".
         const std::regex listening("listening on (https://localhost:([0-9]+))");
         while (auto line = server_.ReadLine(std::chrono::steady_clock::now() + 10s)) {
@@ -219,6 +232,93 @@ void BM_LiveTileCoreShare(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LiveTileCoreShare)->ArgName("live")->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The process's threads and the sum of their voluntary context switches (each one a sleep
+// that ended in a wake-up).
+struct ThreadTally {
+    int threads = 0;
+    int64_t wakeups = 0;
+    std::map<std::string, int> byName;  // threads by their name
+};
+
+ThreadTally TallyThreads() {
+    ThreadTally tally;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return tally;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        ++tally.threads;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:", 0) == 0) ++tally.byName[line.substr(line.find_first_not_of(" \t", 5))];
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) tally.wakeups += std::stoll(line.substr(24));
+        }
+    }
+    closedir(dir);
+    return tally;
+}
+
+// arg: how many in-house phones the stand-in lists; 4 of them live, the others paused.
+void BM_ManyPhones(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ClientThreads threads;
+    const int count = static_cast<int>(state.range(0));
+    const ThreadTally idle = TallyThreads();
+    Stand stand(count);
+    if (static_cast<int>(stand.phones().size()) < count) {
+        state.SkipWithError("the stand-in lists too few in-house phones");
+        return;
+    }
+    constexpr int kLive = 4;
+    std::vector<std::unique_ptr<CountingView>> views;
+    std::vector<std::unique_ptr<Tile>> tiles;
+    std::vector<std::shared_ptr<PadControlIC>> sessions;
+    std::vector<PageWorkEntry> page;
+    for (int i = 0; i < count; ++i) {
+        auto view = std::make_unique<CountingView>();
+        view->SetPlacement(ui::UiRect(0, 0, 144, 256));
+        auto session =
+            std::make_shared<PadControlIC>(stand.phones()[i], [] { return handset::IHandset::CreateQVPhone(); });
+        auto tile = std::make_unique<Tile>();
+        tile->view = view.get();
+        view->SetSession(session);
+        session->SetPreviewItem(tile.get());
+        session->SetQualityLevel(5);
+        page.push_back({session, i < kLive, true});
+        views.push_back(std::move(view));
+        tiles.push_back(std::move(tile));
+        sessions.push_back(std::move(session));
+    }
+    ApplyPageWork(page, false);
+    // Past connecting, the first pictures and the pauses.
+    std::this_thread::sleep_for(std::chrono::seconds(4 + count / 20));
+    double share = 0;
+    ThreadTally before, after;
+    int64_t pictures = 0;
+    constexpr auto kSpan = 10s;
+    for (auto _ : state) {
+        const int64_t first = CountingView::pictures.load();
+        before = TallyThreads();
+        share = CoreShare(kSpan);
+        after = TallyThreads();
+        pictures = CountingView::pictures.load() - first;
+    }
+    state.counters["phones"] = count;
+    state.counters["live_tiles"] = kLive;
+    state.counters["core_pct"] = 100.0 * share;
+    state.counters["threads"] = after.threads;
+    state.counters["threads_added"] = after.threads - idle.threads;
+    state.counters["wakeups_per_s"] = static_cast<double>(after.wakeups - before.wakeups) / 10.0;
+    state.counters["pictures_per_s"] = static_cast<double>(pictures) / 10.0;
+    std::string names;
+    for (const auto& [name, n] : after.byName) names += " " + name + "=" + std::to_string(n);
+    std::fprintf(stderr, "threads of %d phones by name:%s\n", count, names.c_str());
+    for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
+    for (auto& view : views) view->SetSession(nullptr);
+}
+
+BENCHMARK(BM_ManyPhones)->ArgName("phones")->Arg(10)->Arg(44)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

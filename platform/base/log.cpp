@@ -1,14 +1,19 @@
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 
 namespace base {
 
@@ -20,6 +25,8 @@ int32_t GetTid() {
 namespace {
 
 constexpr size_t kMaxPending = 1000;
+// Distinct lines remembered for the repeat count; beyond that the oldest counts are written.
+constexpr size_t kMaxRepeats = 512;
 
 class ProcessLogger final : public IBaseLogInterface {
 public:
@@ -48,6 +55,12 @@ public:
 
     void SetSink(Sink sink) override { std::lock_guard l(mu_); sink_ = std::move(sink); }
 
+    void SetRepeatWindow(int ms) override {
+        std::lock_guard l(mu_);
+        repeat_window_ = std::chrono::milliseconds(std::max(ms, 0));
+        FlushRepeats(Clock::time_point::max());
+    }
+
     void Write(int& level, int& tid, const char* format, ...) override {
         if (!format) return;
         char buf[2048];
@@ -61,7 +74,23 @@ public:
         std::lock_guard l(mu_);
         if (level < level_) return;
         if (sink_) sink_(level, tid, text);
-        std::string line = Prefix(level, tid) + text + "\n";
+        if (repeat_window_.count() > 0 && HoldBack(level, text)) return;
+        Put(Prefix(level, tid) + text + "\n");
+    }
+
+    ~ProcessLogger() override { CloseFile(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // A text written within the repeat window: when, and how many came again since.
+    struct Repeat {
+        Clock::time_point since;
+        int level = 0;
+        long held = 0;
+    };
+
+    void Put(std::string line) {
         if (!started_) {
             if (pending_.size() >= kMaxPending) pending_.pop_front();
             pending_.push_back(std::move(line));
@@ -70,9 +99,49 @@ public:
         Emit(line);
     }
 
-    ~ProcessLogger() override { CloseFile(); }
+    // True when the line repeats one written within the window (it is counted, not written).
+    bool HoldBack(int level, const std::string& text) {
+        const Clock::time_point now = Clock::now();
+        // Counts whose window has passed are written first, in time order with the rest.
+        if (now - last_sweep_ >= std::min<Clock::duration>(repeat_window_, std::chrono::seconds(1))) {
+            last_sweep_ = now;
+            FlushRepeats(now - repeat_window_);
+        }
+        std::string key = std::to_string(level) + ':' + text;
+        auto it = repeats_.find(key);
+        if (it != repeats_.end() && now - it->second.since < repeat_window_) {
+            ++it->second.held;
+            return true;
+        }
+        if (it != repeats_.end()) {
+            WriteCount(it->first, it->second);
+            repeats_.erase(it);
+        }
+        if (repeats_.size() >= kMaxRepeats) FlushRepeats(Clock::time_point::max());
+        repeats_.emplace(std::move(key), Repeat{now, level, 0});
+        return false;
+    }
 
-private:
+    // Writes the counts of lines first written before `before` and forgets them.
+    void FlushRepeats(Clock::time_point before) {
+        for (auto it = repeats_.begin(); it != repeats_.end();) {
+            if (it->second.since < before) {
+                WriteCount(it->first, it->second);
+                it = repeats_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void WriteCount(const std::string& key, const Repeat& repeat) {
+        if (repeat.held == 0) return;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - repeat.since).count();
+        const std::string text = key.substr(key.find(':') + 1);
+        Put(Prefix(repeat.level, GetTid()) + text + " (repeated " + std::to_string(repeat.held) + " more times in " +
+            std::to_string(seconds) + " s)\n");
+    }
+
     static std::string Prefix(int level, int tid) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
@@ -94,8 +163,16 @@ private:
     bool OpenFile() {
         std::error_code ec;
         if (!folder_.empty()) std::filesystem::create_directories(folder_, ec);
-        file_ = fopen(FilePath(0).c_str(), "ae");
-        if (!file_) return false;
+        // The lines name devices and accounts: the file is the user's alone, and one left
+        // wider by an earlier version is narrowed.
+        const int fd = ::open(FilePath(0).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::fchmod(fd, 0600);
+        file_ = fdopen(fd, "a");
+        if (!file_) {
+            ::close(fd);
+            return false;
+        }
         written_ = ftell(file_);
         return true;
     }
@@ -135,6 +212,9 @@ private:
     long written_ = 0;
     std::deque<std::string> pending_;
     Sink sink_;
+    Clock::duration repeat_window_{0};
+    Clock::time_point last_sweep_{};
+    std::unordered_map<std::string, Repeat> repeats_;
 };
 
 }  // namespace

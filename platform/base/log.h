@@ -29,6 +29,12 @@ public:
     virtual void SetLogFlag(int flag) = 0;
     // How many files are kept: the current one and count-1 rotated ones.
     virtual void SetLogFileCount(int count) = 0;
+    // A line identical (level and text) to one written less than `ms` ago is held back
+    // and counted; once that time has passed, one line gives the text and how many were
+    // held back, and the text is written again when it next comes. A service that fails
+    // in a loop then costs a few lines a minute, not megabytes. 0 (the default) writes
+    // every line.
+    virtual void SetRepeatWindow(int ms) = 0;
     // Opens the file with the settings made so far. Lines written before are kept in
     // memory (a bounded number) and flushed then.
     virtual int Start() = 0;

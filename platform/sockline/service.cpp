@@ -25,26 +25,15 @@ std::shared_ptr<asio::ssl::context> MakeTls(const std::string& caFile) {
 }
 
 int Service::Start() {
-    // From its own callback thread the service cannot wait for that thread to end.
-    if (std::this_thread::get_id() == loop_id_.load()) return -1;
-    std::lock_guard j(join_mu_);
-    {
-        std::lock_guard l(mu_);
+    std::unique_lock l(mu_);
+    if (running_) return -1;
+    if (stopping_) {
+        // The stop ends on a network thread: waiting there could never end.
+        if (OnNetThread()) return -1;
+        stopped_.wait(l, [&] { return !stopping_; });
         if (running_) return -1;
     }
-    // Left by a Stop made on the callback thread: it ends once its work is done.
-    if (thread_.joinable()) thread_.join();
-    io_.restart();
-    work_.emplace(io_.get_executor());
-    {
-        std::lock_guard l(mu_);
-        running_ = true;
-    }
-    thread_ = std::thread([self = shared_from_this()] {
-        self->loop_id_ = std::this_thread::get_id();
-        self->io_.run();
-        self->loop_id_ = std::thread::id();
-    });
+    running_ = true;
     return 0;
 }
 
@@ -53,11 +42,20 @@ void Service::Stop() {
         std::lock_guard l(mu_);
         if (!running_) return;
         running_ = false;
+        stopping_ = true;
+        shutdown_ran_ = false;
     }
-    asio::post(io_, [self = shared_from_this()] { self->Shutdown(); });
-    if (std::this_thread::get_id() == loop_id_.load()) return;
-    std::lock_guard j(join_mu_);
-    if (thread_.joinable()) thread_.join();
+    asio::post(io(), [self = shared_from_this()] { self->Shutdown(); });
+    if (OnNetThread()) return;
+    std::unique_lock l(mu_);
+    stopped_.wait(l, [&] { return !stopping_; });
+}
+
+void Service::SettleStop() {
+    if (stopping_ && shutdown_ran_ && unfinished_ == 0) {
+        stopping_ = false;
+        stopped_.notify_all();
+    }
 }
 
 void Service::Shutdown() {
@@ -65,20 +63,20 @@ void Service::Shutdown() {
     std::map<TimerHandle*, TimerEntry> timers;
     {
         std::lock_guard l(mu_);
-        sessions.swap(sessions_);
+        sessions = sessions_;
         timers.swap(timers_);
     }
     // A deleted connection still sending its last messages finishes on its own, within
-    // its close limit; the thread runs until it has.
+    // its close limit; the stop ends when it has.
     for (auto& [h, s] : sessions) s->Abandon();
     for (auto& [t, e] : timers) {
         e.timer->cancel();
         std::lock_guard l(t->mu_);
         t->service_.reset();
     }
-    // The thread ends once the aborted operations have run their handlers, so nothing
-    // is left queued that still holds the service.
-    work_.reset();
+    std::lock_guard l(mu_);
+    shutdown_ran_ = true;
+    SettleStop();
 }
 
 int Service::AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& h) {
@@ -98,8 +96,10 @@ int Service::AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& h) {
         if (max_connections_ && sessions_.size() >= max_connections_) return -1;
         if (!handle->Attach(session)) return -1;
         sessions_[handle.get()] = session;
+        ++unfinished_;
+        loop_->Connected(1);
     }
-    asio::post(io_, [session] { session->Start(); });
+    asio::post(io(), [session] { session->Start(); });
     return 0;
 }
 
@@ -111,7 +111,7 @@ int Service::DelWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& h) {
         if (it == sessions_.end()) return -1;
         session = it->second;
     }
-    asio::post(io_, [session] { session->Close(); });
+    asio::post(io(), [session] { session->Close(); });
     return 0;
 }
 
@@ -123,7 +123,7 @@ int Service::AddTimer(const std::shared_ptr<ITimerHandleInterface>& t) {
         if (!running_ || timers_.count(timer.get())) return -1;
         TimerEntry e;
         e.handle = timer;
-        e.timer = std::make_unique<asio::steady_timer>(io_);
+        e.timer = std::make_unique<asio::steady_timer>(io());
         timers_.emplace(timer.get(), std::move(e));
     }
     {
@@ -148,9 +148,7 @@ int Service::DelTimer(const std::shared_ptr<ITimerHandleInterface>& t) {
         key->service_.reset();
     }
     // The asio timer is touched on the callback thread only.
-    asio::post(io_, [timer = std::shared_ptr<asio::steady_timer>(std::move(timer))] {
-        timer->cancel();
-    });
+    asio::post(io(), [timer = std::shared_ptr<asio::steady_timer>(std::move(timer))] { timer->cancel(); });
     return 0;
 }
 
@@ -162,7 +160,7 @@ int Service::Arm(const std::shared_ptr<TimerHandle>& t) {
         if (!running_ || it == timers_.end()) return -1;
         generation = ++it->second.generation;
     }
-    asio::post(io_, [self = shared_from_this(), key = t.get(), generation, first = t->first_] {
+    asio::post(io(), [self = shared_from_this(), key = t.get(), generation, first = t->first_] {
         asio::steady_timer* timer = nullptr;
         {
             std::lock_guard l(self->mu_);

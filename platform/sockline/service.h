@@ -1,13 +1,12 @@
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <thread>
 
 #include "sockline/detail.h"
+#include "sockline/net_loop.h"
 #include "sockline/session.h"
 #include "sockline/timer_handle.h"
 #include "sockline/websocket_handle.h"
@@ -19,19 +18,10 @@ std::shared_ptr<asio::ssl::context> MakeTls(const std::string& caFile);
 
 class Service final : public std::enable_shared_from_this<Service> {
 public:
+    // The service's callbacks all run on one thread of the process's network pool, shared
+    // with other services.
     Service(unsigned maxConnections, ServiceOptions options)
-        : max_connections_(maxConnections), options_(std::move(options)) {}
-
-    ~Service() {
-        // The last reference may go on the callback thread itself (a callback released
-        // its service): that thread cannot be joined from here, it ends on its own.
-        if (thread_.joinable()) {
-            if (thread_.get_id() == std::this_thread::get_id())
-                thread_.detach();
-            else
-                thread_.join();
-        }
-    }
+        : loop_(PickNetLoop()), max_connections_(maxConnections), options_(std::move(options)) {}
 
     int Start();
     void Stop();
@@ -41,7 +31,7 @@ public:
     int DelTimer(const std::shared_ptr<ITimerHandleInterface>& t);
     int Arm(const std::shared_ptr<TimerHandle>& t);
 
-    asio::io_context& io() { return io_; }
+    asio::io_context& io() { return loop_->io(); }
     const ServiceOptions& options() const { return options_; }
     // Made at the first wss connection: loading the trust store takes a while.
     std::shared_ptr<asio::ssl::context> tls() {
@@ -49,10 +39,15 @@ public:
         if (!tls_) tls_ = MakeTls(options_.caFile);
         return tls_;
     }
+    // A session reached its closed event: it is no longer carried, and a Stop waiting
+    // for the connections to end may be done.
     void Remove(const WebsocketHandle* h, const Session* s) {
         std::lock_guard l(mu_);
         auto it = sessions_.find(h);
         if (it != sessions_.end() && it->second.get() == s) sessions_.erase(it);
+        --unfinished_;
+        loop_->Connected(-1);
+        SettleStop();
     }
 
 private:
@@ -63,18 +58,23 @@ private:
     };
     void Wait(TimerHandle* key, uint64_t generation);
     void Shutdown();
+    // Under mu_: ends a stop once it ran and every connection has reported its close.
+    void SettleStop();
 
-    asio::io_context io_;  // first member: destroyed last, after what is bound to it
+    // First member: the loop outlives the asio objects of this service bound to it.
+    const std::shared_ptr<NetLoop> loop_;
     const unsigned max_connections_;
     const ServiceOptions options_;
     std::shared_ptr<asio::ssl::context> tls_;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-    std::mutex join_mu_;  // Start and Stop: who joins or replaces the thread
-    std::thread thread_;
-    std::atomic<std::thread::id> loop_id_{};
 
     std::mutex mu_;
+    std::condition_variable stopped_;
     bool running_ = false;
+    // A Stop whose connections have not all ended: Start waits for it (or fails on a
+    // network thread, where it cannot wait).
+    bool stopping_ = false;
+    bool shutdown_ran_ = false;
+    size_t unfinished_ = 0;  // sessions added that have not reported their close
     std::map<const WebsocketHandle*, std::shared_ptr<Session>> sessions_;
     std::map<TimerHandle*, TimerEntry> timers_;
 };

@@ -31,6 +31,7 @@ public:
           ws_(MakeStream(*svc)) {}
 
     void Start() override {
+        if (finished_) return;  // dropped by a stop before it began
         deadline_.expires_after(cfg_.timeout);
         deadline_.async_wait([self = Self()](error_code ec) {
             if (!ec && !self->opened_) {

@@ -2,10 +2,11 @@
 
 // sockline: the websocket client service the SDK's control channel runs on.
 //
-// One service owns one callback thread. Every callback (receive, connection events,
-// timers) runs on that thread, so callbacks of one connection never run at the same
-// time. Handles and timers are created on their own and added to a service; a
-// connection that closed can be added again to reconnect. No call of this library
+// The services of a process share a small fixed pool of network threads; each service
+// runs on one of them, so callbacks of one service (receive, connection events, timers)
+// never run at the same time, and a hundred connections cost no more threads than one.
+// A callback holds up the other services on its thread: callbacks must be short. Handles and timers are created on
+// their own and added to a service; a connection that closed can be added again to reconnect. No call of this library
 // ever calls back from inside itself: outcomes always arrive later on the callback
 // thread, so deleting a connection or stopping the service from inside a callback is
 // safe and never waits on the callback thread.
@@ -109,13 +110,13 @@ public:
     static std::shared_ptr<ISockline> Create(unsigned maxConnections,
                                              ServiceOptions options = {});
 
-    // Starts the callback thread. 0 on success; -1 when running (or called from the
-    // callback thread of a Stop that has not finished).
+    // Starts taking connections and timers. 0 on success; -1 when running (or called from
+    // a callback thread while a Stop of this service has not finished).
     virtual int Start() = 0;
     // Drops every connection (each reports kEventClosed on the callback thread), except
     // those already deleted, which finish their close within the close limit; removes
-    // every timer and ends the callback thread. From another thread it returns once that
-    // is done; from the callback thread it returns at once. Start may follow.
+    // every timer. From another thread it returns once every connection has reported its
+    // close; from a callback thread it returns at once. Start may follow.
     virtual void Stop() = 0;
 
     // Starts connecting an initialised handle; the outcome comes as kEventOpen or

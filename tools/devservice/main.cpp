@@ -3,6 +3,7 @@
 //              [--cert FILE --key FILE]
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
+//              [--inhouse-phones N]
 //              [--offer-update CODE --update-signer-key PEM [--update-marker FILE] [--update-force N]
 //               [--update-notes TEXT] [--update-fault KIND] [--update-paced]] [--chat-key KEY]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
@@ -14,7 +15,9 @@
 // installer is signed with the PEM key of --update-signer-key and writes --update-marker when it
 // runs; --update-fault spoils the download on purpose (tampered, no-signature, wrong-signature,
 // cut); --update-paced makes the download last a few seconds, so that its progress can be
-// watched. --chat-key is the key the chat visitor page "/im_client/" checks visits against.
+// watched. --inhouse-phones N lists N in-house phones on the demo account, the data set's and
+// clones of its first one, all served by the emulated phone. --chat-key is the key the chat visitor page "/im_client/"
+// checks visits against.
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,13 +120,15 @@ int main(int argc, char** argv) {
             chat_key = value();
         } else if (arg == "--demo-phones") {
             options.accounts.demo_phones = std::max(0, std::atoi(value().c_str()));
+        } else if (arg == "--inhouse-phones") {
+            options.inhouse_phones = std::max(0, std::atoi(value().c_str()));
         } else {
             std::fprintf(stderr,
                          "usage: devservice [--port N] [--storage-port N] [--phone-port N] [--line-ports N,N,...]\n"
                          "                  [--data FILE]\n"
                          "                  [--cert FILE --key FILE] [--instance TEXT] [--demo-mobile N]\n"
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
-                         "                  [--sms-code C] [--token-secret S] [--demo-phones N]\n"
+                         "                  [--sms-code C] [--token-secret S] [--demo-phones N] [--inhouse-phones N]\n"
                          "                  [--offer-update CODE --update-signer-key PEM --update-marker FILE\n"
                          "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]\n"
                          "                   [--update-paced]]\n"

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <charconv>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -88,6 +89,47 @@ Service::Service(Options options)
 
 Service::~Service() { Stop(); }
 
+namespace {
+
+// Adds clones of the demo account's first in-house phone (and of its SDK instance) until
+// the account lists `count` in-house phones. False when the data set has no such phone.
+bool CloneInHousePhones(Json::Value& root, int count) {
+    Json::Value* demo = nullptr;
+    for (Json::Value& account : root["accounts"]["list"])
+        if (account["role"].asString() == "demo") demo = &account;
+    if (!demo || !(*demo)["phones"].isArray()) return false;
+    const Json::Value* model = nullptr;
+    int listed = 0;
+    for (const Json::Value& phone : (*demo)["phones"]) {
+        if (phone["channelCode"].asString() != "intelligent") continue;
+        ++listed;
+        if (!model) model = &phone;
+    }
+    if (!model) return false;
+    const Json::Value modelPhone = *model;
+    Json::Value modelInstance;
+    for (const Json::Value& instance : root["sdk"]["instances"])
+        if (instance["instanceNo"] == modelPhone["instanceCode"]) modelInstance = instance;
+    if (modelInstance.isNull()) return false;
+    for (int i = 1; listed < count; ++i, ++listed) {
+        char code[32];
+        std::snprintf(code, sizeof code, "CPH-CLN-%04d", i);
+        Json::Value phone = modelPhone;
+        phone["id"] = 800000 + i;
+        phone["instanceId"] = code;
+        phone["instanceCode"] = code;
+        phone["strSort"] = code;
+        phone["instanceName"] = "云手机C" + std::to_string(i);
+        (*demo)["phones"].append(phone);
+        Json::Value instance = modelInstance;
+        instance["instanceNo"] = code;
+        root["sdk"]["instances"].append(instance);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Service::LoadData() {
     std::filesystem::path file = options_.data_file.empty() ? DEVSERVICE_DEFAULT_DATA : options_.data_file;
     std::ifstream in(file);
@@ -96,6 +138,7 @@ bool Service::LoadData() {
     std::string errors;
     Json::Value root;
     if (!Json::parseFromStream(b, in, &root, &errors) || !root.isObject()) return false;
+    if (options_.inhouse_phones > 0 && !CloneInHousePhones(root, options_.inhouse_phones)) return false;
     if (!sdk_.Load(root["sdk"])) return false;
     if (!accounts_.Load(root["accounts"], root["sdk"])) return false;
     std::lock_guard l(mu_);
@@ -117,6 +160,9 @@ bool Service::Start() {
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
     server_->set_payload_max_length(256u << 20);
+    // A real service answers at once: without this, Nagle's algorithm holds the reply's
+    // last segment for the client's delayed acknowledgement (tens of milliseconds a request).
+    server_->set_tcp_nodelay(true);
 
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port(options_.bind_address);
@@ -165,6 +211,7 @@ bool Service::StartStorage() {
     storage_server_->Get(".*", handler);
     storage_server_->Put(".*", handler);
     storage_server_->set_payload_max_length(256u << 20);
+    storage_server_->set_tcp_nodelay(true);
     const int port =
         *options_.storage_port == 0
             ? storage_server_->bind_to_any_port(options_.bind_address)

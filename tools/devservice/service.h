@@ -45,6 +45,10 @@ struct Options {
     SdkOptions sdk;
     // The demo accounts and sign-in codes.
     AccountOptions accounts;
+    // More than the data set's: the demo account lists this many in-house phones, the
+    // others clones of its first one (instance numbers "CPH-CLN-0001"...), each served by
+    // the emulated phone under its own number. For many-phone runs and benches.
+    int inhouse_phones = 0;
     // Set: an emulated phone serves with the service, and phone-connect answers with its address.
     std::optional<PhoneOptions> phone;
     // Set: object storage is also served on this port of the bind address (0 picks one), and

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "testsupport/http_server.h"
+#include "testsupport/socket_states.h"
 #include "testsupport/test_pki.h"
 
 namespace {
@@ -128,6 +129,10 @@ TEST_F(CurlRequestTest, ReportsStatusAndBodyOfEveryAnswer) {
         EXPECT_EQ(out.status, c.status) << c.path;
         EXPECT_EQ(out.body, c.body) << c.path;
     }
+    // Every transfer gives its connection back: none is left open or half-closed when the
+    // server later closes its side.
+    EXPECT_EQ(testsupport::OwnConnectionsToPort(server.port(), testsupport::kTcpEstablished), 0);
+    EXPECT_EQ(testsupport::OwnConnectionsToPort(server.port(), testsupport::kTcpCloseWait), 0);
 }
 
 TEST_F(CurlRequestTest, CollectsLargeBodiesWholeWithAndWithoutLength) {

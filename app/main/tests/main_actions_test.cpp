@@ -17,6 +17,8 @@
 #include "pad/tests/pad_form_test_env.h"
 #include "settings/setting_form.h"
 #include "shop/sign_form.h"
+#include "ui/control/label.h"
+#include "ui/control/tab_box.h"
 #include "ui/core/hot_key_service.h"
 #include "ui/core/window_backend.h"
 #include "ui_ext/client_controls.h"
@@ -570,6 +572,30 @@ TEST_F(MainActionsTest, EveryNamedControlExistsWithItsKind) {
         if (kind) {
             EXPECT_EQ(control->GetType(), kind) << WideToUtf8(name);
         }
+    }
+}
+
+// The device area's promotion pages: each offer's two lines above its button, in order.
+TEST_F(MainActionsTest, ThePromotionPagesShowTheirOffers) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    auto* pages = dynamic_cast<ui::TabBox*>(main->FindControl(L"tabbox_sub_device"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->GetCount(), 4u);
+    const std::vector<std::wstring> offers[] = {
+        {L"新人免费领取体验云手机", L"自动托管、自动安装、畅玩手游", L"立即领取"},
+        {L"Skylet云手机每日准点限量免费抢", L"自动托管、自动安装、畅玩手游", L"立即去抢"},
+        {L"新人超低价体验，好用再买！", L"强劲性能，玩转手游", L"马上体验"},
+    };
+    for (std::size_t page = 1; page <= 3; ++page) {
+        auto* box = dynamic_cast<ui::Box*>(pages->GetItemAt(page));
+        ASSERT_NE(box, nullptr) << page;
+        std::vector<std::wstring> texts;
+        for (std::size_t i = 0; i < box->GetCount(); ++i) {
+            auto* label = dynamic_cast<ui::Label*>(box->GetItemAt(i));
+            if (label && label->IsVisible() && !label->GetText().empty()) texts.push_back(label->GetText());
+        }
+        EXPECT_EQ(texts, offers[page - 1]) << page;
     }
 }
 

@@ -533,7 +533,21 @@ TEST_F(MainWindowTest, TheExpiryCountdownFlashesAndStops) {
     driver->Advance(std::chrono::milliseconds(1000));
     EXPECT_EQ(tile->GetBorderColor(), L"#FF26CB78");
     EXPECT_EQ(label->GetText(), L"剩余时间 " + FormatRemainingTime(198));
-    driver->Advance(std::chrono::milliseconds(198000));
+    driver->Advance(std::chrono::milliseconds(188000));
+    // The label's outline takes the alternating colour at each text change, its text keeps
+    // its own colour.
+    const std::uint32_t stroke = label->GetEffects().stroke_color;
+    EXPECT_TRUE(stroke == Item::kAlertColor || stroke == Item::kTextBlue) << std::hex << stroke;
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(label->GetEffects().stroke_color, stroke == Item::kAlertColor ? Item::kTextBlue : Item::kAlertColor);
+    EXPECT_EQ(label->GetStateTextColor(ui::kControlStateNormal), L"#FFFF3C00");
+    driver->Advance(std::chrono::milliseconds(9000));
+    EXPECT_EQ(label->GetText(), L"设备已到期");
+    // Past the end the border goes on flashing until a list stops the countdown.
+    const std::wstring border = tile->GetBorderColor();
+    driver->Advance(std::chrono::milliseconds(1000));
+    EXPECT_NE(tile->GetBorderColor(), border);
+    EXPECT_TRUE(tile->countdown_running());
     EXPECT_EQ(label->GetText(), L"设备已到期");
     // More than three days left: the countdown stops and the tile looks plain again.
     tile->pad()->expireSeconds = 400000;
@@ -635,6 +649,146 @@ TEST_F(MainWindowTest, TheShopPagesAndTheSignInWindowOpenFromTheSideBarAndHeader
     DrainNet();
     EXPECT_TRUE(sign->IsWindowVisible());
     EXPECT_EQ(sign->GetParentHWND(), main->GetHWND());
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on the grid, the tree or the list unselects their rows through the
+// select-all, which reports the change once: the recount, the page and the tree follow once.
+TEST_F(MainWindowTest, ADoubleClickReportsOneSelection) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    for (const wchar_t* name : {L"tile_list", L"listbox_list_mode", L"padcode_tree"}) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(name));
+        if (std::wstring(name) == L"listbox_list_mode") {
+            ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+        }
+        ASSERT_TRUE(driver->Click(main, L"option_all"));
+        Settle(main);
+        ASSERT_EQ(Text(main, L"label_ticked_total"), L"勾选：10台");
+        ui::Control* list = main->FindControl(name);
+        ASSERT_NE(list, nullptr);
+        // The grid unticks the tiles of its page, the list every row.
+        const std::size_t left = std::wstring(name) == L"tile_list" ? 10 - VisibleTiles(main).size() : 0;
+        int selects = 0;
+        list->AttachSelect([&selects](ui::EventArgs*) { return ++selects, true; });
+        // The toolkit reports a double click on a row as the list's own (covered by its tests).
+        list->SendEvent(ui::kEventMouseDoubleClick);
+        Settle(main);
+        EXPECT_EQ(selects, 1);
+        if (std::wstring(name) != L"padcode_tree") {
+            EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：" + std::to_wstring(left) + L"台");
+        }
+    }
+}
+
+// A sort chosen while the list is shown reorders its rows at once, so a click aimed at a row
+// a moment later opens the phone the user saw there.
+TEST_F(MainWindowTest, AChosenSortReordersTheListAtOnce) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+    auto* list = dynamic_cast<ui::ListBox*>(main->FindControl(L"listbox_list_mode"));
+    ASSERT_NE(list, nullptr);
+    auto rows = [list] {
+        std::vector<std::string> codes;
+        for (std::size_t i = 0; i < list->GetCount(); ++i) {
+            if (auto* row = dynamic_cast<ListItem*>(list->GetItemAt(i))) codes.push_back(row->pad()->instanceCode);
+        }
+        return codes;
+    };
+    const std::vector<std::string> before = rows();
+    ASSERT_EQ(before.size(), 10u);
+    // Each phone a different time left, the list's last first.
+    for (std::size_t i = 0; i < before.size(); ++i) Pad(before[i].c_str())->expireSeconds = 100000 - 1000 * int(i);
+    ASSERT_TRUE(driver->Click(main, L"btn_sort"));
+    ASSERT_TRUE(driver->ChooseMenuItem(L"menu_remain_time"));
+    driver->RunUntilIdle();
+    EXPECT_EQ(UserSettings::GetInstance().sortDeivceTree, 4);
+    EXPECT_EQ(rows(), std::vector<std::string>(before.rbegin(), before.rend()));
+    EXPECT_EQ(UserData::GetInstance().displayedCodes, rows());
+}
+
+// The unread-articles check runs once, 5 s after the window came up; the 600 s round asks for
+// the reminder again, never for the articles.
+TEST_F(MainWindowTest, ArticlesAreCheckedOnceTheReminderEveryTenMinutes) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    driver->Advance(std::chrono::milliseconds(5000));
+    DrainNet();
+    EXPECT_EQ(Sent("/app/article/list"), 1u);
+    EXPECT_EQ(Sent("/app/activity/reminder"), 1u);
+    for (std::size_t round = 1; round <= 2; ++round) {
+        driver->Advance(std::chrono::minutes(10));
+        ASSERT_TRUE(driver->RunUntil([&] { return Sent("/app/activity/reminder") == 1 + round; })) << round;
+        DrainNet();
+    }
+    EXPECT_EQ(Sent("/app/article/list"), 1u);
+}
+
+// A long group name is cut inside its tree row, its counts and expiry note beside it on the
+// row; the whole title is the row's tooltip.
+TEST_F(MainWindowTest, ALongGroupNameIsCutInsideItsRow) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    UserData& store = UserData::GetInstance();
+    ASSERT_FALSE(store.groupOrder.empty());
+    const std::int64_t id = store.groupOrder.front();
+    std::string name;
+    for (int i = 0; i < 40; ++i) name += "很长的分组名";
+    store.groups.at(id)->groupName = name;
+    main->BuildDeviceTree();
+    driver->RunUntilIdle();
+    ui::Control* row = main->FindControl(std::to_wstring(id));
+    ASSERT_NE(row, nullptr);
+    auto* title = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_title"));
+    ui::Control* desc = row->FindSubControl(L"label_desc");
+    ASSERT_NE(title, nullptr);
+    const ui::UiRect tree = main->FindControl(L"padcode_tree")->GetPos();
+    EXPECT_GT(title->GetPos().GetWidth(), 0);
+    EXPECT_LE(title->GetPos().right, tree.right);
+    EXPECT_LE(desc->GetPos().right, tree.right);
+    EXPECT_EQ(title->GetText().rfind(Utf8ToWide(name), 0), 0u);
+    EXPECT_EQ(title->GetToolTipText(), title->GetText());
+}
+
+// A tile whose phone has sent no picture says it is loading, then that there is none; the
+// hint goes once a picture is drawn.
+TEST_F(MainWindowTest, ATileWithoutAPictureSaysSo) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    // A phone without a session id is never connected: no picture comes by itself.
+    const std::shared_ptr<PadInfo> pad = Pad("BD-DEV-0005");
+    pad->sessionId.clear();
+    SearchAll(main);
+    main->SwitchPreviewPage(main->PageOfDisplayedIndex(main->IndexInDisplayedList("BD-DEV-0005")));
+    Settle(main);
+    Item* tile = main->FindTile("BD-DEV-0005");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->IsVisible());
+    ASSERT_EQ(TilePage(tile), Item::kPageVideo);
+    auto* hint = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_picture_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsVisible());
+    EXPECT_EQ(hint->GetText(), Item::kPictureLoading);
+    driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds));
+    EXPECT_TRUE(hint->IsVisible());
+    EXPECT_EQ(hint->GetText(), Item::kNoPicture);
+
+    // Off the page and back: it waits afresh.
+    tile->SetVisible(false);
+    tile->SetVisible(true);
+    EXPECT_EQ(hint->GetText(), Item::kPictureLoading);
+    std::vector<std::uint32_t> pixels(16 * 16, 0xFF336699u);
+    tile->GetVideoDisplay()->onFrame(16, 16, pixels.data(), static_cast<int>(pixels.size() * 4), 1);
+    driver->Advance(std::chrono::seconds(1));
+    EXPECT_FALSE(hint->IsVisible());
+    driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds));
+    EXPECT_FALSE(hint->IsVisible());
 }
 
 }  // namespace

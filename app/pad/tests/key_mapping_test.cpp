@@ -299,6 +299,73 @@ TEST_F(KeyOverlayTest, TwoSkillKeysHeldAndTheSecondReleased) {
     EXPECT_FALSE(view->IsInjecting());
 }
 
+// Keys held while the window loses the keyboard send their key-ups elsewhere: the
+// window lifts their touches itself and gives the mouse back.
+TEST_F(KeyOverlayTest, HeldKeysLiftWhenTheWindowIsDeactivated) {
+    KeyMappingConfig& config = CurrentKeyMapping();
+    config.enabled = true;
+    config.keys = {{1, 0.25f, 0.25f, 70, 70, 'J'}};
+    config.cross = {true, 0.5f, 0.5f, 120, 120, 'A', 'W', 'D', 'S'};
+    PadForm* form = OpenPlaying();
+    ASSERT_NE(form, nullptr);
+    owner->ShowWindow(true, false);
+    form->SetForegroundWindow();
+    driver->RunUntilIdle();
+    ASSERT_EQ(ui::GetActiveWindow(), form->GetHWND());
+    int kind = 0;
+    KeyPoint j, pad, ignored;
+    for (bool down : {true, false}) {
+        form->MapKeyToPoint(down, 'J', &kind, &ignored, &j);
+        form->MapKeyToPoint(down, 'W', &kind, &ignored, &pad);
+    }
+
+    Key(form, true, 'W');
+    Key(form, true, 'J');
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{Touch(0, pad), Touch(0, j)}));
+    ASSERT_TRUE(view->IsInjecting());
+    owner->SetForegroundWindow();
+    driver->RunUntilIdle();
+    ASSERT_EQ(ui::GetActiveWindow(), owner->GetHWND());
+    EXPECT_EQ(sink.Take(), (std::vector<std::string>{Touch(1, j), Touch(1, pad)}));
+    EXPECT_FALSE(view->IsInjecting());
+    // Nothing slides on, and the late key-ups lift nothing twice.
+    Run(400);
+    form->SetForegroundWindow();
+    Key(form, false, 'W');
+    Key(form, false, 'J');
+    EXPECT_TRUE(sink.Take().empty());
+    EXPECT_TRUE(sessions["PAD-0"]->Take().empty());
+}
+
+// The editor's shortcut field takes the key pressed into it; neither the key nor the
+// character it types reaches the phone.
+TEST_F(KeyOverlayTest, AKeyTakenForAssignmentGoesNowhereElse) {
+    PadForm* form = Open("PAD-1");  // the in-house phone types q as text
+    ASSERT_NE(form, nullptr);
+    view = form->GetVideoView();
+    ASSERT_TRUE(driver->Click(form, L"opt_fold_keypos"));
+    ASSERT_TRUE(driver->Click(form, L"btn_skillkey"));
+    auto* field = dynamic_cast<ui::HotKey*>(Box(L"dragbox_1")->FindSubControl(L"btn_keyskill"));
+    ASSERT_NE(field, nullptr);
+    auto typeQ = [&] {
+        ui::SendMessage(form->GetHWND(), ui::WM_KEYDOWN, 'Q', 0);
+        ui::SendMessage(form->GetHWND(), ui::WM_CHAR, L'q', 0);
+        ui::SendMessage(form->GetHWND(), ui::WM_KEYUP, 'Q', 0);
+        driver->RunUntilIdle();
+    };
+    sessions["PAD-1"]->Take();
+    field->SetFocus();
+    typeQ();
+    ASSERT_TRUE(driver->Click(form, L"label_deviceID"));
+    EXPECT_EQ(CurrentKeyMapping().keys.at(0).vk, 'Q');
+    EXPECT_EQ(field->GetShortcutWord(), 'Q');
+    EXPECT_TRUE(sessions["PAD-1"]->Take().empty());
+    // Away from the field the same key is the phone's again (mapping is off).
+    typeQ();
+    const auto sent = sessions["PAD-1"]->Take();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Text(q)"), sent.end());
+}
+
 TEST_F(KeyOverlayTest, SkillKeyEditorLimitsIdsDuplicatesAndClear) {
     CurrentKeyMapping().keys = {{1, 0.2f, 0.2f, 0, 0, 0}};
     PadForm* form = OpenPlaying();

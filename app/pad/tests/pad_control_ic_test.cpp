@@ -11,6 +11,8 @@
 #include "pad/pad_control_ic.h"
 #include "pad_recorders.h"
 #include "streaming/sw_test_controller.h"
+#include "ui/base/task_clock.h"
+#include "ui/base/task_threads.h"
 
 namespace {
 
@@ -215,6 +217,40 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         session->SetStatusText(false, L"");
         session->Stop(kPadStopped);
     }
+}
+
+// While starts keep failing (the service is away) a preview waits before each new one: 1 s,
+// doubling up to 30 s. A picture makes the next restart immediate again; a stop drops a
+// restart that waits.
+TEST_F(PadControlICTest, FailingRestartsBackOff) {
+    nbase::TestClock clock;
+    auto fail = [&] { FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); }); };
+    auto wait = [&](int ms) { return nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(ms)); };
+    Play();
+    fail();
+    ASSERT_EQ(phones.size(), 2u);  // at once after a phone that played
+    for (int waitMs : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+        SCOPED_TRACE(waitMs);
+        const std::size_t before = phones.size();
+        fail();
+        EXPECT_NE(session->GetState() & kPadStopped, 0u);
+        ASSERT_TRUE(wait(waitMs - 1));
+        EXPECT_EQ(phones.size(), before);
+        ASSERT_TRUE(wait(1));
+        ASSERT_EQ(phones.size(), before + 1);
+        EXPECT_EQ(session->GetState() & kPadStopped, 0u);
+    }
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0); });
+    std::size_t count = phones.size();
+    fail();
+    EXPECT_EQ(phones.size(), count + 1);
+
+    count = phones.size();
+    fail();
+    session->Stop(kPadStopped);
+    ASSERT_TRUE(wait(60000));
+    EXPECT_EQ(phones.size(), count);
+    EXPECT_NE(session->GetState() & kPadStopped, 0u);
 }
 
 // A phone on its way out can still report errors, as a channel that closes after the error

@@ -21,7 +21,7 @@ TEST_F(PadFormLayoutTest, OrientationScaleStripAndMaximiseGiveTheSizes) {
         bool scale;
         bool strip;
         bool maximised;
-        ui::UiSize client;   // normal: the window's size
+        ui::UiSize client;  // normal: the window's size
         ui::UiSize minimum;
         ui::UiSize maximum;  // normal only
         ui::UiSize video;    // maximised only: the view's fixed size
@@ -174,7 +174,8 @@ TEST_F(PadFormLayoutTest, ASavedPositionOffTheMainWindowsMonitorIsCorrectedAndWr
     const Case cases[] = {
         {UiRect(100, 100, 900, 700), 300, 200, 300, 200},
         {UiRect(100, 100, 900, 700), 2500, 200, 960, 200},
-        {UiRect(100, 100, 900, 700), 300, 1041, 300, 520},
+        // Below the work area: to the middle, then up until the whole window is on it.
+        {UiRect(100, 100, 900, 700), 300, 1041, 300, 1040 - 760},
         {UiRect(2000, 100, 2600, 700), 300, 200, 2560, 200},
     };
     for (const Case& c : cases) {
@@ -199,6 +200,60 @@ TEST_F(PadFormLayoutTest, ASavedPositionOffTheMainWindowsMonitorIsCorrectedAndWr
         EXPECT_EQ(settings().padY, c.y + 9);
     }
     ui::Screen::Reset();
+}
+
+// A turn grows the window from its left edge; it stays wholly on the work area of its
+// monitor, the second monitor's too.
+TEST_F(PadFormLayoutTest, ATurnedWindowStaysOnItsMonitorsWorkArea) {
+    ui::Screen::SetMonitors({{UiRect(0, 0, 1600, 1000), UiRect(0, 0, 1600, 960)},
+                             {UiRect(1600, 0, 2880, 1024), UiRect(1600, 0, 2880, 984)}});
+    settings().screenDirection = 2;  // portrait
+    settings().settingScale = true;
+    PadForm* form = Open("PAD-1");
+    ASSERT_NE(form, nullptr);
+    for (const int left : {1100, 2300}) {
+        SCOPED_TRACE(left);
+        form->SetOrientation(1, false);
+        form->MoveWindow(left, 150);
+        const UiRect work = ui::Screen::MonitorFromRect(form->GetWindowRect()).work;
+        form->SetOrientation(0, false);
+        const UiRect rc = form->GetWindowRect();
+        EXPECT_GT(rc.GetWidth(), rc.GetHeight());
+        EXPECT_EQ(rc.right, work.right);
+        EXPECT_GE(rc.left, work.left);
+        EXPECT_LE(rc.bottom, work.bottom);
+        EXPECT_EQ(rc.top, 150);
+    }
+    ui::Screen::Reset();
+}
+
+// Without a remembered place (the settings' 0, 0) a window opens centred, never in the
+// screen's corner; the next one steps off it instead of covering it.
+TEST_F(PadFormLayoutTest, WindowsWithoutARememberedPlaceOpenCentredAndCascaded) {
+    settings().screenDirection = 2;
+    ASSERT_EQ(settings().padX, 0);
+    ASSERT_EQ(settings().padY, 0);
+    PadForm* first = Open("PAD-0");
+    ASSERT_NE(first, nullptr);
+    const UiRect a = first->GetWindowRect();
+    const UiRect work = ui::Screen::GetPrimaryMonitor().work;
+    EXPECT_NEAR((a.left + a.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((a.top + a.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    PadForm* second = Open("PAD-1");
+    ASSERT_NE(second, nullptr);
+    const UiRect b = second->GetWindowRect();
+    EXPECT_EQ(b.left, a.left + 30);
+    EXPECT_EQ(b.top, a.top + 30);
+    // A remembered place is used as it is.
+    first->DestroyWindow();
+    second->DestroyWindow();
+    driver->RunUntilIdle();
+    settings().padX = 400;
+    settings().padY = 120;
+    PadForm* third = Open("PAD-2");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetWindowRect().left, 400);
+    EXPECT_EQ(third->GetWindowRect().top, 120);
 }
 
 }  // namespace

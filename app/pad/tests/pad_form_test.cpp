@@ -151,9 +151,11 @@ TEST_F(PadFormTest, ClosingGivesTheSessionBackOrStopsItForGoodWhenThePhoneLeft) 
         bool syncPage;
         bool removed;
         std::vector<std::string> calls;
+        bool stoppedByError = false;  // not paused: the session stopped on an error
     };
     const Case cases[] = {
         {"paused", false, false, false, {"Audio(0)", "Level(5)", "Resume(1)"}},
+        {"stopped by an error", false, false, false, {"Audio(0)", "Level(5)", "Start(1)"}, true},
         {"playing", true, false, false, {"Audio(0)", "Level(5)"}},
         {"playing, page sync", true, true, false, {"Audio(0)", "Level(5)", "Stop(1)", "Start(1)"}},
         {"left the list", true, false, true, {"Stop(33)"}},
@@ -167,6 +169,8 @@ TEST_F(PadFormTest, ClosingGivesTheSessionBackOrStopsItForGoodWhenThePhoneLeft) 
         ASSERT_NE(form, nullptr);
         if (c.playing) {
             session->MarkPlaying();
+        } else if (c.stoppedByError) {
+            session->Stop(kPadStopped);
         } else {
             session->Stop(kPadStopped | kPadPaused);
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -96,6 +97,44 @@ TEST_F(LogTest, ThreadIdsDifferAndConcurrentWritesAreWhole) {
         ++lines;
     }
     EXPECT_EQ(lines, 800);
+}
+
+// A line that comes again within the window is written once, then once with its count when
+// the window has passed; other lines go through meanwhile, in order.
+TEST_F(LogTest, RepeatedLinesAreWrittenOnceWithACount) {
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    ASSERT_EQ(log->Start(), 0);
+    log->SetLogFileSize(1024);
+    log->SetRepeatWindow(300);
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        Log(20, "connect failed");
+        Log(20, "restart");
+        Log(40, "connect failed");  // another level is another line
+    }
+    Log(20, "other");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Log(20, "after");
+    Log(20, "connect failed");
+    log->SetRepeatWindow(0);
+    Log(20, "plain");
+    Log(20, "plain");
+
+    std::vector<std::string> texts;
+    std::istringstream in(ReadAll(dir_ / "T.log"));
+    for (std::string line; std::getline(in, line);) texts.push_back(line.substr(line.find("[TEST]")));
+    const std::vector<std::string> head = {"[TEST]connect failed", "[TEST]restart", "[TEST]connect failed",
+                                           "[TEST]other"};
+    ASSERT_GE(texts.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4), head);
+    // The three counts come in any order, before the line that found the window passed.
+    std::multiset<std::string> counts(texts.begin() + 4, texts.begin() + 7);
+    for (const char* text :
+         {"[TEST]connect failed (repeated 49 more times in 0 s)", "[TEST]restart (repeated 49 more times in 0 s)"}) {
+        EXPECT_EQ(counts.count(text), std::string(text).starts_with("[TEST]connect") ? 2u : 1u) << text;
+    }
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 7, texts.end()),
+              (std::vector<std::string>{"[TEST]after", "[TEST]connect failed", "[TEST]plain", "[TEST]plain"}));
+    EXPECT_NE(ReadAll(dir_ / "T.log").find("[40]"), std::string::npos);
 }
 
 }  // namespace

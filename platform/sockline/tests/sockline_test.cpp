@@ -3,9 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "peer_process.h"
 #include "sockline/sockline.h"
 #include "sockline/url.h"
+#include "testsupport/socket_states.h"
 #include "testsupport/test_pki.h"
 
 namespace {
@@ -297,6 +300,8 @@ TEST_F(SocklineTest, ReconnectsAfterADropFromTheClosedCallback) {
     EXPECT_EQ(e[0].first, sockline::kEventOpen);
     EXPECT_EQ(e[1], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
     EXPECT_EQ(e[2].first, sockline::kEventOpen);
+    // The dropped connection was closed on our side as well: nothing half-closed is left.
+    EXPECT_EQ(testsupport::OwnConnectionsToPort(peer.port(), testsupport::kTcpCloseWait), 0);
     ASSERT_TRUE(rec->WaitMessages(1));
     EXPECT_EQ(rec->messages()[0].data, "1");
 }
@@ -417,6 +422,45 @@ TEST_F(SocklineTest, AReleasedHandleGivesUpItsConnectionPlace) {
 
 // A peer that stops reading holds neither a closing connection nor the service stopping
 // behind it past the close limit.
+// The threads of this process.
+int ThreadCount() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(SocklineTest, ManyServicesShareAFixedPoolOfThreads) {
+    PyPeer peer;
+    const int before = ThreadCount();
+    constexpr int kServices = 24;
+    // Services on different pool threads may call back at the same time: a recorder of
+    // their own, whose overlaps do not count.
+    auto shared = std::make_shared<Recorder>();
+    std::vector<std::shared_ptr<ISockline>> services;
+    std::vector<HandlePtr> handles;
+    for (int i = 0; i < kServices; ++i) {
+        services.push_back(ISockline::Create(1));
+        ASSERT_EQ(services.back()->Start(), 0);
+        auto h = IWebsocketHandleInterface::Create();
+        ASSERT_EQ(h->Init(peer.Url("ws", "/echo").c_str(), shared, 3000, 0), 0);
+        ASSERT_EQ(services.back()->AddWebsocket(h), 0);
+        handles.push_back(h);
+    }
+    ASSERT_TRUE(shared->WaitEvents(kServices));
+    for (auto& h : handles) EXPECT_EQ(h->Send(Buffer("x"), sockline::kFrameBinary, true), 0);
+    ASSERT_TRUE(shared->WaitMessages(kServices));
+    // At most the pool itself, if no service ran before; never a thread per service.
+    EXPECT_LE(ThreadCount() - before, 2);
+    for (auto& s : services) s->Stop();
+    auto events = shared->events();
+    ASSERT_EQ(events.size(), 2u * kServices);
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(sockline::kEventOpen, 0)), kServices);
+    EXPECT_FALSE(shared->onCallerThread);
+}
+
 TEST_F(SocklineTest, AClosingConnectionToAPeerThatNeverReadsEndsAtTheLimit) {
     PyPeer peer;
     for (bool stopBehind : {false, true}) {

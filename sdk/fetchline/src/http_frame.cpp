@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/socket_ops.h"
 #include "fetchline_log.h"
 #include "http_handle_impl.h"
 #include "timer_handle_impl.h"
@@ -81,29 +82,30 @@ int CHttpFrame::Init(std::shared_ptr<IHttpNotic> notic, void* userData) {
     }
     m_reqAsync.data = this;
 
-    m_multi = curl_multi_init();
-    CURLMcode mc;
-    if ((mc = curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CHttpFrame::HandleSocket)) != CURLM_OK) {
-        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETFUNCTION failed", mc, curl_multi_strerror(mc));
-        return fail();
-    }
-    if ((mc = curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this)) != CURLM_OK) {
-        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_SOCKETDATA failed", mc, curl_multi_strerror(mc));
-        return fail();
-    }
-    if ((mc = curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CHttpFrame::StartTimeout)) != CURLM_OK) {
-        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERFUNCTION failed", mc, curl_multi_strerror(mc));
-        return fail();
-    }
-    if ((mc = curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this)) != CURLM_OK) {
-        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt CURLMOPT_TIMERDATA failed", mc, curl_multi_strerror(mc));
-        return fail();
-    }
+    if ((m_multi = NewMulti()) == nullptr) return fail();
 
     m_notic = std::move(notic);
     m_userData = userData;
     scope.Commit();
     return 0;
+}
+
+CURLM* CHttpFrame::NewMulti() {
+    CURLM* multi = curl_multi_init();
+    if (!multi) {
+        SKYSDK_LOG(kLogTag, kLogError, "curl_multi_init failed");
+        return nullptr;
+    }
+    CURLMcode mc;
+    if ((mc = curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CHttpFrame::HandleSocket)) != CURLM_OK ||
+        (mc = curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this)) != CURLM_OK ||
+        (mc = curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CHttpFrame::StartTimeout)) != CURLM_OK ||
+        (mc = curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this)) != CURLM_OK) {
+        SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_setopt failed", mc, curl_multi_strerror(mc));
+        curl_multi_cleanup(multi);
+        return nullptr;
+    }
+    return multi;
 }
 
 int CHttpFrame::Start(bool wait) {
@@ -347,11 +349,21 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
         case CURL_POLL_OUT: events = UV_WRITABLE; break;
         case CURL_POLL_INOUT: events = UV_READABLE | UV_WRITABLE; break;
         case CURL_POLL_REMOVE:
-            if (ctx) frame->CloseSocket(ctx);
+            // The transfer is over: libcurl either closes the socket next (and the close
+            // callback drops the watch) or keeps the connection for a later transfer.
+            if (ctx) frame->KeepSocket(ctx);
             return 0;
         default:
             SKYSDK_LOG(kLogTag, kLogError, "HandleSocket Get default Action[%d]", action);
             return 0;
+    }
+    if (!ctx) {
+        // A kept connection taken up again by a new transfer.
+        auto kept = frame->m_socketOf.find(s);
+        if (kept != frame->m_socketOf.end()) {
+            ctx = kept->second;
+            ctx->kept = false;
+        }
     }
     if (!ctx) {
         // After the frame stopped no new poll may keep the loop from ending.
@@ -368,6 +380,7 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
         ctx->socket = s;
         ctx->frame = frame;
         frame->m_sockets.insert(ctx);
+        frame->m_socketOf[s] = ctx;
     }
     const CURLMcode mc = curl_multi_assign(frame->m_multi, s, ctx);
     if (mc != CURLM_OK) {
@@ -378,15 +391,54 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
     return 0;
 }
 
-void CHttpFrame::CloseSocket(CurlSocketCtx* ctx) {
+void CHttpFrame::CloseSocket(CurlSocketCtx* ctx, bool assign) {
     m_sockets.erase(ctx);
+    auto it = m_socketOf.find(ctx->socket);
+    if (it != m_socketOf.end() && it->second == ctx) m_socketOf.erase(it);
     uv_poll_stop(&ctx->poll);
     if (!uv_is_closing(reinterpret_cast<uv_handle_t*>(&ctx->poll))) {
         uv_close(reinterpret_cast<uv_handle_t*>(&ctx->poll),
                  [](uv_handle_t* h) { delete static_cast<CurlSocketCtx*>(h->data); });
     }
     // libcurl must not hand the record back once its poll is gone.
+    if (assign && m_multi) curl_multi_assign(m_multi, ctx->socket, nullptr);
+}
+
+void CHttpFrame::KeepSocket(CurlSocketCtx* ctx) {
+    if (m_closing) return CloseSocket(ctx);
     curl_multi_assign(m_multi, ctx->socket, nullptr);
+    ctx->kept = true;
+    // Only the peer's end of sending counts: an idle HTTP/2 connection may still get
+    // frames (pings, settings) that libcurl reads at its next transfer.
+    uv_poll_start(&ctx->poll, UV_DISCONNECT, &CHttpFrame::OnKeptSocketEvent);
+}
+
+void CHttpFrame::OnKeptSocketEvent(uv_poll_t* poll, int, int) {
+    auto* ctx = static_cast<CurlSocketCtx*>(poll->data);
+    CHttpFrame* frame = ctx->frame;
+    uv_poll_stop(&ctx->poll);
+    if (frame->m_attached.empty()) {
+        // No transfer runs: the whole cache goes (its other connections are reopened when
+        // needed), which closes this socket and releases it.
+        SKYSDK_LOG(kLogTag, kLogTrace, "kept connection closed by the peer; releasing the idle connections");
+        curl_multi_cleanup(frame->m_multi);
+        frame->m_multi = frame->NewMulti();
+        return;
+    }
+    // Transfers run in the multi handle, so the cache cannot go now: the connection is
+    // closed on our side at once, and libcurl drops the dead socket at its next check.
+    SKYSDK_LOG(kLogTag, kLogTrace, "kept connection closed by the peer; closing it");
+    base::ShutdownSocket(ctx->socket);
+}
+
+int CHttpFrame::OnCurlCloseSocket(void* userp, curl_socket_t s) {
+    auto* frame = static_cast<CHttpFrame*>(userp);
+    if (frame) {
+        auto it = frame->m_socketOf.find(s);
+        // Called from inside libcurl: the multi handle must not be touched.
+        if (it != frame->m_socketOf.end()) frame->CloseSocket(it->second, false);
+    }
+    return base::CloseSocket(s);
 }
 
 int CHttpFrame::StartTimeout(CURLM*, long timeoutMs, void* userp) {
@@ -445,6 +497,7 @@ void CHttpFrame::CheckMultiInfo() {
 
 void CHttpFrame::FinishHttpReq(CURL* easy, CURLcode result) {
     const CURLMcode mc = curl_multi_remove_handle(m_multi, easy);
+    if (mc == CURLM_OK) Attached(easy, false);
     if (mc != CURLM_OK) {
         SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_remove_handle failed while CheckMultiInfo", mc,
                curl_multi_strerror(mc));
@@ -489,6 +542,7 @@ void CHttpFrame::ReleaseLoop() {
     m_userData = nullptr;
     m_frameTid.store(0, std::memory_order_release);
     m_closing = false;
+    m_attached.clear();
     {
         std::lock_guard lock(m_mutex);
         m_AsynOperReqList.clear();

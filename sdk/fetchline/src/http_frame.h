@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,11 +22,13 @@ namespace fetchline {
 class CHttpFrame;
 class CTimerHandle;
 
-// One socket libcurl asked the frame to watch.
+// One socket libcurl asked the frame to watch. Between transfers libcurl keeps the
+// connection for the next one and the frame watches it for the peer's close.
 struct CurlSocketCtx {
     uv_poll_t poll;
     curl_socket_t socket;
     CHttpFrame* frame;
+    bool kept = false;  // idle in libcurl's connection cache
 };
 
 class CHttpFrame final : public std::enable_shared_from_this<CHttpFrame>, public IFetchline {
@@ -62,6 +65,17 @@ public:
     uv_loop_t* Loop() const { return m_loop.get(); }
     CURLM* Multi() const { return m_multi; }
 
+    // The transfers in the multi handle (frame thread only): a kept connection is
+    // released with the whole cache only while there are none.
+    void Attached(CURL* easy, bool attached) {
+        if (attached)
+            m_attached.insert(easy);
+        else
+            m_attached.erase(easy);
+    }
+    // libcurl closes a connection's socket through this (set on every transfer).
+    static int OnCurlCloseSocket(void* frame, curl_socket_t s);
+
     // Open loop timers, closed by the frame when it stops so that its loop can end.
     void RegisterTimer(CTimerHandle* timer) { m_timers.insert(timer); }
     void UnregisterTimer(CTimerHandle* timer) { m_timers.erase(timer); }
@@ -79,7 +93,10 @@ private:
     int RunOrQueue(std::shared_ptr<AsynOperReq> req, bool queue);
     void RunQueued();
     void StopNow();
-    void CloseSocket(CurlSocketCtx* ctx);
+    void CloseSocket(CurlSocketCtx* ctx, bool assign = true);
+    void KeepSocket(CurlSocketCtx* ctx);
+    static void OnKeptSocketEvent(uv_poll_t* poll, int status, int events);
+    CURLM* NewMulti();
     void SocketAction(curl_socket_t s, int events, const char* where);
     void CheckMultiInfo();
     void FinishHttpReq(CURL* easy, CURLcode result);
@@ -109,6 +126,8 @@ private:
     // Frame thread only.
     std::vector<std::shared_ptr<AsynOperReq>> m_running;
     std::unordered_set<CurlSocketCtx*> m_sockets;
+    std::unordered_map<curl_socket_t, CurlSocketCtx*> m_socketOf;  // m_sockets by socket
+    std::unordered_set<CURL*> m_attached;
     std::unordered_set<CTimerHandle*> m_timers;
     bool m_closing = false;  // the frame stopped: no new socket poll, the curl timer is closed
     int m_curlDepth = 0;

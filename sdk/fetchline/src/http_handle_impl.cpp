@@ -228,11 +228,18 @@ int CHttpHandle::DoAsynOper(std::shared_ptr<AsynOperReq> req, std::shared_ptr<CH
     switch (req->kind) {
         case OPER_ADD_HTTP: {
             int rc = -1;
+            if (frame) {
+                // The connection made for this transfer closes through its frame, which
+                // watches it while libcurl keeps it.
+                curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETFUNCTION, &CHttpFrame::OnCurlCloseSocket);
+                curl_easy_setopt(m_easy, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(frame.get()));
+            }
             const CURLMcode mc = curl_multi_add_handle(frame ? frame->Multi() : nullptr, m_easy);
             if (mc != CURLM_OK) {
                 SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_add_handle failed while AddHttpReq", mc,
                        curl_multi_strerror(mc));
             } else {
+                frame->Attached(m_easy, true);
                 rc = 0;
             }
             const auto& httpReq = static_cast<const AsynHttpReq&>(*req);
@@ -276,6 +283,7 @@ int CHttpHandle::RemoveFromMulti(const std::shared_ptr<CHttpFrame>& frame) {
         SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]curl_multi_remove_handle failed while DelHttpReq", mc, curl_multi_strerror(mc));
         return -1;
     }
+    frame->Attached(m_easy, false);
     return 0;
 }
 

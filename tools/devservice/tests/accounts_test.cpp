@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <sstream>
@@ -271,6 +272,24 @@ TEST(AccountOptionsTest, FlagsReplaceTheDemoAccountsAndAddPhones) {
     EXPECT_EQ(accounts[1].mobile, kSecond);
     EXPECT_EQ(service.accounts().sms_code(), "135790");
     EXPECT_TRUE(service.accounts().IssueToken(kDemo).empty());
+}
+
+TEST(AccountOptionsTest, InHousePhonesAreClonesOfTheEmulatedOneWithTheirOwnInstances) {
+    Options options;
+    options.inhouse_phones = 44;
+    Service service(options);
+    ASSERT_TRUE(service.Start());
+    // The data set's 10 phones, 4 of them in-house, and 40 clones.
+    EXPECT_EQ(service.accounts().DemoAccounts()[0].phones, 50u);
+    const auto instances = service.sdk().instances_of("AK-DEV-7Q2M9X4C");
+    for (const char* clone : {"CPH-CLN-0001", "CPH-CLN-0040"})
+        EXPECT_NE(std::find(instances.begin(), instances.end(), clone), instances.end()) << clone;
+    EXPECT_EQ(std::find(instances.begin(), instances.end(), "CPH-CLN-0041"), instances.end());
+    // Fewer than the data set lists adds none.
+    options.inhouse_phones = 2;
+    Service few(options);
+    ASSERT_TRUE(few.Start());
+    EXPECT_EQ(few.accounts().DemoAccounts()[0].phones, 10u);
 }
 
 }  // namespace

@@ -190,12 +190,15 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
 
 // Closing the first window ends the program cleanly every time: no X error (a wake-up sent
 // to a window already gone, reported when the display closes at exit) ends it with status 1.
-TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
+// Ten runs in all, in batches that run side by side, each on its own display.
+class ProgramRunAfterRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramRunAfterRun, ClosingTheFirstWindowEndsWithoutAnXError) {
     REQUIRE_TEST_DISPLAY();
     devservice::Service service;
     ASSERT_TRUE(service.Start());
     service.SetLatestVersionCode(90);
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         std::string errors;
         const auto status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
@@ -206,6 +209,8 @@ TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
         ASSERT_EQ(errors.find("BadWindow"), std::string::npos) << errors;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramRunAfterRun, ::testing::Range(0, 5));
 
 }  // namespace
 

@@ -11,6 +11,16 @@ using devices_test::DevicesTest;
 
 class RenameGroupTest : public DevicesTest {
 protected:
+    // The group window, for a new group or for renaming group 102.
+    GroupForm* OpenGroupForm(bool create) {
+        if (create) {
+            ShowGroupCreateForm(nullptr);
+        } else {
+            ShowGroupRenameForm(nullptr, UserData::GetInstance().groups.at(102));
+        }
+        driver->RunUntilIdle();
+        return Registered<GroupForm>(window_class::GroupForm);
+    }
     template <class Form>
     Form* Registered(const wchar_t* name) {
         return dynamic_cast<Form*>(nim_comp::WindowsManager::GetInstance()->GetWindow(name, name));
@@ -133,13 +143,7 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         service.InjectFailure(c.path, devservice::Failure::Delay(1000));
-        if (c.create) {
-            ShowGroupCreateForm(nullptr);
-        } else {
-            ShowGroupRenameForm(nullptr, UserData::GetInstance().groups.at(102));
-        }
-        driver->RunUntilIdle();
-        auto* form = Registered<GroupForm>(window_class::GroupForm);
+        auto* form = OpenGroupForm(c.create);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(driver->Text(form, L"label_window_title"), c.create ? L"新建分组" : L"修改分组名称");
         EXPECT_EQ(driver->Text(form, L"edit_rename"), L"");
@@ -197,13 +201,7 @@ TEST_F(RenameGroupTest, GroupNamesBeyondTwentyBytesAreRefusedByTheService) {
         SCOPED_TRACE(WideToUtf8(c.name).substr(0, 30));
         const std::size_t before = errors.size();
         const int announced = Raised(AppEvent::GroupsChanged);
-        if (c.create) {
-            ShowGroupCreateForm(nullptr);
-        } else {
-            ShowGroupRenameForm(nullptr, UserData::GetInstance().groups.at(102));
-        }
-        driver->RunUntilIdle();
-        auto* form = Registered<GroupForm>(window_class::GroupForm);
+        auto* form = OpenGroupForm(c.create);
         ASSERT_NE(form, nullptr);
         ASSERT_TRUE(driver->Type(form, L"edit_rename", c.name));
         ASSERT_TRUE(driver->Click(form, L"btn_ok"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "main/tests/main_window_fixture.h"
 #include "core/storage_manager.h"
 #include "core/user_data.h"
 #include "pad/pad_control.h"
@@ -19,29 +20,8 @@ namespace {
 using namespace signin_test;
 
 // The main window of the demo account against the stand-in, with its phones listed.
-class SignOutTest : public SignInTest {
+class SignOutTest : public main_test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        SignInTest::SetUp();
-        if (HasFatalFailure()) return;
-        // Sessions start and stop on the misc thread.
-        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
-        ASSERT_TRUE(misc->Start());
-        workers.push_back(std::move(misc));
-        ui::RegisterClientControls();
-        ui::GlobalManager::Instance().SetControlFactory([](const std::wstring& name) -> ui::Control* {
-            if (name == L"DuiVideoView") return new ui::DuiVideoView();
-            if (name == L"HttpImage") return new ui::HttpImage();
-            return nullptr;
-        });
-        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        SignInDemoAccount();
-        UserData::ResetInstanceForTesting();
-    }
-    void TearDown() override {
-        SignInTest::TearDown();
-        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
-    }
     static std::vector<PadForm*> PadForms() {
         std::vector<PadForm*> forms;
         for (nim_comp::WindowEx* window :

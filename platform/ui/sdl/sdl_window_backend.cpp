@@ -202,7 +202,12 @@ void SdlWindowBackend::Paint(HWND hwnd) {
         dirty = UiRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
         n->full_present = false;
     }
-    if (!dirty.IsEmpty() && !Present(*n, dirty)) n->full_present = true;  // shown in full next time
+    bool shown = false;
+    if (!dirty.IsEmpty()) {
+        shown = Present(*n, dirty);
+        if (!shown) n->full_present = true;  // shown in full next time
+    }
+    w->NotifyPresented(shown);
 }
 
 bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {

@@ -347,7 +347,7 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
             // The leave message says where the pointer went (in this window's client
             // coordinates): a menu asks whether it went into the sub-menu beside it.
             int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
+            if (!X11PointerPosition(n->sdl, &x, &y)) SDL_GetGlobalMouseState(&x, &y);
             const UiPoint at = w->ScreenToClient(UiPoint{static_cast<double>(x), static_cast<double>(y)});
             SendMessage(hwnd, WM_MOUSELEAVE, 0, MakePointParam(Round(at.x), Round(at.y)));
             return;

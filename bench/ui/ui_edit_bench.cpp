@@ -58,7 +58,12 @@ struct EditBench {
     }
     ~EditBench() { ui::SetClipboard(nullptr); }
 
+    // Each paste changes the text (two texts in turn), so each is laid out anew.
     void Paste() {
+        if (clipboard->text.back() == L'!')
+            clipboard->text.pop_back();
+        else
+            clipboard->text += L'!';
         edit->SetSelAll();
         edit->Paste();
         renderer->Render();

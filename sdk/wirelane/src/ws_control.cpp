@@ -383,6 +383,14 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
         Disconnect();
         return;
     }
+    if (webrtcMode_) {
+        if (SendOfferReq() == 0) return;
+        SKYSDK_LOG(kLogTag, 60, "send offer req failed");
+        if (s.notic)
+            s.notic->OnPlayRes(r.code, r.msg.c_str(), r.vCodec, r.bitrate, r.fps, r.w, r.h, r.aCodec, r.samplerate,
+                               r.channel, s.userData);
+        return;
+    }
     lastEcho_ = NowMs();
     std::shared_ptr<sockline::ISockline> service;
     bool hasTimer;
@@ -406,6 +414,11 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
         s.notic->OnPlayRes(r.code, r.msg.c_str(), r.vCodec, r.bitrate, r.fps, r.w, r.h, r.aCodec,
                            r.samplerate, r.channel, s.userData);
     }
+}
+
+int CWSControl::SendOfferReq() {
+    return SendTable("wirelane::CWSControl::SendOfferReq", WSMessageType::offer_req,
+                     [](Fbb& fbb, const char* sid, int64_t now) { BuildOfferReq(fbb, sid, now); });
 }
 
 void CWSControl::Heartbeat() {

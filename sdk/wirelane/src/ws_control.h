@@ -99,6 +99,7 @@ private:
     void Disconnect();
     int SendAuthReq();
     int SendPlayReq();
+    int SendOfferReq();
     void SendDelayReq();
     void SendDelayReport(int64_t sendTime);
     void DealAuthRes(const AuthResRec& r, const Snapshot& s);
@@ -133,6 +134,8 @@ private:
     bool lastVideo_ = true;
     bool lastAudio_ = true;
 
+    // The WebRTC mode answers a play with an offer; no operation of this library turns it on.
+    const bool webrtcMode_ = false;
     std::atomic<int32_t> state_{kStateIdle};
     std::atomic<bool> reconnect_{false};
     std::atomic<bool> open_{false};

@@ -56,6 +56,12 @@ void BuildPlayReq(Fbb& fbb, const WSVideoParam& v, const WSAudioParam& a, const 
                                  a.sampleRate, a.channels, extra1, extra2, sid, time));
 }
 
+void BuildOfferReq(Fbb& fbb, const char* sessionId, int64_t time) {
+    auto offer = fbb.CreateString("");
+    auto sid = Str(fbb, sessionId);
+    fbb.Finish(fb::CreateOfferReq(fbb, offer, sid, time));
+}
+
 void BuildAnswerReq(Fbb& fbb, const char* answer, const char* sessionId, int64_t time) {
     auto ans = Str(fbb, answer);
     auto sid = Str(fbb, sessionId);

@@ -24,6 +24,8 @@ inline constexpr size_t kBuilderInitialSize = 1024;
 void BuildAuthReq(Fbb& fbb, const WSSessionInfo& s, const char* sessionId);
 void BuildPlayReq(Fbb& fbb, const WSVideoParam& v, const WSAudioParam& a, const char* sessionId,
                   int64_t time);
+// The offer text itself is always written empty.
+void BuildOfferReq(Fbb& fbb, const char* sessionId, int64_t time);
 void BuildAnswerReq(Fbb& fbb, const char* answer, const char* sessionId, int64_t time);
 void BuildCandidateReq(Fbb& fbb, const char* candidate, const char* mid, int mlineindex,
                        const char* sessionId, int64_t time);

@@ -241,6 +241,14 @@ TEST(Builders, TablesCarryTheirFieldsInOrder) {
     EXPECT_EQ(auth->extInfo()->str(), "");  // an empty text is still a text
 
     fbb.Clear();
+    BuildOfferReq(fbb, "sid-3", 7);
+    auto* offer = flatbuffers::GetRoot<fb::OfferReq>(fbb.GetBufferPointer());
+    ASSERT_TRUE(offer->offer() != nullptr) << "the offer is written, as an empty text";
+    EXPECT_EQ(offer->offer()->str(), "");
+    EXPECT_EQ(offer->sessionId()->str(), "sid-3");
+    EXPECT_EQ(offer->time(), 7);
+
+    fbb.Clear();
     BuildInCameraHeadReq(fbb, 265, 1, 2, nullptr, 0);
     auto* cam = flatbuffers::GetRoot<fb::InCameraHeadReq>(fbb.GetBufferPointer());
     ASSERT_NE(cam->config(), nullptr);  // an empty config is still written

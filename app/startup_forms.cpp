@@ -2,6 +2,7 @@
 
 #include "account/login_form.h"
 #include "settings/update_form.h"
+#include "shop/chat_form.h"
 #include "custom_controls.h"
 #include "handset/handset.h"
 #include "main/main_desktop.h"
@@ -41,6 +42,7 @@ MainThread::Options ProgramStartupOptions() {
     options.toolkitStarted = [] {
         ui::RegisterClientControls();
         InstallReloginPrompt();
+        LoginForm::SetChatOpener([] { ShowChatForm(); });
         // On a real display the controls' clipboard and the windows' global hot keys are
         // the desktop's; headless they stay within the process.
         if (ui::IsDisplayBackendInstalled()) {

@@ -3,6 +3,8 @@
 # What the sanitizers are told to ignore: the system libraries' own process-lifetime data and
 # threads, nothing of ours. Every test program and the program itself carry it.
 set(SKYLET_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/sanitizer_suppressions.cpp)
+# Every test program runs with scratch home, data, config, cache and runtime folders of its own.
+set(SKYLET_TEST_FOLDERS ${CMAKE_CURRENT_LIST_DIR}/test_folders.cpp)
 
 # skylet_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABEL <label>])
 # One GoogleTest program per module, registered with CTest test by test.
@@ -11,11 +13,15 @@ function(skylet_add_tests name)
     return()
   endif()
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} ${SKYLET_SANITIZER_SUPPRESSIONS})
+  add_executable(${name} ${T_SOURCES} ${SKYLET_SANITIZER_SUPPRESSIONS} ${SKYLET_TEST_FOLDERS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Where a test finds the files beside it; __FILE__ is no help once a compiler cache
   # rewrites source paths to relative ones.
   target_compile_definitions(${name} PRIVATE SKYLET_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  # Tests that build windows read the laid-out skin (SKYLET_RES_DIR), drawn pictures included.
+  if(TARGET skylet_skin)
+    add_dependencies(${name} skylet_skin)
+  endif()
   if(NOT T_LABEL)
     set(T_LABEL ${name})
   endif()

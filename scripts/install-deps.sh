@@ -13,6 +13,8 @@ packages=(
   libqrencode-dev zlib1g-dev libminizip-dev libjpeg-dev libgif-dev
   # under the platform layers
   libboost-dev libcairo2-dev libpango1.0-dev fonts-wqy-microhei libsdl2-dev
+  # the skin's tool icons, drawn at build time (tools/skinpictures)
+  fonts-material-design-icons-iconfont
   libx11-dev libxfixes-dev libxtst-dev xdg-utils zenity
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavformat-dev aapt
   # tests and the local service stand-in

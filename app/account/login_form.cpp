@@ -17,6 +17,7 @@
 #include "core/thread_id.h"
 #include "core/user_db.h"
 #include "core/util_time.h"
+#include "os/os_log.h"
 #include "main/main_form.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
@@ -37,6 +38,20 @@ constexpr std::uint32_t kFormStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_TH
 
 std::mutex g_clock_mutex;
 LoginForm::WallClock g_clock;
+std::mutex g_chat_mutex;
+std::function<void()> g_chat_opener;
+
+// A choice made in the window goes into the settings at once when an account's file is
+// chosen; before the first sign-in there is none, and the sign-in stores it.
+void StoreChoice(const char* key, bool value) {
+    StorageManager& settings = StorageManager::GetInstance();
+    if (!settings.GetFilePath().empty()) settings.SetBool(key, value);
+}
+
+void StoreChoice(const char* key, int value) {
+    StorageManager& settings = StorageManager::GetInstance();
+    if (!settings.GetFilePath().empty()) settings.SetInt(key, value);
+}
 
 std::int64_t WallNow() {
     {
@@ -66,6 +81,11 @@ void LoginForm::SetWallClockForTesting(WallClock clock) {
     g_clock = std::move(clock);
 }
 
+void LoginForm::SetChatOpener(std::function<void()> opener) {
+    std::lock_guard lock(g_chat_mutex);
+    g_chat_opener = std::move(opener);
+}
+
 std::wstring LoginForm::GetWindowClassName() const { return window_class::LoginForm; }
 
 std::wstring LoginForm::RegistryId() const { return window_class::LoginForm; }
@@ -92,10 +112,10 @@ void LoginForm::SetUpControls() {
     // 2. Mode 2 only hands over to a fresh main window.
     if (mode_ == 2) {
         nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] {
-            ShowWindow(false, false);
-            ShowMainForm(false);
-            DestroyWindow();
-        }));
+                                     ShowWindow(false, false);
+                                     ShowMainForm(false);
+                                     DestroyWindow();
+                                 }));
     }
     // 3.
     StorageManager& settings = StorageManager::GetInstance();
@@ -129,18 +149,18 @@ void LoginForm::SetUpControls() {
     edit_phone_->SetText(Utf8ToWide(mobile_));
     edit_code_->SetLimitText(static_cast<int>(kCodeLength));
     edit_code_->AttachEvent(ui::kEventReturn, ToWeakCallback([this](ui::EventArgs*) {
-        OnCodeLogin();
-        return true;
-    }));
+                                OnCodeLogin();
+                                return true;
+                            }));
     // 8.
     checkbox_password_->Selected(remember_password_, false);
     checkbox_password_->SetVisible(login_type_ == 1);
     checkbox_password_->AttachSelect(ToWeakCallback([](ui::EventArgs*) {
-        StorageManager::GetInstance().SetBool("check_password", true);
+        StoreChoice("check_password", true);
         return true;
     }));
     checkbox_password_->AttachUnSelect(ToWeakCallback([](ui::EventArgs*) {
-        StorageManager::GetInstance().SetBool("check_password", false);
+        StoreChoice("check_password", false);
         return true;
     }));
     // 9.
@@ -160,9 +180,9 @@ void LoginForm::SetUpControls() {
     edit_password_->SetLimitText(kPasswordLimit);
     if (checkbox_password_->IsSelected()) edit_password_->SetText(Utf8ToWide(record.password));
     edit_password_->AttachEvent(ui::kEventReturn, ToWeakCallback([this](ui::EventArgs*) {
-        OnPasswordLogin();
-        return true;
-    }));
+                                    OnPasswordLogin();
+                                    return true;
+                                }));
     // 12.
     btn_code_->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
         OnSendCode();
@@ -181,14 +201,25 @@ void LoginForm::SetUpControls() {
     // 13.
     checkbox_auto_->Selected(auto_login_, false);
     checkbox_auto_->AttachSelect(ToWeakCallback([](ui::EventArgs*) {
-        StorageManager::GetInstance().SetBool("check_auto", true);
+        StoreChoice("check_auto", true);
         return true;
     }));
     checkbox_auto_->AttachUnSelect(ToWeakCallback([](ui::EventArgs*) {
-        StorageManager::GetInstance().SetBool("check_auto", false);
+        StoreChoice("check_auto", false);
         return true;
     }));
-    // 14. btn_chat opens the customer-service chat, which comes with that window.
+    // 14.
+    if (ui::Control* chat = FindControl(L"btn_chat")) {
+        chat->AttachClick(ToWeakCallback([](ui::EventArgs*) {
+            std::function<void()> open;
+            {
+                std::lock_guard lock(g_chat_mutex);
+                open = g_chat_opener;
+            }
+            if (open) open();
+            return true;
+        }));
+    }
     if (ui::Control* list = FindControl(L"btn_list")) {
         list->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
             ShowAccountMenu(0);
@@ -209,7 +240,7 @@ void LoginForm::SetUpControls() {
 
 void LoginForm::SelectPage(int page) {
     tabbox_->SelectItem(page);
-    StorageManager::GetInstance().SetInt("login_type", page);
+    StoreChoice("login_type", page);
     checkbox_password_->SetVisible(page == 1);
 }
 
@@ -224,10 +255,10 @@ void LoginForm::TryAutoLogin(UserRecord& record) {
     ConfigManager::GetInstance().SetUserRecord(record);
     const bool no_password = record.md5pwd.empty();
     nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, no_password] {
-        ShowWindow(false, false);
-        ShowMainForm(no_password);
-        DestroyWindow();
-    }));
+                                 ShowWindow(false, false);
+                                 ShowMainForm(no_password);
+                                 DestroyWindow();
+                             }));
 }
 
 void LoginForm::ShowAccountMenu(int page) {
@@ -308,6 +339,7 @@ void LoginForm::OnCodeLogin() {
     if (number.size() < kMobileLength) return ShowBox(L"请输入正确的手机号", L"提示");
     if (code.size() < kCodeLength) return ShowBox(L"请输入正确的验证码", L"提示");
     if (!ConfigManager::GetInstance().IsAccountFree(number)) return ShowBox(L"该账号已经在本机登录！", L"系统提示");
+    KeepChoices();
     SendLoginRequest("/app/mobileLogin", StringBody({{"mobile", WideToUtf8(number)}, {"code", WideToUtf8(code)}}),
                      [this](const Json::Value& reply) { OnLoginResponse(reply); });
 }
@@ -321,6 +353,7 @@ void LoginForm::OnPasswordLogin() {
     // The completion touches no control: whether to remember the password is decided now.
     const std::string typed = WideToUtf8(password);
     const std::string remembered = checkbox_password_->IsSelected() ? typed : std::string();
+    KeepChoices();
     SendLoginRequest("/app/account/login", StringBody({{"phoneNumber", WideToUtf8(number)}, {"password", typed}}),
                      [this, remembered](const Json::Value& reply) { OnPasswordLoginResponse(reply, remembered); });
 }
@@ -330,7 +363,8 @@ void LoginForm::SendLoginRequest(const char* path, std::string body,
     // Bound to the window across threads: a reply that comes after it is gone completes
     // nothing, and one being completed holds the window's end until it is done.
     HttpClient::GetInstance().Request(ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-                                      ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet);
+                                      ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body),
+                                      kThreadNet);
 }
 
 void LoginForm::OnLoginResponse(const Json::Value& reply) { CompleteLogin(reply, false, {}); }
@@ -339,14 +373,35 @@ void LoginForm::OnPasswordLoginResponse(const Json::Value& reply, const std::str
     CompleteLogin(reply, true, password);
 }
 
+void LoginForm::KeepChoices() {
+    std::lock_guard lock(choices_mutex_);
+    choices_.autoLogin = checkbox_auto_->IsSelected();
+    choices_.rememberPassword = checkbox_password_->IsSelected();
+    choices_.loginType = tabbox_->GetCurSel();
+}
+
 void LoginForm::CompleteLogin(const Json::Value& reply, bool byPassword, const std::string& password) {
-    // On the net thread: the window's members are not touched here; what changes the
+    // On the net thread: the window's controls are not touched here; what changes the
     // window is FinishLogin, posted to the UI thread.
     UserRecord record;
     UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
     ParseLoginData(record, reply);
     if (byPassword) record.password = password;
     ConfigManager::GetInstance().SetCurrentUser(record);
+    // The account's file is chosen now: the window's choices go into it, the first
+    // sign-in's included, whose ticks had no file to go to.
+    Choices choices;
+    {
+        std::lock_guard lock(choices_mutex_);
+        choices = choices_;
+    }
+    StorageManager::Batch batch;
+    batch.SetBool("check_auto", choices.autoLogin);
+    batch.SetBool("check_password", choices.rememberPassword);
+    batch.SetInt("login_type", choices.loginType);
+    if (!StorageManager::GetInstance().Commit(batch)) {
+        os::LogWarning("the sign-in's choices (automatic sign-in, remember password, page) were not stored");
+    }
     const bool no_password = !byPassword && record.md5pwd.empty();
     nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, no_password] { FinishLogin(no_password); }));
 }

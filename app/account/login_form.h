@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "core/user_record.h"
@@ -71,6 +72,9 @@ public:
     // Tests: the clock of the seven-day rule (default: the system's).
     static void SetWallClockForTesting(WallClock clock);
 
+    // What "客服咨询" opens: the program sets it (the chat window lives above this module).
+    static void SetChatOpener(std::function<void()> opener);
+
 protected:
     ui::LRESULT OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
@@ -78,6 +82,8 @@ private:
     // The current user, its settings and account row, then FinishLogin. A code sign-in keeps
     // the account row's password.
     void CompleteLogin(const Json::Value& reply, bool byPassword, const std::string& password);
+    // UI thread: the tick boxes and the page as the sign-in is sent, for its completion.
+    void KeepChoices();
     void FinishLogin(bool noPasswordFlag);
     void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse);
     void ShowBox(const std::wstring& text, const std::wstring& title);
@@ -104,6 +110,16 @@ private:
     bool remember_password_ = false;
     bool auto_login_ = false;
     std::string token_;
+    // The tick boxes and the page of the sign-in sent last: the completion stores them in
+    // the account's settings, whose file is only chosen then (a first sign-in has none
+    // before). Written on the UI thread, read on the net thread.
+    struct Choices {
+        bool autoLogin = false;
+        bool rememberPassword = false;
+        int loginType = 0;
+    };
+    mutable std::mutex choices_mutex_;
+    Choices choices_;
 };
 
 // Finds the sign-in window and activates it, or creates it (no owner) in `mode` with the

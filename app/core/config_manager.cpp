@@ -1,5 +1,7 @@
 #include "core/config_manager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <system_error>
 
@@ -11,7 +13,9 @@
 #include "core/storage_manager.h"
 #include "core/user_db.h"
 #include "core/user_settings.h"
+#include "os/file_io.h"
 #include "os/known_folders.h"
+#include "os/os_log.h"
 #include "os/profile_file.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +32,63 @@ std::string UrlSetting(const fs::path& ini, const char* key, const char* fallbac
   std::string url = os::GetProfileString(ini, "CONFIG", key, "");
   while (url.ends_with('/')) url.pop_back();
   return IsHttpUrl(url) ? url : std::string(fallback);
+}
+
+bool IsUtf8Text(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0) return false;
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool HasConfigSection(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = Trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']') continue;
+        line = Trimmed(line.substr(1, line.size() - 2));
+        if (line.size() == 6 && std::equal(line.begin(), line.end(), "CONFIG", [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == b;
+            })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why an existing config.ini gives no settings at all; empty when it can be read (or does
+// not exist, which is how the production set-up runs).
+std::string WhyConfigUnread(const fs::path& ini) {
+    if (ini.empty()) return {};
+    std::string content;
+    switch (os::ReadWholeFile(ini, &content)) {
+        case os::ReadStatus::kMissing:
+            return {};
+        case os::ReadStatus::kFailed:
+            return "it cannot be opened";
+        case os::ReadStatus::kOk:
+            break;
+    }
+    if (content.size() > os::kProfileFileMaxBytes) content.resize(os::kProfileFileMaxBytes);
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos) return {};  // empty: nothing set
+    if (!IsUtf8Text(content)) return "it is not UTF-8 text";
+    if (!HasConfigSection(content)) return "it has no [CONFIG] section";
+    return {};
 }
 
 fs::path AbsoluteOrEmpty(fs::path folder) { return folder.is_absolute() ? std::move(folder) : fs::path(); }
@@ -96,6 +157,38 @@ ConfigManager::ConfigManager(fs::path programDir, fs::path localDataRoot, fs::pa
   if (!caFile.empty()) caFile_ = fs::path(caFile).is_absolute() ? fs::path(caFile) : programDir_ / caFile;
   std::string dbKey = os::GetProfileString(ini, "CONFIG", "DB_KEY", "");
   if (IsDatabaseKey(dbKey)) configuredDbKey_ = dbKey;
+  ReportDefaultedSettings(ini);
+}
+
+void ConfigManager::ReportDefaultedSettings(const fs::path& ini) {
+    // A configuration that is silently replaced sends the user to the production service
+    // with nothing but a network error to go by: what was not taken is said once.
+    std::string defaulted;
+    auto add = [&defaulted](const char* key, const std::string& value) {
+        defaulted += (defaulted.empty() ? "" : ", ") + std::string(key) + "=" + value;
+    };
+    if (const std::string why = WhyConfigUnread(ini); !why.empty()) {
+        add("SERVER_URL", serverUrl_);
+        add("WEB_URL", webUrl_);
+        add("STATIC_URL", staticSiteUrl_);
+        add("CHANNEL", channelCode_);
+        add("DB_KEY", "(the per-user key)");
+        configProblem_ = "config.ini \"" + ini.string() + "\" could not be read (" + why + "); defaulted: " + defaulted;
+    } else {
+        // A readable file whose address is not one: that value alone falls back.
+        const std::pair<const char*, const std::string*> urls[] = {
+            {"SERVER_URL", &serverUrl_}, {"WEB_URL", &webUrl_}, {"STATIC_URL", &staticSiteUrl_}};
+        for (const auto& [key, value] : urls) {
+            std::string given = os::GetProfileString(ini, "CONFIG", key, "");
+            while (given.ends_with('/')) given.pop_back();
+            if (!given.empty() && !IsHttpUrl(given)) add(key, *value);
+        }
+        if (!defaulted.empty()) {
+            configProblem_ =
+                "config.ini \"" + ini.string() + "\" has addresses that are not http(s); defaulted: " + defaulted;
+        }
+    }
+    if (!configProblem_.empty()) os::LogWarning("%s", configProblem_.c_str());
 }
 
 ConfigManager::~ConfigManager() = default;

@@ -63,6 +63,11 @@ class ConfigManager {
   ConfigManager(const ConfigManager&) = delete;
   ConfigManager& operator=(const ConfigManager&) = delete;
 
+  // What of config.ini could not be taken and which values were defaulted instead (also
+  // said once in the log and on standard error when this object was made); empty when
+  // everything was read, or there is no config.ini.
+  std::string GetConfigProblem() const { return configProblem_; }
+
   // The service's server address followed by "/api"; request paths are appended to it.
   std::string GetServiceBaseUrl() const;
   // The service's web-site address (no trailing '/').
@@ -144,6 +149,7 @@ class ConfigManager {
 
  private:
   std::filesystem::path DataSubdir(const char* name) const;
+  void ReportDefaultedSettings(const std::filesystem::path& ini);
 
   const std::filesystem::path programDir_;
   const std::filesystem::path localDataRoot_;
@@ -156,6 +162,7 @@ class ConfigManager {
   std::string chatUrl_;
   std::string chatKey_;
   std::string configuredDbKey_;
+  std::string configProblem_;
   std::filesystem::path caFile_;
   std::string channelCode_;
   bool transparencyDisabled_ = false;

@@ -42,6 +42,35 @@ void StartLibcurl() {
     std::call_once(started, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
+// What every transfer of the process shares: TLS sessions and name lookups, so that a
+// request after the first to the same service resumes its TLS session instead of a full
+// handshake. Connections are not shared: each transfer closes its own when it ends.
+struct Shared {
+    CURLSH* handle = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
+Shared* SharedState() {
+    // Lives as long as the process: transfers may run until the very end.
+    static Shared* shared = [] {
+        auto* made = new Shared;
+        made->handle = curl_share_init();
+        if (made->handle == nullptr) return made;
+        curl_share_setopt(
+            made->handle, CURLSHOPT_LOCKFUNC, +[](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+                static_cast<Shared*>(user)->locks[data].lock();
+            });
+        curl_share_setopt(
+            made->handle, CURLSHOPT_UNLOCKFUNC,
+            +[](CURL*, curl_lock_data data, void* user) { static_cast<Shared*>(user)->locks[data].unlock(); });
+        curl_share_setopt(made->handle, CURLSHOPT_USERDATA, made);
+        curl_share_setopt(made->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(made->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        return made;
+    }();
+    return shared;
+}
+
 // Limits a transfer, its redirects included, to plain and secure HTTP.
 void RestrictProtocols(CURL* easy) {
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -112,6 +141,7 @@ bool CurlRequest::Init() {
     const Settings settings = GetSettings();
     easy_ = curl_easy_init();
     if (easy_ == nullptr) return false;
+    if (CURLSH* share = SharedState()->handle) curl_easy_setopt(easy_, CURLOPT_SHARE, share);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "libcurl");
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));

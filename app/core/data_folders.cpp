@@ -4,6 +4,7 @@
 
 #include "core/config_manager.h"
 #include "core/util_file.h"
+#include "os/file_io.h"
 #include "os/os_log.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,33 @@ bool CreateFolder(const fs::path& folder) {
   return !ec && fs::is_directory(fs::symlink_status(folder, ec));
 }
 
+// The data folder and the log and cache folders in it hold device codes, tokens and the
+// account's pictures: the user's alone, as are the files already in them (files made
+// from now on are inside folders no one else may enter).
+bool CreateUserFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_symlink(folder, ec)) return CreateFolder(folder);  // never narrows what a link points to
+    return os::CreatePrivateFolder(folder) && fs::is_directory(fs::symlink_status(folder, ec));
+}
+
+void NarrowFiles(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::symlink_status(folder, ec).type() != fs::file_type::directory) return;
+    constexpr fs::perms kUserOnly = fs::perms::owner_read | fs::perms::owner_write;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        const fs::perms mode = status.permissions() & fs::perms::mask;
+        if (status.type() == fs::file_type::directory && mode != fs::perms::owner_all) {
+            fs::permissions(it->path(), fs::perms::owner_all, ec);
+        } else if (status.type() == fs::file_type::regular && mode != kUserOnly) {
+            fs::permissions(it->path(), kUserOnly, ec);
+        }
+        ec.clear();
+    }
+}
+
 // Creates the folder a feature needs; one that cannot be made turns the feature off, which
 // the log says, and start-up goes on.
 bool CreateFeatureFolder(const fs::path& folder, const char* whatIsOff) {
@@ -46,9 +74,13 @@ bool IsStale(const fs::path& folder, std::int64_t now, std::int64_t maxAge, cons
 bool Refresh(const fs::path& folder, std::int64_t now, std::int64_t maxAge, const CreationTimeFn& creationTime,
              bool& refreshed) {
   refreshed = IsStale(folder, now, maxAge, creationTime);
-  if (!refreshed) return CreateFolder(folder);
+  if (!refreshed) {
+      const bool made = CreateUserFolder(folder);
+      NarrowFiles(folder);
+      return made;
+  }
   bool deleted = DeleteFolder(folder);
-  return CreateFolder(folder) && deleted;
+  return CreateUserFolder(folder) && deleted;
 }
 
 }  // namespace
@@ -58,12 +90,12 @@ bool Prepare(const ConfigManager& config, std::int64_t now, const CreationTimeFn
 
   const fs::path dataDir = config.GetDataDir();
   if (!dataDir.empty() && dataDir.is_absolute()) {
-    ok = CreateFolder(dataDir);
-    bool cacheRefreshed = false;
-    ok = Refresh(config.GetCacheDir(), now, kCacheMaxAge, creationTime, cacheRefreshed) && ok;
-    if (cacheRefreshed) ok = DeleteFolder(config.GetHeadDir()) && ok;
-    bool logRefreshed = false;
-    ok = Refresh(config.GetLogDir(), now, kLogMaxAge, creationTime, logRefreshed) && ok;
+      ok = CreateUserFolder(dataDir);
+      bool cacheRefreshed = false;
+      ok = Refresh(config.GetCacheDir(), now, kCacheMaxAge, creationTime, cacheRefreshed) && ok;
+      if (cacheRefreshed) ok = DeleteFolder(config.GetHeadDir()) && ok;
+      bool logRefreshed = false;
+      ok = Refresh(config.GetLogDir(), now, kLogMaxAge, creationTime, logRefreshed) && ok;
   } else {
     ok = false;
   }

@@ -26,6 +26,8 @@ using CreationTimeFn = std::function<std::int64_t(const std::filesystem::path&)>
 //   real folder, never what a link points to), creates it again, then deletes the
 //   avatar folder, which is not created again;
 // - when the log folder is missing or at least kLogMaxAge old: deletes and re-creates it;
+// - the data, cache and log folders are the user's alone (0700), and so are the files
+//   and folders already in the cache and log folders (0600 files, 0700 folders);
 // - creates the screenshot folder;
 // - creates config.ini's folder (owner only) when it is not the program folder.
 // A folder whose creation time is 0 counts as missing. Nothing is created or deleted

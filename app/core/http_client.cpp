@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/config_manager.h"
+#include "core/core_log.h"
 #include "core/curl_request.h"
 #include "core/event_bus.h"
 #include "os/file_io.h"
@@ -29,6 +30,12 @@ std::string PathToUtf8(const std::filesystem::path& path) {
 std::string_view WireMethod(const ApiRequest& request) {
     if (!request.body.empty() && request.method != "PUT" && request.method != "DELETE") return "POST";
     return request.method;
+}
+
+// The store no longer takes the credentials: they expired, were revoked, or belong to a
+// service that has restarted since it handed them out.
+bool CredentialsRefused(const objstore::Error& error) {
+    return error.httpStatus == 403 || error.code == "NoCredentials";
 }
 
 }  // namespace
@@ -163,6 +170,21 @@ void HttpClient::RefreshStsToken() {
             [this](const Json::Value& reply) { ParseStsToken(reply); }, "GET", "", kThreadNet);
 }
 
+bool HttpClient::FetchStsNow() {
+    bool usable = false;
+    const ApiRequest request{ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getSts",
+                             "GET",
+                             "",
+                             [this, &usable](const Json::Value& reply) {
+                                 ParseStsToken(reply);
+                                 usable = StsCredentials::FromReply(reply).IsUsable();
+                             },
+                             {},
+                             {}};
+    Execute(request);  // the transfer returns once the answer has been handled
+    return usable;
+}
+
 void HttpClient::ParseStsToken(const Json::Value& reply) {
     auto fresh = std::make_shared<const StsCredentials>(StsCredentials::FromReply(reply));
     std::lock_guard lock(stsMutex_);
@@ -198,13 +220,15 @@ void HttpClient::SetStorageConfiguration(objstore::ClientConfiguration config) {
 }
 
 void HttpClient::UploadFile(std::string objectKey, std::filesystem::path localPath, TransferCallback onComplete,
-                            ProgressCallback onProgress) {
-    PostTransfer({std::move(objectKey), std::move(localPath), std::move(onComplete), std::move(onProgress)}, true);
+                            ProgressCallback onProgress, TransferFailureCallback onFailure) {
+    PostTransfer({std::move(objectKey), std::move(localPath), std::move(onComplete), std::move(onProgress),
+                  std::move(onFailure)},
+                 true);
 }
 
 void HttpClient::DownloadFile(std::string objectKey, std::filesystem::path localPath, TransferCallback onComplete,
                               ProgressCallback onProgress) {
-    PostTransfer({std::move(objectKey), std::move(localPath), std::move(onComplete), std::move(onProgress)}, false);
+    PostTransfer({std::move(objectKey), std::move(localPath), std::move(onComplete), std::move(onProgress), {}}, false);
 }
 
 void HttpClient::PostTransfer(OssTransferTask task, bool upload) {
@@ -213,30 +237,52 @@ void HttpClient::PostTransfer(OssTransferTask task, bool upload) {
                              transferGuard_.ToWeakCallback([this, owned, upload] { RunTransfer(*owned, upload); }));
 }
 
+std::shared_ptr<const StsCredentials> HttpClient::CurrentCredentials() const {
+    std::lock_guard lock(stsMutex_);
+    return credentials_;
+}
+
 void HttpClient::RunTransfer(const OssTransferTask& task, bool upload) {
-    std::shared_ptr<const StsCredentials> credentials;
-    {
-        std::lock_guard lock(stsMutex_);
-        credentials = credentials_;
+    std::shared_ptr<const StsCredentials> credentials = CurrentCredentials();
+    objstore::Outcome outcome = TransferWith(*credentials, task, upload);
+    // Credentials are otherwise fetched again only after hours: a service that restarted
+    // in between would refuse every transfer until then.
+    if (!outcome.isSuccess() && CredentialsRefused(outcome.error())) {
+        CoreLog(kCoreLogWarning, "object storage refused the credentials (%s, HTTP %ld); fetching new ones",
+                outcome.error().code.c_str(), outcome.error().httpStatus);
+        if (FetchStsNow()) {
+            credentials = CurrentCredentials();
+            outcome = TransferWith(*credentials, task, upload);
+        }
+    }
+    const bool ok = outcome.isSuccess();
+    if (!ok) {
+        const objstore::Error& error = outcome.error();
+        CoreLog(kCoreLogWarning, "object storage %s of %s failed: %s (HTTP %ld) %s", upload ? "upload" : "download",
+                task.objectKey.c_str(), error.code.c_str(), error.httpStatus, error.message.c_str());
+        if (task.onFailure) task.onFailure(error);
     }
     const std::string result = upload ? credentials->ObjectAddress(task.objectKey) : PathToUtf8(task.localPath);
-    bool ok = false;
-    // Without credentials there is no store to talk to: fail at once.
-    if (credentials->IsUsable()) {
-        std::shared_ptr<objstore::OssClient> client;
-        {
-            // Made current under the lock CancelTransfers takes it with, so a cancel either
-            // finds this client or comes before the transfer started.
-            std::lock_guard lock(storageMutex_);
-            client = std::make_shared<objstore::OssClient>(credentials->EndpointHost(), credentials->accessKeyId,
-                                                           credentials->accessKeySecret, credentials->securityToken,
-                                                           storageConfig_);
-            (upload ? uploadClient_ : downloadClient_) = client;
-            if (storageAborted_) client->DisableRequest();
-        }
-        ok = upload ? UploadObject(*client, credentials->bucket, task) : DownloadObject(*client, credentials->bucket, task);
-    }
     if (task.onComplete) task.onComplete(ok, result);
+}
+
+objstore::Outcome HttpClient::TransferWith(const StsCredentials& credentials, const OssTransferTask& task,
+                                           bool upload) {
+    // Without credentials there is no store to talk to.
+    if (!credentials.IsUsable())
+        return objstore::Outcome(objstore::Error{"NoCredentials", "no storage credentials", 0});
+    std::shared_ptr<objstore::OssClient> client;
+    {
+        // Made current under the lock CancelTransfers takes it with, so a cancel either
+        // finds this client or comes before the transfer started.
+        std::lock_guard lock(storageMutex_);
+        client = std::make_shared<objstore::OssClient>(credentials.EndpointHost(), credentials.accessKeyId,
+                                                       credentials.accessKeySecret, credentials.securityToken,
+                                                       storageConfig_);
+        (upload ? uploadClient_ : downloadClient_) = client;
+        if (storageAborted_) client->DisableRequest();
+    }
+    return upload ? UploadObject(*client, credentials.bucket, task) : DownloadObject(*client, credentials.bucket, task);
 }
 
 void HttpClient::SetTransfersAborted(bool aborted) {

@@ -49,6 +49,7 @@ public:
     using DownloadCallback = std::function<void(const std::string& localPath)>;
     using TransferCallback = OssTransferTask::Completion;
     using ProgressCallback = OssTransferTask::Progress;
+    using TransferFailureCallback = OssTransferTask::Failure;
     // Seconds since the epoch.
     using WallClock = std::function<std::int64_t()>;
 
@@ -86,8 +87,8 @@ public:
     // when no thread is registered under `threadId` the call is dropped and no callback
     // ever runs. `mobileNumber` is what the sign-in window shows when this call finds the
     // sign-in expired (empty for every caller but the account switch).
-    void Request(std::string url, ResponseCallback onResponse, std::string method, std::string body,
-                 ThreadId threadId, CompletionCallback onComplete = {}, std::string mobileNumber = {});
+    void Request(std::string url, ResponseCallback onResponse, std::string method, std::string body, ThreadId threadId,
+                 CompletionCallback onComplete = {}, std::string mobileNumber = {});
 
     // Fetches `url` with a plain GET (no API headers) on thread 4 and, on HTTP 200, puts
     // the body into `localPath`, replacing the file whole, then calls `onDone`. On any
@@ -103,9 +104,12 @@ public:
 
     // Uploads the file under `objectKey` on thread 4 with the credentials current when the
     // transfer starts. `onComplete` always runs at the end: success, and the object's
-    // address "https://<bucket>.<host>/<objectKey>".
+    // address "https://<bucket>.<host>/<objectKey>"; on failure `onFailure` runs first with
+    // the reason, which is also logged.
+    // Credentials the store refuses (the service restarted or revoked them), or none at all,
+    // are fetched again at once on thread 4 and the transfer is tried once more with them.
     void UploadFile(std::string objectKey, std::filesystem::path localPath, TransferCallback onComplete,
-                    ProgressCallback onProgress = {});
+                    ProgressCallback onProgress = {}, TransferFailureCallback onFailure = {});
     // Downloads the object into `localPath` on thread 4 (see DownloadObject): `onComplete`
     // always runs at the end with success and `localPath` as UTF-8; on failure an existing
     // file stays as it was.
@@ -141,6 +145,11 @@ private:
     void OnResponse(const ApiRequest& request, int httpStatus, std::string_view body);
     void ScheduleReloginPrompt(const std::wstring& msg, const std::string& mobileNumber);
     void RunTransfer(const OssTransferTask& task, bool upload);
+    objstore::Outcome TransferWith(const StsCredentials& credentials, const OssTransferTask& task, bool upload);
+    std::shared_ptr<const StsCredentials> CurrentCredentials() const;
+    // Fetches credentials on the calling thread, waiting for the answer; true when a usable
+    // set arrived.
+    bool FetchStsNow();
     void PostTransfer(OssTransferTask task, bool upload);
     std::int64_t Now() const;
 

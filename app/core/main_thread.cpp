@@ -95,6 +95,10 @@ void MainThread::StartUp() {
     StartWorkerThreads();
 
     ConfigManager& config = ConfigManager::GetInstance();
+    // The account database derives its key when it is opened, tens of milliseconds: that
+    // runs on the misc thread while the toolkit starts, and the remembered account below
+    // finds it open (or waits for the rest of the opening).
+    nbase::TaskThreads::Post(kThreadMisc, [] { UserDB::GetInstance(); });
     // The switch can only turn transparency off: a display without a compositor has
     // turned it off already.
     if (config.IsTransparencyDisabled()) ui::SetTransparencyDisabled(true);

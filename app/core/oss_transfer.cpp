@@ -27,17 +27,18 @@ void TransferProgress::Emit(int percent) {
     if (onProgress_) onProgress_(percent);
 }
 
-bool UploadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task) {
+objstore::Outcome UploadObject(const objstore::OssClient& client, const std::string& bucket,
+                               const OssTransferTask& task) {
     auto file = std::make_shared<std::ifstream>(task.localPath, std::ios::binary);
-    if (!*file) return false;
+    if (!*file) return objstore::Outcome(objstore::Error{"FileUnreadable", "the file cannot be opened", 0});
     TransferProgress progress(task.onProgress);
     objstore::PutObjectRequest request(bucket, task.objectKey, file);
     request.progress = [&progress](std::uint64_t, std::int64_t transferred, std::int64_t total) {
         progress.Report(transferred, total);
     };
-    if (!client.PutObject(request).isSuccess()) return false;
-    progress.Finish();
-    return true;
+    objstore::Outcome outcome = client.PutObject(request);
+    if (outcome.isSuccess()) progress.Finish();
+    return outcome;
 }
 
 namespace {
@@ -90,7 +91,8 @@ private:
 
 }  // namespace
 
-bool DownloadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task) {
+objstore::Outcome DownloadObject(const objstore::OssClient& client, const std::string& bucket,
+                                 const OssTransferTask& task) {
     DownloadTarget target(task.localPath);
     TransferProgress progress(task.onProgress);
     objstore::GetObjectRequest request(bucket, task.objectKey);
@@ -99,7 +101,9 @@ bool DownloadObject(const objstore::OssClient& client, const std::string& bucket
         progress.Report(transferred, total);
     };
     // The kit holds its reference to the stream only while the request runs.
-    if (!client.GetObject(request).isSuccess() || !target.Commit()) return false;
+    objstore::Outcome outcome = client.GetObject(request);
+    if (!outcome.isSuccess()) return outcome;
+    if (!target.Commit()) return objstore::Outcome(objstore::Error{"WriteFailed", "the file could not be written", 0});
     progress.Finish();
-    return true;
+    return outcome;
 }

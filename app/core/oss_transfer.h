@@ -5,9 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace objstore {
-class OssClient;
-}
+#include "objstore/oss_client.h"
 
 // One upload or download between a local file and object storage.
 struct OssTransferTask {
@@ -17,11 +15,15 @@ struct OssTransferTask {
     // The share done as a whole percentage; never goes down, and a successful transfer
     // ends with 100. The same value may come several times.
     using Progress = std::function<void(int percent)>;
+    // Called before the completion of a failed transfer with the store's or the
+    // transport's reason, for the log and the user.
+    using Failure = std::function<void(const objstore::Error& error)>;
 
-    std::string objectKey;             // UTF-8, the key inside the bucket
+    std::string objectKey;  // UTF-8, the key inside the bucket
     std::filesystem::path localPath;
-    Completion onComplete;             // may be empty
-    Progress onProgress;               // may be empty
+    Completion onComplete;  // may be empty
+    Progress onProgress;    // may be empty
+    Failure onFailure;      // may be empty
 };
 
 // Turns the kit's byte counts into percentages for a task's progress callback.
@@ -43,10 +45,13 @@ private:
 };
 
 // Uploads the task's file under its key, streaming it from disk. Blocks until the store
-// has answered; true when the object was stored.
-bool UploadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task);
+// has answered; succeeds when the object was stored, else says why ("FileUnreadable" for
+// a file that cannot be opened).
+objstore::Outcome UploadObject(const objstore::OssClient& client, const std::string& bucket,
+                               const OssTransferTask& task);
 
 // Downloads the object into the task's file, streaming it to disk. The bytes go to a
 // temporary file beside the target that replaces it only once the whole object has
 // arrived, so a failed or cancelled download leaves an existing file as it was.
-bool DownloadObject(const objstore::OssClient& client, const std::string& bucket, const OssTransferTask& task);
+objstore::Outcome DownloadObject(const objstore::OssClient& client, const std::string& bucket,
+                                 const OssTransferTask& task);

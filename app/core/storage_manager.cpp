@@ -10,6 +10,7 @@
 #include "core/profile.h"
 #include "os/data_protection.h"
 #include "os/file_io.h"
+#include "os/os_log.h"
 #include "os/profile_file.h"
 
 namespace fs = std::filesystem;
@@ -192,13 +193,24 @@ bool StorageManager::Commit(const Batch& batch) {
 
   std::lock_guard lock(mutex_);
   Document doc = Load(path_);
-  if (doc.state == FileState::kNone || doc.state == FileState::kUnreadable) return false;
+  // A setting that is not kept is said in the log, with the first key it concerned.
+  const char* first = stored.front().first->c_str();
+  if (doc.state == FileState::kNone) {
+      os::LogWarning("the setting \"%s\" was not stored: no account's settings file is chosen", first);
+      return false;
+  }
+  if (doc.state == FileState::kUnreadable) {
+      os::LogWarning("the setting \"%s\" was not stored: \"%s\" cannot be read", first, path_.c_str());
+      return false;
+  }
   for (const auto& [key, value] : stored) {
     tinyxml2::XMLElement* element = doc.root->FirstChildElement(key->c_str());
     if (element == nullptr) element = doc.root->InsertNewChildElement(key->c_str());
     element->SetText(value.c_str());
   }
-  return Save(path_, doc);
+  if (Save(path_, doc)) return true;
+  os::LogWarning("the setting \"%s\" was not stored: \"%s\" cannot be written", first, path_.c_str());
+  return false;
 }
 
 bool StorageManager::GetBool(std::string_view key, bool fallback) { return Read().GetBool(key, fallback); }

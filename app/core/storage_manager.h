@@ -23,7 +23,7 @@
 // unreadable or not well-formed, the key is missing or has no text, or the key is not a
 // valid element name. Setters do nothing in those cases, except that a file that is not
 // well-formed is moved aside (renamed to "<file>.corrupt", ".corrupt.1", ...) before the
-// first write replaces it.
+// first write replaces it. A write that is not kept says so in the log.
 class StorageManager {
  public:
   // Values to write together, in order, in one replacement of the file.

@@ -98,7 +98,7 @@ void BoardForm::SetUpControls() {
             auto* row = dynamic_cast<BoardItem*>(history_list_->GetItemAt(history_list_->GetCurSel()));
             if (!row) return true;
             if (row->optionFlag()) row->optionFlag()->Selected(true, false);
-            current_ = row->GetText();
+            current_ = row->entryText();
             return true;
         }));
     }

@@ -19,9 +19,11 @@ public:
     // A row built from its layout; null when the layout cannot be read.
     static BoardItem* Create();
 
-    // Finds the row's parts and shows the text.
+    // Finds the row's parts and shows the text on one line, cut to the column.
     void InitItem(const std::wstring& text);
-    std::wstring GetText() const override;
+    // The entry's whole text (what a paste gives), not just what the row shows. The row
+    // itself has no text of its own to draw: its label shows the entry.
+    const std::wstring& entryText() const { return text_; }
 
     std::int64_t entryId() const { return entryId_; }
     void setEntryId(std::int64_t id) { entryId_ = id; }
@@ -32,5 +34,6 @@ public:
 private:
     ui::Option* option_flag_ = nullptr;
     ui::Label* label_content_ = nullptr;
+    std::wstring text_;
     std::int64_t entryId_ = 0;
 };

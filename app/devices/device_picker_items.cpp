@@ -6,6 +6,7 @@
 #include "devices/transfer_form.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
+#include "ui_ext/selected_look.h"
 #include "ui_ext/toggle_event.h"
 
 namespace {
@@ -21,6 +22,8 @@ DeviceGroupItem::~DeviceGroupItem() = default;
 TransferForm* DeviceGroupItem::Form() const { return dynamic_cast<TransferForm*>(GetWindow()); }
 
 void DeviceGroupItem::InitItem() {
+    // A picked row shows its state through its tick box only.
+    HideSelectedLook(*this);
     checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
     label_title_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_title"));
     if (auto* fold = dynamic_cast<ui::CheckBox*>(FindSubControl(L"chk_fold"))) {
@@ -60,6 +63,7 @@ DeviceListItem::~DeviceListItem() = default;
 
 void DeviceListItem::InitItem(std::shared_ptr<PadInfo> pad) {
     pad_ = std::move(pad);
+    HideSelectedLook(*this);
     checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
     if (checkbox_select_) {
         checkbox_select_->Selected(pad_->transferTicked, false);

@@ -6,23 +6,30 @@
 #include "core/user_data.h"
 #include "ui/base/task_threads.h"
 
-void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,
-                std::string body, std::function<void(const Json::Value&)> onReply, std::function<void()> onFailure) {
-    // The net thread only copies the reply and posts; the weak binding is checked on the
-    // UI thread, where the window lives and dies.
-    auto reply_ui = owner.ToWeakCallback(std::move(onReply));
+void RequestOnNet(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,
+                  std::string body, std::function<void(const Json::Value&)> onNetReply,
+                  std::function<void()> onFailure) {
     HttpClient::CompletionCallback completion;
     if (onFailure) {
         completion = [failure_ui = owner.ToWeakCallback(std::move(onFailure))](bool success) {
             if (!success) nbase::TaskThreads::Post(kThreadUI, failure_ui);
         };
     }
-    HttpClient::GetInstance().Request(
-        ConfigManager::GetInstance().GetServiceBaseUrl() + path,
+    HttpClient::GetInstance().Request(ConfigManager::GetInstance().GetServiceBaseUrl() + path, std::move(onNetReply),
+                                      method, std::move(body), kThreadNet, std::move(completion));
+}
+
+void RequestFor(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,
+                std::string body, std::function<void(const Json::Value&)> onReply, std::function<void()> onFailure) {
+    // The net thread only copies the reply and posts; the weak binding is checked on the
+    // UI thread, where the window lives and dies.
+    auto reply_ui = owner.ToWeakCallback(std::move(onReply));
+    RequestOnNet(
+        owner, path, method, std::move(body),
         [reply_ui](const Json::Value& reply) {
             nbase::TaskThreads::Post(kThreadUI, [reply_ui, reply] { reply_ui(reply); });
         },
-        method, std::move(body), kThreadNet, std::move(completion));
+        std::move(onFailure));
 }
 
 std::vector<std::int64_t> TickedPhoneIds(bool unauthorizedOnly) {

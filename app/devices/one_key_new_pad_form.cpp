@@ -108,9 +108,13 @@ int oneKeyNewPadForm::IndexOf(ui::Combo* combo, const std::wstring& text) {
 }
 
 void oneKeyNewPadForm::RequestModelList() {
-    RequestFor(*this, "/admin/app/instance/phoneModelList", "GET", "", [this](const Json::Value& reply) {
-        table_ = ParseModelList(reply);
-        FillBrands();
+    RequestForForm<oneKeyNewPadForm>(*this, "/admin/app/instance/phoneModelList", "GET", "", &OnModelListReply);
+}
+
+void oneKeyNewPadForm::OnModelListReply(const Json::Value& reply, const PostToForm<oneKeyNewPadForm>& post) {
+    post([table = ParseModelList(reply)](oneKeyNewPadForm& form) {
+        form.table_ = table;
+        form.FillBrands();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <json/value.h>
 
+#include "devices/device_request.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/combo.h"
 #include "ui/control/list_box.h"
@@ -34,6 +35,9 @@ public:
 
     void SetUpControls();
     void RequestModelList();
+    // Net thread: builds the brand and model table from the reply and posts it to the
+    // window, which takes it and fills the brands.
+    static void OnModelListReply(const Json::Value& reply, const PostToForm<oneKeyNewPadForm>& post);
     static ModelTable ParseModelList(const Json::Value& reply);
     void FillBrands();
     void FillModels(const std::wstring& brand);

@@ -313,9 +313,14 @@ void TransferForm::OnConfirm() {
     body["userInstanceIds"] = IdArray(ids, false);
     ShowLoading(true);
     const std::size_t sent = ids.size();
-    RequestFor(
+    RequestForForm<TransferForm>(
         *this, "/app/instance/userEquipmentTransfer", "POST", CompactJson(body),
-        [this, sent](const Json::Value& reply) { ShowTransferResult(reply, sent); }, [this] { ShowLoading(false); });
+        [sent](const Json::Value& reply, const PostToForm<TransferForm>& post) { OnTransferReply(reply, sent, post); },
+        [this] { ShowLoading(false); });
+}
+
+void TransferForm::OnTransferReply(const Json::Value& reply, std::size_t sent, const PostToForm<TransferForm>& post) {
+    post([reply, sent](TransferForm& form) { form.ShowTransferResult(reply, sent); });
 }
 
 void TransferForm::ShowTransferResult(const Json::Value& reply, std::size_t sent) {

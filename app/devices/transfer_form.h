@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/user_record.h"
+#include "devices/device_request.h"
 #include "devices/sms_code_button.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/checkbox.h"
@@ -55,6 +56,9 @@ public:
 
     void OnSendCode();
     void OnConfirm();
+    // Net thread: hands the reply and the number of ids sent to ShowTransferResult on the
+    // window.
+    static void OnTransferReply(const Json::Value& reply, std::size_t sent, const PostToForm<TransferForm>& post);
     void ShowTransferResult(const Json::Value& reply, std::size_t sent);
 
     // The ids of the ticked phone rows, in the order of the phone list.

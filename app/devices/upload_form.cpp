@@ -54,6 +54,30 @@ S AfterLastDot(const S& text) {
 
 bool IsApkExtension(const std::string& ext) { return ext == "apk" || ext == "xapk" || ext == "apkm" || ext == "apks"; }
 
+// One file however its path was spelt ("a//b/./c" and "a/b/c" alike).
+std::wstring SamePathKey(const std::wstring& path) {
+    return Utf8ToWide(std::filesystem::path(WideToUtf8(path)).lexically_normal().string());
+}
+
+// The name a refusal shows: the last part of the path, a very long one shortened.
+std::wstring ShownName(const std::wstring& path) {
+    constexpr std::size_t kLongest = 40;
+    std::wstring name = path;
+    while (name.size() > 1 && (name.back() == L'/' || name.back() == L'\\')) name.pop_back();
+    if (const std::size_t slash = name.find_last_of(L"/\\"); slash != std::wstring::npos) name.erase(0, slash + 1);
+    if (name.size() > kLongest) name = name.substr(0, kLongest - 1) + L"…";
+    return name;
+}
+
+// "<reason>：a、b、c" with at most ten names, then how many more.
+std::wstring RefusalLine(const std::wstring& reason, const std::vector<std::wstring>& names) {
+    constexpr std::size_t kShown = 10;
+    std::wstring line = reason + L"：";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) line += (i ? L"、" : L"") + names[i];
+    if (names.size() > kShown) line += L" 等" + std::to_wstring(names.size()) + L"个文件";
+    return line;
+}
+
 }  // namespace
 
 UploadForm::UploadForm() = default;
@@ -207,6 +231,9 @@ void UploadForm::AddFile(int ok, std::wstring path) {
         RefreshFileList();
         return;
     }
+    // A file already chosen, or being read, is listed once however often it is added.
+    const std::wstring key = SamePathKey(path);
+    if (!adding_.insert(key).second) return;
     if (tabbox_sub_file_) tabbox_sub_file_->SelectItem(0);
     // Reading a large file takes seconds: the misc thread reads in add order, and the
     // window applies each result in that order under its loading overlay.
@@ -222,18 +249,26 @@ void UploadForm::AddFile(int ok, std::wstring path) {
 
 void UploadForm::OnFileRead(const FileFacts& facts) {
     if (--readsPending_ == 0) ShowLoading(false);
-    const wchar_t* refusal = nullptr;
     if (!facts.regular || facts.size < 0 || (facts.md5.empty() && facts.size < kMaxFileSize)) {
-        refusal = L"文件不存在或无法读取";
+        unreadable_.push_back(ShownName(facts.path));
+        adding_.erase(SamePathKey(facts.path));  // may be mended and added again
     } else if (facts.size >= kMaxFileSize) {
-        refusal = L"上传文件大小最大支持2GB";
-    }
-    if (refusal) {
-        OpenMsgBox(GetHWND(), nullptr, refusal, L"系统提示", L"STRING_OK", true, L"", false);
+        tooLarge_.push_back(ShownName(facts.path));
+        adding_.erase(SamePathKey(facts.path));
     } else {
         std::shared_ptr<UploadInfo> info = MakeRecord(facts);
         info->instanceCode = instanceCode_;
         chosen_.push_back(std::move(info));
+    }
+    // Files added together are refused together: one box names them all.
+    if (readsPending_ == 0 && (!unreadable_.empty() || !tooLarge_.empty())) {
+        std::wstring text;
+        if (!unreadable_.empty()) text = RefusalLine(L"文件不存在或无法读取", unreadable_);
+        if (!tooLarge_.empty())
+            text += (text.empty() ? L"" : L"\n") + RefusalLine(L"上传文件大小最大支持2GB", tooLarge_);
+        unreadable_.clear();
+        tooLarge_.clear();
+        OpenMsgBox(GetHWND(), nullptr, text, L"系统提示", L"STRING_OK", true, L"", false);
     }
     RefreshFileList();
     if (readsPending_ == 0 && startWhenRead_) {
@@ -264,6 +299,7 @@ void UploadForm::StartUpload() {
     }
     if (!chosen_.empty()) UploadTaskManager::GetInstance().AddTasks(chosen_);
     chosen_.clear();
+    adding_.clear();
     if (tabbox_sub_file_) tabbox_sub_file_->SelectItem(1);
     for (int i = 0; i < 3; ++i) {
         if (tabs_[i]) tabs_[i]->Selected(i == 1, false);
@@ -311,30 +347,34 @@ void UploadForm::RequestHistory() {
     body["instanceCodes"] = codes.empty() ? Json::Value() : codes;
     body["pageNum"] = 1;
     body["pageSize"] = 100;
-    RequestFor(*this, "/app/instance/file/list", "POST", CompactJson(body), [this](const Json::Value& reply) {
-        std::vector<UploadInfo> rows;
-        const Json::Value& list = reply["data"].isObject() ? reply["data"]["rows"] : Json::Value::nullSingleton();
-        if (list.isArray()) {
-            for (const Json::Value& r : list) {
-                if (!r.isObject()) continue;
-                UploadInfo row;
-                row.id = JsonInt64(r["id"]);
-                row.userId = JsonInt64(r["userId"]);
-                row.instanceCode = JsonText(r["instanceCode"]);
-                row.instanceName = JsonText(r["instanceName"]);
-                row.serverTaskId = JsonInt64(r["taskId"]);
-                row.fileName = JsonText(r["fileName"]);
-                row.iconUrl = JsonText(r["iconUrl"]);
-                row.state = static_cast<int>(JsonInt64(r["status"]));
-                row.msg = JsonText(r["msg"]);
-                row.createTime = JsonText(r["createTime"]);
-                row.updateTime = JsonText(r["updateTime"]);
-                row.isApk = IsApkExtension(AfterLastDot(row.fileName));
-                rows.push_back(std::move(row));
-            }
+    RequestForForm<UploadForm>(*this, "/app/instance/file/list", "POST", CompactJson(body), &OnHistoryReply);
+}
+
+void UploadForm::OnHistoryReply(const Json::Value& reply, const PostToForm<UploadForm>& post) {
+    std::vector<UploadInfo> rows;
+    const Json::Value& list = reply["data"].isObject() ? reply["data"]["rows"] : Json::Value::nullSingleton();
+    if (list.isArray()) {
+        for (const Json::Value& r : list) {
+            if (!r.isObject()) continue;
+            UploadInfo row;
+            row.id = JsonInt64(r["id"]);
+            row.userId = JsonInt64(r["userId"]);
+            row.instanceCode = JsonText(r["instanceCode"]);
+            row.instanceName = JsonText(r["instanceName"]);
+            row.serverTaskId = JsonInt64(r["taskId"]);
+            row.fileName = JsonText(r["fileName"]);
+            row.iconUrl = JsonText(r["iconUrl"]);
+            row.state = static_cast<int>(JsonInt64(r["status"]));
+            row.msg = JsonText(r["msg"]);
+            row.createTime = JsonText(r["createTime"]);
+            row.updateTime = JsonText(r["updateTime"]);
+            row.isApk = IsApkExtension(AfterLastDot(row.fileName));
+            rows.push_back(std::move(row));
         }
-        history_ = std::move(rows);
-        FillHistoryList();
+    }
+    post([rows = std::move(rows)](UploadForm& form) {
+        form.history_ = rows;
+        form.FillHistoryList();
     });
 }
 

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "devices/device_request.h"
 #include "devices/upload_info.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/label.h"
@@ -23,8 +25,9 @@ class FileDialog;
 // target of a window opened from its phone window; the phones ticked in the main list
 // that of the main window's.
 //
-// A file is refused with a box when it is missing, unreadable, not a regular file or
-// 2^31 bytes or more. localPath keeps the path as given; only the file name sent to the
+// A file is refused when it is missing, unreadable, not a regular file or 2^31 bytes or
+// more; the files refused of those added together are named in one box. A file already
+// chosen is not added again. localPath keeps the path as given; only the file name sent to the
 // service is lower-cased.
 class UploadForm : public nim_comp::WindowEx {
 public:
@@ -49,6 +52,9 @@ public:
     void RefreshFileList();
     void RefreshUploadList();
     void RequestHistory();
+    // Net thread: reads the history rows of the reply and posts them to the window, which
+    // takes them as its history and fills the history page.
+    static void OnHistoryReply(const Json::Value& reply, const PostToForm<UploadForm>& post);
     void FillHistoryList();
     void StartUpload();
 
@@ -79,6 +85,11 @@ private:
     std::string instanceCode_;
     std::vector<std::shared_ptr<UploadInfo>> chosen_;
     std::vector<UploadInfo> history_;
+    // Every chosen file and every one being read, by SamePathKey.
+    std::set<std::wstring> adding_;
+    // The names refused since the last box, shown together once every read has ended.
+    std::vector<std::wstring> unreadable_;
+    std::vector<std::wstring> tooLarge_;
     int readsPending_ = 0;
     bool startWhenRead_ = false;
 

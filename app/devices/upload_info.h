@@ -38,4 +38,5 @@ struct UploadInfo {
     std::string updateTime;        // history
     std::string badging;           // the packaging tool's badging output; empty when none
     std::int64_t ownerUserId = 0;  // the signed-in user who queued the task
+    std::wstring error;            // a failed task: why, in a few words for its row
 };

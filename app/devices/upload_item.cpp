@@ -47,7 +47,10 @@ void UploadItem::Fill(const std::shared_ptr<UploadInfo>& task) {
     const bool done = task->state == UploadInfo::kDone;
     if (ui::Control* picture = FindSubControl(L"ctl_img")) picture->SetBkImage(done ? kSuccessPicture : kPausePicture);
     if (auto* status = dynamic_cast<ui::Label*>(FindSubControl(L"btn_again"))) {
-        status->SetText(done ? L"上传完成" : L"未完成");
+        // A failed task says why where the others say how far they got.
+        const bool failed = task->state == UploadInfo::kFailed && !task->error.empty();
+        status->SetText(done ? L"上传完成" : failed ? task->error : L"未完成");
+        status->SetToolTipText(failed ? task->error : L"");
     }
 }
 

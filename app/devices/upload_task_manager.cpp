@@ -9,6 +9,7 @@
 
 #include "base/text_convert.h"
 #include "core/config_manager.h"
+#include "core/core_log.h"
 #include "core/event_bus.h"
 #include "core/http_client.h"
 #include "core/json_parse.h"
@@ -61,6 +62,15 @@ std::string KeyPart(std::string_view text) {
 bool OwnerSignedIn(const UploadInfo& task) {
     const UserRecord user = ConfigManager::GetInstance().GetUserRecord();
     return !user.token.empty() && user.id == task.ownerUserId;
+}
+
+// The few words a failed transfer's row shows.
+std::wstring TransferFailureText(const objstore::Error& error) {
+    if (error.code == "FileUnreadable") return L"文件无法读取";
+    if (error.code == "NetworkError") return L"网络错误";
+    if (error.code == "RequestCancelled") return L"已取消";
+    if (error.code == "NoCredentials" || error.httpStatus == 403) return L"存储凭证无效";
+    return L"存储服务错误";
 }
 
 Json::Value TargetCodes(const std::string& instanceCode) {
@@ -135,7 +145,8 @@ void UploadTaskManager::CheckFileMd5(const Task& task) {
             RegisterFile(task, url);
         }
     });
-    auto failed = guard_.ToWeakCallback([this, task] { Fail(task); });
+    auto failed =
+        guard_.ToWeakCallback([this, task] { Fail(task, L"文件校验失败", "the stored-file check failed", true); });
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getFileMd5",
         [decided](const Json::Value& reply) {
@@ -158,21 +169,28 @@ void UploadTaskManager::UploadToOss(const Task& task) {
         task->progress = percent;
         Notify(task);
     });
-    auto finished = guard_.ToWeakCallback([this, task](bool success, const std::string& url) {
-        if (success) {
-            RegisterFile(task, url);
-        } else {
-            Fail(task);
-        }
-    });
+    auto finished =
+        guard_.ToWeakCallback([this, task](bool success, const std::string& url, const objstore::Error& error) {
+            if (success) {
+                RegisterFile(task, url);
+            } else {
+                Fail(task, TransferFailureText(error),
+                     "the transfer failed: " + error.code + " (HTTP " + std::to_string(error.httpStatus) + ") " +
+                         error.message,
+                     false);
+            }
+        });
+    // The failure's reason comes just before the completion, on the same thread.
+    auto error = std::make_shared<objstore::Error>();
     HttpClient::GetInstance().UploadFile(
         key, std::filesystem::path(WideToUtf8(task->localPath)),
-        [finished](bool success, const std::string& url) {
-            nbase::TaskThreads::Post(kThreadUI, [finished, success, url] { finished(success, url); });
+        [finished, error](bool success, const std::string& url) {
+            nbase::TaskThreads::Post(kThreadUI, [finished, success, url, error] { finished(success, url, *error); });
         },
         [progressed](int percent) {
             nbase::TaskThreads::Post(kThreadUI, [progressed, percent] { progressed(percent); });
-        });
+        },
+        [error](const objstore::Error& reason) { *error = reason; });
 }
 
 void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
@@ -182,7 +200,7 @@ void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
     Notify(task);
     // A task queued by one user is never registered on another user's (or nobody's) behalf.
     if (!OwnerSignedIn(*task)) {
-        Fail(task);
+        Fail(task, L"账号已切换", "the account that queued it is no longer signed in", false);
         return;
     }
     Json::Value body(Json::objectValue);
@@ -200,7 +218,7 @@ void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
     body["uuid"] = "";
     body["versionName"] = task->versionName;
     auto registered = guard_.ToWeakCallback([this] { ProcessNext(); });
-    auto failed = guard_.ToWeakCallback([this, task] { Fail(task); });
+    auto failed = guard_.ToWeakCallback([this, task] { Fail(task, L"登记失败", "the registration failed", true); });
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/instance/file",
         [registered](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, registered); }, "POST",
@@ -210,9 +228,15 @@ void UploadTaskManager::RegisterFile(const Task& task, const std::string& url) {
         });
 }
 
-void UploadTaskManager::Fail(const Task& task) {
+void UploadTaskManager::Fail(const Task& task, const std::wstring& reason, const std::string& detail, bool shown) {
+    CoreLog(kCoreLogWarning, "upload task %d (%s) failed: %s", task->taskId, task->fileName.c_str(), detail.c_str());
     task->state = UploadInfo::kFailed;
+    task->error = reason;
     Notify(task);
+    if (!shown) {
+        std::wstring text = L"文件上传失败：" + Utf8ToWide(task->fileName) + L"（" + reason + L"）";
+        EventBus::GetInstance().Notify(AppEvent::ErrorMessage, EventBus::PointerParam(&text));
+    }
     ProcessNext();
 }
 

@@ -19,7 +19,10 @@
 // A task that cannot go on ends in state UploadInfo::kFailed and the next one is taken
 // up: a failed check, transfer or registration, or a registration for another signed-in
 // user than the one who queued it (then nothing is sent). A failed transfer is never
-// registered. Everything but the transfer and the service calls runs on the UI thread.
+// registered. A failed task keeps its reason in `error`, the log gets a line naming the
+// task, its file and the reason, and a failure the service client has not already shown
+// (a transfer, a change of account) is raised as AppEvent::ErrorMessage. Everything but the transfer and the service
+// calls runs on the UI thread.
 class UploadTaskManager {
 public:
     using Task = std::shared_ptr<UploadInfo>;
@@ -43,7 +46,8 @@ private:
     void CheckFileMd5(const Task& task);
     void UploadToOss(const Task& task);
     void RegisterFile(const Task& task, const std::string& url);
-    void Fail(const Task& task);
+    // `shown`: the service client has already told the user (its common error text).
+    void Fail(const Task& task, const std::wstring& reason, const std::string& detail, bool shown);
     static void Notify(const Task& task);
 
     std::vector<Task> tasks_;

@@ -10,6 +10,7 @@
 #include "main/main_form_parts.h"
 #include "main/pad_stats.h"
 #include "ui/comp/menu_wnd.h"
+#include "ui/core/box.h"
 #include "ui/core/window.h"
 #include "ui/core/window_backend.h"
 #include "ui_ext/msgbox.h"
@@ -93,12 +94,19 @@ void MainForm::ShowBatchMenu() {
                                return true;
                            }));
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            nim_comp::CMenuWnd* sub = FindGroupListMenu();
-            ui::UiPoint cursor = args->ptMouse;
-            if (auto* window = args->pSender ? args->pSender->GetWindow() : nullptr) {
-                cursor = window->ClientToScreen(cursor);
+            // The leave carries where the pointer went: onto another entry of this menu
+            // closes the list; into the list, across the gap to it or over the menu's
+            // border keeps it.
+            ui::Control* self = args->pSender;
+            auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
+            if (!FindGroupListMenu() || !entries) return true;
+            for (size_t i = 0; i < entries->GetCount(); ++i) {
+                ui::Control* other = entries->GetItemAt(i);
+                if (other != self && other->IsVisible() && other->GetPos().Contains(args->ptMouse)) {
+                    CloseGroupListMenu();
+                    break;
+                }
             }
-            if (sub && !sub->GetWindowRect().Contains(cursor)) CloseGroupListMenu();
             return true;
         });
     }

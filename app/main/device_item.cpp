@@ -14,6 +14,7 @@
 #include "main/device_list_host.h"
 #include "main/group_item.h"
 #include "main/main_messages.h"
+#include "ui/core/box.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/label.h"
 #include "ui/core/window.h"
@@ -93,12 +94,6 @@ public:
 };
 
 }  // namespace
-
-void HideSelectedLook(ui::ListContainerElement& row) {
-    row.ApplyAttribute(L"selectednormalcolor", L"");
-    row.ApplyAttribute(L"selectedhotcolor", L"");
-    row.Invalidate();
-}
 
 DeviceItem::DeviceItem() = default;
 
@@ -221,8 +216,20 @@ void DeviceItem::ShowMenu() {
                             reinterpret_cast<ui::LPARAM>(group));
             return true;
         });
-        group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs*) {
-            CloseGroupListMenu(true);
+        group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
+            // The leave carries where the pointer went: onto another entry of this menu
+            // closes the list; into the list, across the gap to it or over the menu's
+            // border keeps it.
+            ui::Control* self = args->pSender;
+            auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
+            if (!entries) return true;
+            for (size_t i = 0; i < entries->GetCount(); ++i) {
+                ui::Control* other = entries->GetItemAt(i);
+                if (other != self && other->IsVisible() && other->GetPos().Contains(args->ptMouse)) {
+                    CloseGroupListMenu(false);
+                    break;
+                }
+            }
             return true;
         });
     }

@@ -5,9 +5,7 @@
 #include "core/pad_info.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/tree_view.h"
-
-// Rows of the activation-code page's tree look the same selected or not.
-void HideSelectedLook(ui::ListContainerElement& row);
+#include "ui_ext/selected_look.h"
 
 // A phone's leaf row in the main window's device tree ("formDeck/device_item.xml"): tier
 // badge, name, time left, authorization mark and the tick box. Selecting the row shows

@@ -698,6 +698,8 @@ void MainForm::SetGroupRenewReminder(const GroupRenewCandidate& candidate) {
 }
 
 LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
+    // The account's phone windows first: none may stay open, streaming and taking input.
+    ClosePadWindowsForSignOut();
     ConfigManager& config = ConfigManager::GetInstance();
     config.SetSignedIn(false);
     config.ReleaseAccount();
@@ -711,7 +713,7 @@ LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
 }
 
 void MainForm::UpdateUserHeader(const UserRecord& user) {
-    if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"image_avatar"))) {
+    if (auto* image = dynamic_cast<ui::HttpImage*>(FindControl(L"ctl_avatar"))) {
         image->SetImageUrl(GetAvatarImage(user));
     }
     if (auto* name = dynamic_cast<ui::Label*>(FindControl(L"label_nickname"))) name->SetText(Utf8ToWide(user.nickName));

@@ -109,6 +109,9 @@ public:
     // of the monitor nearest this window in the device tree's order; every registered window
     // but the weekly sign-in window hidden, or shown again (the boss key).
     void CloseAllPadWindows();
+    // Sign-out: every phone window goes now, even one with a box open, and its session
+    // stops instead of going back to a preview.
+    void ClosePadWindowsForSignOut();
     void AlignPadWindows();
     void ToggleAllWindows();
     // Whether the boss key last showed the windows (process-wide, true at first).
@@ -245,6 +248,10 @@ private:
     // The shop's pages with their hooks into this window, and the promotion windows.
     void SetUpShop();
     void BindPromotions();
+    // The promotion buttons' windows, modal over this window.
+    void OpenVerifyForm();
+    void OpenSeckillForm();
+    void OpenInviteForm();
     // The activity reminder, the articles and the sign-in red dot (UI thread).
     void RemindPromotions();
     // The 600 s round's UI half: the reminder and the weekly status, not the articles.

@@ -66,13 +66,10 @@ void MainForm::BindPromotions() {
     promoter_ = std::make_unique<ActivityPromoter>(this);
     const ui::HWND hwnd = GetHWND();
     const std::pair<const wchar_t*, std::function<void()>> buttons[] = {
-        {L"btn_sign", [this] { ShowSignForm(sign_form_); }},
-        {L"btn_seckill", [hwnd] { ShowSeckillForm(hwnd); }},
-        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},
-        {L"option_chat", [] { ShowChatForm(); }},
-        {L"btn_invite", [hwnd] { ShowInviteForm(hwnd); }},
-        {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
-        {L"btn_free", [hwnd] { ShowVerifyForm(hwnd, ReceiveWelfare); }},
+        {L"btn_sign", [this] { ShowSignForm(sign_form_); }}, {L"btn_seckill", [this] { OpenSeckillForm(); }},
+        {L"btn_notice", [hwnd] { ShowArticleForm(hwnd); }},  {L"option_chat", [] { ShowChatForm(); }},
+        {L"btn_invite", [this] { OpenInviteForm(); }},       {L"btn_message", [hwnd] { ShowMessageForm(hwnd); }},
+        {L"btn_free", [this] { OpenVerifyForm(); }},
     };
     for (const auto& [name, action] : buttons) {
         if (ui::Control* control = FindControl(name)) {
@@ -83,6 +80,12 @@ void MainForm::BindPromotions() {
         }
     }
 }
+
+void MainForm::OpenVerifyForm() { ShowVerifyForm(GetHWND(), ReceiveWelfare); }
+
+void MainForm::OpenSeckillForm() { ShowSeckillForm(GetHWND()); }
+
+void MainForm::OpenInviteForm() { ShowInviteForm(GetHWND()); }
 
 void MainForm::RemindPromotions() {
     promoter_->RequestActivityReminder();

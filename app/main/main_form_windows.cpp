@@ -10,6 +10,7 @@
 #include "core/user_data.h"
 #include "core/user_settings.h"
 #include "main/main_form.h"
+#include "main/main_messages.h"
 #include "main/pad_sort.h"
 #include "main/pad_window_layout.h"
 #include "pad/pad_form.h"
@@ -35,6 +36,22 @@ std::vector<PadForm*> OpenPadForms() {
 
 void MainForm::CloseAllPadWindows() {
     for (PadForm* form : OpenPadForms()) form->Close(1);
+}
+
+void MainForm::ClosePadWindowsForSignOut() {
+    // Handles, not pointers: a window that went may be deleted before the next is taken.
+    std::vector<ui::HWND> handles;
+    for (PadForm* form : OpenPadForms()) {
+        if (!form->IsDestroyed()) handles.push_back(form->GetHWND());
+    }
+    for (const ui::HWND hwnd : handles) {
+        if (!ui::IsWindow(hwnd)) continue;
+        // Marked as gone from the list first, so that closing stops its session.
+        main_msg::SendPadCloseRemoved(hwnd);
+        ui::SendMessage(hwnd, ui::WM_CLOSE, 1, 0);
+        // A window with a box open refuses the close; the sign-out takes it all the same.
+        if (ui::Window* still = ui::WindowFromHandle(hwnd); still && !still->IsDestroyed()) still->DestroyWindow();
+    }
 }
 
 bool MainForm::AllWindowsShown() { return g_windows_shown.load(); }

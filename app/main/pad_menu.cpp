@@ -8,6 +8,7 @@
 #include "main/group_list_menu.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/label.h"
+#include "ui/core/box.h"
 #include "ui/core/clipboard.h"
 #include "ui_ext/msgbox.h"
 
@@ -22,10 +23,6 @@ public:
         nim_comp::CMenuWnd::OnFinalMessage(hwnd);
     }
 };
-
-bool CursorInside(nim_comp::CMenuWnd* menu, ui::UiPoint screenPoint) {
-    return menu && menu->GetWindowRect().Contains(screenPoint);
-}
 
 }  // namespace
 
@@ -77,12 +74,19 @@ void ShowPadMenu(ui::HWND main, const std::shared_ptr<PadInfo>& pad, bool fromRo
             return true;
         });
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            nim_comp::CMenuWnd* sub = FindGroupListMenu();
-            ui::UiPoint cursor = args->ptMouse;
-            if (auto* window = args->pSender ? args->pSender->GetWindow() : nullptr) {
-                cursor = window->ClientToScreen(cursor);
+            // The leave carries where the pointer went: onto another entry of this menu
+            // closes the list; into the list, across the gap to it or over the menu's
+            // border keeps it.
+            ui::Control* self = args->pSender;
+            auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
+            if (!FindGroupListMenu() || !entries) return true;
+            for (size_t i = 0; i < entries->GetCount(); ++i) {
+                ui::Control* other = entries->GetItemAt(i);
+                if (other != self && other->IsVisible() && other->GetPos().Contains(args->ptMouse)) {
+                    CloseGroupListMenu();
+                    break;
+                }
             }
-            if (sub && !CursorInside(sub, cursor)) CloseGroupListMenu();
             return true;
         });
     }

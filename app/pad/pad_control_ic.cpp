@@ -319,10 +319,15 @@ void PadControlIC::OnCopy(const char* text) {
     if (IPadWindow* window = GetForm()) window->SetLocalClipboard(text);
 }
 
-void PadControlIC::OnVideoFrame(int width, int height, const char* pixels, int size) {
+void PadControlIC::OnVideoFrame(int width, int height, const char* pixels, int size, const handset::QvFrameTime* time) {
     std::lock_guard lock(sessionMutex_);
     if (VideoFrameRender* display = GetDisplay()) {
-        display->onFrame(width, height, reinterpret_cast<const uint32_t*>(pixels), size, GetViewDirection());
+        const auto* bgra = reinterpret_cast<const uint32_t*>(pixels);
+        if (time) {
+            display->onTimedFrame(width, height, bgra, size, GetViewDirection(), *time);
+        } else {
+            display->onFrame(width, height, bgra, size, GetViewDirection());
+        }
     }
 }
 
@@ -353,6 +358,11 @@ void IPhoneListener::OnCopyNotic(const char* text) {
 
 void IPhoneListener::OnVideoFrameNotic(int width, int height, const char* data, int size) {
     if (auto session = session_.lock()) session->OnVideoFrame(width, height, data, size);
+}
+
+void IPhoneListener::OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
+                                            const handset::QvFrameTime& time) {
+    if (auto session = session_.lock()) session->OnVideoFrame(width, height, data, size, &time);
 }
 
 void IPhoneListener::OnAvConfResNotic(int, const char*, int, int, int width, int height) {

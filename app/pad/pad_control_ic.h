@@ -59,7 +59,7 @@ public:
     void OnPlay();
     void OnScreen(int rotation);
     void OnCopy(const char* text);
-    void OnVideoFrame(int width, int height, const char* pixels, int size);
+    void OnVideoFrame(int width, int height, const char* pixels, int size, const handset::QvFrameTime* time = nullptr);
     void OnAvConf(int width, int height);
     void OnDelayReport(int ms) { OnDelay(ms); }
 
@@ -114,6 +114,8 @@ public:
     void OnScreenNotic(int width, int height, int bitrate, int fps, int rotation) override;
     void OnCopyNotic(const char* text) override;
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override;
+    void OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
+                                const handset::QvFrameTime& time) override;
     void OnAvConfResNotic(int code, const char* msg, int fps, int bitrate, int width, int height) override;
     void OnDelayNotic(int delayMs) override;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "handset/handset.h"
 #include "streaming/sw_display.h"
 
 class PadControl;
@@ -21,6 +22,11 @@ public:
     // SDK's listener; valid only during the call. `direction` is the session's view
     // direction.
     virtual void onFrame(int /*width*/, int /*height*/, const uint32_t* /*pixels*/, int /*size*/, int /*direction*/) {}
+    // The same with the picture's times (capture, decoding); by default they are dropped.
+    virtual void onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
+                              const handset::QvFrameTime& /*time*/) {
+        onFrame(width, height, pixels, size, direction);
+    }
     // Shows the held picture again (after an orientation or rotation change).
     virtual void Redraw() {}
     // The destination size: long side in the high half, short side in the low half; 0

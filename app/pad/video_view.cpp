@@ -10,6 +10,7 @@
 #include "pad/picture_orient.h"
 #include "streaming/sw_types.h"
 #include "ui/core/timer_manager.h"
+#include "ui/core/window.h"
 #include "ui/render/render_context.h"
 
 namespace ui {
@@ -25,6 +26,9 @@ constexpr int kPinchRuns = 4;
 float Clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
 void LogEntryError(const char* entry, const char* what) { CoreLog(kCoreLogError, "%s: %s", entry, what); }
+
+// The times of the picture onTimedFrame is handing to onFrame on this thread.
+thread_local const handset::QvFrameTime* incomingTime = nullptr;
 
 }  // namespace
 
@@ -86,11 +90,21 @@ void DuiVideoView::onRenderer() {
 }
 
 void DuiVideoView::onFrame(int width, int height, const uint32_t* pixels, int size, int direction) {
-    HandlePicture("DuiVideoView::onFrame", width, height, pixels, size, direction);
+    HandlePicture("DuiVideoView::onFrame", width, height, pixels, size, direction, incomingTime);
+}
+
+void DuiVideoView::onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
+                                const handset::QvFrameTime& time) {
+    glass_.Decoded(time);
+    // Through onFrame, which a derived view may watch; the times ride along on this thread.
+    const handset::QvFrameTime* outer = incomingTime;
+    incomingTime = &time;
+    onFrame(width, height, pixels, size, direction);
+    incomingTime = outer;
 }
 
 void DuiVideoView::HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size,
-                                 int direction) {
+                                 int direction, const handset::QvFrameTime* time) {
     try {
         if (pixels == nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return;
         if (static_cast<int64_t>(size) < static_cast<int64_t>(width) * height * 4) return;
@@ -108,13 +122,14 @@ void DuiVideoView::HandlePicture(const char* entry, int width, int height, const
             sourceWidth_ = width;
             sourceHeight_ = height;
         }
-        ShowPicture(source_.data(), width, height, direction);
+        ShowPicture(source_.data(), width, height, direction, time);
     } catch (const std::exception& e) {
         LogEntryError(entry, e.what());
     }
 }
 
-void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, int orientation) {
+void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
+                               const handset::QvFrameTime* time) {
     // Built into the back bitmap under the build mutex only; the view mutex is held just
     // for the swap, so painting never waits for a rotation or a scale.
     int targetWidth = viewWidth_.load();
@@ -127,6 +142,9 @@ void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, in
         std::lock_guard lock(viewMutex_);
         std::swap(front_, back_);
         frontOrientation_ = orientation;
+        // A picture shown again (Redraw) is no new picture for the timing.
+        frontTimed_ = time != nullptr && time->captureUs != 0;
+        if (frontTimed_) frontTime_ = *time;
     }
     Invalidate();
 }
@@ -153,9 +171,32 @@ void DuiVideoView::PaintContent(IRenderContext& render, const UiRect& paint_rect
         const bool sameSize = static_cast<int>(rc.GetWidth()) == front_.GetWidth() &&
                               static_cast<int>(rc.GetHeight()) == front_.GetHeight();
         render.DrawBitmap(front_, rc, {}, 255, sameSize ? BlitQuality::kFast : BlitQuality::kGood);
+        if (frontTimed_) {
+            frontTimed_ = false;
+            AwaitPresent(frontTime_);
+        }
     } catch (const std::exception& e) {
         LogEntryError("DuiVideoView::DoPaint", e.what());
     }
+}
+
+void DuiVideoView::AwaitPresent(const handset::QvFrameTime& time) {
+    Window* window = GetWindow();
+    if (!window) return;
+    pending_->glass = &glass_;
+    pending_->time = time;
+    pending_->painted = true;
+    if (pending_->waiting) return;
+    pending_->waiting = true;
+    // The view may go before the window presents; the waiter then finds nothing.
+    window->AfterNextPresent([weak = std::weak_ptr<PendingPresent>(pending_)] {
+        auto pending = weak.lock();
+        if (!pending) return;
+        pending->waiting = false;
+        if (!pending->painted) return;
+        pending->painted = false;
+        pending->glass->Presented(pending->time, handset::QvWallClockUs());
+    });
 }
 
 int DuiVideoView::PictureWidth() {

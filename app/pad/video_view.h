@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "pad/frame_latency.h"
 #include "pad/video_frame_render.h"
 #include "ui/core/box.h"
 #include "ui/render/bitmap.h"
@@ -37,7 +39,12 @@ public:
 
     void onRenderer() override;
     void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override;
+    void onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
+                      const handset::QvFrameTime& time) override;
     void Redraw() override;
+
+    // Capture -> decoded -> on the window's surface, for the pictures that carried their times.
+    const GlassToGlass& Latency() const { return glass_; }
 
     // What the view holds: the bitmap's size (0 x 0 when none) and a pixel of it as
     // straight 0xAARRGGBB.
@@ -52,8 +59,23 @@ protected:
     int SessionRotation() const;
 
 private:
-    void ShowPicture(const uint32_t* pixels, int width, int height, int orientation);
-    void HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size, int direction);
+    void ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
+                     const handset::QvFrameTime* time = nullptr);
+    void HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size, int direction,
+                       const handset::QvFrameTime* time = nullptr);
+    // After a paint of a timed picture: its time is taken when the paint reaches the surface.
+    void AwaitPresent(const handset::QvFrameTime& time);
+
+    // The picture painted last and not yet on the surface (UI thread only); one present
+    // waiter at a time, which takes whatever was painted last.
+    struct PendingPresent {
+        GlassToGlass* glass = nullptr;
+        handset::QvFrameTime time;
+        bool painted = false;
+        bool waiting = false;
+    };
+    GlassToGlass glass_;
+    std::shared_ptr<PendingPresent> pending_ = std::make_shared<PendingPresent>();
 
     std::atomic<int> viewWidth_{0};
     std::atomic<int> viewHeight_{0};
@@ -71,6 +93,8 @@ private:
     // Under the view mutex.
     Bitmap front_;
     int frontOrientation_ = 1;
+    handset::QvFrameTime frontTime_;  // of front_, until painted
+    bool frontTimed_ = false;
 };
 
 // The phone window's view: a DuiVideoView that also turns the mouse into touches on the

@@ -72,7 +72,9 @@ std::vector<ActivationCodeEntry> ActivationCodes::ParseAnswer(const Json::Value&
         ActivationCodeEntry entry;
         entry.activationCode = e["activationCode"].isString() ? e["activationCode"].asString() : std::string();
         entry.instancesName = e["instancesName"].isString() ? e["instancesName"].asString() : std::string();
-        entry.activateStatus = e["activateStatus"].isInt() ? e["activateStatus"].asInt() : 0;
+        // A verdict that is missing or not an integer is no success: it reads as the
+        // service's error, so the code is neither shown as activated nor deleted as used.
+        entry.activateStatus = e["activateStatus"].isInt() ? e["activateStatus"].asInt() : kStatusServiceError;
         out.push_back(std::move(entry));
     }
     return out;

@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,11 +15,20 @@ struct ActivationCodeEntry {
     int activateStatus = -1;     // -1 not sent yet, else the last answer's value
 };
 
+// A package of the activation tree: the service's sku and the tier and system it renews.
+struct ActivationPackage {
+    std::int64_t skuId = 0;
+    std::string skuName;
+    std::string vipCode;
+    std::string deviceVersionCode;
+};
+
 // The codes of the activation page: each code once (exact comparison), listed in the
 // order in which it was first added.
 class ActivationCodes {
 public:
     static constexpr std::size_t kMaxCodes = 200;
+    static constexpr int kStatusServiceError = 4;
 
     struct AddResult {
         std::size_t added = 0;

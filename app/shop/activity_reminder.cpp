@@ -25,11 +25,15 @@ std::optional<ActivityReminder> ParseActivityReminder(const Json::Value& reply) 
 
 void ActivityPromoter::RequestActivityReminder() {
     auto show = ToWeakCallback([this](const ActivityReminder& r) { ShowActivityReminder(r); });
-    SendPromoRequest("/app/activity/reminder", "GET", "", [show](const Json::Value& reply) {
-        if (auto reminder = ParseActivityReminder(reply)) {
-            nbase::TaskThreads::Post(kThreadUI, [show, r = *reminder] { show(r); });
-        }
-    });
+    SendPromoRequest("/app/activity/reminder", "GET", "",
+                     [show](const Json::Value& reply) { OnActivityReminder(reply, show); });
+}
+
+void ActivityPromoter::OnActivityReminder(const Json::Value& reply,
+                                          const std::function<void(const ActivityReminder&)>& show) {
+    if (auto reminder = ParseActivityReminder(reply)) {
+        nbase::TaskThreads::Post(kThreadUI, [show, r = *reminder] { show(r); });
+    }
 }
 
 void ActivityPromoter::ShowActivityReminder(const ActivityReminder& reminder) {

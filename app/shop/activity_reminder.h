@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@ public:
     // Asks the service from any thread (the 600-second task runs on the timer thread); a
     // reply that arrives once this object is gone is dropped.
     void RequestActivityReminder();
+    // The reminder's answer, on the net thread: a reminder to show goes to `show` on the UI
+    // thread; an answer whose "show" is not true gives nothing.
+    static void OnActivityReminder(const Json::Value& reply, const std::function<void(const ActivityReminder&)>& show);
     // UI thread: a picture wins over a text; neither shows nothing.
     void ShowActivityReminder(const ActivityReminder& reminder);
 

@@ -42,24 +42,41 @@ const Json::Value& Data(const Json::Value& reply) {
     return reply.isObject() ? reply["data"] : kNull;
 }
 
-void RequestSwitch(const char* key, std::function<bool(const Json::Value&)> read, std::function<void(bool)> apply_ui) {
+void RequestSwitch(const char* key, std::function<void(const Json::Value&)> onReply) {
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/common/getSysConfigByConfigKey?configKey=" + key,
-        [read = std::move(read), apply_ui = std::move(apply_ui)](const Json::Value& reply) {
-            nbase::TaskThreads::Post(kThreadUI, [apply_ui, on = read(Data(reply))] { apply_ui(on); });
-        },
-        "GET", std::string(), kThreadNet);
+        std::move(onReply), "GET", std::string(), kThreadNet);
 }
 
 }  // namespace
 
+void OnFullReductionConfig(const Json::Value& reply, std::function<void(bool)> apply) {
+    nbase::TaskThreads::Post(kThreadUI, [apply = std::move(apply), on = FullReductionOn(Data(reply))] { apply(on); });
+}
+
+void OnMultiGroupBuyConfig(const Json::Value& reply, std::function<void(bool)> apply) {
+    nbase::TaskThreads::Post(kThreadUI, [apply = std::move(apply), on = GroupBuyingOn(Data(reply))] { apply(on); });
+}
+
+void ApplyGroupBuyingSwitch(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow, bool on) {
+    GroupBuyingActive = on;
+    if (on) RequestNewestGroupBuying(owner, mainWindow);
+}
+
 void RequestSysConfig(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow) {
-    RequestSwitch("full.reduction.activity", FullReductionOn,
-                  owner.ToWeakCallback([](bool on) { FullReductionActive = on; }));
-    RequestSwitch("multi_group_buy", GroupBuyingOn, owner.ToWeakCallback([&owner, mainWindow](bool on) {
-        GroupBuyingActive = on;
-        if (on) RequestNewestGroupBuying(owner, mainWindow);
-    }));
+    auto fullReduction = owner.ToWeakCallback([](bool on) { FullReductionActive = on; });
+    RequestSwitch("full.reduction.activity",
+                  [fullReduction](const Json::Value& reply) { OnFullReductionConfig(reply, fullReduction); });
+    auto groupBuying =
+        owner.ToWeakCallback([&owner, mainWindow](bool on) { ApplyGroupBuyingSwitch(owner, mainWindow, on); });
+    RequestSwitch("multi_group_buy",
+                  [groupBuying](const Json::Value& reply) { OnMultiGroupBuyConfig(reply, groupBuying); });
+}
+
+void OnNewestGroupBuying(const Json::Value& reply, std::function<void(std::int64_t, bool)> show) {
+    const std::int64_t seconds = ParseGroupBuyingCampaign(reply).value_or(GroupBuyingCampaign{}).countdown;
+    const std::int64_t shown = seconds > 0 ? seconds : 0;
+    nbase::TaskThreads::Post(kThreadUI, [show = std::move(show), shown] { show(shown, shown == 0); });
 }
 
 void RequestNewestGroupBuying(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow) {
@@ -69,12 +86,7 @@ void RequestNewestGroupBuying(const nbase::SupportWeakCallback& owner, ui::HWND 
     });
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/group/booking/geTnewest618GroupBuyingData",
-        [show](const Json::Value& reply) {
-            const std::int64_t seconds = ParseGroupBuyingCampaign(reply).value_or(GroupBuyingCampaign{}).countdown;
-            const std::int64_t shown = seconds > 0 ? seconds : 0;
-            nbase::TaskThreads::Post(kThreadUI, [show, shown] { show(shown, shown == 0); });
-        },
-        "GET", std::string(), kThreadNet,
+        [show](const Json::Value& reply) { OnNewestGroupBuying(reply, show); }, "GET", std::string(), kThreadNet,
         [show](bool success) {
             if (!success) nbase::TaskThreads::Post(kThreadUI, [show] { show(0, false); });
         });

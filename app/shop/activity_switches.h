@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/base/weak_callback.h"
@@ -22,6 +24,17 @@ bool FullReductionOn(const Json::Value& data);
 // The group-buying switch ("multi_group_buy"): the text's non-empty pieces between commas;
 // on when there is one and the first reads as 0.
 bool GroupBuyingOn(const Json::Value& data);
+
+// The switch answers, read on the net thread: the switch's state goes to `apply` on the UI
+// thread.
+void OnFullReductionConfig(const Json::Value& reply, std::function<void(bool)> apply);
+void OnMultiGroupBuyConfig(const Json::Value& reply, std::function<void(bool)> apply);
+// The group-buying switch's UI step: sets GroupBuyingActive; turned on, asks for the newest
+// campaign.
+void ApplyGroupBuyingSwitch(const nbase::SupportWeakCallback& owner, ui::HWND mainWindow, bool on);
+// The campaign answer, read on the net thread: its seconds left (0 for none or an ended
+// one) go to `show` on the UI thread with the ended flag.
+void OnNewestGroupBuying(const Json::Value& reply, std::function<void(std::int64_t, bool)> show);
 
 // The main window's set-up: asks for both switches. Their answers set FullReductionActive
 // and GroupBuyingActive on the UI thread while `owner` lives; group buying turned on asks

@@ -150,12 +150,14 @@ ArticleForm* ShowArticleForm(ui::HWND mainWindow) {
 
 void RequestArticleList(ui::HWND mainWindow) {
     SendPromoRequest("/app/article/list", "POST", ArticleListBody(0, ArticleForm::PageSizeOf(0)),
-                     [mainWindow](const Json::Value& reply) {
-                         const std::int64_t now = std::time(nullptr);
-                         for (const auto& a : ParseArticleList(reply)) {
-                             if (!IsRecentArticle(a->createTime, now) || MarkedRead(mainWindow, a->id)) continue;
-                             ui::SendMessage(mainWindow, WM_MAIN_MESSAGE_RED_DOT, 1, 0);
-                             return;
-                         }
-                     });
+                     [mainWindow](const Json::Value& reply) { OnArticleListUnread(mainWindow, reply); });
+}
+
+void OnArticleListUnread(ui::HWND mainWindow, const Json::Value& reply) {
+    const std::int64_t now = std::time(nullptr);
+    for (const auto& a : ParseArticleList(reply)) {
+        if (!IsRecentArticle(a->createTime, now) || MarkedRead(mainWindow, a->id)) continue;
+        ui::SendMessage(mainWindow, WM_MAIN_MESSAGE_RED_DOT, 1, 0);
+        return;
+    }
 }

@@ -63,3 +63,6 @@ ArticleForm* ShowArticleForm(ui::HWND mainWindow);
 // first recent one not marked read (asked through 3060) the notice button gets its red dot
 // (3062 with 1). It never takes the dot away.
 void RequestArticleList(ui::HWND mainWindow);
+// Its answer, on the net thread: at the first recent article the main window has no read
+// mark for, 3062 with 1; nothing otherwise.
+void OnArticleListUnread(ui::HWND mainWindow, const Json::Value& reply);

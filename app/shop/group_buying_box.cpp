@@ -276,7 +276,13 @@ void GroupBuyingBox::OnPackageSelectionChanged() {
     const bool any = row && row->IsSelected();
     if (ui::Control* pay = Sub(L"btn_pay_fqpt")) pay->SetEnabled(any);
     if (!any) return;
-    const int index = std::stoi(row->GetDataID());
+    // A row names its package by index into the list it was built from; an index the
+    // current list does not hold is ignored.
+    const std::wstring id = row->GetDataID();
+    const bool digits = !id.empty() && id.size() < 6 &&
+                        std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const int index = digits ? std::stoi(id) : -1;
+    if (index < 0 || index >= static_cast<int>(packages_.size())) return;
     selectedPackage_ = index;
     selectedTier_ = packages_[index].vipCode;
     UpdateSummary();
@@ -332,7 +338,12 @@ void GroupBuyingBox::OnClose() {
 }
 
 void GroupBuyingBox::RequestPackageTypes() {
+    // The rows go with the list they index: none until the new list arrives (or for good,
+    // when the request fails). The chosen tier is kept to be chosen again.
     packages_.clear();
+    selectedPackage_ = -1;
+    FillPackageList();
+    UpdateSummary();
     auto apply = ToWeakCallback([this](std::vector<PackageInfo> packages) { ApplyPackages(std::move(packages)); });
     SendPromoRequest("/app/group/booking/get618GroupBuyingAllPackageType", "GET", "",
                      [apply](const Json::Value& reply) {
@@ -343,6 +354,8 @@ void GroupBuyingBox::RequestPackageTypes() {
 
 void GroupBuyingBox::ApplyPackages(std::vector<PackageInfo> packages) {
     packages_ = std::move(packages);
+    selectedPackage_ = -1;
+    FillPackageList();
     UpdateSummary();
 }
 

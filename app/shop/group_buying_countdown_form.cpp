@@ -1,9 +1,12 @@
 #include "shop/group_buying_countdown_form.h"
 
+#include <algorithm>
+
 #include "core/startup_tables.h"
 #include "core/util_time.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/control/label.h"
+#include "ui/core/window_backend.h"
 
 std::wstring GroupBuyingCountDownForm::GetWindowClassName() const { return window_class::GroupBuyingCountDownForm; }
 
@@ -62,6 +65,24 @@ void GroupBuyingCountDownForm::Stop() {
     ShowWindow(false, false);
 }
 
+ui::UiPoint PlaceGroupBuyingCountDown(const ui::UiRect& main, const ui::UiRect& work) {
+    // Beside the main window, never on it: a window over the main window's corner slips
+    // under it as soon as the main window is raised. Right of it first, at its top, then
+    // left, above and below; each held inside the work area.
+    constexpr double kGap = 8;
+    const double w = GroupBuyingCountDownForm::kWidth;
+    const double h = GroupBuyingCountDownForm::kHeight;
+    const double top = std::clamp(main.top, work.top, std::max(work.top, work.bottom - h));
+    const double left = std::clamp(main.right - w, work.left, std::max(work.left, work.right - w));
+    if (main.right + kGap + w <= work.right) return {main.right + kGap, top};
+    if (main.left - kGap - w >= work.left) return {main.left - kGap - w, top};
+    if (main.top - kGap - h >= work.top) return {left, main.top - kGap - h};
+    if (main.bottom + kGap + h <= work.bottom) return {left, main.bottom + kGap};
+    // The main window fills the work area: its top right corner, where the window stays
+    // above its owner.
+    return {std::max(work.left, work.right - w), work.top};
+}
+
 GroupBuyingCountDownForm* ShowGroupBuyingCountDownForm(ui::HWND mainWindow, std::int64_t seconds, bool ended) {
     auto* form = dynamic_cast<GroupBuyingCountDownForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
         window_class::GroupBuyingCountDownForm, window_class::GroupBuyingCountDownForm));
@@ -76,7 +97,8 @@ GroupBuyingCountDownForm* ShowGroupBuyingCountDownForm(ui::HWND mainWindow, std:
         form->ShowWindow(true, false);
         ui::UiRect main;
         if (auto* owner = ui::WindowFromHandle(mainWindow)) main = owner->GetWindowRect();
-        form->SetWindowPos(nullptr, (main.left + main.right) / 2 + 160, main.top - 30, GroupBuyingCountDownForm::kWidth,
+        const ui::UiPoint at = PlaceGroupBuyingCountDown(main, ui::Screen::MonitorFromRect(main).work);
+        form->SetWindowPos(nullptr, static_cast<int>(at.x), static_cast<int>(at.y), GroupBuyingCountDownForm::kWidth,
                            GroupBuyingCountDownForm::kHeight, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
     }
     form->SetSeconds(seconds);

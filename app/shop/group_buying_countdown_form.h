@@ -40,7 +40,12 @@ private:
     SecondTicker ticker_;
 };
 
+// Where the countdown opens for a main window at `main`: wholly inside the work area and
+// beside the main window, not over it (right, left, above, below; over its top right corner
+// only when the main window fills the work area).
+ui::UiPoint PlaceGroupBuyingCountDown(const ui::UiRect& main, const ui::UiRect& work);
+
 // What the main window does for 3074: shows its group-buying countdown (created the first
-// time, owned by it, beside it and 30 pixels above its top, without taking the focus), sets
-// the seconds and updates it with `ended`.
+// time, owned by it, placed by PlaceGroupBuyingCountDown, without taking the focus; shown
+// again where it is later), sets the seconds and updates it with `ended`.
 GroupBuyingCountDownForm* ShowGroupBuyingCountDownForm(ui::HWND mainWindow, std::int64_t seconds, bool ended);

@@ -43,12 +43,33 @@ void InviteForm::RequestRewardTime() {
         available_hours_ = available;
         ShowRewardTime();
     });
-    SendPromoRequest("/app/activity/reward/time", "GET", "", [apply](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
-        const int total = data.isObject() ? JsonInt(data, "totalHours") : 0;
-        const int available = data.isObject() ? JsonInt(data, "availableHours") : 0;
-        nbase::TaskThreads::Post(kThreadUI, [apply, total, available] { apply(total, available); });
-    });
+    SendPromoRequest("/app/activity/reward/time", "GET", "",
+                     [apply](const Json::Value& reply) { OnRewardTime(reply, apply); });
+}
+
+void InviteForm::OnRewardTime(const Json::Value& reply, const std::function<void(int, int)>& apply) {
+    const Json::Value& data = reply["data"];
+    const int total = data.isObject() ? JsonInt(data, "totalHours") : 0;
+    const int available = data.isObject() ? JsonInt(data, "availableHours") : 0;
+    nbase::TaskThreads::Post(kThreadUI, [apply, total, available] { apply(total, available); });
+}
+
+void InviteForm::OnRewardList(const Json::Value& reply,
+                              const std::function<void(const std::vector<InviteRewardRecord>&)>& apply) {
+    std::vector<InviteRewardRecord> rewards;
+    const Json::Value& data = reply["data"];
+    const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
+    for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
+        if (!rows[i].isObject()) continue;
+        rewards.push_back({JsonText(rows[i], "nickName"), JsonInt(rows[i], "rewardHours")});
+    }
+    nbase::TaskThreads::Post(kThreadUI, [apply, rewards = std::move(rewards)] { apply(rewards); });
+}
+
+void InviteForm::OnExchangeReward(const Json::Value& reply, const std::function<void(const std::string&)>& show) {
+    const Json::Value& data = reply["data"];
+    std::string name = data.isObject() ? JsonText(data, "instanceName") : std::string();
+    nbase::TaskThreads::Post(kThreadUI, [show, name = std::move(name)] { show(name); });
 }
 
 void InviteForm::RequestRewardList() {
@@ -57,26 +78,14 @@ void InviteForm::RequestRewardList() {
         ShowRewardList();
     });
     SendPromoRequest("/app/activity/reward/list", "POST", R"({"pageNum":1,"pageSize":1000})",
-                     [apply](const Json::Value& reply) {
-                         std::vector<InviteRewardRecord> rewards;
-                         const Json::Value& data = reply["data"];
-                         const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
-                         for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
-                             if (!rows[i].isObject()) continue;
-                             rewards.push_back({JsonText(rows[i], "nickName"), JsonInt(rows[i], "rewardHours")});
-                         }
-                         nbase::TaskThreads::Post(kThreadUI, [apply, rewards = std::move(rewards)] { apply(rewards); });
-                     });
+                     [apply](const Json::Value& reply) { OnRewardList(reply, apply); });
 }
 
 void InviteForm::ExchangeReward() {
     // The service judges the hours: with none left it refuses with its own text.
     auto show = ToWeakCallback([this](const std::string& name) { ShowExchangeResult(name); });
-    SendPromoRequest("/app/activity/reward/exchange", "POST", "", [show](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
-        std::string name = data.isObject() ? JsonText(data, "instanceName") : std::string();
-        nbase::TaskThreads::Post(kThreadUI, [show, name = std::move(name)] { show(name); });
-    });
+    SendPromoRequest("/app/activity/reward/exchange", "POST", "",
+                     [show](const Json::Value& reply) { OnExchangeReward(reply, show); });
 }
 
 void InviteForm::ShowRewardTime() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <json/value.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,12 @@ public:
     void RequestRewardTime();
     void RequestRewardList();
     void ExchangeReward();
+    // The answers, read on the net thread; their results go to the UI step given, which is
+    // bound to the window's weak flag.
+    static void OnRewardTime(const Json::Value& reply, const std::function<void(int total, int available)>& apply);
+    static void OnRewardList(const Json::Value& reply,
+                             const std::function<void(const std::vector<InviteRewardRecord>&)>& apply);
+    static void OnExchangeReward(const Json::Value& reply, const std::function<void(const std::string&)>& show);
     void ShowRewardTime();
     void ShowRewardList();
     void ShowExchangeResult(const std::string& instanceName);

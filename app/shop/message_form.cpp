@@ -27,17 +27,20 @@ void MessageForm::InitWindow() {
 
 void MessageForm::RequestMessages() {
     auto fill = ToWeakCallback([this](const std::vector<MessageRecord>& messages) { FillMessages(messages); });
-    SendPromoRequest("/app/message/list", "POST", R"({"pageNum":1,"pageSize":10})", [fill](const Json::Value& reply) {
-        std::vector<MessageRecord> messages;
-        const Json::Value& data = reply["data"];
-        const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
-        for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
-            if (!rows[i].isObject()) continue;
-            messages.push_back(
-                {JsonText(rows[i], "title"), JsonText(rows[i], "content"), JsonText(rows[i], "createTime")});
-        }
-        nbase::TaskThreads::Post(kThreadUI, [fill, messages = std::move(messages)] { fill(messages); });
-    });
+    SendPromoRequest("/app/message/list", "POST", R"({"pageNum":1,"pageSize":10})",
+                     [fill](const Json::Value& reply) { OnMessageList(reply, fill); });
+}
+
+void MessageForm::OnMessageList(const Json::Value& reply,
+                                const std::function<void(const std::vector<MessageRecord>&)>& fill) {
+    std::vector<MessageRecord> messages;
+    const Json::Value& data = reply["data"];
+    const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
+    for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
+        if (!rows[i].isObject()) continue;
+        messages.push_back({JsonText(rows[i], "title"), JsonText(rows[i], "content"), JsonText(rows[i], "createTime")});
+    }
+    nbase::TaskThreads::Post(kThreadUI, [fill, messages = std::move(messages)] { fill(messages); });
 }
 
 void MessageForm::FillMessages(const std::vector<MessageRecord>& messages) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <json/value.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,10 @@ public:
     void InitWindow() override;
 
     void RequestMessages();
+    // The answer, read on the net thread; the messages go to `fill` (bound to the window's
+    // weak flag) on the UI thread.
+    static void OnMessageList(const Json::Value& reply,
+                              const std::function<void(const std::vector<MessageRecord>&)>& fill);
     void FillMessages(const std::vector<MessageRecord>& messages);
 
 private:

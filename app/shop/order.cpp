@@ -43,7 +43,7 @@ Json::Value BuildOrderBody(const PackageInfo& package, const std::vector<std::in
         body["count"] = request->count;
         total = request->count * package.salePrice;
     } else {
-        body["count"] = pageCount;
+        body["count"] = request && request->count > 0 ? request->count : pageCount;
     }
     body["packageId"] = package.id;
     body["totalAmount"] = FormatAmount(total);

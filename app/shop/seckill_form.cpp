@@ -89,22 +89,33 @@ void SeckillForm::InitWindow() {
 }
 
 void SeckillForm::RequestSessionList() {
-    using Tables = std::pair<std::vector<std::int64_t>, std::map<std::int64_t, SeckillSession>>;
-    auto apply = ToWeakCallback([this](const Tables& tables) {
+    auto apply = ToWeakCallback([this](const SessionTables& tables) {
         session_ids_ = tables.first;
         sessions_ = tables.second;
         BuildSessionList();
     });
-    SendPromoRequest("/app/activity/flash/session/list", "GET", "", [apply](const Json::Value& reply) {
-        Tables tables;
-        const Json::Value& data = reply["data"];
-        for (Json::ArrayIndex i = 0; data.isArray() && i < data.size(); ++i) {
-            SeckillSession s = ParseSeckillSession(data[i]);
-            tables.first.push_back(s.id);
-            tables.second[s.id] = s;
-        }
-        nbase::TaskThreads::Post(kThreadUI, [apply, tables = std::move(tables)] { apply(tables); });
-    });
+    SendPromoRequest("/app/activity/flash/session/list", "GET", "",
+                     [apply](const Json::Value& reply) { OnSessionList(reply, apply); });
+}
+
+void SeckillForm::OnSessionList(const Json::Value& reply, const std::function<void(const SessionTables&)>& apply) {
+    SessionTables tables;
+    const Json::Value& data = reply["data"];
+    for (Json::ArrayIndex i = 0; data.isArray() && i < data.size(); ++i) {
+        SeckillSession s = ParseSeckillSession(data[i]);
+        tables.first.push_back(s.id);
+        tables.second[s.id] = s;
+    }
+    nbase::TaskThreads::Post(kThreadUI, [apply, tables = std::move(tables)] { apply(tables); });
+}
+
+void SeckillForm::OnSessionDetail(const Json::Value& reply, const std::function<void(const SeckillSession&)>& apply) {
+    SeckillSession s = ParseSeckillSession(reply["data"]);
+    nbase::TaskThreads::Post(kThreadUI, [apply, s] { apply(s); });
+}
+
+void SeckillForm::OnSeckillReply(const Json::Value&, const std::function<void()>& granted) {
+    nbase::TaskThreads::Post(kThreadUI, granted);
 }
 
 void SeckillForm::BuildSessionList() {
@@ -152,10 +163,7 @@ void SeckillForm::RequestSessionDetail(std::int64_t sessionId) {
     });
     // The whole 64-bit id: ids beyond 32 bits are the service's to hand out.
     SendPromoRequest("/app/activity/flash/session/" + std::to_string(sessionId), "GET", "",
-                     [apply](const Json::Value& reply) {
-                         SeckillSession s = ParseSeckillSession(reply["data"]);
-                         nbase::TaskThreads::Post(kThreadUI, [apply, s] { apply(s); });
-                     });
+                     [apply](const Json::Value& reply) { OnSessionDetail(reply, apply); });
 }
 
 void SeckillForm::ShowSelectedSession() {
@@ -198,7 +206,7 @@ void SeckillForm::RequestSeckill(std::int64_t sessionId) {
         if (SelectedInList()) RequestSessionDetail(session_ids_[selected_]);
     });
     SendPromoRequest("/app/activity/flash/seckill/" + std::to_string(sessionId), "POST", "",
-                     [granted](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, granted); });
+                     [granted](const Json::Value& reply) { OnSeckillReply(reply, granted); });
 }
 
 SeckillForm* ShowSeckillForm(ui::HWND owner) {

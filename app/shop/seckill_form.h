@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shop/second_ticker.h"
@@ -47,12 +49,22 @@ public:
     std::wstring GetSkinFile() override { return L"seckill_form.xml"; }
     void InitWindow() override;
 
+    // The session ids in the service's order and the sessions by id.
+    using SessionTables = std::pair<std::vector<std::int64_t>, std::map<std::int64_t, SeckillSession>>;
+
     void RequestSessionList();
     void BuildSessionList();
     void RequestSessionDetail(std::int64_t sessionId);
     void ShowSelectedSession();
     void OnCountdownTick();
     void RequestSeckill(std::int64_t sessionId);
+
+    // The answers, read on the net thread; their results go to the UI step given, which is
+    // bound to the window's weak flag.
+    static void OnSessionList(const Json::Value& reply, const std::function<void(const SessionTables&)>& apply);
+    static void OnSessionDetail(const Json::Value& reply, const std::function<void(const SeckillSession&)>& apply);
+    // A grab that succeeded: the phone list reloads and the session is asked for again.
+    static void OnSeckillReply(const Json::Value& reply, const std::function<void()>& granted);
 
     int selected() const { return selected_; }
 

@@ -21,14 +21,26 @@
 
 namespace {
 
-struct ActivationPackage {
-    std::int64_t skuId = 0;
-    std::string skuName;
-    std::string vipCode;
-    std::string deviceVersionCode;
-};
+bool BelongsTo(const PadInfo& pad, const GroupInfo& package) {
+    return pad.vipCode == package.vipCode && pad.deviceVersionCode == package.deviceVersionCode;
+}
 
-std::vector<ActivationPackage> ParseActivationPackages(const Json::Value& reply) {
+}  // namespace
+
+std::vector<ActivationCodeEntry> ShopPages::OnUseActivationCodes(const Json::Value& reply) {
+    return ActivationCodes::ParseAnswer(reply);
+}
+
+// The same verdicts as a use answer.
+std::vector<ActivationCodeEntry> ShopPages::OnExtendWithActivationCodes(const Json::Value& reply) {
+    return ActivationCodes::ParseAnswer(reply);
+}
+
+bool ShopPages::OnRedemptionCode(const Json::Value& reply) {
+    return reply.isObject() && reply["data"].isBool() && reply["data"].asBool();
+}
+
+std::vector<ActivationPackage> ShopPages::OnActivationPackageList(const Json::Value& reply) {
     std::vector<ActivationPackage> packages;
     if (!reply.isObject() || !reply["data"].isArray()) return packages;
     for (const Json::Value& e : reply["data"]) {
@@ -39,12 +51,6 @@ std::vector<ActivationPackage> ParseActivationPackages(const Json::Value& reply)
     }
     return packages;
 }
-
-bool BelongsTo(const PadInfo& pad, const GroupInfo& package) {
-    return pad.vipCode == package.vipCode && pad.deviceVersionCode == package.deviceVersionCode;
-}
-
-}  // namespace
 
 void ShopPages::InitActivationPage() {
     auto on = [this](const wchar_t* name, ui::EventType type, std::function<void()> action) {
@@ -93,7 +99,7 @@ void ShopPages::InitActivationPage() {
 }
 
 void ShopPages::OnActiveNewSelected() {
-    activation_mode_ = 0;
+    activation_mode_ = kActivateNewPhones;
     for (const wchar_t* name : {L"box_active_tree", L"label_renew_rule"}) {
         if (ui::Control* c = Find(name)) c->SetVisible(false);
     }
@@ -102,7 +108,7 @@ void ShopPages::OnActiveNewSelected() {
 }
 
 void ShopPages::OnActiveRenewSelected() {
-    activation_mode_ = 1;
+    activation_mode_ = kActivateRenewal;
     for (const wchar_t* name : {L"box_active_tree", L"label_renew_rule"}) {
         if (ui::Control* c = Find(name)) c->SetVisible(true);
     }
@@ -129,7 +135,7 @@ bool ShopPages::TickedActivationPhones(std::vector<std::int64_t>& ids, std::int6
 
 void ShopPages::AddActivationCodes() {
     const ui::HWND hwnd = window_ ? window_->GetHWND() : nullptr;
-    if (activation_mode_ == 1) {
+    if (activation_mode_ == kActivateRenewal) {
         std::vector<std::int64_t> ids;
         std::int64_t skuId = 0;
         bool mixed = false;
@@ -157,15 +163,15 @@ void ShopPages::UseActivationCodes() {
         OpenMsgBox(hwnd, {}, L"请输入可用的激活码", L"系统提示", L"STRING_OK", true, L"", false);
         return;
     }
-    if (activation_mode_ == 0) {
+    if (activation_mode_ == kActivateNewPhones) {
         ShowLoading(true);
         Json::Value body(Json::objectValue);
         Json::Value list(Json::arrayValue);
         for (const std::string& code : pending) list.append(code);
         body["activationCodes"] = list;
-        Send<std::vector<ActivationCodeEntry>>("/app/activation/use/add", "POST", CompactJson(body),
-                                               ActivationCodes::ParseAnswer,
-                                               [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); });
+        Send<std::vector<ActivationCodeEntry>>(
+            "/app/activation/use/add", "POST", CompactJson(body), OnUseActivationCodes,
+            [this](std::vector<ActivationCodeEntry> a) { ShowActivationResult(a); }, [this] { ShowLoading(false); });
         return;
     }
     std::vector<std::int64_t> ids;
@@ -204,12 +210,12 @@ void ShopPages::ExtendWithActivationCodes(const std::vector<std::string>& codes,
     body["activationCodes"] = codeList;
     body["userInstanceIds"] = idList;
     body["skuId"] = Json::Int64(skuId);
-    Send<std::vector<ActivationCodeEntry>>("/app/activation/use/extend", "POST", CompactJson(body),
-                                           ActivationCodes::ParseAnswer,
-                                           [this](std::vector<ActivationCodeEntry> a) { OnActivationAnswer(a); });
+    Send<std::vector<ActivationCodeEntry>>(
+        "/app/activation/use/extend", "POST", CompactJson(body), OnExtendWithActivationCodes,
+        [this](std::vector<ActivationCodeEntry> a) { ShowActivationResult(a); }, [this] { ShowLoading(false); });
 }
 
-void ShopPages::OnActivationAnswer(const std::vector<ActivationCodeEntry>& answer) {
+void ShopPages::ShowActivationResult(const std::vector<ActivationCodeEntry>& answer) {
     codes_.Apply(answer);
     ShowLoading(false);
     FillActivationCodeList();
@@ -251,10 +257,8 @@ void ShopPages::FillActivationCodeList() {
 
 void ShopPages::ApplyRedemptionCode(const std::string& code) {
     // The code is typed by the user: encoded, it stays one query value whatever it holds.
-    Send<bool>(
-        "/app/activation/applyRedemptionCode?redemptionCode=" + UrlEncodeComponent(code), "GET", "",
-        [](const Json::Value& reply) { return reply.isObject() && reply["data"].isBool() && reply["data"].asBool(); },
-        [this](bool success) { ShowRedemptionResult(success); });
+    Send<bool>("/app/activation/applyRedemptionCode?redemptionCode=" + UrlEncodeComponent(code), "GET", "",
+               OnRedemptionCode, [this](bool success) { ShowRedemptionResult(success); });
 }
 
 void ShopPages::ShowRedemptionResult(bool success) {
@@ -271,11 +275,11 @@ void ShopPages::InitActiveTree() {
         if (auto* tree = FindAs<ui::TreeView>(L"active_tree")) {
             active_tree_bound_ = true;
             tree->AttachSelect([this](ui::EventArgs*) {
-                nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { RefreshActiveTree(); }));
+                OnActiveTreeEvent();
                 return true;
             });
             tree->AttachUnSelect([this](ui::EventArgs*) {
-                nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { RefreshActiveTree(); }));
+                OnActiveTreeEvent();
                 return true;
             });
             tree->AttachEvent(ui::kEventMouseDoubleClick, [tree](ui::EventArgs*) {
@@ -288,7 +292,7 @@ void ShopPages::InitActiveTree() {
 }
 
 void ShopPages::RequestActivationPackageList() {
-    Send<std::vector<ActivationPackage>>("/app/activation/package/list", "GET", "", ParseActivationPackages,
+    Send<std::vector<ActivationPackage>>("/app/activation/package/list", "GET", "", OnActivationPackageList,
                                          [this](std::vector<ActivationPackage> packages) {
                                              UserData& data = UserData::GetInstance();
                                              data.activationGroupOrder.clear();
@@ -356,6 +360,10 @@ void ShopPages::BuildActiveTree() {
         row->SetExpand(group->second->expanded);
         ShowPackageCounts(row, group->second->groupName, ticked, phones);
     }
+}
+
+void ShopPages::OnActiveTreeEvent() {
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { RefreshActiveTree(); }));
 }
 
 void ShopPages::RefreshActiveTree() {

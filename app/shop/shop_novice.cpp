@@ -62,20 +62,31 @@ void ShopPages::InitNovicePage() {
     }
 }
 
+std::vector<NoviceGroup> ShopPages::OnNovicePackageList(const Json::Value& reply) { return ParseNoviceGroups(reply); }
+
+// The same groups as the novice list.
+std::vector<NoviceGroup> ShopPages::OnCustomizePackageList(const Json::Value& reply) {
+    return ParseNoviceGroups(reply);
+}
+
 void ShopPages::RequestNovicePackageList() {
-    Send<std::vector<NoviceGroup>>("/app/vip/v4/novice/package/list", "GET", "", ParseNoviceGroups,
-                                   [this](std::vector<NoviceGroup> groups) {
-                                       ShowLoading(false);
-                                       FillNovicePage(groups);
-                                   });
+    Send<std::vector<NoviceGroup>>(
+        "/app/vip/v4/novice/package/list", "GET", "", OnNovicePackageList,
+        [this](std::vector<NoviceGroup> groups) {
+            ShowLoading(false);
+            FillNovicePage(groups);
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::RequestCustomizePackageList() {
-    Send<std::vector<NoviceGroup>>("/app/vip/customize/package/list", "GET", "", ParseNoviceGroups,
-                                   [this](std::vector<NoviceGroup> groups) {
-                                       ShowLoading(false);
-                                       FillNovicePage(groups);
-                                   });
+    Send<std::vector<NoviceGroup>>(
+        "/app/vip/customize/package/list", "GET", "", OnCustomizePackageList,
+        [this](std::vector<NoviceGroup> groups) {
+            ShowLoading(false);
+            FillNovicePage(groups);
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::SetNoviceOffer(ui::Control* offer, const NovicePackage& package) const {
@@ -155,8 +166,13 @@ void ShopPages::UpdateNovicePrice() {
     SetText(L"label_novice_price", Price(L"￥%.02f", page_.count * novicePackages_[selectedNovicePackage_].salePrice));
 }
 
+// Read like any order-creation answer.
+PaymentInfo ShopPages::OnCreateNoviceOrder(const Json::Value& reply) { return ParsePayment(reply); }
+
 void ShopPages::CreateNoviceOrder() {
     page_.orderSource = 0;
+    // A group-buying poll watches its own order only.
+    StopPoll();
     if (selectedNovicePackage_ < 0 || selectedNovicePackage_ >= static_cast<int>(novicePackages_.size())) return;
     const NovicePackage& package = novicePackages_[selectedNovicePackage_];
     Json::Value body(Json::objectValue);
@@ -164,10 +180,9 @@ void ShopPages::CreateNoviceOrder() {
     body["count"] = page_.count;
     body["totalAmount"] = FormatAmount(page_.count * package.salePrice);
     body["payType"] = page_.payType;
-    // Shown like any payment; the order source is 0, so no poll starts.
-    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), ParsePayment, [this](PaymentInfo info) {
+    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), OnCreateNoviceOrder, [this](PaymentInfo info) {
         page_.orderNo = info.orderNo;
         page_.codeUrl = info.codeUrl;
-        ShowPayment(info.payType, info.payUrl);
+        ShowNovicePayment(info.payType, info.payUrl);
     });
 }

@@ -91,15 +91,7 @@ void ShopPages::InitPayPage() {
              SelectPage(L"tabbox_sub_pay", 0);
              RequestPackageCatalog();
          }},
-        {L"option_order_renew",
-         [this] {
-             SortOnceFor(kSortRenewList);
-             page_.purchaseKind = kPurchaseRenew;
-             page_.count = 0;
-             page_.currentTier.clear();
-             SelectPage(L"tabbox_sub_pay", 0);
-             RequestPackageCatalog();
-         }},
+        {L"option_order_renew", [this] { OnOrderRenewSelected(); }},
         {L"option_order_list",
          [this] {
              SelectPage(L"tabbox_sub_pay", 3);
@@ -132,16 +124,8 @@ void ShopPages::InitPayPage() {
     });
     on(L"btn_agreement", ui::kEventClick, [] { OpenStaticPage("/app/vip.html"); });
     on(L"btn_agreement_novice", ui::kEventClick, [] { OpenStaticPage("/app/vip.html"); });
-    on(L"btn_sub", ui::kEventClick, [this] {
-        if (!page_.SelectedPackage()) return;
-        page_.count = std::max(1, page_.count - 1);
-        UpdatePayTotal();
-    });
-    on(L"btn_add", ui::kEventClick, [this] {
-        if (!page_.SelectedPackage()) return;
-        page_.count = std::min(99, page_.count + 1);
-        UpdatePayTotal();
-    });
+    on(L"btn_sub", ui::kEventClick, [this] { OnCountMinus(); });
+    on(L"btn_add", ui::kEventClick, [this] { OnCountPlus(); });
     on(L"label_total", ui::kEventTextChange, [this] { OnCountEdited(); });
     on(L"btn_pay", ui::kEventClick, [this] { OnPay(); });
     on(L"option_wechat", ui::kEventSelect, [this] { page_.payType = kPayTypeQrCode; });
@@ -180,6 +164,27 @@ void ShopPages::InitPayPage() {
             }));
         }
     });
+}
+
+void ShopPages::OnOrderRenewSelected() {
+    SortOnceFor(kSortRenewList);
+    page_.purchaseKind = kPurchaseRenew;
+    page_.count = 0;
+    page_.currentTier.clear();
+    SelectPage(L"tabbox_sub_pay", 0);
+    RequestPackageCatalog();
+}
+
+void ShopPages::OnCountMinus() {
+    if (!page_.SelectedPackage()) return;
+    page_.count = std::max(1, page_.count - 1);
+    UpdatePayTotal();
+}
+
+void ShopPages::OnCountPlus() {
+    if (!page_.SelectedPackage()) return;
+    page_.count = std::min(99, page_.count + 1);
+    UpdatePayTotal();
 }
 
 // --- entries
@@ -315,22 +320,34 @@ void ShopPages::SortOnceFor(int target) {
 
 // --- catalogue
 
+std::vector<CustomGameInfo> ShopPages::OnCustomizeGameList(const Json::Value& reply) {
+    return ParseCustomGameList(reply);
+}
+
+std::vector<VipTierInfo> ShopPages::OnVersionList(const Json::Value& reply) { return ParseVersionList(reply); }
+
 void ShopPages::RequestPackageCatalog() {
     if (!UserData::GetInstance().customGames.empty()) return RequestVersionList();
-    Send<std::vector<CustomGameInfo>>("/app/vip/v2/customize/package/list", "GET", "", ParseCustomGameList,
-                                      [this](std::vector<CustomGameInfo> games) {
-                                          StoreCustomGames(UserData::GetInstance(), games);
-                                          RequestVersionList();
-                                      });
+    Send<std::vector<CustomGameInfo>>(
+        "/app/vip/v2/customize/package/list", "GET", "", OnCustomizeGameList,
+        [this](std::vector<CustomGameInfo> games) {
+            StoreCustomGames(UserData::GetInstance(), games);
+            RequestVersionList();
+        },
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::RequestVersionList() {
-    Send<std::vector<VipTierInfo>>("/app/vip/v2/pc/package/versionList", "POST", "{}", ParseVersionList,
-                                   [this](std::vector<VipTierInfo> tiers) {
-                                       UserData::GetInstance().tierCatalog = std::move(tiers);
-                                       ShowLoading(false);
-                                       SelectDefaultTier();
-                                   });
+    Send<std::vector<VipTierInfo>>(
+        "/app/vip/v2/pc/package/versionList", "POST", "{}", OnVersionList,
+        [this](std::vector<VipTierInfo> tiers) {
+            UserData::GetInstance().tierCatalog = std::move(tiers);
+            ShowLoading(false);
+            SelectDefaultTier();
+        },
+        // The overlay takes every click over the window: a failed
+        // catalogue keeps the tiles it had, not the overlay.
+        [this] { ShowLoading(false); });
 }
 
 void ShopPages::SelectDefaultTier() {
@@ -440,16 +457,19 @@ void ShopPages::FillGameTiles() {
         box->GetItemAt(0)->Selected(true, true);
     } else if (box->GetCount() == 0) {
         page_.currentGame.clear();
-        if (auto* fold = FindAs<ui::Label>(L"btn_game_list_fold")) fold->SetText(L"未选择游戏");
-        if (auto* icon = FindAs<ui::HttpImage>(L"select_game_icon")) icon->SetImageUrl(L"pay/not_selected_bk.png");
+        ShowSelectedGame(L"未选择游戏", L"pay/not_selected_bk.png");
         if (auto* list = FindAs<ui::Box>(L"box_custom_viplist")) list->RemoveAll();
     }
 }
 
+void ShopPages::ShowSelectedGame(const std::wstring& name, const std::wstring& picture) {
+    if (auto* fold = FindAs<ui::Label>(L"btn_game_list_fold")) fold->SetText(name);
+    if (auto* icon = FindAs<ui::HttpImage>(L"select_game_icon")) icon->SetImageUrl(picture);
+}
+
 void ShopPages::OnGameSelected(const CustomGameInfo& game) {
     page_.currentGame = game.gameName;
-    if (auto* fold = FindAs<ui::Label>(L"btn_game_list_fold")) fold->SetText(game.gameName);
-    if (auto* icon = FindAs<ui::HttpImage>(L"select_game_icon")) icon->SetImageUrl(Utf8ToWide(game.gamePicture));
+    ShowSelectedGame(game.gameName, Utf8ToWide(game.gamePicture));
     FillCustomTierTiles(game.gameName);
     if (ui::Control* fold = Find(L"btn_game_list_fold")) {
         if (fold->IsSelected())

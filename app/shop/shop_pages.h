@@ -3,13 +3,16 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/group_info.h"
 #include "core/pad_info.h"
+#include "core/shop_records.h"
 #include "shop/activation_codes.h"
 #include "shop/novice_packages.h"
 #include "shop/order.h"
@@ -73,9 +76,27 @@ public:
     // Where a web payment page goes (the desktop's browser by default).
     void SetUrlOpener(std::shared_ptr<os::UrlOpener> opener);
 
+    // The activation page's mode.
+    enum ActivationMode : int { kActivateNewPhones = 0, kActivateRenewal = 1 };
+
     PurchasePage& page() { return page_; }
     const ActivationCodes& codes() const { return codes_; }
     int activation_mode() const { return activation_mode_; }
+
+    // --- replies, read on the net thread; what they return is applied on the UI thread
+    // while the pages live (see Send)
+    static std::vector<CustomGameInfo> OnCustomizeGameList(const Json::Value& reply);
+    static std::vector<VipTierInfo> OnVersionList(const Json::Value& reply);
+    static std::vector<NoviceGroup> OnNovicePackageList(const Json::Value& reply);
+    static std::vector<NoviceGroup> OnCustomizePackageList(const Json::Value& reply);
+    static std::vector<OrderRecord> OnOrderList(const Json::Value& reply);
+    static PaymentInfo OnCreateOrder(const Json::Value& reply);
+    static PaymentInfo OnCreateNoviceOrder(const Json::Value& reply);
+    static OrderState OnOrderInfoResponse(const Json::Value& reply);
+    static std::vector<ActivationCodeEntry> OnUseActivationCodes(const Json::Value& reply);
+    static std::vector<ActivationCodeEntry> OnExtendWithActivationCodes(const Json::Value& reply);
+    static std::vector<ActivationPackage> OnActivationPackageList(const Json::Value& reply);
+    static bool OnRedemptionCode(const Json::Value& reply);
 
     // --- entries of the main window
     void SelectPayTab(int t);
@@ -110,6 +131,9 @@ public:
     void CreateOrder(const PackageInfo* package, const std::vector<std::int64_t>* renewIds,
                      const OrderRequest* request);
     void ShowPayment(int payType, const std::string& payUrl);
+    // The payment page of an answer (details page and browser, or the QR page), without
+    // the group-buying poll: all a novice order shows.
+    void ShowNovicePayment(int payType, const std::string& payUrl);
     void ShowPaymentQr();
     void RequestOrderInfo();
     void OnOrderInfo(const OrderState& state);
@@ -119,6 +143,10 @@ public:
     bool poll_running() const { return poll_running_; }
     // The QR picture's file for today (UTC).
     static std::string QrFileName();
+    // Writes the QR picture of `codeUrl` as today's file in `folder` (made when missing);
+    // the file, or nothing when it could not be written.
+    static std::optional<std::filesystem::path> WritePaymentQr(const std::filesystem::path& folder,
+                                                               const std::string& codeUrl);
 
     // --- novice and custom packages (purchase sub-page 4)
     void RequestNovicePackageList();
@@ -134,6 +162,8 @@ public:
     void OnActiveRenewSelected();
     void AddActivationCodes();
     void UseActivationCodes();
+    // The verdicts of a use or extend answer: applied, the overlay hidden, the list refilled.
+    void ShowActivationResult(const std::vector<ActivationCodeEntry>& answer);
     void ExtendWithActivationCodes(const std::vector<std::string>& codes, const std::vector<std::int64_t>& ids,
                                    std::int64_t skuId);
     void DeleteUsedActivationCodes();
@@ -169,6 +199,13 @@ private:
                               int badge, const std::wstring& key);
     void OnGeneralTierSelected(const std::string& code);
     void OnGameSelected(const CustomGameInfo& game);
+    // The game fold box's name and picture.
+    void ShowSelectedGame(const std::wstring& name, const std::wstring& picture);
+    void OnOrderRenewSelected();
+    void OnCountMinus();
+    void OnCountPlus();
+    // Any select event of the activation tree: the recount runs after the event.
+    void OnActiveTreeEvent();
     void OnCustomTierSelected(const std::string& code);
     void OnGeneralVipSelected();
     void OnCustomVipSelected();
@@ -178,14 +215,13 @@ private:
     void StopPoll();
     void SortOnceFor(int target);
     bool TickedActivationPhones(std::vector<std::int64_t>& ids, std::int64_t& skuId, bool& mixed) const;
-    void OnActivationAnswer(const std::vector<ActivationCodeEntry>& answer);
 
     ui::Window* window_;
     ShopHost host_;
     std::shared_ptr<os::UrlOpener> opener_;
     PurchasePage page_;
     ActivationCodes codes_;
-    int activation_mode_ = 0;  // 0 new phones, 1 renewal of ticked phones
+    int activation_mode_ = kActivateNewPhones;
     bool active_tree_bound_ = false;
     bool mode_selected_ = false;  // a mode option's select event came with the current click
     bool writing_count_ = false;  // our own write of label_total

@@ -33,14 +33,27 @@ void ShopPages::OnPay() {
     CreateOrder(page_.SelectedPackage(), &ids, nullptr);
 }
 
+PaymentInfo ShopPages::OnCreateOrder(const Json::Value& reply) { return ParsePayment(reply); }
+
+OrderState ShopPages::OnOrderInfoResponse(const Json::Value& reply) { return ParseOrderState(reply); }
+
+std::vector<OrderRecord> ShopPages::OnOrderList(const Json::Value& reply) { return ParseOrderList(reply); }
+
 void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::int64_t>* renewIds,
                             const OrderRequest* request) {
     if (!package || !renewIds) return;
     const bool groupBuying = request && request->orderSource == kOrderSourceGroupBuying;
     page_.orderSource = groupBuying ? kOrderSourceGroupBuying : 0;
-    const double total = groupBuying ? 0 : ComputeTotal(*package, static_cast<int>(renewIds->size()));
-    Json::Value body = BuildOrderBody(*package, *renewIds, request, page_.count, total, page_.payType);
-    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), ParsePayment, [this](PaymentInfo info) {
+    // A group-buying poll watches its own order only: an order of another source ends it.
+    if (!groupBuying) StopPoll();
+    // Another window's order (the group renewal) names its own quantity; the page's last
+    // quantity belongs to an earlier purchase.
+    const int count = request && request->count > 0 ? request->count : page_.count;
+    const int phones = static_cast<int>(renewIds->size());
+    const double total =
+        groupBuying ? 0 : ::ComputeTotal(page_.purchaseKind, count, *package, phones, FullReductionActive);
+    Json::Value body = BuildOrderBody(*package, *renewIds, request, count, total, page_.payType);
+    Send<PaymentInfo>("/app/order/create", "POST", CompactJson(body), OnCreateOrder, [this](PaymentInfo info) {
         page_.orderNo = info.orderNo;
         page_.codeUrl = info.codeUrl;
         ShowPayment(info.payType, info.payUrl);
@@ -48,6 +61,11 @@ void ShopPages::CreateOrder(const PackageInfo* package, const std::vector<std::i
 }
 
 void ShopPages::ShowPayment(int payType, const std::string& payUrl) {
+    ShowNovicePayment(payType, payUrl);
+    if (page_.orderSource == kOrderSourceGroupBuying) StartPoll();
+}
+
+void ShopPages::ShowNovicePayment(int payType, const std::string& payUrl) {
     if (payType == kPayTypeWebPage) {
         SelectPage(L"tabbox_sub_pay", 1);
         RequestOrderInfo();
@@ -62,7 +80,6 @@ void ShopPages::ShowPayment(int payType, const std::string& payUrl) {
         SelectPage(L"tabbox_sub_pay", 2);
         ShowPaymentQr();
     }
-    if (page_.orderSource == kOrderSourceGroupBuying) StartPoll();
 }
 
 std::string ShopPages::QrFileName() {
@@ -74,16 +91,27 @@ std::string ShopPages::QrFileName() {
     return name;
 }
 
+std::optional<std::filesystem::path> ShopPages::WritePaymentQr(const std::filesystem::path& folder,
+                                                               const std::string& codeUrl) {
+    // Without a cache folder there is no place for the picture: a relative name would land
+    // in whatever the working folder is.
+    if (folder.empty()) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
+    const std::filesystem::path file = folder / QrFileName();
+    if (!WriteQrCodeBmp(codeUrl, file)) return std::nullopt;
+    return file;
+}
+
 void ShopPages::ShowPaymentQr() {
-    const std::filesystem::path file = ConfigManager::GetInstance().GetCacheDir() / QrFileName();
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    if (!WriteQrCodeBmp(page_.codeUrl, file)) return;
+    const auto file = WritePaymentQr(ConfigManager::GetInstance().GetCacheDir(), page_.codeUrl);
+    if (!file) return;
     ui::Control* qr = Find(L"ctl_qrcode");
     if (!qr) return;
     // The same name may hold yesterday's order's code: clear first so the picture is read anew.
     qr->SetBkImage(L"");
-    qr->SetBkImage(Utf8ToWide(file.string()));
+    qr->SetBkImage(Utf8ToWide(file->string()));
 }
 
 void ShopPages::StartPoll() {
@@ -105,7 +133,7 @@ void ShopPages::OnGroupBuyingShown(ui::WPARAM wparam) {
 void ShopPages::RequestOrderInfo() {
     const std::string path = "/app/order/info/" + UrlEncodeComponent(page_.orderNo);
     Send<OrderState>(
-        path, "GET", "", ParseOrderState, [this](OrderState state) { OnOrderInfo(state); },
+        path, "GET", "", OnOrderInfoResponse, [this](OrderState state) { OnOrderInfo(state); },
         [this] {
             if (page_.orderSource == kOrderSourceGroupBuying) StopPoll();
         });
@@ -138,8 +166,13 @@ void ShopPages::OnPayBack() {
         return;
     }
     if (page_.purchaseKind == kPurchaseNovice || page_.purchaseKind == kPurchaseCustom) {
-        // The novice and custom packages live on page 4.
+        // The novice and custom packages live on page 4; their list is asked for again.
         SelectPage(L"tabbox_sub_pay", 4);
+        if (page_.purchaseKind == kPurchaseNovice) {
+            RequestNovicePackageList();
+        } else {
+            RequestCustomizePackageList();
+        }
         return;
     }
     SelectPage(L"tabbox_sub_pay", 0);
@@ -150,7 +183,7 @@ void ShopPages::RequestOrderList() {
     Json::Value body(Json::objectValue);
     body["pageNum"] = 1;
     body["pageSize"] = 20;
-    Send<std::vector<OrderRecord>>("/app/order/list", "POST", CompactJson(body), ParseOrderList,
+    Send<std::vector<OrderRecord>>("/app/order/list", "POST", CompactJson(body), OnOrderList,
                                    [this](std::vector<OrderRecord> orders) {
                                        UserData::GetInstance().orders = std::move(orders);
                                        FillOrderList();

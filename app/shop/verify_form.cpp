@@ -69,9 +69,12 @@ std::optional<std::filesystem::path> SaveCaptchaPicture(const std::filesystem::p
                                                         const std::string& base64) {
     if (!IsCaptchaId(uuid)) return std::nullopt;
     const auto bytes = DecodeBase64(base64);
-    if (!bytes) return std::nullopt;
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    // Without a cache folder there is no place for the picture: a relative name would land
+    // in whatever the working folder is.
+    if (!bytes || folder.empty()) return std::nullopt;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) return std::nullopt;
     const std::filesystem::path file = folder / (uuid + ".png");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out || !out.write(bytes->data(), static_cast<std::streamsize>(bytes->size())) || !out.flush()) {
@@ -110,11 +113,16 @@ void VerifyForm::RequestCaptcha() {
         ShowCaptcha(uuid, picture);
     });
     const std::filesystem::path folder = ConfigManager::GetInstance().GetCacheDir();
-    SendPromoRequest("/app/activity/captchaImage", "GET", "", [show, folder](const Json::Value& reply) {
-        const std::string uuid = Member(reply, "uuid");
-        auto picture = SaveCaptchaPicture(folder, uuid, Member(reply, "img"));
-        nbase::TaskThreads::Post(kThreadUI, [show, uuid, picture] { show(uuid, picture); });
-    });
+    SendPromoRequest("/app/activity/captchaImage", "GET", "",
+                     [show, folder](const Json::Value& reply) { OnCaptcha(reply, folder, show); });
+}
+
+void VerifyForm::OnCaptcha(
+    const Json::Value& reply, const std::filesystem::path& folder,
+    const std::function<void(const std::string&, const std::optional<std::filesystem::path>&)>& show) {
+    const std::string uuid = Member(reply, "uuid");
+    auto picture = SaveCaptchaPicture(folder, uuid, Member(reply, "img"));
+    nbase::TaskThreads::Post(kThreadUI, [show, uuid, picture] { show(uuid, picture); });
 }
 
 void VerifyForm::ShowCaptcha(const std::string& uuid, const std::optional<std::filesystem::path>& picture) {

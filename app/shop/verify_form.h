@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,6 +35,11 @@ public:
     void InitWindow() override;
 
     void RequestCaptcha();
+    // The captcha answer, read on the net thread: the picture is stored in `folder` and the
+    // id and the stored file (none when it could not be stored) go to `show` on the UI thread.
+    static void OnCaptcha(
+        const Json::Value& reply, const std::filesystem::path& folder,
+        const std::function<void(const std::string&, const std::optional<std::filesystem::path>&)>& show);
     // The typed code with the picture's id to the callback, then the window closes; an empty
     // code does nothing.
     bool OnConfirm();

@@ -46,26 +46,33 @@ void RequestRegWelfare(const nbase::SupportWeakCallback& owner, WelfareHost host
     }
     if (host.askForPassword) {
         OpenMsgBox(
-            host.window,
-            [open = host.openPasswordPage](MsgBoxResult result) {
-                if (result == MB_YES && open) open();
-            },
+            host.window, [open = host.openPasswordPage](MsgBoxResult result) { OnSetPasswordPrompt(result, open); },
             L"当前账号未设置密码，请先设置密码！", L"系统提示", L"确定", false, L"下次再说", false);
     }
-    auto apply = owner.ToWeakCallback([show = host.showDevicePage, locked = host.lockTaken, mobile](int type) {
-        ConfigManager& config = ConfigManager::GetInstance();
-        if (!config.IsSignedIn()) {
-            config.LockAccount(Utf8ToWide(mobile));
-            if (locked) locked();
-        }
-        const int page = WelfarePage(type);
-        if (page >= 0 && show) show(page);
-    });
-    SendPromoRequest(RegWelfarePath(host.computerName), "GET", "", [apply](const Json::Value& reply) {
-        const Json::Value& data = reply.isObject() ? reply["data"] : Json::Value::nullSingleton();
-        const Json::Value& type = data.isObject() ? data["type"] : Json::Value::nullSingleton();
-        nbase::TaskThreads::Post(kThreadUI, [apply, t = type.isInt() ? type.asInt() : 0] { apply(t); });
-    });
+    const std::string path = RegWelfarePath(host.computerName);
+    auto apply =
+        owner.ToWeakCallback([host = std::move(host), mobile](int type) { ApplyRegWelfare(host, mobile, type); });
+    SendPromoRequest(path, "GET", "", [apply](const Json::Value& reply) { OnRegWelfare(reply, apply); });
+}
+
+void OnSetPasswordPrompt(int result, const std::function<void()>& openPasswordPage) {
+    if (result == MB_YES && openPasswordPage) openPasswordPage();
+}
+
+void OnRegWelfare(const Json::Value& reply, std::function<void(int)> apply) {
+    const Json::Value& data = reply.isObject() ? reply["data"] : Json::Value::nullSingleton();
+    const Json::Value& type = data.isObject() ? data["type"] : Json::Value::nullSingleton();
+    nbase::TaskThreads::Post(kThreadUI, [apply = std::move(apply), t = type.isInt() ? type.asInt() : 0] { apply(t); });
+}
+
+void ApplyRegWelfare(const WelfareHost& host, const std::string& mobile, int type) {
+    ConfigManager& config = ConfigManager::GetInstance();
+    if (!config.IsSignedIn()) {
+        config.LockAccount(Utf8ToWide(mobile));
+        if (host.lockTaken) host.lockTaken();
+    }
+    const int page = WelfarePage(type);
+    if (page >= 0 && host.showDevicePage) host.showDevicePage(page);
 }
 
 void ReceiveWelfare(const std::string& uuid, const std::string& code) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <functional>
 #include <string>
 
@@ -22,6 +24,15 @@ struct WelfareHost {
     std::function<void(int page)> showDevicePage;  // select the page, reload the phone list
     std::function<void()> lockTaken;               // the answer took the account lock
 };
+
+// The welfare answer, on the net thread: "data"."type" (missing: 0) goes to `apply` on the
+// UI thread.
+void OnRegWelfare(const Json::Value& reply, std::function<void(int)> apply);
+// Its UI step: takes the account lock when this run has not (`mobile` names the account),
+// then shows the device-area page the type selects.
+void ApplyRegWelfare(const WelfareHost& host, const std::string& mobile, int type);
+// The no-password prompt's result: "确定" (yes) opens the password page.
+void OnSetPasswordPrompt(int result, const std::function<void()>& openPasswordPage);
 
 // Once at the main window's set-up: an account another running copy holds signs out; an
 // account without a password is asked to set one; then the service picks the device-area

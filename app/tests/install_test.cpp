@@ -106,7 +106,8 @@ TEST(Install, InstalledProgramStartsFromAReadOnlyFolderWithItsConfigInTheUsersFo
     const fs::path prefix = temp.path() / "prefix";
     const RunAs self;
 
-    os::Process install = Spawn(SKYLET_CMAKE, {"--install", SKYLET_BUILD_DIR, "--prefix", prefix.string()},
+    // Stripped, as a package installs it (and a sanitizer build's program is a quarter of a gigabyte).
+    os::Process install = Spawn(SKYLET_CMAKE, {"--install", SKYLET_BUILD_DIR, "--prefix", prefix.string(), "--strip"},
                                 {"PATH=/usr/bin:/bin"}, temp.path(), temp.path() / "install.txt", self);
     ASSERT_TRUE(install.started());
     const auto installed = WaitForExit(install, 120s);

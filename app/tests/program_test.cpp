@@ -59,6 +59,7 @@ public:
     }
 
     void Signal(int signo) { process_.Signal(signo); }
+    int pid() const { return process_.pid(); }
 
     std::string Errors() const { return testsupport::ReadAll(temp_.path() / "stderr.txt"); }
 
@@ -86,6 +87,10 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         }
         ASSERT_EQ(service.requests_to("/api/app/version/check").size(), 1u) << run.Errors();
         std::this_thread::sleep_for(200ms);  // the answer reaches the UI thread
+        // The camera's filter library is loaded when the camera is first encoded, not at start.
+        const std::string maps = testsupport::ReadAll(fs::path("/proc") / std::to_string(run.pid()) / "maps");
+        EXPECT_NE(maps.find("libavcodec"), std::string::npos) << "not the program's map";
+        EXPECT_EQ(maps.find("libavfilter"), std::string::npos) << "libavfilter is loaded at start-up";
 
         run.Signal(signo);
         const auto status = run.WaitForExit(60s);
@@ -99,6 +104,12 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         EXPECT_TRUE(fs::is_directory(run.bin() / "Screenshot"));
         EXPECT_TRUE(fs::exists(run.data() / "Skylet" / "log" / "QV_PHONE.log"));
         EXPECT_TRUE(fs::is_directory(run.data() / "Skylet" / "cache"));
+        // The log names devices and accounts: it and its folders are the user's alone.
+        constexpr fs::perms kUserOnly = fs::perms::owner_read | fs::perms::owner_write;
+        EXPECT_EQ(fs::status(run.data() / "Skylet" / "log" / "QV_PHONE.log").permissions(), kUserOnly);
+        for (const char* folder : {"log", "cache"}) {
+            EXPECT_EQ(fs::status(run.data() / "Skylet" / folder).permissions(), fs::perms::owner_all) << folder;
+        }
     }
 }
 
@@ -179,12 +190,15 @@ TEST(Program, OpensItsFirstWindowOnTheDisplayAndEndsWhenTheUserClosesIt) {
 
 // Closing the first window ends the program cleanly every time: no X error (a wake-up sent
 // to a window already gone, reported when the display closes at exit) ends it with status 1.
-TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
+// Ten runs in all, in batches that run side by side, each on its own display.
+class ProgramRunAfterRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramRunAfterRun, ClosingTheFirstWindowEndsWithoutAnXError) {
     REQUIRE_TEST_DISPLAY();
     devservice::Service service;
     ASSERT_TRUE(service.Start());
     service.SetLatestVersionCode(90);
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         std::string errors;
         const auto status = OpenAndCloseTheFirstWindow(desktop_test::TestDisplay::Name(), service, &errors);
@@ -195,6 +209,8 @@ TEST(Program, ClosingTheFirstWindowEndsWithoutAnXErrorRunAfterRun) {
         ASSERT_EQ(errors.find("BadWindow"), std::string::npos) << errors;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramRunAfterRun, ::testing::Range(0, 5));
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -161,8 +163,16 @@ private:
     bool OpenFile() {
         std::error_code ec;
         if (!folder_.empty()) std::filesystem::create_directories(folder_, ec);
-        file_ = fopen(FilePath(0).c_str(), "ae");
-        if (!file_) return false;
+        // The lines name devices and accounts: the file is the user's alone, and one left
+        // wider by an earlier version is narrowed.
+        const int fd = ::open(FilePath(0).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        ::fchmod(fd, 0600);
+        file_ = fdopen(fd, "a");
+        if (!file_) {
+            ::close(fd);
+            return false;
+        }
         written_ = ftell(file_);
         return true;
     }

@@ -7,14 +7,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
 #include "base/log.h"
+#include "codec/filter_library.h"
 #include "codec/log_tag.h"
 
 namespace codec_interface {
@@ -64,33 +62,36 @@ int VideoEncoder::init(int, const CVideoEncodeParam* param) {
 }
 
 bool VideoEncoder::OpenGraph(const CVideoEncodeParam& param) {
-    graph_ = avfilter_graph_alloc();
+    filters_ = FilterLibrary::Get();
+    if (!filters_) return false;
+    const FilterLibrary& f = *filters_;
+    graph_ = f.graph_alloc();
     if (!graph_) return false;
     graph_->nb_threads = 1;  // one camera picture at a time; the encoder has its own threads
     char args[160];
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", param.inWidth,
                   param.inHeight, int(AvFormat(param.inPixelFormat)), param.frameRate);
-    if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
-        avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
+    if (f.graph_create_filter(&source_, f.get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
+        f.graph_create_filter(&sink_, f.get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
         return false;
     // The set-up's filter runs first, as given; the scale makes every picture the asked size.
     const std::string filter(param.filter, strnlen(param.filter, sizeof param.filter));
     const std::string text = (filter.empty() ? std::string() : filter + ",") +
                              "scale=" + std::to_string(param.outWidth) + ":" + std::to_string(param.outHeight) +
                              ",format=yuv420p";
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
+    AVFilterInOut* outputs = f.inout_alloc();
+    AVFilterInOut* inputs = f.inout_alloc();
     bool ok = outputs && inputs;
     if (ok) {
         outputs->name = av_strdup("in");
         outputs->filter_ctx = source_;
         inputs->name = av_strdup("out");
         inputs->filter_ctx = sink_;
-        ok = avfilter_graph_parse_ptr(graph_, text.c_str(), &inputs, &outputs, nullptr) >= 0 &&
-             avfilter_graph_config(graph_, nullptr) >= 0;
+        ok = f.graph_parse_ptr(graph_, text.c_str(), &inputs, &outputs, nullptr) >= 0 &&
+             f.graph_config(graph_, nullptr) >= 0;
     }
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
+    f.inout_free(&inputs);
+    f.inout_free(&outputs);
     if (!ok)
         BASE_LOG(kLogTag, 60, "camera filter [%s] cannot run on %dx%d", filter.c_str(), param.inWidth, param.inHeight);
     return ok;
@@ -117,7 +118,7 @@ bool VideoEncoder::OpenEncoder(const CVideoEncodeParam& param) {
 }
 
 void VideoEncoder::uninit() {
-    avfilter_graph_free(&graph_);
+    if (graph_) filters_->graph_free(&graph_);
     source_ = sink_ = nullptr;
     avcodec_free_context(&ctx_);
     av_frame_free(&in_);
@@ -139,11 +140,11 @@ int VideoEncoder::encode(const uint8_t* data, int length, CEncodeOutParam* out) 
                              inHeight_, 1) < 0)
         return -1;
     // The caller's bytes are not reference-counted: the source copies them when it keeps the frame.
-    if (av_buffersrc_add_frame_flags(source_, in_, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return -1;
+    if (filters_->buffersrc_add_frame_flags(source_, in_, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) return -1;
     std::vector<size_t> ends;
     std::vector<bool> keys;
     for (;;) {
-        int r = av_buffersink_get_frame(sink_, filtered_);
+        int r = filters_->buffersink_get_frame(sink_, filtered_);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) return -1;
         filtered_->pict_type = AV_PICTURE_TYPE_NONE;

@@ -10,9 +10,12 @@ struct AVPacket;
 
 namespace codec_interface {
 
+struct FilterLibrary;
+
 // The camera encoder: the captured picture through the set-up's filter text and a scale to the
 // asked size in a libavfilter graph, then libx264 through libavcodec without delay (no
 // B-frames, zero latency), with the parameter sets in front of every key picture.
+// libavfilter is loaded when the first encoder is set up, not with the program.
 class VideoEncoder final : public ICodecInterface {
 public:
     ~VideoEncoder() override;
@@ -30,6 +33,7 @@ private:
     bool OpenGraph(const CVideoEncodeParam& param);
     bool OpenEncoder(const CVideoEncodeParam& param);
 
+    const FilterLibrary* filters_ = nullptr;  // loaded when the first encoder is set up
     AVFilterGraph* graph_ = nullptr;
     AVFilterContext* source_ = nullptr;  // owned by the graph
     AVFilterContext* sink_ = nullptr;

@@ -126,6 +126,7 @@ Process::~Process() { Kill(); }
 
 Process::Process(Process&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      groupLeader_(other.groupLeader_),
       input_(std::exchange(other.input_, -1)),
       output_(std::exchange(other.output_, -1)),
       pending_(std::move(other.pending_)) {}
@@ -134,6 +135,7 @@ Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         Kill();
         pid_ = std::exchange(other.pid_, -1);
+        groupLeader_ = other.groupLeader_;
         input_ = std::exchange(other.input_, -1);
         output_ = std::exchange(other.output_, -1);
         pending_ = std::move(other.pending_);
@@ -190,6 +192,7 @@ Process Process::Spawn(const std::filesystem::path& program, const std::vector<s
     CloseFd(in[0]);
     CloseFd(out[1]);
     process.pid_ = pid;
+    process.groupLeader_ = !options.ownSession;
     process.input_ = in[1];
     process.output_ = out[0];
     return process;
@@ -256,18 +259,7 @@ std::optional<ExitStatus> Process::WaitUntil(Clock::time_point deadline) {
     if (pid_ <= 0) return ExitStatus{};
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
-            pid_ = -1;
-            CloseStreams();
-            return StatusOf(status);
-        }
-        if (r < 0 && errno != EINTR) {
-            pid_ = -1;  // not our child any more: nothing left to wait for
-            CloseStreams();
-            return ExitStatus{};
-        }
+        if (std::optional<ExitStatus> status = Reap(false)) return status;
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - Clock::now()));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
@@ -276,13 +268,31 @@ std::optional<ExitStatus> Process::WaitUntil(Clock::time_point deadline) {
 
 ExitStatus Process::Wait() {
     if (pid_ <= 0) return {};
-    int status = 0;
-    pid_t r;
-    while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    return Reap(true).value_or(ExitStatus{});
+}
+
+std::optional<ExitStatus> Process::Reap(bool block) {
+    // The ended child is looked at without being reaped: while it is a zombie its number
+    // still names its process group, so what it left running there (a background job of a
+    // script, say) is ended without any risk of hitting an unrelated group that took the
+    // number since. A child in a session of its own is meant to outlive us with its own.
+    siginfo_t info{};
+    int r;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG))) < 0 &&
+           errno == EINTR) {}
+    if (r < 0) {
+        pid_ = -1;  // not our child any more: nothing left to wait for
+        CloseStreams();
+        return ExitStatus{};
     }
+    if (info.si_pid != pid_) return std::nullopt;  // still running
+    if (groupLeader_) ::kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {}
     pid_ = -1;
     CloseStreams();
-    return r < 0 ? ExitStatus{} : StatusOf(status);
+    return reaped < 0 ? ExitStatus{} : StatusOf(status);
 }
 
 void Process::Signal(int signo) const {

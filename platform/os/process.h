@@ -82,6 +82,7 @@ public:
     void CloseInput();
 
     // The exit, once the child has ended by the deadline (nothing otherwise; it still runs).
+    // Once the child has ended, whatever it left running in its process group is ended too.
     std::optional<ExitStatus> WaitUntil(Clock::time_point deadline);
     ExitStatus Wait();
     // Sends `signo` to the child alone (SIGTERM lets it end in its own way). Any thread.
@@ -93,8 +94,12 @@ public:
 
 private:
     void CloseStreams();
+    // The exit of an ended child, reaped after its group's leftovers were killed; nothing
+    // while it runs (`block` waits for it to end).
+    std::optional<ExitStatus> Reap(bool block);
 
     int pid_ = -1;
+    bool groupLeader_ = true;
     int input_ = -1;
     int output_ = -1;
     std::string pending_;  // output read past the last line ReadLine returned

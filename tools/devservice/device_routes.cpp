@@ -16,6 +16,10 @@ std::string FormatRemaining(std::int64_t seconds) {
     return std::to_string(seconds / 3600) + "小时" + std::to_string(seconds % 3600 / 60) + "分钟";
 }
 
+// Group names are held to the phone names' limit: 20 bytes of UTF-8.
+constexpr std::size_t kLongestGroupName = 20;
+constexpr const char* kGroupNameTooLong = "分组名称长度不能超过20字节";
+
 bool IsRoute(const std::string& path) {
     static const char* const kRoutes[] = {
         "/app/authorize",
@@ -237,6 +241,7 @@ ApiAnswer AccountService::Transfer(Account& owner, const Json::Value& body) {
 
 ApiAnswer AccountService::AddGroup(Account& account, const Json::Value& body) {
     if (!body["groupName"].isString() || body["groupName"].asString().empty()) return Refuse(400, kBadParameters);
+    if (body["groupName"].asString().size() > kLongestGroupName) return Refuse(500, kGroupNameTooLong);
     std::int64_t next = 1;
     for (const Json::Value& group : account.groups) next = std::max(next, group["id"].asInt64() + 1);
     Json::Value group(Json::objectValue);
@@ -250,6 +255,7 @@ ApiAnswer AccountService::UpdateGroup(Account& account, const Json::Value& body)
     if (!body["id"].isInt64() || !body["groupName"].isString() || body["groupName"].asString().empty()) {
         return Refuse(400, kBadParameters);
     }
+    if (body["groupName"].asString().size() > kLongestGroupName) return Refuse(500, kGroupNameTooLong);
     for (Json::Value& group : account.groups) {
         if (group["id"].asInt64() != body["id"].asInt64()) continue;
         group["groupName"] = body["groupName"];

@@ -130,7 +130,7 @@ ApiAnswer AccountService::ChangeDevice(Account& account, const std::string& idTe
         fields["sk"] = secret == sdkSecrets_.end() ? "" : secret->second;
     } else {
         const std::string old = fields["instanceCode"].asString();
-        char suffix[16];
+        char suffix[24];  // room for any int
         std::snprintf(suffix, sizeof suffix, "-CHG-%04d", ++changedDevices_);
         code = old.substr(0, old.find('-')) + suffix;
     }

@@ -243,6 +243,9 @@ struct PhoneServer::Impl final : phone::ServerContext {
     void Accept() {
         acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;  // the acceptor closed
+            // Control messages and pictures go out as they are written, as a real phone's do.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             const int id = ++accepted;
             ++open;
             auto on_end = [this] { --open; };

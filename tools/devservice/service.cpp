@@ -160,6 +160,9 @@ bool Service::Start() {
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
     server_->set_payload_max_length(256u << 20);
+    // A real service answers at once: without this, Nagle's algorithm holds the reply's
+    // last segment for the client's delayed acknowledgement (tens of milliseconds a request).
+    server_->set_tcp_nodelay(true);
 
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port(options_.bind_address);
@@ -208,6 +211,7 @@ bool Service::StartStorage() {
     storage_server_->Get(".*", handler);
     storage_server_->Put(".*", handler);
     storage_server_->set_payload_max_length(256u << 20);
+    storage_server_->set_tcp_nodelay(true);
     const int port =
         *options_.storage_port == 0
             ? storage_server_->bind_to_any_port(options_.bind_address)

@@ -20,6 +20,20 @@ public:
     bool closed = false;
 };
 
+// The main window a switch replaces. The new one may be made where the old one was freed, so
+// "another window" is told by the old one's end, not by its address.
+class OldMain {
+public:
+    explicit OldMain(MainForm* form) : form_(form), alive_(form->GetWeakFlag()) {}
+    bool ReplacedBy(MainForm* current) const {
+        return current != nullptr && (current != form_ || alive_.expired());
+    }
+
+private:
+    MainForm* form_;
+    std::weak_ptr<nbase::WeakFlag> alive_;
+};
+
 class AccountSwitchFormTest : public AccountWindowTest {
 protected:
     void SetUp() override {
@@ -126,7 +140,7 @@ TEST_F(AccountSwitchFormTest, DeletingAsksAndRefillsTheList) {
 }
 
 TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
-    MainForm* old_main = Main();
+    const OldMain old_main(Main());
     AccountSwitchForm* form = OpenSwitch();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(driver->SelectItem(form, L"listbox_account_list", 1));
@@ -149,7 +163,7 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
     DrainNet();
     EXPECT_EQ(Bodies("/app/third/quick/login").back(),
               R"({"password":")" + second.md5pwd + R"(","userId":10002,"uuid":")" + second.uuid + "\"}");
-    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != old_main; }));
+    ASSERT_TRUE(driver->RunUntil([&] { return old_main.ReplacedBy(Main()); }));
     driver->RunUntilIdle();
     EXPECT_EQ(switched.load(), 1);
     EXPECT_EQ(Form<InfoForm>(L"InfoForm"), nullptr);
@@ -160,7 +174,7 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
 }
 
 TEST_F(AccountSwitchFormTest, AddingSignsInThroughTheSignInWindow) {
-    MainForm* old_main = Main();
+    const OldMain old_main(Main());
     AccountSwitchForm* form = OpenSwitch();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(driver->Click(form, L"btn_add"));
@@ -173,7 +187,7 @@ TEST_F(AccountSwitchFormTest, AddingSignsInThroughTheSignInWindow) {
     SetText(login, L"edit_password", Utf8ToWide(kSecondPassword));
     ASSERT_TRUE(driver->Click(login, L"btn_login_password"));
     DrainNet();
-    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != old_main && Login() == nullptr; }));
+    ASSERT_TRUE(driver->RunUntil([&] { return old_main.ReplacedBy(Main()) && Login() == nullptr; }));
     driver->RunUntilIdle();
     EXPECT_EQ(switched.load(), 1);
     int mains = 0;

@@ -210,7 +210,7 @@ TEST_F(InfoFormStorageTest, AChosenPictureIsUploadedAndBecomesTheAvatar) {
     ASSERT_EQ(Sent("/app/user/update"), 1u);
     EXPECT_NE(Bodies("/app/user/update")[0].find(R"("avatar":")" + url + "\""), std::string::npos);
     EXPECT_EQ(dynamic_cast<ui::HttpImage*>(info->FindControl(L"ctl_avatar"))->GetImageUrl(), Utf8ToWide(url));
-    EXPECT_EQ(dynamic_cast<ui::HttpImage*>(main->FindControl(L"image_avatar"))->GetImageUrl(), Utf8ToWide(url));
+    EXPECT_EQ(dynamic_cast<ui::HttpImage*>(main->FindControl(L"ctl_avatar"))->GetImageUrl(), Utf8ToWide(url));
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().avatar, url);
 
     // A choice that arrives after the window closed is dropped.

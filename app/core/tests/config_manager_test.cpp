@@ -10,6 +10,7 @@
 #include "config_test_env.h"
 #include "testsupport/child_process.h"
 #include "core/profile.h"
+#include "base/log.h"
 #include "base/text_convert.h"
 
 namespace {
@@ -297,3 +298,57 @@ TEST_F(ConfigTest, SetCurrentUserWithABadNumberWritesNoFile) {
 }
 
 }  // namespace
+
+// A config.ini that cannot be taken is said once, in the log and on standard error, with
+// the values used instead; a good one, or none, says nothing.
+TEST_F(ConfigTest, AnUnreadableConfigIniIsSaidOnceWithTheDefaultedValues) {
+    std::string noise(512, '\0');
+    unsigned state = 12345;
+    for (char& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    struct Case {
+        const char* what;
+        std::optional<std::string> ini;
+        std::vector<std::string> said;  // empty: nothing is said
+    } cases[] = {
+        {"random bytes",
+         noise,
+         {"could not be read", "not UTF-8", "SERVER_URL=https://api.skylet.example",
+          "WEB_URL=https://www.skylet.example", "STATIC_URL=https://static.skylet.example", "CHANNEL=sk"}},
+        {"text without the section",
+         "SERVER_URL=http://127.0.0.1:1\n",
+         {"could not be read", "no [CONFIG] section", "SERVER_URL=https://api.skylet.example"}},
+        {"an address that is none",
+         "[CONFIG]\nSERVER_URL=127.0.0.1:8080\nWEB_URL=http://127.0.0.1:2\n",
+         {"not http(s)", "SERVER_URL=https://api.skylet.example"}},
+        {"good", "[CONFIG]\nSERVER_URL=http://127.0.0.1:1\nCHANNEL=hw\n", {}},
+        {"empty section", "[config]\n", {}},
+        {"empty file", "\n", {}},
+        {"no file", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(programDir() / "config.ini", ec);
+        if (c.ini) WriteConfigIni(*c.ini);
+        std::vector<std::string> logged;
+        base::IBaseLogInterface::GetLogInstance()->SetSink([&logged](int level, int, const std::string& text) {
+            if (level >= 40 && text.find("config.ini") != std::string::npos) logged.push_back(text);
+        });
+        testing::internal::CaptureStderr();
+        ConfigManager::ResetInstanceForTesting();
+        const std::string problem = ConfigManager::GetInstance().GetConfigProblem();
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        base::IBaseLogInterface::GetLogInstance()->SetSink(nullptr);
+        if (c.said.empty()) {
+            EXPECT_EQ(problem, "");
+            EXPECT_TRUE(logged.empty());
+            EXPECT_EQ(stderrText.find("config.ini"), std::string::npos) << stderrText;
+            continue;
+        }
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(stderrText.find(problem), std::string::npos) << stderrText;
+        EXPECT_NE(logged[0].find(problem), std::string::npos) << logged[0];
+        for (const std::string& part : c.said)
+            EXPECT_NE(problem.find(part), std::string::npos) << part << " in " << problem;
+    }
+}

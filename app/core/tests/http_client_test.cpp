@@ -245,7 +245,8 @@ TEST_F(HttpClientTest, CommonHeadersGoOutInOrderWithTheBody) {
 }
 
 TEST_F(HttpClientTest, HeaderValueWithLineBreakIsNeverSent) {
-    for (const std::string& token : {std::string("tok\r\nX-Injected: 1"), std::string("tok\0x", 5), std::string("tok\nx")}) {
+    for (const std::string& token :
+         {std::string("tok\r\nX-Injected: 1"), std::string("tok\0x", 5), std::string("tok\nx")}) {
         UserRecord user;
         user.token = token;
         ConfigManager::GetInstance().SetUserRecord(user);
@@ -345,7 +346,8 @@ TEST_F(HttpClientTest, DownloadUrlToFileReplacesTheFileOnlyOnSuccess) {
     const Row rows[] = {
         {"404 leaves the old file", "/missing", "old", "shot 截图.png", "old", false},
         {"404 creates nothing", "/missing", std::nullopt, "none.png", std::nullopt, false},
-        {"200 replaces the whole file", "/data", "old and much longer", "a.png", std::string("new bytes\0with zero", 19), true},
+        {"200 replaces the whole file", "/data", "old and much longer", "a.png",
+         std::string("new bytes\0with zero", 19), true},
         {"200 with an empty body", "/empty", std::nullopt, "empty.png", "", true},
         {"empty body empties a file", "/empty", "old", "b.png", "", true},
         {"no such folder", "/data", std::nullopt, "no/such/folder.png", std::nullopt, false},
@@ -423,12 +425,8 @@ struct TransferResult {
 
 class ObjectStorageTest : public HttpClientTest {
 protected:
-    TransferResult Upload(const std::string& key, const std::filesystem::path& file) {
-        return Run(true, key, file);
-    }
-    TransferResult Download(const std::string& key, const std::filesystem::path& file) {
-        return Run(false, key, file);
-    }
+    TransferResult Upload(const std::string& key, const std::filesystem::path& file) { return Run(true, key, file); }
+    TransferResult Download(const std::string& key, const std::filesystem::path& file) { return Run(false, key, file); }
 
     TransferResult Run(bool upload, const std::string& key, const std::filesystem::path& file) {
         TransferResult out;
@@ -563,17 +561,40 @@ TEST_F(ObjectStorageTest, CancelStopsRunningTransfersAndTheNextOnesRun) {
     EXPECT_EQ(testsupport::ReadAll(target), "small");
 }
 
-TEST_F(ObjectStorageTest, RefusedCredentialsFailEveryTransfer) {
+// Credentials the store refuses, or none at all, are fetched again once on the transfer's
+// own thread; the transfer fails only when no usable set is to be had or the new one is
+// refused as well, and then says why.
+TEST_F(ObjectStorageTest, RefusedCredentialsAreFetchedAgainOnceBeforeATransferFails) {
     const auto source = temp_.Write("a.bin", "payload");
     const auto target = temp_.Write("b.bin", "keep me");
+    auto fetches = [&] { return service_->requests_to("/api/app/upload/getSts").size(); };
+    auto storageRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& r : service_->requests()) n += r.path.rfind("/api/", 0) != 0;
+        return n;
+    };
+    auto upload = [&](const std::string& key, std::string* code) {
+        std::promise<bool> done;
+        client_->UploadFile(
+            key, source, [&](bool success, const std::string&) { done.set_value(success); }, {},
+            [code](const objstore::Error& error) { *code = error.code; });
+        auto result = done.get_future();
+        EXPECT_EQ(result.wait_for(kWait), std::future_status::ready);
+        return result.get();
+    };
 
-    // Before any credentials: nothing to talk to.
-    const TransferResult none = Upload("files/a.bin", source);
-    EXPECT_FALSE(none.success);
+    // Before any credentials, and the service hands none out: nothing to talk to.
+    service_->InjectFailure("/app/upload/getSts", Failure::ServiceCode(500, "稍后再试"));
+    service_->InjectFailure("/app/upload/getSts", Failure::ServiceCode(500, "稍后再试"));
+    std::string code;
+    EXPECT_FALSE(upload("files/a.bin", &code));
+    EXPECT_EQ(code, "NoCredentials");
     EXPECT_FALSE(Download("files/a.bin", target).success);
-    EXPECT_TRUE(service_->requests().empty());
+    EXPECT_EQ(fetches(), 2u);
+    EXPECT_EQ(storageRequests(), 0u);
+    EXPECT_EQ(TakeErrors(), (std::vector<std::wstring>{L"稍后再试", L"稍后再试"}));
 
-    // A set whose secret is wrong: the store refuses the signature.
+    // A set whose secret is wrong, and no new set to be had: the store's refusal stands.
     const devservice::StorageCredentials issued = service_->IssueCredentials();
     service_->PutObject("files/present.bin", "stored");
     Json::Value reply;
@@ -584,20 +605,31 @@ TEST_F(ObjectStorageTest, RefusedCredentialsFailEveryTransfer) {
     reply["data"]["host"] = "https://" + issued.host;
     reply["data"]["bucket"] = issued.bucket;
     client_->ParseStsToken(reply);
-
-    const TransferResult up = Upload("files/a.bin", source);
-    EXPECT_FALSE(up.success);
-    EXPECT_EQ(up.result, "https://" + issued.bucket + "." + issued.host + "/files/a.bin");
+    service_->InjectFailure("/app/upload/getSts", Failure::HttpStatus(502));
+    service_->InjectFailure("/app/upload/getSts", Failure::HttpStatus(502));
+    EXPECT_FALSE(upload("files/a.bin", &code));
+    EXPECT_EQ(code, "SignatureDoesNotMatch");
     EXPECT_FALSE(service_->GetObject("files/a.bin").has_value());
     EXPECT_FALSE(Download("files/present.bin", target).success);
     EXPECT_EQ(testsupport::ReadAll(target), "keep me");
-    EXPECT_FALSE(service_->requests().empty()) << "the store was asked and said no";
+    EXPECT_EQ(fetches(), 4u);
+    EXPECT_EQ(storageRequests(), 2u) << "the store was asked once each and said no";
+    EXPECT_EQ(TakeErrors().size(), 2u);
 
-    // The right secret with the same host form works.
-    reply["data"]["accessKeySecret"] = issued.access_key_secret;
-    client_->ParseStsToken(reply);
-    EXPECT_TRUE(Download("files/present.bin", target).success);
+    // The service hands out a good set: the refused transfer fetches it and goes through.
+    EXPECT_TRUE(upload("files/a.bin", &code));
+    EXPECT_EQ(service_->GetObject("files/a.bin"), "payload");
+    EXPECT_EQ(fetches(), 5u);
+    EXPECT_TRUE(Download("files/present.bin", target).success) << "the new set serves the next transfer";
     EXPECT_EQ(testsupport::ReadAll(target), "stored");
+    EXPECT_EQ(fetches(), 5u);
+
+    // A store that refuses every set: fetched again once, never in a loop.
+    service_->InjectFailure(devservice::kStoragePut, Failure::HttpStatus(403));
+    service_->InjectFailure(devservice::kStoragePut, Failure::HttpStatus(403));
+    EXPECT_FALSE(upload("files/c.bin", &code));
+    EXPECT_EQ(fetches(), 6u);
+    EXPECT_FALSE(service_->GetObject("files/c.bin").has_value());
 }
 
 TEST(StsCredentials, ObjectAddressAndReplyMembers) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -149,6 +150,35 @@ TEST_F(StartupFolders, RealCreationTimesKeepFreshFolders) {
   ASSERT_TRUE(data_folders::Prepare(config, now + 604800 + 60));
   EXPECT_TRUE(fs::exists(cacheDir() / "keep.txt"));
   EXPECT_FALSE(fs::exists(logDir() / "keep.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// The log files name devices and accounts and the cache holds the account's pictures: the
+// folders and what is in them are the user's alone, also when an earlier version left them
+// open to everyone.
+TEST_F(StartupFolders, LogAndCacheAreTheUsersAlone) {
+    const mode_t oldMask = ::umask(022);
+    const fs::path logFile = MakeFolder(logDir(), kDay);
+    const fs::path cacheFile = MakeFolder(cacheDir(), kDay);
+    fs::create_directories(cacheDir() / "images");
+    std::ofstream(cacheDir() / "images" / "a.png") << "x";
+    ASSERT_TRUE(Prepare());
+    ::umask(oldMask);
+    auto mode = [](const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    for (const fs::path& folder : {dataDir(), logDir(), cacheDir(), cacheDir() / "images"}) {
+        EXPECT_EQ(mode(folder), 0700u) << folder;
+    }
+    for (const fs::path& file : {logFile, cacheFile, cacheDir() / "images" / "a.png"}) {
+        EXPECT_EQ(mode(file), 0600u) << file;
+    }
+    EXPECT_TRUE(fs::exists(logFile)) << "a fresh log folder keeps its files";
 }
 
 }  // namespace

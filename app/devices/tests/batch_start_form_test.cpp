@@ -146,6 +146,59 @@ TEST_F(BatchStartTest, ListsDirectlyOrThroughATaskPolledTwice) {
     EXPECT_EQ(Registered()->apps()[0].appId, "");
 }
 
+// A failed listing or poll: the service client's text, the overlay hidden, nothing listed
+// and the commands disabled; a failed first poll still leaves the second one to be made.
+TEST_F(BatchStartTest, AFailedListingOrPollHidesTheOverlayAndListsNothing) {
+    const struct {
+        const char* what;
+        int failedListings;
+        int failedPolls;
+        std::size_t polls;
+        bool listed;
+    } cases[] = {
+        {"listing", 1, 0, 0, false},
+        {"both polls", 0, 2, 2, false},
+        {"first poll", 0, 1, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.ClearRequests();
+        const int errorsBefore = raised.at(static_cast<int>(AppEvent::ErrorMessage)).load();
+        const std::string code = c.failedListings ? "CPH-DEV-0001" : "CPH-DEV-0002";
+        if (!c.failedListings) service.apps().ListThroughTask(code, 0);
+        for (int i = 0; i < c.failedListings; ++i) {
+            service.InjectFailure("/app/command/getPodAppByInstanceCode",
+                                  devservice::Failure::ServiceCode(500, "应用列表获取失败"));
+        }
+        for (int i = 0; i < c.failedPolls; ++i) {
+            service.InjectFailure("/app/command/getBdPodAppByTaskId", devservice::Failure::HttpStatus(500));
+        }
+        BatchStartForm* form = Open(code);
+        ASSERT_NE(form, nullptr);
+        DrainNet();
+        for (int i = 0; i < 2; ++i) {
+            driver->Advance(2500ms);
+            DrainNet();
+            if (i == 0 && c.failedPolls > 0) {
+                EXPECT_FALSE(Loading(form)) << "hidden after the failed poll";
+            }
+        }
+        EXPECT_EQ(Sent("/app/command/getBdPodAppByTaskId"), c.polls);
+        EXPECT_FALSE(Loading(form));
+        EXPECT_EQ(raised.at(static_cast<int>(AppEvent::ErrorMessage)).load() - errorsBefore,
+                  c.failedListings + c.failedPolls);
+        if (c.listed) {
+            EXPECT_EQ(Rows(form), (std::vector<std::wstring>{L"设置", L"浏览器", L"便签"}));
+        } else {
+            EXPECT_TRUE(Rows(form).empty());
+            for (const wchar_t* button : {L"btn_start", L"btn_stop", L"btn_uninstall"}) {
+                EXPECT_FALSE(driver->IsEnabled(form, button)) << button;
+            }
+        }
+        service.apps().ListThroughTask(code, -1);
+    }
+}
+
 TEST_F(BatchStartTest, ARePointedWindowNeverShowsTheFirstPhonesApps) {
     service.apps().SetApps("CPH-DEV-0001", {App{"9", "old.app", "旧手机的应用", false}});
     // Through a task: the second phone is asked for before the poll.

@@ -1,7 +1,10 @@
 #include "devices/board_form.h"
+
+#include <cstdlib>
 #include "devices/tests/devices_test_env.h"
 #include "devices/tests/window_double.h"
 
+#include "base/text_convert.h"
 #include "core/clipboard_history.h"
 #include "devices/board_item.h"
 #include "ui/control/checkbox.h"
@@ -44,7 +47,7 @@ protected:
         ui::ListBox* list = List(form);
         for (std::size_t i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<BoardItem*>(list->GetItemAt(i));
-            if (row && row->GetText() == text) return row;
+            if (row && row->entryText() == text) return row;
         }
         return nullptr;
     }
@@ -54,7 +57,7 @@ protected:
         ui::ListBox* list = List(form);
         for (std::size_t i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<BoardItem*>(list->GetItemAt(i));
-            out += row->GetText() + (row->FindSubControl(L"cb_lock")->IsSelected() ? L"*" : L"") +
+            out += row->entryText() + (row->FindSubControl(L"cb_lock")->IsSelected() ? L"*" : L"") +
                    (row->optionFlag()->IsSelected() ? L"<" : L"") + L" ";
         }
         return out;
@@ -152,6 +155,48 @@ TEST_F(BoardTest, CountsDevicesAndLinesAndPastesTheBox) {
     ASSERT_TRUE(driver->Click(synced, L"btn_paste_batch"));
     EXPECT_EQ(texts, (std::vector<std::string>{"a\r\r b\n"}));
     EXPECT_EQ(box->GetText(), L"\r\r b\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardTest, ARowShowsOneLineCutInsideItsColumnAndPastesTheWholeEntry) {
+    // A megabyte of many lines, and a short entry to compare the boxes with.
+    std::wstring big;
+    while (big.size() < 720000) big += L"云手机设备号 CPH-DEV-0002 第一段内容\n";
+    auto& history = UserData::GetInstance().clipboardHistory;
+    history.clear();
+    history.push_back(ClipboardEntry{1, false, L"1"});
+    history.push_back(ClipboardEntry{2, false, big});
+    BoardForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    BoardItem* row = Row(form, big);
+    BoardItem* shortRow = Row(form, L"1");
+    ASSERT_TRUE(row && shortRow);
+
+    auto* label = dynamic_cast<ui::Label*>(row->FindSubControl(L"label_content"));
+    ASSERT_NE(label, nullptr);
+    const std::wstring shown = label->GetText();
+    EXPECT_EQ(shown.find(L'\n'), std::wstring::npos) << "one line";
+    EXPECT_LE(shown.size(), 300u) << "a row never lays out the whole megabyte";
+    EXPECT_EQ(shown.substr(0, 20), std::wstring(L"云手机设备号 CPH-DEV-0002 第一段内容 ").substr(0, 20));
+
+    // Drawn once, by the label alone (the row drawing its own copy of the text gave two
+    // overlapping runs), cut with "…" inside the label's column instead of over the boxes.
+    EXPECT_EQ(row->GetText(), L"") << "the row has no text of its own to draw";
+    EXPECT_NE(label->GetTextStyle() & ui::DT_END_ELLIPSIS, 0u);
+    EXPECT_EQ(label->GetTextStyle() & ui::DT_NOCLIP, 0u);
+    EXPECT_TRUE(label->IsSingleLine());
+
+    // The whole entry is what the row gives to a paste.
+    ASSERT_TRUE(driver->SelectItem(form, L"history_list", 1));
+    EXPECT_EQ(form->currentText(), L"1");
+    ASSERT_TRUE(driver->SelectItem(form, L"history_list", 0));
+    EXPECT_EQ(form->currentText(), big);
+    ASSERT_TRUE(driver->Click(form, L"btn_paste"));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].size(), WideToUtf8(big).size());
 }
 
 }  // namespace

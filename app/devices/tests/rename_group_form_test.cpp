@@ -11,6 +11,16 @@ using devices_test::DevicesTest;
 
 class RenameGroupTest : public DevicesTest {
 protected:
+    // The group window, for a new group or for renaming group 102.
+    GroupForm* OpenGroupForm(bool create) {
+        if (create) {
+            ShowGroupCreateForm(nullptr);
+        } else {
+            ShowGroupRenameForm(nullptr, UserData::GetInstance().groups.at(102));
+        }
+        driver->RunUntilIdle();
+        return Registered<GroupForm>(window_class::GroupForm);
+    }
     template <class Form>
     Form* Registered(const wchar_t* name) {
         return dynamic_cast<Form*>(nim_comp::WindowsManager::GetInstance()->GetWindow(name, name));
@@ -133,13 +143,7 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         service.InjectFailure(c.path, devservice::Failure::Delay(1000));
-        if (c.create) {
-            ShowGroupCreateForm(nullptr);
-        } else {
-            ShowGroupRenameForm(nullptr, UserData::GetInstance().groups.at(102));
-        }
-        driver->RunUntilIdle();
-        auto* form = Registered<GroupForm>(window_class::GroupForm);
+        auto* form = OpenGroupForm(c.create);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(driver->Text(form, L"label_window_title"), c.create ? L"新建分组" : L"修改分组名称");
         EXPECT_EQ(driver->Text(form, L"edit_rename"), L"");
@@ -174,6 +178,51 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     DrainNet();
     EXPECT_EQ(Raised(AppEvent::GroupsChanged), announced);
     EXPECT_EQ(Raised(AppEvent::ErrorMessage), 1);
+}
+
+// The dialog sends any name as typed; the service holds names to 20 bytes of UTF-8, as
+// for phone names, and its refusal reaches the user as the common error text.
+TEST_F(RenameGroupTest, GroupNamesBeyondTwentyBytesAreRefusedByTheService) {
+    std::vector<std::wstring> errors;
+    auto event = std::make_shared<Event>();
+    event->owner = &errors;
+    event->callback = [&errors](void* param) { errors.push_back(*EventBus::ParamPointer<std::wstring>(param)); };
+    EventBus::GetInstance().Subscribe(AppEvent::ErrorMessage, event);
+    const struct {
+        bool create;
+        std::wstring name;
+        bool accepted;
+    } cases[] = {
+        {true, std::wstring(20, L'g'), true},   {true, L"六个汉字分组", true},  // 18 bytes
+        {true, L"七个汉字的分组", false},                                       // 21 bytes
+        {true, std::wstring(500, L'x'), false}, {false, std::wstring(21, L'r'), false}, {false, L"改好的名字", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.name).substr(0, 30));
+        const std::size_t before = errors.size();
+        const int announced = Raised(AppEvent::GroupsChanged);
+        auto* form = OpenGroupForm(c.create);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(driver->Type(form, L"edit_rename", c.name));
+        ASSERT_TRUE(driver->Click(form, L"btn_ok"));
+        DrainNet();
+        EXPECT_EQ(Bodies(c.create ? "/app/group/add" : "/app/group/update").back()["groupName"].asString(),
+                  WideToUtf8(c.name))
+            << "sent as typed";
+        Reload();
+        bool listed = false;
+        for (const auto& [id, group] : UserData::GetInstance().groups)
+            listed = listed || group->groupName == WideToUtf8(c.name);
+        EXPECT_EQ(listed, c.accepted);
+        EXPECT_EQ(Raised(AppEvent::GroupsChanged), announced + (c.accepted ? 1 : 0));
+        if (c.accepted) {
+            EXPECT_EQ(errors.size(), before);
+        } else {
+            EXPECT_EQ(errors, std::vector<std::wstring>(before + 1, L"分组名称长度不能超过20字节"));
+        }
+        errors.clear();
+    }
+    EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, &errors);
 }
 
 }  // namespace

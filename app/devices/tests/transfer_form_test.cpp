@@ -224,6 +224,16 @@ TEST_F(TransferFormTest, GroupBoxesCountsSelectAllAndDoubleClick) {
     ASSERT_TRUE(driver->Click(form, L"0"));  // the group row itself: ticks its one phone
     EXPECT_TRUE(Pad("HS-DEV-0009")->transferTicked);
     EXPECT_EQ(driver->Text(form, L"label_selected_num"), L"4");
+    // Selected rows show it through their tick boxes only, never with the list's selected
+    // background.
+    ASSERT_TRUE(Group(form, 0)->IsSelected());
+    for (ui::ListContainerElement* row : {static_cast<ui::ListContainerElement*>(Group(form, 0)),
+                                          static_cast<ui::ListContainerElement*>(Row(form, "HS-DEV-0009"))}) {
+        SCOPED_TRACE(row->GetName());
+        for (int state : {ui::kControlStateNormal, ui::kControlStateHot}) {
+            EXPECT_TRUE(row->GetSelectedLook().colors[state].empty()) << state;
+        }
+    }
 
     // Ticks and folds live in the records: a new window shows them again.
     form->DestroyWindow();

@@ -145,18 +145,28 @@ TEST_F(UploadFormTest, DropsAddInOrderAndRefuseWhatCannotGo) {
     WaitReads(form);
     EXPECT_EQ(Names(form->chosen()), (std::vector<std::string>{"a.txt", "link.lnk", "c.apk"}));
     EXPECT_TRUE(driver->IsVisible(form, L"page_2"));
-    std::vector<std::wstring> texts;
-    for (nim_comp::MsgBox* box : OpenBoxes()) {
-        texts.push_back(box->GetContent()->GetText());
-        box->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-    }
-    std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"上传文件大小最大支持2GB", L"文件不存在或无法读取",
-                                                L"文件不存在或无法读取", L"文件不存在或无法读取"}));
+    // One box for the whole drop, naming every refused file under its reason.
+    const auto boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetContent()->GetText(), L"文件不存在或无法读取：folder、missing.txt、" +
+                                                     std::wstring(39, L'x') + L"…\n上传文件大小最大支持2GB：big.bin");
+    boxes[0]->GetYesButton()->Activate();
+    driver->RunUntilIdle();
     ASSERT_TRUE(driver->Click(form, L"tabitem_0"));
     EXPECT_EQ(driver->Text(form, L"label_total"), L"已选择：3");
     EXPECT_EQ(Rows(form, L"file_list"), (std::vector<std::wstring>{L"a.txt", L"link.lnk", L"c.apk"}));
+
+    // The same file again, spelt otherwise or twice in one drop, is listed once; a missing
+    // one dropped twice is named once per drop.
+    const auto d = scratch.Write("d.txt", "d");
+    ASSERT_TRUE(driver->DropFiles(form, {Wide(a), Wide(scratch.path()) + L"/./c.apk", Wide(d), Wide(d),
+                                         Wide(scratch / "gone.txt"), Wide(scratch / "gone.txt")}));
+    WaitReads(form);
+    EXPECT_EQ(Names(form->chosen()), (std::vector<std::string>{"a.txt", "link.lnk", "c.apk", "d.txt"}));
+    ASSERT_EQ(OpenBoxes().size(), 1u);
+    EXPECT_EQ(OpenBoxes()[0]->GetContent()->GetText(), L"文件不存在或无法读取：gone.txt");
+    OpenBoxes()[0]->GetYesButton()->Activate();
+    driver->RunUntilIdle();
 }
 
 TEST_F(UploadFormTest, StartHandsTheFilesToTheQueueWhoseRowsFollowTheTasks) {
@@ -198,7 +208,7 @@ TEST_F(UploadFormTest, StartHandsTheFilesToTheQueueWhoseRowsFollowTheTasks) {
     ASSERT_TRUE(driver->Click(form, L"btn_upload"));
     WaitIdle();
     EXPECT_EQ(Rows(form, L"upload_list", L"label_progress").back(), L"上传失败");
-    EXPECT_EQ(Rows(form, L"upload_list", L"btn_again").back(), L"未完成");
+    EXPECT_EQ(Rows(form, L"upload_list", L"btn_again").back(), L"登记失败") << "says which step failed";
 }
 
 TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
@@ -280,6 +290,26 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
     for (std::size_t i = 0; i < 9; ++i) {
         auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
         EXPECT_EQ(row->FindSubControl(L"ctl_img_1")->GetBkImage().file, pictures[i]) << i;
+    }
+
+    // A failed request: the service client's text, and the page keeps the rows it had.
+    const struct {
+        const char* what;
+        devservice::Failure failure;
+    } failures[] = {
+        {"no answer", devservice::Failure::HttpStatus(502)},
+        {"refused", devservice::Failure::ServiceCode(500, "查询失败")},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        const int errors = raised.at(static_cast<int>(AppEvent::ErrorMessage)).load();
+        service.InjectFailure("/app/instance/file/list", f.failure);
+        ASSERT_TRUE(driver->Click(form, L"tabitem_1"));
+        ASSERT_TRUE(driver->Click(form, L"tabitem_2"));
+        DrainNet();
+        EXPECT_EQ(raised.at(static_cast<int>(AppEvent::ErrorMessage)).load(), errors + 1);
+        EXPECT_EQ(Rows(form, L"history_list", L"btn_again").size(), 9u);
+        EXPECT_EQ(Rows(form, L"history_list", L"btn_again").front(), L"安装成功");
     }
 }
 

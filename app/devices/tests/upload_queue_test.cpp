@@ -1,11 +1,50 @@
 #include "devices/tests/upload_test_env.h"
 
+#include <mutex>
+
+#include "base/log.h"
 #include "core/digest.h"
 
 namespace {
 
 using devices_test::Change;
 using devices_test::UploadTest;
+
+// The process log's lines while it lives.
+class LogLines {
+public:
+    LogLines() {
+        base::IBaseLogInterface::GetLogInstance()->SetSink([this](int, int, const std::string& text) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(text);
+        });
+    }
+    ~LogLines() { base::IBaseLogInterface::GetLogInstance()->SetSink(nullptr); }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+    // Whether one line holds every part.
+    bool Has(std::initializer_list<std::string> parts) const {
+        std::lock_guard lock(mutex_);
+        for (const std::string& line : lines_) {
+            bool all = true;
+            for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+            if (all) return true;
+        }
+        return false;
+    }
+    std::string All() const {
+        std::lock_guard lock(mutex_);
+        std::string out;
+        for (const std::string& line : lines_) out += line + "\n";
+        return out;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
 TEST_F(UploadTest, AKnownFileIsRegisteredWithoutATransferForItsTargets) {
     const std::string bytes = "stored before";
@@ -135,19 +174,23 @@ TEST_F(UploadTest, TasksAddedWhileOneRunsWaitAndFollowInOrder) {
 }
 
 TEST_F(UploadTest, AFailedStepEndsItsTaskAndTheNextOneRuns) {
+    LogLines log;
     const struct {
         const char* what;
         std::string path;
         std::size_t registrations;  // of the failing task
+        std::wstring reason;        // what its row says
+        std::string logged;         // in its log line
     } cases[] = {
-        {"md5 query", "/app/upload/getFileMd5", 0},
-        {"transfer", devservice::kStoragePut, 0},
-        {"registration", "/app/instance/file", 1},
+        {"md5 query", "/app/upload/getFileMd5", 0, L"文件校验失败", "check failed"},
+        {"transfer", devservice::kStoragePut, 0, L"存储服务错误", "HTTP 500"},
+        {"registration", "/app/instance/file", 1, L"登记失败", "registration failed"},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         service.ClearRequests();
+        log.Clear();
         service.InjectFailure(c.path, devservice::Failure::HttpStatus(500));
         auto failing = Task(scratch.Write("fail" + std::to_string(n), "failing " + std::to_string(n)), "CPH-DEV-0001");
         auto next = Task(scratch.Write("next" + std::to_string(n), "next " + std::to_string(n)), "CPH-DEV-0001");
@@ -156,6 +199,9 @@ TEST_F(UploadTest, AFailedStepEndsItsTaskAndTheNextOneRuns) {
         WaitIdle();
         EXPECT_EQ(failing->state, UploadInfo::kFailed);
         EXPECT_EQ(ChangesOf(failing->taskId).back().state, UploadInfo::kFailed);
+        EXPECT_EQ(failing->error, c.reason);
+        EXPECT_TRUE(log.Has({"upload task " + std::to_string(failing->taskId), failing->fileName, c.logged}))
+            << log.All();
         EXPECT_EQ(next->state, UploadInfo::kDone);
         const auto bodies = Bodies("/app/instance/file");
         ASSERT_EQ(bodies.size(), c.registrations + 1);
@@ -164,6 +210,40 @@ TEST_F(UploadTest, AFailedStepEndsItsTaskAndTheNextOneRuns) {
             for (const auto& b : bodies) EXPECT_NE(b["fileMd5"].asString(), failing->fileMd5) << "never registered";
         }
     }
+}
+
+// The service restarted under a signed-in client: it no longer knows the storage
+// credentials it handed out before. The next upload fetches a fresh set and goes through.
+TEST_F(UploadTest, AnUploadAfterTheServiceRestartedFetchesFreshCredentials) {
+    auto before = Task(scratch.Write("before.txt", std::string(1 << 20, 'b')), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({before});
+    WaitIdle();
+    ASSERT_EQ(before->state, UploadInfo::kDone);
+
+    devservice::Options options = devices_test::TlsService();
+    options.port = service.port();  // config.ini and the storage route stay as they are
+    service.Stop();
+    devservice::Service restarted(options);
+    ASSERT_TRUE(restarted.Start());
+
+    LogLines log;
+    std::vector<std::shared_ptr<UploadInfo>> after = {
+        Task(scratch.Write("after.txt", std::string(1 << 20, 'a')), "CPH-DEV-0001"),
+        Task(scratch.Write("later.txt", "later"), "CPH-DEV-0002"),
+    };
+    UploadTaskManager::GetInstance().AddTasks(after);
+    WaitIdle();
+    for (const auto& task : after) {
+        SCOPED_TRACE(task->fileName);
+        EXPECT_EQ(task->state, UploadInfo::kDone) << WideToUtf8(task->error) << "\n" << log.All();
+        ASSERT_FALSE(task->fileUrl.empty());
+        const std::string key = task->fileUrl.substr(task->fileUrl.find('/', std::string("https://").size()) + 1);
+        EXPECT_TRUE(restarted.GetObject(key).has_value()) << key;
+    }
+    EXPECT_EQ(restarted.requests_to("/api/app/upload/getSts").size(), 1u) << "one fresh set serves both";
+    EXPECT_EQ(restarted.requests_to("/api/app/instance/file").size(), 2u);
+    EXPECT_TRUE(log.Has({"refused the credentials"})) << log.All();
+    restarted.Stop();
 }
 
 TEST_F(UploadTest, ATaskOfAnotherAccountIsNotRegistered) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "devices/batch_start_form.h"
 #include "devices/device_messages.h"
 #include "main/group_list_menu.h"
+#include "main/pad_menu.h"
 #include "os/clipboard.h"
 #include "pad/pad_control.h"
 #include "ui/comp/menu_wnd.h"
@@ -334,6 +336,50 @@ TEST_F(BatchCommandsTest, TheMenuOpensItsWindowsAndMovesTheTickedPhones) {
     ASSERT_TRUE(driver->Click(groups, L"menu_element"));
     DrainNet();
     const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
+    EXPECT_EQ(Bodies("/app/group/move/instance"),
+              std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
+}
+
+// The pointer travelling in small steps from an entry of an open menu into the group list
+// beside it (the window system's leave and move messages); false when the list closed.
+bool MoveIntoGroupList(ui::TestDriver& driver, nim_comp::CMenuWnd* menu, const wchar_t* entryName) {
+    const ui::UiRect entry = menu->FindControl(entryName)->GetPos();
+    const ui::UiPoint from = menu->ClientToScreen({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+    driver.MovePointer(from);
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    if (!groups) return false;
+    const ui::UiRect first = groups->FindControl(L"menu_element")->GetPos();
+    const ui::UiPoint to = groups->ClientToScreen({(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+    const int steps = std::max(1, static_cast<int>(std::hypot(to.x - from.x, to.y - from.y) / 4));
+    for (int i = 1; i <= steps; ++i) {
+        driver.MovePointer({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        if (!FindGroupListMenu()) return false;
+    }
+    return true;
+}
+
+TEST_F(BatchCommandsTest, TheGroupListStaysOpenAsThePointerMovesIntoItFromThePhoneMenu) {
+    // The tile's menu: its phone moves.
+    ShowPadMenu(main->GetHWND(), Pad("CPH-DEV-0002"), false, {400, 300});
+    driver->RunUntilIdle();
+    ASSERT_NE(driver->OpenMenu(), nullptr);
+    ASSERT_TRUE(MoveIntoGroupList(*driver, driver->OpenMenu(), L"menu_group")) << "the list closed on the way";
+    ASSERT_TRUE(driver->Click(FindGroupListMenu(), L"menu_element"));
+    DrainNet();
+    const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
+    EXPECT_EQ(Bodies("/app/group/move/instance"),
+              std::vector<std::string>{R"({"deviceIds":[)" + std::to_string(Pad("CPH-DEV-0002")->id) + R"(],"id":)" +
+                                       group + "}"});
+}
+
+TEST_F(BatchCommandsTest, TheGroupListStaysOpenAsThePointerMovesIntoItFromTheBatchMenu) {
+    const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
+    Tick({"BD-DEV-0005", "BD-DEV-0008"});
+    ASSERT_TRUE(driver->Click(main, L"btn_batch"));
+    ASSERT_NE(driver->OpenMenu(), nullptr);
+    ASSERT_TRUE(MoveIntoGroupList(*driver, driver->OpenMenu(), L"menu_batch_group")) << "the list closed on the way";
+    ASSERT_TRUE(driver->Click(FindGroupListMenu(), L"menu_element"));
+    DrainNet();
     EXPECT_EQ(Bodies("/app/group/move/instance"),
               std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
 }

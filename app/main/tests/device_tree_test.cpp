@@ -489,3 +489,24 @@ TEST_F(DeviceTreeTest, DeletingAGroupAnnouncesTheChangeEvenWhenARebuildTookItsRo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceTreeTest, TheGroupListStaysOpenWhenThePointerLeavesTheMenuForIt) {
+    Build();
+    Group(101)->SetExpanded(true);
+    driver->RunUntilIdle();
+    auto groupList = [] { return ui::FindWindow(L"MenuWnd", L"MenuWnd"); };
+    ASSERT_TRUE(driver->RightClick(host, L"CPH-DEV-0002"));
+    nim_comp::CMenuWnd* menu = driver->OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    const ui::UiRect entry = menu->FindControl(L"menu_group")->GetPos();
+    driver->MovePointer(menu->ClientToScreen({(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2}));
+    ASSERT_NE(groupList(), nullptr);
+    // The window system's leave says where the pointer went: into the list.
+    const ui::UiRect list = ui::WindowFromHandle(groupList())->GetWindowRect();
+    driver->MovePointer({list.left + 5, list.top + 5});
+    EXPECT_NE(groupList(), nullptr) << "the list closed as the pointer went into it";
+}
+
+}  // namespace

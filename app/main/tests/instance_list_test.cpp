@@ -141,7 +141,8 @@ TEST(InstanceListTest, GroupRenewReminderModes) {
         int mode;
     } cases[] = {
         {{R"("isGroupRenew":true,"isDisplay":0,"expireSeconds":100000)",
-          R"("isGroupRenew":true,"isDisplay":0,"expireSeconds":100000)"}, 0},
+          R"("isGroupRenew":true,"isDisplay":0,"expireSeconds":100000)"},
+         0},
         {{R"("isGroupRenew":true,"isDisplay":0,"expireSeconds":100000)"}, 1},
         {{R"("isGroupRenew":true,"isDisplay":0,"expireSeconds":86400)"}, 2},
         {{R"("isGroupRenew":true,"isDisplay":1,"groupRenewActivityTime":60,"expireSeconds":86400)"}, 0},
@@ -153,7 +154,8 @@ TEST(InstanceListTest, GroupRenewReminderModes) {
     for (const Case& c : cases) {
         UserData store;
         Json::Value reply = Reply({Phone("X")});
-        for (std::size_t i = 0; i < c.candidates.size(); ++i) reply["data"].append(Phone("C" + std::to_string(i), c.candidates[i]));
+        for (std::size_t i = 0; i < c.candidates.size(); ++i)
+            reply["data"].append(Phone("C" + std::to_string(i), c.candidates[i]));
         const GroupRenewCandidate candidate = ApplyInstanceList(store, *ParseInstanceList(reply), 5000);
         EXPECT_EQ(GroupRenewReminderMode(candidate), c.mode) << c.candidates[0];
         if (candidate.count > 0) {
@@ -166,10 +168,11 @@ TEST(InstanceListTest, GroupRenewReminderModes) {
 TEST(InstanceListTest, StatusCounts) {
     UserData store;
     EXPECT_EQ(CountStatus(store).total, 0);
-    ApplyInstanceList(store,
-                      *ParseInstanceList(Reply({Phone("A", R"("maintenanceStatus":1)"), Phone("B", R"("expireSeconds":259199)"),
-                                                Phone("C", R"("expireSeconds":259200,"isAuthorized":1)"), Phone("D")})),
-                      1);
+    ApplyInstanceList(
+        store,
+        *ParseInstanceList(Reply({Phone("A", R"("maintenanceStatus":1)"), Phone("B", R"("expireSeconds":259199)"),
+                                  Phone("C", R"("expireSeconds":259200,"isAuthorized":1)"), Phone("D")})),
+        1);
     const StatusCounts counts = CountStatus(store);
     EXPECT_EQ(counts.online, 3);
     EXPECT_EQ(counts.maintenance, 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "main/tests/main_window_fixture.h"
 #include "core/clipboard_history.h"
 #include "core/window_messages.h"
 #include "core/user_data.h"
@@ -35,28 +36,20 @@ constexpr std::uint16_t kCtrlQ = 593;
 // The main window on the program's skin against the stand-in with the demo phones, the
 // desktop's clipboard, hot keys, tray and browser as their recording doubles, and phone
 // sessions that only record (no phone window starts a stream).
-class MainActionsTest : public SignInTest {
+class MainActionsTest : public main_test::MainWindowFixture {
 protected:
+    MainActionsTest() : MainWindowFixture(false) {}
     void SetUp() override {
-        SignInTest::SetUp();
+        MainWindowFixture::SetUp();
         if (HasFatalFailure()) return;
-        // The page's sessions are started, resumed and paused on the misc thread.
-        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
-        ASSERT_TRUE(misc->Start());
-        workers.push_back(std::move(misc));
-        ui::RegisterClientControls();
-        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        SignInDemoAccount();
-        UserData::ResetInstanceForTesting();
         ui::ConnectDesktopHotKeys(desk.services());
         SetMainDesktop({desk.clipboard, desk.tray, desk.url_opener});
     }
     void TearDown() override {
-        SignInTest::TearDown();
+        MainWindowFixture::TearDown();
         SetMainDesktop({});
         ui::SetHotKeyService(nullptr);
         ui::Screen::Reset();
-        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
     }
     MainForm* OpenMain() {
         MainForm* main = ShowMainForm(false);

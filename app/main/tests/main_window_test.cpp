@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "main/tests/main_window_fixture.h"
 #include "core/http_client.h"
 #include "core/json_parse.h"
 #include "core/startup_tables.h"
@@ -36,29 +37,8 @@ using namespace signin_test;
 
 // The main window on the program's skin against the stand-in, with the demo phones listed
 // and (after SearchAll) every one of them displayed.
-class MainWindowTest : public SignInTest {
+class MainWindowTest : public main_test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        SignInTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The page's sessions are started, resumed and paused on the misc thread.
-        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
-        ASSERT_TRUE(misc->Start());
-        workers.push_back(std::move(misc));
-        ui::RegisterClientControls();
-        ui::GlobalManager::Instance().SetControlFactory([](const std::wstring& name) -> ui::Control* {
-            if (name == L"DuiVideoView") return new ui::DuiVideoView();
-            if (name == L"HttpImage") return new ui::HttpImage();
-            return nullptr;
-        });
-        MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
-        SignInDemoAccount();
-        UserData::ResetInstanceForTesting();
-    }
-    void TearDown() override {
-        SignInTest::TearDown();
-        MainForm::SetHandOffTimeoutForTesting(MainForm::kHandOffTimeout);
-    }
     MainForm* OpenMain() {
         MainForm* main = ShowMainForm(false);
         DrainNet();

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/main_thread.h"
 #include "core/tests/config_test_env.h"
+#include "devservice/phone_picture.h"
 #include "devservice/phone_protocol.h"
 #include "devservice/service.h"
 #include "pad/pad_control_ic.h"
@@ -31,8 +34,35 @@ public:
         const int64_t size = lastSize.load();
         return {int(size >> 32), int(size & 0xFFFFFFFF)};
     }
+    // Each timed picture as it reaches the view: its times, the frame mark its pixels show and
+    // the wall clock on arrival.
+    struct Timed {
+        handset::QvFrameTime time;
+        int mark;
+        int64_t arrivedUs;
+    };
+    void onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
+                      const handset::QvFrameTime& time) override {
+        const int64_t arrivedUs = handset::QvWallClockUs();
+        const int mark = devservice::phone::ReadFrameMark(
+            width, devservice::phone::kFrameMarkRows * height / 1280, [&](int x, int y) {
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                return int(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3);
+            });
+        {
+            std::lock_guard lock(timedMu);
+            timed.push_back({time, mark, arrivedUs});
+        }
+        DuiVideoView::onTimedFrame(width, height, pixels, size, direction, time);
+    }
+    std::vector<Timed> Timings() {
+        std::lock_guard lock(timedMu);
+        return timed;
+    }
     std::atomic<int64_t> lastSize{0};
     std::atomic<int> pictures{0};
+    std::mutex timedMu;
+    std::vector<Timed> timed;
 };
 
 template <typename Pred>
@@ -131,6 +161,35 @@ TEST_F(InHouseSessionTest, PlaysAtTheViewsSizeAndATouchReachesThePhoneAtTheMappe
     session->SendTouch(0, 1, &nx, &ny);
     ASSERT_TRUE(Eventually([&] { return phone().screen(pad->instanceCode)->touch_y == int(0.25f * remoteHeight); }));
     EXPECT_EQ(phone().screen(pad->instanceCode)->touch_x, int(0.5f * remoteWidth));
+}
+
+// Every picture reaches the view with the phone's own capture stamp and frame number, the
+// pair of the packet the picture was decoded from, on the clock this machine reads.
+TEST_F(InHouseSessionTest, PicturesReachTheViewWithThePhonesCaptureStamp) {
+    const int64_t startUs = handset::QvWallClockUs();
+    session->Start(false);
+    ASSERT_TRUE(Eventually([&] { return view.Timings().size() >= 8; }));
+    session->Stop(0);
+    const auto timings = view.Timings();
+    int64_t lastCapture = 0;
+    int marked = 0;
+    for (const auto& t : timings) {
+        SCOPED_TRACE(t.time.sequence);
+        // The phone stamps whole milliseconds: a stamp re-made here would not be.
+        EXPECT_EQ(t.time.captureUs % 1000, 0);
+        EXPECT_GE(t.time.captureUs, startUs / 1000 * 1000);
+        EXPECT_LE(t.time.captureUs, t.time.receivedUs);
+        EXPECT_LE(t.time.receivedUs, t.time.decodedUs);
+        EXPECT_LE(t.time.decodedUs, t.arrivedUs);
+        EXPECT_GE(t.time.captureUs, lastCapture);
+        lastCapture = t.time.captureUs;
+        if (t.mark >= 0) {
+            ++marked;
+            EXPECT_EQ(t.mark, t.time.sequence % (1 << devservice::phone::kFrameMarkBits));
+        }
+    }
+    EXPECT_GE(marked, int(timings.size()) / 2) << "the frame marks could not be read";
+    EXPECT_EQ(view.Latency().Get().decoded, std::min(timings.size(), GlassToGlass::kWindowFrames));
 }
 
 TEST_F(InHouseSessionTest, ErrorsOnDemandRestartThePreview) {

@@ -70,6 +70,46 @@ TEST_F(ActivationTest, NewPhoneCodesDedupedSentAndAnswered) {
     EXPECT_TRUE(Rows().empty());
 }
 
+TEST_F(ActivationTest, AnAnswerWithoutAnIntegerStatusIsNoSuccess) {
+    const std::wstring failed = L"active/active_exception.png";
+    const struct {
+        const char* status;  // the element's "activateStatus" member, or nothing
+        std::wstring picture;
+    } cases[] = {
+        {nullptr, failed},
+        {R"("0")", failed},
+        {"null", failed},
+        {"true", failed},
+        {"0.5", failed},
+        {"{}", failed},
+        {"0", L"active/active_success.png"},
+        {"2", L"active/active_used.png"},
+    };
+    std::wstring codes;
+    std::string elements;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string code = "C" + std::to_string(i);
+        codes += Utf8ToWide(code) + L"\n";
+        elements += (i ? "," : "") + std::string(R"({"activationCode":")") + code + R"(","instancesName":"")";
+        if (cases[i].status) elements += std::string(R"(,"activateStatus":)") + cases[i].status;
+        elements += "}";
+    }
+    Add(codes);
+    service.InjectFailure(
+        "/app/activation/use/add",
+        devservice::Failure::RawBody(R"({"code":200,"msg":"ok","data":{"useActivationCodes":[)" + elements + "]}}"));
+    Click(L"btn_active_exchange");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::get<2>(rows[i]), cases[i].picture) << (cases[i].status ? cases[i].status : "(missing)");
+    }
+    // Only the activated code counts as used.
+    Click(L"btn_active_delete");
+    EXPECT_EQ(Rows().size(), std::size(cases) - 1);
+    EXPECT_EQ(pages->codes().Find("C6"), nullptr);
+}
+
 TEST_F(ActivationTest, RenewalCodesAskBeforeExtendingTheTickedPhones) {
     Click(L"option_active_renew");
     EXPECT_TRUE(C(L"box_active_tree")->IsVisible());

@@ -135,4 +135,20 @@ TEST_F(ArticleFormTest, TheMainWindowsCheckLightsTheDotAndNeverClearsIt) {
     EXPECT_EQ(Dots(), std::vector<ui::WPARAM>{1}) << "everything read: no message at all";
 }
 
+TEST_F(ArticleFormTest, AFailedArticleRequestKeepsTheListBadgesReadMarksAndDot) {
+    ArticleForm* form = Open();
+    ASSERT_EQ(Rows(form, 0), 3u);
+    const int errors = Raised(AppEvent::ErrorMessage);
+    service.InjectFailure("/app/article/list", devservice::Failure::HttpStatus(500).Times(2));
+    ASSERT_TRUE(driver->Click(form, L"option_item0"));
+    DrainNet();
+    RequestArticleList(owner_hwnd());
+    DrainNet();
+    EXPECT_EQ(Raised(AppEvent::ErrorMessage), errors + 2);
+    EXPECT_EQ(Rows(form, 0), 3u);
+    EXPECT_EQ(Badge(form, 0), L"1");
+    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 0);
+    EXPECT_TRUE(Dots().empty());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shop/group_buying_countdown_form.h"
 
 #include "shop/tests/promo_test_env.h"
+#include "ui/core/window_backend.h"
 
 namespace {
 
@@ -18,9 +19,6 @@ TEST_F(GroupBuyingCountDownFormTest, RunningEndedAndIdleLooksWithOneTicker) {
     GroupBuyingCountDownForm* form = ShowGroupBuyingCountDownForm(owner_hwnd(), 0, false);
     ASSERT_NE(form, nullptr);
     driver->RunUntilIdle();
-    const ui::UiRect main = owner->GetWindowRect();
-    EXPECT_EQ(form->GetWindowRect().left, (main.left + main.right) / 2 + 160);
-    EXPECT_EQ(form->GetWindowRect().top, main.top - 30);
     EXPECT_TRUE(form->IsWindowVisible());
     EXPECT_EQ(Background(form), L"group_buying/image/countdown_bg2.png");
     EXPECT_FALSE(form->running());
@@ -56,6 +54,46 @@ TEST_F(GroupBuyingCountDownFormTest, RunningEndedAndIdleLooksWithOneTicker) {
     EXPECT_FALSE(form->IsWindowVisible());
     EXPECT_FALSE(form->running());
     EXPECT_EQ(form->seconds(), 0);
+}
+
+// The window opens beside the main window, wholly inside the work area, never under it:
+// right of it where there is room, else left of it, else above or below it.
+TEST_F(GroupBuyingCountDownFormTest, OpensWhollyVisibleBesideTheMainWindow) {
+    const ui::UiRect work = ui::Screen::GetPrimaryMonitor().work;  // 1920 x 1040 headless
+    const struct {
+        ui::UiRect main;
+        const char* side;
+    } cases[] = {
+        {{100, 100, 1100, 800}, "right"},
+        // Where a window over the main window's top right corner would be half under it.
+        {{320, 40, 1600, 1000}, "right"},
+        {{800, 100, 1900, 800}, "left"},
+        {{0, 300, 1920, 900}, "above"},
+        {{0, 0, 1920, 900}, "below"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        owner->SetWindowPos(nullptr, c.main.left, c.main.top, c.main.GetWidth(), c.main.GetHeight(),
+                            ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+        GroupBuyingCountDownForm* form = ShowGroupBuyingCountDownForm(owner_hwnd(), 60, false);
+        ASSERT_NE(form, nullptr);
+        const ui::UiRect rc = form->GetWindowRect();
+        const ui::UiRect main = owner->GetWindowRect();
+        EXPECT_EQ(rc.GetWidth(), GroupBuyingCountDownForm::kWidth);
+        EXPECT_EQ(rc.GetHeight(), GroupBuyingCountDownForm::kHeight);
+        EXPECT_TRUE(rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom)
+            << rc.left << "," << rc.top;
+        const bool overlaps =
+            rc.left < main.right && main.left < rc.right && rc.top < main.bottom && main.top < rc.bottom;
+        EXPECT_FALSE(overlaps) << rc.left << "," << rc.top;
+        const std::string side = rc.left >= main.right   ? "right"
+                                 : rc.right <= main.left ? "left"
+                                 : rc.bottom <= main.top ? "above"
+                                                         : "below";
+        EXPECT_EQ(side, c.side);
+        form->Close();
+        driver->RunUntilIdle();
+    }
 }
 
 }  // namespace

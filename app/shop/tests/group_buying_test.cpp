@@ -264,6 +264,39 @@ TEST_F(GroupBuyingBoxTest, AnEndedCampaignOrdersNothingAndClosingHandsOverTheSec
     EXPECT_EQ(box->seconds(), 0);
 }
 
+TEST_F(GroupBuyingBoxTest, PackageRowsFollowTheListTheyIndexAcrossAFailedOrPendingRequest) {
+    service.welfare().SetCampaign(3725, false);
+    Open();
+    Click(L"btn_join");
+    ASSERT_EQ(ChooseModel(3), std::vector<std::wstring>({L"标准型", L"旗舰型"}));
+    ui::ListBox* rows = List(L"package_list");
+
+    // The panel shown again while the list request fails: no row is left to click, and
+    // nothing can be ordered from the emptied list.
+    service.InjectFailure("/app/group/booking/get618GroupBuyingAllPackageType", devservice::Failure::HttpStatus(500));
+    ShowGroupBuyingBox(owner.get(), box, true, false);
+    EXPECT_TRUE(box->packages().empty());
+    EXPECT_EQ(rows->GetCount(), 0u) << "rows of the emptied list";
+    for (std::size_t i = 0; i < rows->GetCount(); ++i) rows->GetItemAt(i)->Selected(true, true);
+    DrainNet();
+    driver->RunUntilIdle();
+    EXPECT_EQ(rows->GetCount(), 0u);
+    EXPECT_FALSE(C(L"btn_pay_fqpt")->IsEnabled());
+    Click(L"btn_pay_fqpt");
+    EXPECT_TRUE(owner->Of(WM_MAIN_CREATE_ORDER).empty());
+
+    // The list back: the rows are built again and the chosen tier is chosen again.
+    service.ClearFailures();
+    ShowGroupBuyingBox(owner.get(), box, true, false);
+    DrainNet();
+    driver->RunUntilIdle();
+    ASSERT_EQ(rows->GetCount(), 2u);
+    EXPECT_EQ(RowText(L"package_list", 1), L"旗舰型");
+    ASSERT_GE(box->selected_package(), 0);
+    EXPECT_EQ(box->packages()[box->selected_package()].id, 2121);
+    EXPECT_TRUE(C(L"btn_pay_fqpt")->IsEnabled());
+}
+
 TEST_F(GroupBuyingBoxTest, APageHidesWhenAPressLandsOutsideItsDialogAndTheSecondMessageReusesThePanel) {
     Open();
     Click(L"btn_activity_rule");

@@ -68,4 +68,30 @@ TEST_F(NovicePageTest, BothListsFillThePageByGameTypeAndTheOrderIsOneUnitAtTheSh
     EXPECT_FALSE(pages->poll_running());
 }
 
+TEST_F(NovicePageTest, BackFromANoviceOrCustomPaymentAsksForThatListAgain) {
+    const std::pair<int, const char*> kinds[] = {{kPurchaseNovice, "/app/vip/v4/novice/package/list"},
+                                                 {kPurchaseCustom, "/app/vip/customize/package/list"}};
+    for (const auto& [kind, list] : kinds) {
+        SCOPED_TRACE(list);
+        pages->ShowMainTab(1, kPurchaseNovice);
+        Settle();
+        // The layout hides the custom option; it is chosen as its select event would.
+        if (kind == kPurchaseCustom) C(L"option_order_custom")->Selected(true, true);
+        Settle();
+        ASSERT_EQ(pages->page().purchaseKind, kind);
+        // Chosen anew: an option already selected raises nothing on a click.
+        C(L"novice_custom_option")->Selected(false, false);
+        ASSERT_TRUE(driver->Click(host, L"novice_custom_option"));
+        Click(L"btn_novice_pay");
+        ASSERT_EQ(Page(L"tabbox_sub_pay"), 2);
+        const std::size_t asked = Sent(list);
+        const std::size_t catalogues = Sent("/app/vip/v2/pc/package/versionList");
+        Click(L"btn_pay_back");
+        EXPECT_EQ(Page(L"tabbox_sub_pay"), 4);
+        EXPECT_EQ(Sent(list), asked + 1);
+        EXPECT_EQ(Sent("/app/vip/v2/pc/package/versionList"), catalogues);
+        EXPECT_EQ(pages->page().purchaseKind, kind);
+    }
+}
+
 }  // namespace

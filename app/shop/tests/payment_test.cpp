@@ -2,13 +2,33 @@
 // web payments, the order state, the group-buying poll and the order list.
 #include "shop/tests/shop_test_env.h"
 
+#include <fstream>
+
 #include "core/qr_bmp.h"
+#include "core/user_data.h"
 #include "ui/render/image_loader.h"
 #include "testsupport/scratch_dir.h"
 
 namespace {
 
 using shop_test::ShopTest;
+
+// With no cache folder (none known, or one that cannot be made) the QR picture is not
+// written anywhere, least of all into the working folder.
+TEST(PaymentQrTest, WithoutACacheFolderThePictureIsWrittenNowhere) {
+    testsupport::ScratchDir scratch;
+    std::ofstream(scratch.path() / "blocker") << "a file where a folder would go";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path());
+    for (const std::filesystem::path& folder : {std::filesystem::path(), scratch.path() / "blocker" / "cache"}) {
+        EXPECT_EQ(ShopPages::WritePaymentQr(folder, "weixin://x"), std::nullopt) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / ShopPages::QrFileName()));
+    std::filesystem::current_path(before);
+    const auto written = ShopPages::WritePaymentQr(scratch.path() / "cache", "weixin://x");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, scratch.path() / "cache" / ShopPages::QrFileName());
+}
 
 class PaymentTest : public ShopTest {
 protected:
@@ -210,6 +230,90 @@ TEST_F(PaymentTest, GroupBuyingOrdersArePolledUntilFinal) {
     EXPECT_EQ(groupBuying, (std::vector<std::pair<ui::WPARAM, ui::LPARAM>>{{1, 0}}));
     EXPECT_FALSE(pages->poll_running());
     EXPECT_EQ(Page(L"tabbox_main"), 0);
+}
+
+TEST_F(PaymentTest, AGroupBuyingPollEndsWhenAnOrderOfAnotherSourceIsCreated) {
+    OpenNew();
+    GroupOrder(1);
+    const std::string group = service.shop().LastOrderNo();
+    ASSERT_TRUE(pages->poll_running());
+
+    // The user leaves the QR page through the main tabs and buys on the page.
+    OpenNew();
+    Click(L"btn_pay");
+    const std::string own = service.shop().LastOrderNo();
+    ASSERT_NE(own, group);
+    EXPECT_FALSE(pages->poll_running());
+    driver->Advance(std::chrono::milliseconds(18000));
+    Settle();
+    EXPECT_EQ(InfoQueries(), 0u);
+    EXPECT_TRUE(groupBuying.empty());
+    EXPECT_EQ(Page(L"tabbox_main"), 1);
+
+    // A novice order ends it too.
+    GroupOrder(1);
+    ASSERT_TRUE(pages->poll_running());
+    pages->ShowMainTab(1, kPurchaseNovice);
+    Settle();
+    Click(L"btn_novice_pay");
+    EXPECT_FALSE(pages->poll_running());
+    driver->Advance(std::chrono::milliseconds(12000));
+    Settle();
+    EXPECT_EQ(InfoQueries(), 0u);
+}
+
+// Each failed request shows the common error once, keeps what the page showed and never
+// leaves the loading overlay over the window.
+TEST_F(PaymentTest, FailedRequestsKeepThePageAndReleaseTheWindow) {
+    OpenNew();
+    const std::size_t tiles = BoxOf(L"tilebox_paylist")->GetCount();
+    ASSERT_GT(tiles, 0u);
+    Click(L"btn_pay");
+    Click(L"option_order_list");
+    ASSERT_EQ(BoxOf(L"order_list")->GetCount(), 1u);
+    const std::wstring listed = ItemText(L"order_list", 0, L"label_order_id");
+
+    const struct {
+        const char* what;
+        const char* path;
+        std::function<void()> act;
+        std::function<void()> check;
+    } cases[] = {
+        {"catalogue", "/app/vip/v2/pc/package/versionList", [&] { OpenNew(); },
+         [&] {
+             EXPECT_EQ(Page(L"tabbox_sub_pay"), 0);
+             EXPECT_EQ(BoxOf(L"tilebox_paylist")->GetCount(), tiles);
+         }},
+        {"order list", "/app/order/list", [&] { Click(L"option_order_list"); },
+         [&] {
+             EXPECT_EQ(Page(L"tabbox_order_list"), 0);
+             ASSERT_EQ(BoxOf(L"order_list")->GetCount(), 1u);
+             EXPECT_EQ(ItemText(L"order_list", 0, L"label_order_id"), listed);
+             EXPECT_EQ(UserData::GetInstance().orders.size(), 1u);
+         }},
+        {"novice list, nothing chosen", "/app/vip/v4/novice/package/list",
+         [&] {
+             pages->ShowMainTab(1, kPurchaseNovice);
+             Settle();
+             Click(L"btn_novice_pay");
+         },
+         [&] {
+             EXPECT_EQ(Page(L"tabbox_sub_pay"), 4);
+             EXPECT_EQ(pages->selected_novice_package(), -1);
+             EXPECT_EQ(Sent("/app/order/create"), 1u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.InjectFailure(c.path, devservice::Failure::HttpStatus(500));
+        const int errors = raised[static_cast<int>(AppEvent::ErrorMessage)];
+        loading.clear();
+        c.act();
+        c.check();
+        EXPECT_EQ(raised[static_cast<int>(AppEvent::ErrorMessage)], errors + 1);
+        EXPECT_TRUE(loading.empty() || !loading.back()) << "the loading overlay stays over the window";
+        service.ClearFailures();
+    }
 }
 
 TEST_F(PaymentTest, EmptyOrderListShowsTheNotice) {

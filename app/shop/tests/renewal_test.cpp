@@ -94,6 +94,30 @@ TEST_F(RenewalTest, PaidRenewalAddsTimeToThePhone) {
     EXPECT_GE(Pad("CPH-DEV-0002")->expireSeconds, before + 30 * 86400 - 60);
 }
 
+TEST_F(RenewalTest, AGroupRenewalOrdersTheRequestsCountNotThePagesLast) {
+    pages->OnOptionPay();
+    Settle();
+    ASSERT_TRUE(driver->Click(host, L"btn_add"));
+    ASSERT_TRUE(driver->Click(host, L"btn_add"));
+    Click(L"btn_pay");
+    ASSERT_EQ(Bodies("/app/order/create").at(0)["count"].asInt(), 3);
+
+    // The renewal window's order (message 3063): one unit for its phone.
+    const PackageInfo package = pages->page().packages.at(0);
+    const std::vector<std::int64_t> ids = {Pad("CPH-DEV-0002")->id};
+    OrderRequest request;
+    request.count = 1;
+    request.purchaseKind = kPurchaseRenew;
+    request.package = &package;
+    request.renewIds = &ids;
+    pages->OnCreateOrderMessage(request);
+    Settle();
+    const Json::Value body = Bodies("/app/order/create").at(1);
+    EXPECT_EQ(body["count"].asInt(), 1);
+    EXPECT_EQ(body["renewIds"], J("[50002]"));
+    EXPECT_EQ(body["totalAmount"].asString(), FormatAmount(package.salePrice));
+}
+
 TEST_F(RenewalTest, RenewButtonRouting) {
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 #include "shop/verify_form.h"
 #include "shop/welfare.h"
 #include "testsupport/child_process.h"
+#include "testsupport/scratch_dir.h"
 #include "ui/control/richedit.h"
 
 namespace {
@@ -42,6 +43,24 @@ TEST(WelfareRulesTest, TypesPagesIdsAndBase64) {
                                                                         {"Zm9v!", std::nullopt},
                                                                         {"Zm 9v", std::nullopt}};
     for (const auto& [text, bytes] : texts) EXPECT_EQ(DecodeBase64(text), bytes) << text;
+}
+
+// With no cache folder (none known, or one that cannot be made) the captcha is not written
+// anywhere, least of all into the working folder.
+TEST(WelfareRulesTest, WithoutACacheFolderTheCaptchaIsWrittenNowhere) {
+    testsupport::ScratchDir scratch;
+    std::ofstream(scratch.path() / "blocker") << "a file where a folder would go";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path());
+    for (const std::filesystem::path& folder : {std::filesystem::path(), scratch.path() / "blocker" / "cache"}) {
+        EXPECT_EQ(SaveCaptchaPicture(folder, "cap-1", "Zm9v"), std::nullopt) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "cap-1.png"));
+    std::filesystem::current_path(before);
+    // A folder that can be made is made and written.
+    const auto written = SaveCaptchaPicture(scratch.path() / "cache", "cap-1", "Zm9v");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(testsupport::ReadAll(*written), "foo");
 }
 
 class WelfareTest : public PromoTest {

@@ -303,8 +303,16 @@ TEST(DesktopClipboard, OnTheUiThreadOnlyAShortReadMayWaitForTheOwner) {
     std::string read;
     base::SetBlockingWaitsForbidden(true);
     EXPECT_EQ(reader->GetText(&read, os::Clipboard::kUiThreadReadTimeout), DesktopError::kTimedOut);
-    EXPECT_DEATH(reader->GetText(&read), "blocking wait on the UI thread: a call on an X connection");
     base::SetBlockingWaitsForbidden(false);
+#ifdef NDEBUG
+    GTEST_SKIP() << "the blocking check ends the program only in a build with assertions (NDEBUG is set)";
+#endif
+    EXPECT_DEATH(
+        {
+            base::SetBlockingWaitsForbidden(true);
+            reader->GetText(&read);
+        },
+        "blocking wait on the UI thread: a call on an X connection");
 }
 
 TEST(DesktopClipboard, AListenerOnTheEventThreadCanReadTheClipboard) {

@@ -164,6 +164,11 @@ TEST(Process, EndsAsToldAndReportsHow) {
     const os::ExitStatus status = terminated.Wait();
     EXPECT_FALSE(status.exited);
     EXPECT_EQ(status.signal, SIGTERM);
+    // The signal reached the script alone; what it left in its group goes once it is reaped.
+    const std::string leftover = ReadAll(pidFile).substr(0, ReadAll(pidFile).find('\n'));
+    ended = false;
+    for (int i = 0; i < 200 && !(ended = ProcessEnded(leftover)); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(ended) << "the signalled child's own child still runs: " << leftover;
 
     const os::ExitStatus failed = os::Process::Spawn(dir.WriteScript("fails", "exit 3"), {}).Wait();
     EXPECT_TRUE(failed.exited);

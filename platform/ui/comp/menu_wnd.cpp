@@ -1,5 +1,9 @@
 #include "ui/comp/menu_wnd.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "ui/control/label.h"
 #include "ui/control/list_box.h"
 #include "ui/core/box.h"
 #include "ui/core/window_backend.h"
@@ -33,8 +37,39 @@ void CMenuWnd::InitWindow() {
     }
 }
 
+void CMenuWnd::FitEntries() {
+    auto* list = dynamic_cast<ui::Box*>(GetRoot());
+    if (!list) return;
+    // The entries share one width; a text set after the menu was built (a device number
+    // in "复制设备号[…]") widens them all, and the window with them, instead of being cut.
+    std::vector<ui::ListContainerElement*> entries;
+    int current = 0;
+    double widest = 0;
+    for (size_t i = 0; i < list->GetCount(); ++i) {
+        auto* entry = dynamic_cast<ui::ListContainerElement*>(list->GetItemAt(i));
+        if (!entry || entry->GetFixedWidth() <= 0) continue;
+        entries.push_back(entry);
+        current = std::max(current, entry->GetFixedWidth());
+        const ui::UiRect pad = entry->GetPadding();
+        for (size_t k = 0; k < entry->GetCount(); ++k) {
+            auto* label = dynamic_cast<ui::Label*>(entry->GetItemAt(k));
+            if (!label || !label->IsVisible() || label->GetText().empty()) continue;
+            const ui::UiRect m = label->GetMargin();
+            const ui::UiSize text = label->EstimateContent(ui::UiSize{1e6, 1e6});
+            widest = std::max(widest, pad.left + m.left + text.cx + m.right + pad.right);
+        }
+    }
+    const int need = static_cast<int>(std::ceil(widest));
+    if (entries.empty() || need <= current) return;
+    for (ui::ListContainerElement* entry : entries) entry->SetFixedWidth(need, true, false);
+    const ui::UiRect rc = GetWindowRect();
+    SetWindowPos(nullptr, 0, 0, static_cast<int>(rc.GetWidth()) + (need - current), static_cast<int>(rc.GetHeight()),
+                 ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+}
+
 void CMenuWnd::Show() {
     if (!GetHWND() || IsDestroyed()) return;
+    FitEntries();
     const ui::UiRect shadow = GetShadowCorner();
     const ui::UiRect rc = GetWindowRect();
     const double w = rc.GetWidth() - shadow.left - shadow.right;

@@ -25,6 +25,7 @@ public:
     bool Init(const std::wstring& xml, const std::wstring& skin_folder, ui::UiPoint point,
               PopupPosType pos = RIGHT_BOTTOM, bool no_focus = false);
     // Places the menu inside the work area and shows it (activated unless no_focus).
+    // Entries of a fixed width are first widened, all alike, to the widest text.
     void Show();
     ui::UiPoint GetPoint() const { return point_; }
 
@@ -35,6 +36,8 @@ public:
     ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override;
 
 private:
+    void FitEntries();
+
     ui::HWND parent_;
     std::wstring xml_;
     std::wstring skin_folder_;

@@ -27,6 +27,8 @@ constexpr uint32_t DT_WORDBREAK = 0x10;
 constexpr uint32_t DT_SINGLELINE = 0x20;
 constexpr uint32_t DT_NOCLIP = 0x100;
 constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+// With DT_SINGLELINE: the text's line breaks are spaces too (a one-line edit field).
+constexpr uint32_t DT_JOINLINES = 0x10000;
 
 class IRenderContext;
 
@@ -47,21 +49,21 @@ enum TextShadowDirection : int {
 // glyphs, a one-pixel outline, a soft drop shadow and a luminous glow. With `enabled`
 // off the label paints its text as every other label does.
 struct LabelEffects {
-    bool enabled = false;    // "enabledeffect"
-    bool stroke = false;     // "enabledstroke"
-    bool shadow = false;     // "enabledshadow"
-    bool luminous = false;   // "enabledluminous": the glow replaces outline and shadow
-    uint32_t gradient_color = 0;             // "gradientcolor": 0 is a plain fill
-    uint32_t shadow_color = 0xC0000000u;     // "textshadowcolor": shadow and glow
-    uint32_t stroke_color = 0xFF000000u;     // "strokecolor"
-    int32_t gradient_angle = 0;              // "gradientangle": the gradient's start x
-    int32_t gradient_length = 0;             // "gradientlength": 0 means the text height
-    int shadow_direction = kShadowLeft;      // "shadowangle"
-    float shadow_scale = 1.5f;               // "shadowdimscale": the shadow is drawn this much smaller, then stretched
-    float luminous_fuzzy = 3.0f;             // "luminousfuzzy": how much the glow is shrunk to blur it
-    float glow_offset_x = 0;                 // "shadowoffset", as a pair of pixel offsets
+    bool enabled = false;                 // "enabledeffect"
+    bool stroke = false;                  // "enabledstroke"
+    bool shadow = false;                  // "enabledshadow"
+    bool luminous = false;                // "enabledluminous": the glow replaces outline and shadow
+    uint32_t gradient_color = 0;          // "gradientcolor": 0 is a plain fill
+    uint32_t shadow_color = 0xC0000000u;  // "textshadowcolor": shadow and glow
+    uint32_t stroke_color = 0xFF000000u;  // "strokecolor"
+    int32_t gradient_angle = 0;           // "gradientangle": the gradient's start x
+    int32_t gradient_length = 0;          // "gradientlength": 0 means the text height
+    int shadow_direction = kShadowLeft;   // "shadowangle"
+    float shadow_scale = 1.5f;            // "shadowdimscale": the shadow is drawn this much smaller, then stretched
+    float luminous_fuzzy = 3.0f;          // "luminousfuzzy": how much the glow is shrunk to blur it
+    float glow_offset_x = 0;              // "shadowoffset", as a pair of pixel offsets
     float glow_offset_y = 0;
-    int text_rendering_hint = 0;             // "rhaa", 0 to 5
+    int text_rendering_hint = 0;  // "rhaa", 0 to 5
 };
 
 namespace label_effects {
@@ -73,10 +75,14 @@ inline std::optional<uint32_t> ParseColorNumber(std::wstring_view text) {
     uint32_t v = 0;
     for (wchar_t c : text) {
         int d;
-        if (c >= L'0' && c <= L'9') d = c - L'0';
-        else if (c >= L'a' && c <= L'f') d = c - L'a' + 10;
-        else if (c >= L'A' && c <= L'F') d = c - L'A' + 10;
-        else return std::nullopt;
+        if (c >= L'0' && c <= L'9')
+            d = c - L'0';
+        else if (c >= L'a' && c <= L'f')
+            d = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F')
+            d = c - L'A' + 10;
+        else
+            return std::nullopt;
         v = (v << 4) | static_cast<uint32_t>(d);
     }
     return v;
@@ -84,9 +90,9 @@ inline std::optional<uint32_t> ParseColorNumber(std::wstring_view text) {
 
 inline std::optional<TextShadowDirection> ParseShadowDirection(std::wstring_view text) {
     static const std::pair<const wchar_t*, TextShadowDirection> kNames[] = {
-        {L"left", kShadowLeft},           {L"center", kShadowCenter},         {L"right", kShadowRight},
-        {L"top", kShadowTop},             {L"bottom", kShadowBottom},         {L"lefttop", kShadowLeftTop},
-        {L"righttop", kShadowRightTop},   {L"leftbottom", kShadowLeftBottom}, {L"rightbottom", kShadowRightBottom},
+        {L"left", kShadowLeft},         {L"center", kShadowCenter},         {L"right", kShadowRight},
+        {L"top", kShadowTop},           {L"bottom", kShadowBottom},         {L"lefttop", kShadowLeftTop},
+        {L"righttop", kShadowRightTop}, {L"leftbottom", kShadowLeftBottom}, {L"rightbottom", kShadowRightBottom},
     };
     for (const auto& [name, direction] : kNames) {
         if (text == name) return direction;
@@ -206,8 +212,10 @@ public:
     void SetSingleLine(bool single) {
         if (single_line_ == single) return;
         single_line_ = single;
-        if (single) text_style_ |= DT_SINGLELINE;
-        else text_style_ &= ~DT_SINGLELINE;
+        if (single)
+            text_style_ |= DT_SINGLELINE;
+        else
+            text_style_ &= ~DT_SINGLELINE;
         this->RelayoutOrRedraw();
     }
     const UiRect& GetTextPadding() const { return text_padding_; }
@@ -281,7 +289,8 @@ public:
         if (text.empty()) return own;
         double limit = single_line_ ? 0 : std::max(1.0, available.cx - text_padding_.left - text_padding_.right);
         const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
-        if (text != measured_text_ || limit != measured_limit_ || font_id_ != measured_font_ || single_line_ != measured_single_) {
+        if (text != measured_text_ || limit != measured_limit_ || font_id_ != measured_font_ ||
+            single_line_ != measured_single_) {
             measured_ = GlobalManager::Instance().GetTextMeasurer().MeasureText(text, font, limit, single_line_);
             measured_text_ = std::move(text);
             measured_limit_ = limit;

@@ -15,14 +15,6 @@ namespace {
 
 constexpr unsigned kCaretBlinkMs = 500;
 
-// Text geometry outside painting (hit tests, scrolling) is measured on a context over
-// an empty bitmap: it lays text out exactly as painting does and draws nothing.
-IRenderContext& MeasureContext() {
-    static Bitmap empty;
-    static std::unique_ptr<IRenderContext> context = CreateRenderContext(empty);
-    return *context;
-}
-
 // Word characters for double clicks and Ctrl+arrows: letters, digits, the underscore
 // and every character beyond ASCII that is not a blank (CJK text has no spaces).
 enum class CharKind { kBlank, kWord, kOther };
@@ -51,6 +43,7 @@ void RichEdit::ChangeText(std::wstring text) {
         return;
     }
     text_ = std::move(text);
+    ++shown_version_;
     color_runs_.clear();  // an edit leaves no stretch where it was
     RelayoutOrRedraw();
     SendEvent(kEventTextChange);
@@ -92,6 +85,7 @@ void RichEdit::SetLimitText(int limit) {
 }
 
 void RichEdit::SetPassword(bool on) {
+    if (on != password_) ++shown_version_;
     password_ = on;
     caret_moved_ = true;
     Invalidate();
@@ -252,7 +246,9 @@ int RichEdit::WordRight(int index) const {
         const CharKind kind = KindOf(text_[static_cast<size_t>(i)]);
         while (i < len && KindOf(text_[static_cast<size_t>(i)]) == kind) ++i;
     }
-    while (i < len && KindOf(text_[static_cast<size_t>(i)]) == CharKind::kBlank && text_[static_cast<size_t>(i)] != L'\n') ++i;
+    while (i < len && KindOf(text_[static_cast<size_t>(i)]) == CharKind::kBlank &&
+           text_[static_cast<size_t>(i)] != L'\n')
+        ++i;
     return i;
 }
 
@@ -272,8 +268,11 @@ void RichEdit::SelectWordAt(int index) {
         return;
     }
     int start = at, end = at + 1;
-    while (start > 0 && KindOf(text_[static_cast<size_t>(start - 1)]) == kind && text_[static_cast<size_t>(start - 1)] != L'\n') --start;
-    while (end < len && KindOf(text_[static_cast<size_t>(end)]) == kind && text_[static_cast<size_t>(end)] != L'\n') ++end;
+    while (start > 0 && KindOf(text_[static_cast<size_t>(start - 1)]) == kind &&
+           text_[static_cast<size_t>(start - 1)] != L'\n')
+        --start;
+    while (end < len && KindOf(text_[static_cast<size_t>(end)]) == kind && text_[static_cast<size_t>(end)] != L'\n')
+        ++end;
     SetSel(start, end);
 }
 
@@ -288,87 +287,70 @@ UiRect RichEdit::TextRect() const {
 uint32_t RichEdit::EditTextStyle() const {
     // An edit field never cuts its text with "…": the caret must reach every character.
     uint32_t style = text_style_ & ~DT_END_ELLIPSIS;
-    return single_line_ ? (style | DT_SINGLELINE) : ((style & ~DT_SINGLELINE) | DT_WORDBREAK);
+    // A one-line field shows its line in the middle of its height, as a desktop edit does.
+    if (single_line_) return (style & ~(DT_BOTTOM)) | DT_SINGLELINE | DT_JOINLINES | DT_VCENTER;
+    return (style & ~DT_SINGLELINE) | DT_WORDBREAK;
 }
 
-void RichEdit::UpdateScroll(IRenderContext& render) {
-    const std::wstring shown = GetDisplayText();
+const TextLayout& RichEdit::Layout() {
     const UiRect rc = TextRect();
-    if (shown.empty() || rc.IsEmpty()) {
+    const UiSize box{rc.GetWidth(), rc.GetHeight()};
+    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
+    const uint32_t style = EditTextStyle();
+    if (!layout_ || layout_version_ != shown_version_ || !layout_->Fits(font, box, style)) {
+        layout_.reset();  // one long text at a time
+        layout_ = std::make_unique<TextLayout>(GetDisplayText(), font, box, style);
+        layout_version_ = shown_version_;
+    }
+    return *layout_;
+}
+
+void RichEdit::UpdateScroll() {
+    const UiRect rc = TextRect();
+    if (text_.empty() || rc.IsEmpty()) {
         scroll_x_ = scroll_y_ = 0;
         caret_moved_ = false;
         return;
     }
-    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
-    const uint32_t style = EditTextStyle();
-    const UiRect end = render.GetCaretRect(shown, rc, font, style, shown.size());
+    const TextLayout& layout = Layout();
+    const UiRect end = layout.GetCaretRect(layout.GetLength());
     if (single_line_) {
         // A line longer than the field scrolls; never further than its end needs.
         const double room = rc.GetWidth() - 1;
         if (caret_moved_) {
-            const UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
-            const double x = caret.left - rc.left;
+            const double x = layout.GetCaretRect(static_cast<size_t>(caret_)).left;
             if (x - scroll_x_ > room) scroll_x_ = x - room;
             if (x - scroll_x_ < 0) scroll_x_ = x;
         }
-        scroll_x_ = std::clamp(scroll_x_, 0.0, std::max(0.0, end.left - rc.left - room));
+        scroll_x_ = std::clamp(scroll_x_, 0.0, std::max(0.0, end.left - room));
         scroll_y_ = 0;
     } else {
         const double room = rc.GetHeight();
         if (caret_moved_) {
-            const UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
-            const double top = caret.top - rc.top, bottom = caret.bottom - rc.top;
-            if (bottom - scroll_y_ > room) scroll_y_ = bottom - room;
-            if (top - scroll_y_ < 0) scroll_y_ = top;
+            const UiRect caret = layout.GetCaretRect(static_cast<size_t>(caret_));
+            if (caret.bottom - scroll_y_ > room) scroll_y_ = caret.bottom - room;
+            if (caret.top - scroll_y_ < 0) scroll_y_ = caret.top;
         }
-        scroll_y_ = std::clamp(scroll_y_, 0.0, std::max(0.0, end.bottom - rc.top - room));
+        scroll_y_ = std::clamp(scroll_y_, 0.0, std::max(0.0, end.bottom - room));
         scroll_x_ = 0;
     }
     caret_moved_ = false;
 }
 
-int RichEdit::IndexAt(IRenderContext& render, UiPoint pt) {
-    const std::wstring shown = GetDisplayText();
-    const int len = static_cast<int>(shown.size());
-    if (len == 0) return 0;
-    const UiRect rc = TextRect();
-    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
-    const uint32_t style = EditTextStyle();
-    auto caret = [&](int i) { return render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(i)); };
-    // The caret positions run line by line, left to right within a line: find the line
-    // under the point, then the nearest position on it.
-    auto first_where = [](int lo, int hi, auto&& pred) {  // first i in [lo, hi] with pred, else hi + 1
-        while (lo <= hi) {
-            int mid = lo + (hi - lo) / 2;
-            if (pred(mid)) hi = mid - 1;
-            else lo = mid + 1;
-        }
-        return lo;
-    };
-    int line_index = first_where(0, len, [&](int i) { return caret(i).top > pt.y; }) - 1;
-    if (line_index < 0) line_index = 0;
-    const double line_top = caret(line_index).top;
-    const int line_start = first_where(0, len, [&](int i) { return caret(i).top >= line_top; });
-    const int line_end = first_where(line_start, len, [&](int i) { return caret(i).top > line_top; }) - 1;
-    int i = first_where(line_start, line_end, [&](int k) { return caret(k).left >= pt.x; });
-    if (i > line_end) return line_end;
-    if (i > line_start && pt.x - caret(i - 1).left < caret(i).left - pt.x) --i;
-    return i;
-}
-
 int RichEdit::CharFromPos(UiPoint pt) {
-    IRenderContext& render = MeasureContext();
-    UpdateScroll(render);
-    return IndexAt(render, UiPoint{pt.x + scroll_x_, pt.y + scroll_y_});
+    UpdateScroll();
+    if (text_.empty()) return 0;
+    const UiRect rc = TextRect();
+    const size_t index = Layout().IndexAt(UiPoint{pt.x + scroll_x_ - rc.left, pt.y + scroll_y_ - rc.top});
+    return static_cast<int>(std::min(index, text_.size()));
 }
 
 UiPoint RichEdit::PosFromChar(int index) {
-    IRenderContext& render = MeasureContext();
-    UpdateScroll(render);
+    UpdateScroll();
     index = std::clamp(index, 0, static_cast<int>(text_.size()));
-    const UiRect caret = render.GetCaretRect(GetDisplayText(), TextRect(), GlobalManager::Instance().GetFont(font_id_),
-                                             EditTextStyle(), static_cast<size_t>(index));
-    return UiPoint{caret.left - scroll_x_, (caret.top + caret.bottom) / 2 - scroll_y_};
+    const UiRect rc = TextRect();
+    const UiRect caret = Layout().GetCaretRect(static_cast<size_t>(index));
+    return UiPoint{rc.left + caret.left - scroll_x_, rc.top + (caret.top + caret.bottom) / 2 - scroll_y_};
 }
 
 int RichEdit::LineStart(int index) {
@@ -393,8 +375,10 @@ void RichEdit::SetCaretShown(bool shown) {
     if (shown == caret_shown_) return;
     caret_shown_ = shown;
     blink_on_ = true;
-    if (shown) RestartBlink();
-    else blink_token_.reset();
+    if (shown)
+        RestartBlink();
+    else
+        blink_token_.reset();
     Invalidate();
 }
 
@@ -425,15 +409,23 @@ void RichEdit::HandleKey(uint32_t vk) {
                 UserEdit(EditKind::kTyping, has_sel, [this] { ReplaceSel(L"\t"); });
             }
             break;
-        case VK_HOME: MoveCaret(ctrl ? 0 : LineStart(caret_), shift); break;
-        case VK_END: MoveCaret(ctrl ? len : LineEnd(caret_), shift); break;
+        case VK_HOME:
+            MoveCaret(ctrl ? 0 : LineStart(caret_), shift);
+            break;
+        case VK_END:
+            MoveCaret(ctrl ? len : LineEnd(caret_), shift);
+            break;
         case VK_LEFT:
-            if (has_sel && !shift) MoveCaret(GetSelStart(), false);
-            else MoveCaret(ctrl ? WordLeft(caret_) : std::max(0, caret_ - 1), shift);
+            if (has_sel && !shift)
+                MoveCaret(GetSelStart(), false);
+            else
+                MoveCaret(ctrl ? WordLeft(caret_) : std::max(0, caret_ - 1), shift);
             break;
         case VK_RIGHT:
-            if (has_sel && !shift) MoveCaret(GetSelEnd(), false);
-            else MoveCaret(ctrl ? WordRight(caret_) : std::min(len, caret_ + 1), shift);
+            if (has_sel && !shift)
+                MoveCaret(GetSelEnd(), false);
+            else
+                MoveCaret(ctrl ? WordRight(caret_) : std::min(len, caret_ + 1), shift);
             break;
         case VK_UP:
         case VK_DOWN: {
@@ -447,12 +439,16 @@ void RichEdit::HandleKey(uint32_t vk) {
             break;
         }
         case VK_DELETE:
-            if (shift) UserEdit(EditKind::kOther, true, [this] { Cut(); });
-            else UserEdit(EditKind::kDeleting, has_sel, [this] { Delete(); });
+            if (shift)
+                UserEdit(EditKind::kOther, true, [this] { Cut(); });
+            else
+                UserEdit(EditKind::kDeleting, has_sel, [this] { Delete(); });
             break;
         case VK_INSERT:
-            if (ctrl) Copy();
-            else if (shift) UserEdit(EditKind::kOther, true, [this] { Paste(); });
+            if (ctrl)
+                Copy();
+            else if (shift)
+                UserEdit(EditKind::kOther, true, [this] { Paste(); });
             break;
         case VK_KEY_A:
             if (ctrl) SetSelAll();
@@ -469,7 +465,8 @@ void RichEdit::HandleKey(uint32_t vk) {
         case VK_KEY_Z:
             if (ctrl) Undo();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -513,19 +510,20 @@ void RichEdit::HandleEvent(EventArgs& event) {
             // A multi-line field scrolls its lines; at either end (and on a single line)
             // the wheel goes to the parent.
             if (single_line_) break;
-            UpdateScroll(MeasureContext());
+            UpdateScroll();
             const double before = scroll_y_;
             const int delta = static_cast<int>(static_cast<intptr_t>(event.wParam));
             const double line = GlobalManager::Instance().GetFont(font_id_).size;
             scroll_y_ -= (delta / 120.0) * 3 * line;  // three lines a notch
-            UpdateScroll(MeasureContext());
+            UpdateScroll();
             if (scroll_y_ != before) {
                 Invalidate();
                 return;
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     LabelTemplate<Control>::HandleEvent(event);
 }
@@ -542,7 +540,10 @@ void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& valu
     } else if (name == L"password") {
         if (auto b = ParseBool(value)) SetPassword(*b);
     } else if (name == L"passwordchar") {
-        if (!value.empty()) password_char_ = value[0];
+        if (!value.empty() && value[0] != password_char_) {
+            password_char_ = value[0];
+            ++shown_version_;
+        }
     } else if (name == L"readonly") {
         if (auto b = ParseBool(value)) SetReadOnly(*b);
     } else if (name == L"wantreturn" || name == L"wantreturnmsg") {
@@ -567,10 +568,13 @@ void RichEdit::ApplyAttribute(const std::wstring& name, const std::wstring& valu
 
 UiSize RichEdit::EstimateContent(UiSize available) {
     std::wstring shown = GetDisplayText();
-    if (shown.empty()) return UiSize{GetTextPadding().left + GetTextPadding().right, GetTextPadding().top + GetTextPadding().bottom};
+    if (shown.empty())
+        return UiSize{GetTextPadding().left + GetTextPadding().right, GetTextPadding().top + GetTextPadding().bottom};
     double limit = IsSingleLine() ? 0 : std::max(1.0, available.cx - GetTextPadding().left - GetTextPadding().right);
-    UiSize s = GlobalManager::Instance().GetTextMeasurer().MeasureText(shown, GlobalManager::Instance().GetFont(GetFont()), limit, IsSingleLine());
-    return UiSize{s.cx + GetTextPadding().left + GetTextPadding().right, s.cy + GetTextPadding().top + GetTextPadding().bottom};
+    UiSize s = GlobalManager::Instance().GetTextMeasurer().MeasureText(
+        shown, GlobalManager::Instance().GetFont(GetFont()), limit, IsSingleLine());
+    return UiSize{s.cx + GetTextPadding().left + GetTextPadding().right,
+                  s.cy + GetTextPadding().top + GetTextPadding().bottom};
 }
 
 }  // namespace ui

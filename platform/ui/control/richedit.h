@@ -11,6 +11,7 @@
 namespace ui {
 
 class IRenderContext;
+class TextLayout;
 
 // The edit field: its text, caret and selection, and the input rules (length limit,
 // digits only, password, read-only, single or multiple lines, Enter and Tab handling,
@@ -69,7 +70,10 @@ public:
     bool IsRich() const { return rich_; }
     // The prompt shown while the text is empty: a literal, or a language id.
     std::wstring GetPromptText() const;
-    void SetPromptText(const std::wstring& text) { prompt_ = text; Invalidate(); }
+    void SetPromptText(const std::wstring& text) {
+        prompt_ = text;
+        Invalidate();
+    }
     const std::wstring& GetPromptColor() const { return prompt_color_; }
     // "focusedimage": drawn in place of the state images while the field has the focus.
     const ImageAttribute& GetFocusedImage() const { return focused_image_; }
@@ -128,8 +132,7 @@ public:
     // Text, selection, caret, or the prompt while empty.
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
     // The text in its colours (see ColorRun).
-    void PaintColoredText(IRenderContext& render, const std::wstring& shown, const UiRect& rc, const FontInfo& font,
-                          uint32_t style, uint32_t text_color);
+    void PaintColoredText(IRenderContext& render, const TextLayout& layout, UiPoint origin, uint32_t text_color);
 
 private:
     void ChangeText(std::wstring text);
@@ -141,8 +144,10 @@ private:
     uint32_t EditTextStyle() const;
     // Scrolls the text so that the caret is inside the text area when it moved, and
     // keeps the scroll offset within the text.
-    void UpdateScroll(IRenderContext& render);
-    int IndexAt(IRenderContext& render, UiPoint text_point);
+    void UpdateScroll();
+    // The shown text laid out for the text area, built again only after the text, the
+    // password mode, the font, the area's size or the style changed.
+    const TextLayout& Layout();
     int LineStart(int index);
     int LineEnd(int index);
     int WordLeft(int index) const;
@@ -156,6 +161,9 @@ private:
     void UserEdit(EditKind kind, bool fresh, F&& edit);
 
     int limit_ = 0;
+    std::unique_ptr<TextLayout> layout_;
+    uint64_t shown_version_ = 0;        // counts changes of the shown text
+    uint64_t layout_version_ = 0;       // the shown text's version layout_ was built from
     std::vector<ColorRun> color_runs_;  // in text order, not overlapping
     bool number_only_ = false;
     bool password_ = false;

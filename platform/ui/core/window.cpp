@@ -351,6 +351,14 @@ void Window::Invalidate(const UiRect& rc) {
     if (hwnd_ && !destroyed_) GetWindowBackend().OnWindowInvalidated(this, clipped);
 }
 
+void Window::NotifyPresented(bool shown) {
+    if (!shown || present_waiters_.empty()) return;
+    // Taken first: a waiter may ask for the next present again.
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(present_waiters_);
+    for (auto& done : waiters) done();
+}
+
 void Window::AddOptionGroup(const std::wstring& group, Control* control) {
     auto& members = option_groups_[group];
     if (std::find(members.begin(), members.end(), control) == members.end()) members.push_back(control);

@@ -244,6 +244,12 @@ public:
     const UiRect& GetDirtyRect() const { return dirty_; }
     void ClearDirty() { dirty_ = UiRect(); }
     void SetInvalidateHandler(std::function<void(const UiRect&)> handler) { on_invalidate_ = std::move(handler); }
+    // Runs `done` once, on the UI thread, right after the next paint has reached the window's
+    // surface on the display (for controls that time what they show). A paint that fails to
+    // reach it leaves them for the next one that does; a headless window never runs them.
+    void AfterNextPresent(std::function<void()> done) { present_waiters_.push_back(std::move(done)); }
+    // The display back-end's side: a paint was put on the display (or failed to be).
+    void NotifyPresented(bool shown);
 
     // Option groups: options that share a group name in this window.
     void AddOptionGroup(const std::wstring& group, Control* control);
@@ -323,6 +329,7 @@ private:
     bool layout_posted_ = false;
     UiRect dirty_;
     std::function<void(const UiRect&)> on_invalidate_;
+    std::vector<std::function<void()>> present_waiters_;
     std::map<std::wstring, std::vector<Control*>> option_groups_;
     std::vector<int> hot_keys_;
 };

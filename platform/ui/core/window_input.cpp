@@ -27,7 +27,8 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!enabled_) return;  // a disabled window (the owner of a modal box) takes no input
     LayoutIfNeeded();
     const UiPoint pt{static_cast<double>(PointParamX(lparam)), static_cast<double>(PointParamY(lparam))};
-    if (msg != WM_MOUSELEAVE) Screen::SetCursorPos(ClientToScreen(pt));
+    // Every mouse message carries the pointer's place, the leave message where it went.
+    Screen::SetCursorPos(ClientToScreen(pt));
     if (IsMouseButtonMessage(msg) && !no_activate_ && !IsActive()) {
         ActivateHandle(hwnd_);
         if (destroyed_) return;
@@ -86,7 +87,8 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
             Control* c = pushed_;
             pushed_ = nullptr;
             if (!c) return;
-            if (c->IsEnabled()) c->SetState(hover_ == c && c->GetPos().Contains(pt) ? kControlStateHot : kControlStateNormal);
+            if (c->IsEnabled())
+                c->SetState(hover_ == c && c->GetPos().Contains(pt) ? kControlStateHot : kControlStateNormal);
             send(c, kEventMouseButtonUp, wparam);
             return;
         }
@@ -150,11 +152,18 @@ void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
     e.chKey = static_cast<wchar_t>(wparam);
     switch (msg) {
         case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: e.Type = kEventKeyDown; break;
+        case WM_SYSKEYDOWN:
+            e.Type = kEventKeyDown;
+            break;
         case WM_KEYUP:
-        case WM_SYSKEYUP: e.Type = kEventKeyUp; break;
-        case WM_CHAR: e.Type = kEventChar; break;
-        default: return;
+        case WM_SYSKEYUP:
+            e.Type = kEventKeyUp;
+            break;
+        case WM_CHAR:
+            e.Type = kEventChar;
+            break;
+        default:
+            return;
     }
     if (!focus_->IsEnabled()) return;
     focus_->SendEvent(e);
@@ -215,7 +224,8 @@ Control* Window::FindNextTabStop(Control* from, bool forward) const {
     for (int step = 1; step <= n; ++step) {
         int i = forward ? start + step : start - step;
         i = ((i % n) + n) % n;
-        if (order[static_cast<size_t>(i)] != from && IsTabStop(order[static_cast<size_t>(i)])) return order[static_cast<size_t>(i)];
+        if (order[static_cast<size_t>(i)] != from && IsTabStop(order[static_cast<size_t>(i)]))
+            return order[static_cast<size_t>(i)];
     }
     return nullptr;
 }

@@ -48,6 +48,8 @@ enum : UINT {
     // a std::vector<std::wstring> of full paths in drop order, valid during the call.
     WM_DROPFILES = 0x0233,
     WM_MOUSEHOVER = 0x02A1,
+    // The pointer left the window; lparam is where it went, in the window's client
+    // coordinates (a point outside the window).
     WM_MOUSELEAVE = 0x02A3,
     WM_HOTKEY = 0x0312,
     WM_USER = 0x0400,
@@ -69,10 +71,27 @@ enum : int {
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 
 // System commands (WM_SYSCOMMAND wparam).
-enum : WPARAM { SC_SIZE = 0xF000, SC_MOVE = 0xF010, SC_MINIMIZE = 0xF020, SC_MAXIMIZE = 0xF030, SC_CLOSE = 0xF060, SC_RESTORE = 0xF120 };
+enum : WPARAM {
+    SC_SIZE = 0xF000,
+    SC_MOVE = 0xF010,
+    SC_MINIMIZE = 0xF020,
+    SC_MAXIMIZE = 0xF030,
+    SC_CLOSE = 0xF060,
+    SC_RESTORE = 0xF120
+};
 
 // ShowWindow commands.
-enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_MAXIMIZE = 3, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWNA = 8, SW_RESTORE = 9 };
+enum : int {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_MAXIMIZE = 3,
+    SW_SHOWNOACTIVATE = 4,
+    SW_SHOW = 5,
+    SW_MINIMIZE = 6,
+    SW_SHOWNA = 8,
+    SW_RESTORE = 9
+};
 
 // SetWindowPos flags and z-order bands.
 enum : UINT {

@@ -57,7 +57,9 @@ void ScrollBar::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     const UiRect thumb = SnapToPixels(GetThumbRect());
     if (range_ > 0 && !thumb.IsEmpty() && state != kControlStateDisabled) {
         // A thin rounded bar, darker while hovered or dragged.
-        const ArgbColor c = state == kControlStatePushed ? 0xFF8F8F8Fu : state == kControlStateHot ? 0xFFA8A8A8u : 0xFFC6C6C6u;
+        const ArgbColor c = state == kControlStatePushed ? 0xFF8F8F8Fu
+                            : state == kControlStateHot  ? 0xFFA8A8A8u
+                                                         : 0xFFC6C6C6u;
         const double inset = std::min(2.0, (horizontal_ ? thumb.GetHeight() : thumb.GetWidth()) / 4);
         UiRect bar = thumb;
         if (horizontal_) {
@@ -88,31 +90,32 @@ void ScrollableBox::Paint(IRenderContext& render, const UiRect& paint_rect) {
     }
 }
 
-void RichEdit::PaintColoredText(IRenderContext& render, const std::wstring& shown, const UiRect& rc,
-                                const FontInfo& font, uint32_t style, uint32_t text_color) {
+void RichEdit::PaintColoredText(IRenderContext& render, const TextLayout& layout, UiPoint origin, uint32_t text_color) {
     if (color_runs_.empty()) {
-        render.DrawText(shown, rc, font, text_color, style | DT_NOCLIP);
+        render.DrawTextLayout(layout, origin, text_color);
         return;
     }
     // Each stretch is the whole text drawn in its colour, clipped to the stretch's
     // characters line by line: the layout (wrapping, alignment) is the plain text's.
+    const size_t length = layout.GetLength();
     auto draw = [&](size_t start, size_t end, ArgbColor color) {
         if (start >= end) return;
-        for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, start, end)) {
+        for (UiRect r : layout.GetRangeRects(start, end)) {
+            r.Offset(origin.x, origin.y);
             ScopedRenderState clip(render);
             render.ClipRect(r);
-            render.DrawText(shown, rc, font, color, style | DT_NOCLIP);
+            render.DrawTextLayout(layout, origin, color);
         }
     };
     size_t drawn = 0;
     for (const ColorRun& run : color_runs_) {
-        const size_t start = std::min(run.start, shown.size());
-        const size_t end = std::min(run.end, shown.size());
+        const size_t start = std::min(run.start, length);
+        const size_t end = std::min(run.end, length);
         draw(drawn, start, text_color);
         draw(start, end, paint::ResolveColor(run.color).value_or(text_color));
         drawn = std::max(drawn, end);
     }
-    draw(drawn, shown.size(), text_color);
+    draw(drawn, length, text_color);
 }
 
 void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
@@ -121,34 +124,35 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     paint::PaintFocusableBody(render, *this, focused_image_);
 
     const UiRect rc = TextRect();
-    const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
-    const uint32_t style = EditTextStyle();
-    const std::wstring shown = GetDisplayText();
     const ArgbColor text_color = GetPaintTextColor();
-    UpdateScroll(render);
+    UpdateScroll();
     {
         ScopedRenderState state(render);
         render.ClipRect(rc);
-        if (shown.empty()) {
+        if (text_.empty()) {
             std::wstring prompt = GetPromptText();
             if (!prompt.empty()) {
-                render.DrawText(prompt, rc, font, paint::ResolveColor(prompt_color_).value_or(0xFFA0A0A0u), style);
+                render.DrawText(prompt, rc, GlobalManager::Instance().GetFont(font_id_),
+                                paint::ResolveColor(prompt_color_).value_or(0xFFA0A0A0u), EditTextStyle());
             }
         }
         // Text scrolled inside the field keeps the caret in view.
         render.Translate(-scroll_x_, -scroll_y_);
-        if (!shown.empty()) {
+        const TextLayout& layout = Layout();
+        const UiPoint origin{rc.left, rc.top};
+        if (!text_.empty()) {
             const int start = GetSelStart(), end = GetSelEnd();
             if (start < end) {
-                for (const UiRect& r : render.GetRangeRects(shown, rc, font, style, static_cast<size_t>(start),
-                                                            static_cast<size_t>(end))) {
+                for (UiRect r : layout.GetRangeRects(static_cast<size_t>(start), static_cast<size_t>(end))) {
+                    r.Offset(origin.x, origin.y);
                     render.FillRect(r, Brush::Solid(0xFFADD6FFu));
                 }
             }
-            PaintColoredText(render, shown, rc, font, style, text_color);
+            PaintColoredText(render, layout, origin, text_color);
         }
         if (caret_shown_ && blink_on_ && IsEnabled() && !IsReadOnly()) {
-            UiRect caret = render.GetCaretRect(shown, rc, font, style, static_cast<size_t>(caret_));
+            UiRect caret = layout.GetCaretRect(static_cast<size_t>(caret_));
+            caret.Offset(origin.x, origin.y);
             caret.left = std::round(caret.left);
             caret.right = caret.left + 1;
             render.FillRect(caret, Brush::Solid(text_color));
@@ -176,8 +180,10 @@ void ListContainerElement::PaintContent(IRenderContext& render, const UiRect& pa
     const UiRect rc = SnapToPixels(GetPos());
     paint::PaintBackground(render, *this);
     const std::optional<ArgbColor> color = paint::ResolveSelectedColor(selected_look_.colors, state);
-    if (color) render.FillRect(rc, Brush::Solid(*color));
-    else paint::PaintStateColor(render, *this);
+    if (color)
+        render.FillRect(rc, Brush::Solid(*color));
+    else
+        paint::PaintStateColor(render, *this);
     if (!paint::DrawStateImage(render, *this, selected_look_.images, state, rc)) paint::PaintStateImages(render, *this);
     PaintText(render, GetPaintTextColor());
     paint::PaintBorder(render, *this);

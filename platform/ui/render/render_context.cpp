@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "base/text_convert.h"
@@ -16,12 +17,13 @@ namespace ui {
 namespace {
 
 void SetColor(cairo_t* cr, ArgbColor c) {
-    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                          (c >> 24) / 255.0);
 }
 
 void AddStop(cairo_pattern_t* p, double offset, ArgbColor c) {
-    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                      (c >> 24) / 255.0);
+    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                      (c & 0xFF) / 255.0, (c >> 24) / 255.0);
 }
 
 void SetBrush(cairo_t* cr, const Brush& brush) {
@@ -117,15 +119,15 @@ const PangoFontDescription* DescribeFont(const FontInfo& font) {
 }
 
 // A laid-out text and where its top-left corner goes.
-struct TextLayout {
+struct LaidText {
     PangoLayout* layout = nullptr;
     std::string utf8;
     double x = 0;
     double y = 0;
-    TextLayout() = default;
-    TextLayout(const TextLayout&) = delete;
-    TextLayout& operator=(const TextLayout&) = delete;
-    ~TextLayout() {
+    LaidText() = default;
+    LaidText(const LaidText&) = delete;
+    LaidText& operator=(const LaidText&) = delete;
+    ~LaidText() {
         if (layout) g_object_unref(layout);
     }
     // Byte offset in utf8 of character `index` of the wide text.
@@ -136,7 +138,7 @@ struct TextLayout {
 };
 
 // Lays the text out for the rectangle (width/height <= 0: unlimited) and the style.
-void BuildLayout(TextLayout& out, const std::wstring& text, const FontInfo& font, const UiRect& rc, TextStyle style) {
+void BuildLayout(LaidText& out, const std::wstring& text, const FontInfo& font, const UiRect& rc, TextStyle style) {
     const bool single = (style & DT_SINGLELINE) != 0;
     const bool ellipsis = (style & DT_END_ELLIPSIS) != 0;
     const double width = rc.GetWidth(), height = rc.GetHeight();
@@ -151,8 +153,9 @@ void BuildLayout(TextLayout& out, const std::wstring& text, const FontInfo& font
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
-    // A single line keeps the text's line breaks out of the layout: they show as spaces.
-    if (single) pango_layout_set_single_paragraph_mode(layout, TRUE);
+    // A one-line edit keeps the text's line breaks out of the layout: they show as spaces.
+    // Other single-line text breaks its lines where the text does, and wraps nowhere.
+    if (single && (style & DT_JOINLINES)) pango_layout_set_single_paragraph_mode(layout, TRUE);
     pango_layout_set_text(layout, out.utf8.data(), static_cast<int>(out.utf8.size()));
     bool width_set = false;
     if (width > 0 && (!single || ellipsis)) {
@@ -161,28 +164,211 @@ void BuildLayout(TextLayout& out, const std::wstring& text, const FontInfo& font
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         width_set = true;
         if (ellipsis) {
+            // On a single line each of the text's lines is cut to one line (pango's
+            // default height); wrapped text is cut where the rectangle ends.
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
             if (!single && height > 0) pango_layout_set_height(layout, static_cast<int>(height * PANGO_SCALE));
         }
-        pango_layout_set_alignment(layout, (style & DT_CENTER)  ? PANGO_ALIGN_CENTER
-                                           : (style & DT_RIGHT) ? PANGO_ALIGN_RIGHT
-                                                                : PANGO_ALIGN_LEFT);
     }
+    // Without a width, the lines of a text with line breaks align among themselves.
+    pango_layout_set_alignment(layout, (style & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                                       : (style & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                            : PANGO_ALIGN_LEFT);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     out.x = rc.left;
     if (!width_set && width > 0) {
-        if (style & DT_CENTER) out.x = rc.left + (width - logical.width) / 2;
-        else if (style & DT_RIGHT) out.x = rc.right - logical.width;
+        if (style & DT_CENTER)
+            out.x = rc.left + (width - logical.width) / 2;
+        else if (style & DT_RIGHT)
+            out.x = rc.right - logical.width;
     }
     out.y = rc.top;
     if (height > 0) {
-        if (style & DT_VCENTER) out.y = rc.top + (height - logical.height) / 2;
-        else if (style & DT_BOTTOM) out.y = rc.bottom - logical.height;
+        if (style & DT_VCENTER)
+            out.y = rc.top + (height - logical.height) / 2;
+        else if (style & DT_BOTTOM)
+            out.y = rc.bottom - logical.height;
     }
     out.x = std::round(out.x);
     out.y = std::round(out.y);
 }
+
+size_t Utf8Length(char32_t c) {
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (c < 0x10000) return 3;  // a lone surrogate becomes U+FFFD, also 3 bytes
+    return c <= 0x10FFFF ? 4 : 3;
+}
+
+thread_local uint64_t layouts_built = 0;
+
+}  // namespace
+
+struct TextLayout::Impl {
+    LaidText laid;
+    FontInfo font;
+    UiSize box;
+    TextStyle style = 0;
+    // Byte offset in the UTF-8 text of each wide character, and one past the end; the
+    // low half of a surrogate pair shares its pair's offset.
+    std::vector<int> offsets;
+    // Where each run of glyphs sits (built at the first drawing), so a drawing skips
+    // what lies outside the clip without asking pango about every run.
+    struct RunPlace {
+        PangoLayoutRun* run;
+        double left, right, top, bottom, baseline;
+    };
+    mutable std::vector<RunPlace> runs;
+    mutable bool runs_placed = false;
+    mutable std::optional<UiRect> end_caret;
+
+    void PlaceRuns() const {
+        if (runs_placed) return;
+        runs_placed = true;
+        PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+        do {
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+            if (!run) continue;  // the end of a line
+            int top = 0, bottom = 0;
+            pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+            PangoRectangle line;
+            pango_layout_iter_get_line_extents(iter, nullptr, &line);
+            // Runs of a line follow each other: each starts where the one before ended.
+            const double left = !runs.empty() && runs.back().top == top / double(PANGO_SCALE)
+                                    ? runs.back().right
+                                    : static_cast<double>(line.x) / PANGO_SCALE;
+            const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+            runs.push_back(RunPlace{run, left, left + width, static_cast<double>(top) / PANGO_SCALE,
+                                    static_cast<double>(bottom) / PANGO_SCALE,
+                                    static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE});
+        } while (pango_layout_iter_next_run(iter));
+        pango_layout_iter_free(iter);
+    }
+
+    int ByteOf(size_t index) const { return offsets[std::min(index, offsets.size() - 1)]; }
+    size_t CharOf(int byte) const {
+        // The first character at or after the byte (pango answers on character starts).
+        auto it = std::lower_bound(offsets.begin(), offsets.end(), byte);
+        return static_cast<size_t>(
+            std::min<ptrdiff_t>(it - offsets.begin(), static_cast<ptrdiff_t>(offsets.size()) - 1));
+    }
+};
+
+TextLayout::TextLayout(const std::wstring& text, const FontInfo& font, UiSize box, TextStyle style)
+    : impl_(std::make_unique<Impl>()) {
+    ++layouts_built;
+    impl_->font = font;
+    impl_->box = box;
+    impl_->style = style;
+    impl_->offsets.resize(text.size() + 1);
+    int byte = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        impl_->offsets[i] = byte;
+        char32_t c = static_cast<char32_t>(text[i]);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+            const char32_t lo = static_cast<char32_t>(text[i + 1]);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                impl_->offsets[++i] = byte;
+                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+            }
+        }
+        byte += static_cast<int>(Utf8Length(c));
+    }
+    impl_->offsets[text.size()] = byte;
+    BuildLayout(impl_->laid, text, font, UiRect(0, 0, box.cx, box.cy), style);
+}
+
+TextLayout::~TextLayout() = default;
+
+uint64_t TextLayout::BuildCount() { return layouts_built; }
+
+bool TextLayout::Fits(const FontInfo& font, UiSize box, TextStyle style) const {
+    const FontInfo& f = impl_->font;
+    return f.name == font.name && f.size == font.size && f.bold == font.bold && f.italic == font.italic &&
+           f.underline == font.underline && f.strikeout == font.strikeout && impl_->box.cx == box.cx &&
+           impl_->box.cy == box.cy && impl_->style == style;
+}
+
+size_t TextLayout::GetLength() const { return impl_->offsets.size() - 1; }
+
+UiSize TextLayout::GetSize() const {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(impl_->laid.layout, nullptr, &logical);
+    return UiSize{static_cast<double>(logical.width), static_cast<double>(logical.height)};
+}
+
+UiRect TextLayout::GetCaretRect(size_t index) const {
+    const LaidText& t = impl_->laid;
+    // The end of the text is asked for at every repaint (how far the text scrolls).
+    const bool end = index >= GetLength();
+    if (end && impl_->end_caret) return *impl_->end_caret;
+    PangoRectangle pos;
+    pango_layout_index_to_pos(t.layout, impl_->ByteOf(index), &pos);
+    const double x = t.x + static_cast<double>(pos.x) / PANGO_SCALE;
+    const double y = t.y + static_cast<double>(pos.y) / PANGO_SCALE;
+    const UiRect caret(x, y, x, y + static_cast<double>(pos.height) / PANGO_SCALE);
+    if (end) impl_->end_caret = caret;
+    return caret;
+}
+
+std::vector<UiRect> TextLayout::GetRangeRects(size_t start, size_t end) const {
+    std::vector<UiRect> rects;
+    if (start >= end || GetLength() == 0) return rects;
+    const LaidText& t = impl_->laid;
+    const int b0 = impl_->ByteOf(start), b1 = impl_->ByteOf(end);
+    PangoLayoutIter* iter = pango_layout_get_iter(t.layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        const int ls = line->start_index, le = line->start_index + line->length;
+        if (ls >= b1) break;  // lines run in text order: nothing further is in range
+        const int s = std::max(b0, ls), e = std::min(b1, le);
+        if (s >= e) continue;
+        int* ranges = nullptr;
+        int n = 0;
+        pango_layout_line_get_x_ranges(line, s, e, &ranges, &n);
+        PangoRectangle line_rect;
+        pango_layout_iter_get_line_extents(iter, nullptr, &line_rect);
+        const double top = t.y + static_cast<double>(line_rect.y) / PANGO_SCALE;
+        const double bottom = top + static_cast<double>(line_rect.height) / PANGO_SCALE;
+        for (int i = 0; i < n; ++i) {
+            rects.emplace_back(t.x + static_cast<double>(ranges[2 * i]) / PANGO_SCALE, top,
+                               t.x + static_cast<double>(ranges[2 * i + 1]) / PANGO_SCALE, bottom);
+        }
+        g_free(ranges);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return rects;
+}
+
+size_t TextLayout::IndexAt(UiPoint pt) const {
+    const LaidText& t = impl_->laid;
+    if (GetLength() == 0) return 0;
+    const int x = static_cast<int>(std::lround((pt.x - t.x) * PANGO_SCALE));
+    const int y = static_cast<int>(std::lround((pt.y - t.y) * PANGO_SCALE));
+    // The line under the point, or the first or last line beyond the text.
+    PangoLayoutIter* iter = pango_layout_get_iter(t.layout);
+    for (;;) {
+        int y0 = 0, y1 = 0;
+        pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+        if (y < y1 || !pango_layout_iter_next_line(iter)) break;
+    }
+    PangoRectangle line_rect;
+    pango_layout_iter_get_line_extents(iter, nullptr, &line_rect);
+    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+    pango_layout_iter_free(iter);
+    int index = 0, trailing = 0;
+    pango_layout_line_x_to_index(line, x - line_rect.x, &index, &trailing);
+    size_t at = impl_->CharOf(index);
+    // A trailing hit is the caret after the character (its grapheme's characters).
+    for (int k = 0; k < trailing && at < GetLength(); ++k) {
+        ++at;
+        while (at < GetLength() && impl_->offsets[at] == impl_->offsets[at - 1]) ++at;
+    }
+    return at;
+}
+
+namespace {
 
 class CairoRenderContext : public IRenderContext {
 public:
@@ -265,7 +451,8 @@ public:
         cairo_stroke(cr_);
     }
 
-    void DrawBitmap(const Bitmap& bitmap, const UiRect& dest, const UiRect& source, int alpha, BlitQuality quality) override {
+    void DrawBitmap(const Bitmap& bitmap, const UiRect& dest, const UiRect& source, int alpha,
+                    BlitQuality quality) override {
         DrawPart(bitmap, dest, source.IsZero() ? FullRect(bitmap) : source, alpha, quality, false, false);
     }
 
@@ -302,16 +489,17 @@ public:
 
     UiSize MeasureText(const std::wstring& text, const FontInfo& font, double width_limit, TextStyle style) override {
         if (text.empty()) return {};
-        TextLayout t;
+        LaidText t;
         BuildLayout(t, text, font, UiRect(0, 0, width_limit > 0 ? width_limit : 0, 0), style & ~DT_END_ELLIPSIS);
         PangoRectangle logical;
         pango_layout_get_pixel_extents(t.layout, nullptr, &logical);
         return UiSize{static_cast<double>(logical.width), static_cast<double>(logical.height)};
     }
 
-    void DrawText(const std::wstring& text, const UiRect& rc, const FontInfo& font, ArgbColor color, TextStyle style) override {
+    void DrawText(const std::wstring& text, const UiRect& rc, const FontInfo& font, ArgbColor color,
+                  TextStyle style) override {
         if (text.empty() || (color >> 24) == 0) return;
-        TextLayout t;
+        LaidText t;
         BuildLayout(t, text, font, rc, style);
         cairo_save(cr_);
         if (!(style & DT_NOCLIP)) ClipRect(rc);
@@ -321,10 +509,10 @@ public:
         cairo_restore(cr_);
     }
 
-    void DrawTextPath(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style, const Brush* fill,
-                      const Brush* stroke, double stroke_width) override {
+    void DrawTextPath(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style,
+                      const Brush* fill, const Brush* stroke, double stroke_width) override {
         if (text.empty() || (!fill && !stroke)) return;
-        TextLayout t;
+        LaidText t;
         BuildLayout(t, text, font, rc, style);
         cairo_save(cr_);
         if (!(style & DT_NOCLIP)) ClipRect(rc);
@@ -344,45 +532,51 @@ public:
         cairo_restore(cr_);
     }
 
+    void DrawTextLayout(const TextLayout& layout, UiPoint origin, ArgbColor color) override {
+        if ((color >> 24) == 0 || layout.GetLength() == 0) return;
+        const TextLayout::Impl& impl = layout.GetImpl();
+        const LaidText& t = impl.laid;
+        cairo_save(cr_);
+        SetColor(cr_, color);
+        const double x0 = origin.x + t.x, y0 = origin.y + t.y;
+        if (impl.font.underline || impl.font.strikeout) {
+            cairo_move_to(cr_, x0, y0);
+            pango_cairo_show_layout(cr_, t.layout);
+            cairo_restore(cr_);
+            return;
+        }
+        // Only the runs inside the clip are drawn: a long text scrolled in a small field
+        // costs what is visible.
+        double cx1, cy1, cx2, cy2;
+        cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+        impl.PlaceRuns();
+        // A glyph's ink may reach a little beyond its advance (italics): a font size's margin.
+        const double margin = impl.font.size;
+        for (const auto& r : impl.runs) {
+            if (y0 + r.bottom < cy1) continue;
+            if (y0 + r.top > cy2) break;  // lines run downwards
+            if (x0 + r.right + margin < cx1 || x0 + r.left - margin > cx2) continue;
+            cairo_move_to(cr_, x0 + r.left, y0 + r.baseline);
+            pango_cairo_show_glyph_item(cr_, t.utf8.c_str(), r.run);
+        }
+        cairo_restore(cr_);
+    }
+
     UiRect GetCaretRect(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style,
                         size_t index) override {
-        TextLayout t;
         // An empty text still has a line: the caret takes the font's line height.
-        BuildLayout(t, text, font, rc, style & ~DT_END_ELLIPSIS);
-        PangoRectangle pos;
-        pango_layout_index_to_pos(t.layout, t.ByteIndex(text, index), &pos);
-        double x = t.x + static_cast<double>(pos.x) / PANGO_SCALE;
-        double y = t.y + static_cast<double>(pos.y) / PANGO_SCALE;
-        return UiRect(x, y, x, y + static_cast<double>(pos.height) / PANGO_SCALE);
+        const TextLayout layout(text, font, UiSize{rc.GetWidth(), rc.GetHeight()}, style & ~DT_END_ELLIPSIS);
+        UiRect r = layout.GetCaretRect(index);
+        r.Offset(rc.left, rc.top);
+        return r;
     }
 
     std::vector<UiRect> GetRangeRects(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style,
                                       size_t start, size_t end) override {
-        std::vector<UiRect> rects;
-        if (start >= end || text.empty()) return rects;
-        TextLayout t;
-        BuildLayout(t, text, font, rc, style & ~DT_END_ELLIPSIS);
-        const int b0 = t.ByteIndex(text, start), b1 = t.ByteIndex(text, end);
-        PangoLayoutIter* iter = pango_layout_get_iter(t.layout);
-        do {
-            PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-            const int ls = line->start_index, le = line->start_index + line->length;
-            const int s = std::max(b0, ls), e = std::min(b1, le);
-            if (s >= e) continue;
-            int* ranges = nullptr;
-            int n = 0;
-            pango_layout_line_get_x_ranges(line, s, e, &ranges, &n);
-            PangoRectangle line_rect;
-            pango_layout_iter_get_line_extents(iter, nullptr, &line_rect);
-            const double top = t.y + static_cast<double>(line_rect.y) / PANGO_SCALE;
-            const double bottom = top + static_cast<double>(line_rect.height) / PANGO_SCALE;
-            for (int i = 0; i < n; ++i) {
-                rects.emplace_back(t.x + static_cast<double>(ranges[2 * i]) / PANGO_SCALE, top,
-                                   t.x + static_cast<double>(ranges[2 * i + 1]) / PANGO_SCALE, bottom);
-            }
-            g_free(ranges);
-        } while (pango_layout_iter_next_line(iter));
-        pango_layout_iter_free(iter);
+        if (start >= end || text.empty()) return {};
+        const TextLayout layout(text, font, UiSize{rc.GetWidth(), rc.GetHeight()}, style & ~DT_END_ELLIPSIS);
+        std::vector<UiRect> rects = layout.GetRangeRects(start, end);
+        for (UiRect& r : rects) r.Offset(rc.left, rc.top);
         return rects;
     }
 
@@ -422,8 +616,8 @@ private:
 
     // Maps the source part of the bitmap onto dest; the part is read as its own picture
     // so filtering never bleeds in the neighbouring cells of a sprite sheet.
-    void DrawPart(const Bitmap& bitmap, const UiRect& dest, const UiRect& src, int alpha, BlitQuality quality, bool xtiled,
-                  bool ytiled) {
+    void DrawPart(const Bitmap& bitmap, const UiRect& dest, const UiRect& src, int alpha, BlitQuality quality,
+                  bool xtiled, bool ytiled) {
         if (bitmap.IsEmpty() || dest.IsEmpty() || src.IsEmpty() || alpha <= 0) return;
         const bool whole = src == FullRect(bitmap);
         if (whole && quality == BlitQuality::kGood && !xtiled && !ytiled && dest.GetWidth() * 2 < src.GetWidth() &&
@@ -446,7 +640,8 @@ private:
         cairo_pattern_set_matrix(pattern, &m);
         cairo_pattern_set_extend(pattern, xtiled || ytiled ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
         const bool exact = scale_x == 1.0 && scale_y == 1.0;
-        cairo_pattern_set_filter(pattern, exact || quality == BlitQuality::kFast ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_filter(pattern,
+                                 exact || quality == BlitQuality::kFast ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
         cairo_save(cr_);
         cairo_set_source(cr_, pattern);
         cairo_rectangle(cr_, dest.left, dest.top, dest.GetWidth(), dest.GetHeight());
@@ -467,7 +662,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IRenderContext> CreateRenderContext(Bitmap& target) { return std::make_unique<CairoRenderContext>(target); }
+std::unique_ptr<IRenderContext> CreateRenderContext(Bitmap& target) {
+    return std::make_unique<CairoRenderContext>(target);
+}
 
 UiRect SnapToPixels(const UiRect& rc) {
     return UiRect(std::round(rc.left), std::round(rc.top), std::round(rc.right), std::round(rc.bottom));

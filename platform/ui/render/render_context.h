@@ -24,7 +24,9 @@ struct Brush {
     bool gradient = false;
 
     static Brush Solid(ArgbColor c) { return Brush{c, c, {}, {}, false}; }
-    static Brush Linear(UiPoint from, UiPoint to, ArgbColor start, ArgbColor end) { return Brush{start, end, from, to, true}; }
+    static Brush Linear(UiPoint from, UiPoint to, ArgbColor start, ArgbColor end) {
+        return Brush{start, end, from, to, true};
+    }
 };
 
 enum class LineStyle { kSolid, kDash, kDot };
@@ -35,10 +37,50 @@ enum class BlitQuality { kFast, kGood };
 
 // Text style bits (the label's DT_* values): alignment across (DT_CENTER, DT_RIGHT),
 // down (DT_VCENTER, DT_BOTTOM; only on one line or where the text fits), DT_SINGLELINE
-// (line breaks are spaces and nothing wraps), DT_WORDBREAK (wrap at the rectangle's
+// (nothing wraps: lines break only where the text has line breaks, and with DT_JOINLINES
+// not even there, they show as spaces), DT_WORDBREAK (wrap at the rectangle's
 // width; multi-line text also wraps without it), DT_END_ELLIPSIS (cut with "…" where
 // the text does not fit), DT_NOCLIP (may draw outside the rectangle).
 using TextStyle = uint32_t;
+
+class IRenderContext;
+
+// A text laid out once for a box of a given size and a drawing style, kept while the
+// text, font, box size and style stay the same: caret positions, selection rectangles,
+// hit tests and drawing all read the same layout, so a long text costs one layout per
+// change rather than one per question. Coordinates are relative to the box's top-left
+// corner. Character indexes count the wide text's characters.
+class TextLayout {
+public:
+    TextLayout(const std::wstring& text, const FontInfo& font, UiSize box, TextStyle style);
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // Whether this layout is the one these inputs would build.
+    bool Fits(const FontInfo& font, UiSize box, TextStyle style) const;
+    size_t GetLength() const;
+    // The laid-out text's extents (as MeasureText gives them).
+    UiSize GetSize() const;
+    // Where the caret stands before character `index` (past the end: after the last one).
+    UiRect GetCaretRect(size_t index) const;
+    // Rectangles covering characters [start, end), one per line piece.
+    std::vector<UiRect> GetRangeRects(size_t start, size_t end) const;
+    // The caret index nearest to a point: the line under it (the first or last line
+    // beyond the text), then the nearer side of the character under it.
+    size_t IndexAt(UiPoint pt) const;
+
+    // How many layouts have been built on this thread (for tests that check that a
+    // control reuses its layout).
+    static uint64_t BuildCount();
+
+    // The pango side, for the drawing context.
+    struct Impl;
+    const Impl& GetImpl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 // One drawing surface. Everything is in the surface's pixel coordinates, moved by
 // Translate and limited by the clip. Save/Restore nest the clip, the translation and
@@ -73,7 +115,8 @@ public:
     virtual void FillRoundRect(const UiRect& rc, UiSize round, const Brush& brush) = 0;
     virtual void DrawRoundRect(const UiRect& rc, UiSize round, ArgbColor color, double width,
                                LineStyle style = LineStyle::kSolid) = 0;
-    virtual void DrawLine(UiPoint from, UiPoint to, ArgbColor color, double width, LineStyle style = LineStyle::kSolid) = 0;
+    virtual void DrawLine(UiPoint from, UiPoint to, ArgbColor color, double width,
+                          LineStyle style = LineStyle::kSolid) = 0;
 
     // Copies the source part of the bitmap (zero rect: all of it) onto dest, scaled.
     virtual void DrawBitmap(const Bitmap& bitmap, const UiRect& dest, const UiRect& source = {}, int alpha = 255,
@@ -81,8 +124,8 @@ public:
     // A skin picture: the source part stretched over dest, with the corner widths
     // (left, top, right, bottom of the source) kept unscaled (nine-slice), optionally
     // repeated instead of stretched across or down.
-    virtual void DrawImage(const Bitmap& bitmap, const UiRect& dest, const UiRect& source, const UiRect& corner, int alpha,
-                           bool xtiled = false, bool ytiled = false) = 0;
+    virtual void DrawImage(const Bitmap& bitmap, const UiRect& dest, const UiRect& source, const UiRect& corner,
+                           int alpha, bool xtiled = false, bool ytiled = false) = 0;
 
     // Size of the text as DrawText would lay it out in a rectangle width_limit wide
     // (<= 0: no limit).
@@ -93,6 +136,9 @@ public:
     // (either may be null): gradient, outlined and glowing text.
     virtual void DrawTextPath(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style,
                               const Brush* fill, const Brush* stroke, double stroke_width) = 0;
+    // A text laid out before, drawn in one colour with its box's top-left corner at
+    // `origin` (clipped only by the current clip).
+    virtual void DrawTextLayout(const TextLayout& layout, UiPoint origin, ArgbColor color) = 0;
     // Where the caret stands before character `index` of the laid-out text: a zero-width
     // rectangle one line high. Index past the end: after the last character.
     virtual UiRect GetCaretRect(const std::wstring& text, const UiRect& rc, const FontInfo& font, TextStyle style,

@@ -33,7 +33,7 @@ public:
             pango_layout_set_width(layout, static_cast<int>(width_limit * PANGO_SCALE));
             pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         }
-        if (single_line) pango_layout_set_single_paragraph_mode(layout, TRUE);
+        // A single line still breaks where the text has line breaks (as it is drawn).
         PangoRectangle logical;
         pango_layout_get_extents(layout, nullptr, &logical);
         g_object_unref(layout);

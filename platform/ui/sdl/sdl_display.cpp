@@ -79,9 +79,8 @@ bool InstallDisplayBackendIfAvailable() {
     if (argb_visual == 0) SetTransparencyDisabled(true);
     SetWindowBackend(s.backend);
     nbase::MessageLoop::SetUIPumpFactory([video]() -> std::unique_ptr<nbase::MessagePump> {
-        auto pump = std::make_unique<sdl::SdlMessagePump>(video, &DispatchToBackend, [] {
-            return State().backend && State().backend->HasWindows();
-        });
+        auto pump = std::make_unique<sdl::SdlMessagePump>(
+            video, &DispatchToBackend, [] { return State().backend && State().backend->HasWindows(); });
         sdl::SdlMessagePump* raw = pump.get();
         pump->SetOnDestroyed([raw] {
             if (State().pump == raw) State().pump = nullptr;

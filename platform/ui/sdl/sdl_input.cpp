@@ -10,19 +10,32 @@ namespace {
 
 uint32_t VirtualKeyFromScancode(SDL_Scancode sc) {
     switch (sc) {
-        case SDL_SCANCODE_SEMICOLON: return 0xBA;
-        case SDL_SCANCODE_EQUALS: return 0xBB;
-        case SDL_SCANCODE_COMMA: return 0xBC;
-        case SDL_SCANCODE_MINUS: return 0xBD;
-        case SDL_SCANCODE_PERIOD: return 0xBE;
-        case SDL_SCANCODE_SLASH: return 0xBF;
-        case SDL_SCANCODE_GRAVE: return 0xC0;
-        case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
-        case SDL_SCANCODE_BACKSLASH: return 0xDC;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
-        case SDL_SCANCODE_APOSTROPHE: return 0xDE;
-        case SDL_SCANCODE_NONUSBACKSLASH: return 0xE2;
-        default: return 0;
+        case SDL_SCANCODE_SEMICOLON:
+            return 0xBA;
+        case SDL_SCANCODE_EQUALS:
+            return 0xBB;
+        case SDL_SCANCODE_COMMA:
+            return 0xBC;
+        case SDL_SCANCODE_MINUS:
+            return 0xBD;
+        case SDL_SCANCODE_PERIOD:
+            return 0xBE;
+        case SDL_SCANCODE_SLASH:
+            return 0xBF;
+        case SDL_SCANCODE_GRAVE:
+            return 0xC0;
+        case SDL_SCANCODE_LEFTBRACKET:
+            return 0xDB;
+        case SDL_SCANCODE_BACKSLASH:
+            return 0xDC;
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return 0xDD;
+        case SDL_SCANCODE_APOSTROPHE:
+            return 0xDE;
+        case SDL_SCANCODE_NONUSBACKSLASH:
+            return 0xE2;
+        default:
+            return 0;
     }
 }
 
@@ -41,8 +54,10 @@ WPARAM MouseFlags(const InputState& state, uint32_t buttons) {
 LPARAM KeyParam(const SDL_KeyboardEvent& key, bool alt) {
     uint32_t lp = 1u | ((static_cast<uint32_t>(key.keysym.scancode) & 0xFFu) << 16);
     if (alt) lp |= 1u << 29;
-    if (key.type == SDL_KEYUP) lp |= (1u << 30) | (1u << 31);
-    else if (key.repeat) lp |= 1u << 30;
+    if (key.type == SDL_KEYUP)
+        lp |= (1u << 30) | (1u << 31);
+    else if (key.repeat)
+        lp |= 1u << 30;
     return static_cast<LPARAM>(lp);
 }
 
@@ -55,52 +70,88 @@ uint32_t VirtualKeyFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
     if (key >= SDLK_F13 && key <= SDLK_F24) return 0x7C + static_cast<uint32_t>(key - SDLK_F13);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 0x61 + static_cast<uint32_t>(key - SDLK_KP_1);
     switch (key) {
-        case SDLK_BACKSPACE: return VK_BACK;
-        case SDLK_TAB: return VK_TAB;
-        case SDLK_CLEAR: return 0x0C;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_CLEAR:
+            return 0x0C;
         case SDLK_RETURN:
         case SDLK_RETURN2:
-        case SDLK_KP_ENTER: return VK_RETURN;
+        case SDLK_KP_ENTER:
+            return VK_RETURN;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return VK_SHIFT;
+        case SDLK_RSHIFT:
+            return VK_SHIFT;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return VK_CONTROL;
+        case SDLK_RCTRL:
+            return VK_CONTROL;
         case SDLK_LALT:
-        case SDLK_RALT: return VK_MENU;
-        case SDLK_PAUSE: return 0x13;
-        case SDLK_CAPSLOCK: return 0x14;
-        case SDLK_ESCAPE: return VK_ESCAPE;
-        case SDLK_SPACE: return VK_SPACE;
-        case SDLK_PAGEUP: return 0x21;
-        case SDLK_PAGEDOWN: return 0x22;
-        case SDLK_END: return VK_END;
-        case SDLK_HOME: return VK_HOME;
-        case SDLK_LEFT: return VK_LEFT;
-        case SDLK_UP: return VK_UP;
-        case SDLK_RIGHT: return VK_RIGHT;
-        case SDLK_DOWN: return VK_DOWN;
-        case SDLK_PRINTSCREEN: return 0x2C;
-        case SDLK_INSERT: return 0x2D;
-        case SDLK_DELETE: return VK_DELETE;
-        case SDLK_HELP: return 0x2F;
-        case SDLK_LGUI: return 0x5B;
-        case SDLK_RGUI: return 0x5C;
-        case SDLK_APPLICATION: return 0x5D;
-        case SDLK_KP_0: return 0x60;
-        case SDLK_KP_MULTIPLY: return 0x6A;
-        case SDLK_KP_PLUS: return 0x6B;
-        case SDLK_KP_MINUS: return 0x6D;
+        case SDLK_RALT:
+            return VK_MENU;
+        case SDLK_PAUSE:
+            return 0x13;
+        case SDLK_CAPSLOCK:
+            return 0x14;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_PAGEUP:
+            return 0x21;
+        case SDLK_PAGEDOWN:
+            return 0x22;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        case SDLK_PRINTSCREEN:
+            return 0x2C;
+        case SDLK_INSERT:
+            return 0x2D;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_HELP:
+            return 0x2F;
+        case SDLK_LGUI:
+            return 0x5B;
+        case SDLK_RGUI:
+            return 0x5C;
+        case SDLK_APPLICATION:
+            return 0x5D;
+        case SDLK_KP_0:
+            return 0x60;
+        case SDLK_KP_MULTIPLY:
+            return 0x6A;
+        case SDLK_KP_PLUS:
+            return 0x6B;
+        case SDLK_KP_MINUS:
+            return 0x6D;
         case SDLK_KP_PERIOD:
-        case SDLK_KP_DECIMAL: return 0x6E;
-        case SDLK_KP_DIVIDE: return 0x6F;
-        case SDLK_NUMLOCKCLEAR: return 0x90;
-        case SDLK_SCROLLLOCK: return 0x91;
-        default: break;
+        case SDLK_KP_DECIMAL:
+            return 0x6E;
+        case SDLK_KP_DIVIDE:
+            return 0x6F;
+        case SDLK_NUMLOCKCLEAR:
+            return 0x90;
+        case SDLK_SCROLLLOCK:
+            return 0x91;
+        default:
+            break;
     }
     // The digit row is digits on every layout, whatever it types (AZERTY types symbols
     // there); a letter of another alphabet goes by its key's place, as the US layout
     // names it, so shortcuts such as Ctrl+C work in every layout.
-    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + static_cast<uint32_t>(scancode - SDL_SCANCODE_1);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return '1' + static_cast<uint32_t>(scancode - SDL_SCANCODE_1);
     if (scancode == SDL_SCANCODE_0) return '0';
     if (key >= 0x80 && !(key & SDLK_SCANCODE_MASK) && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
         return 'A' + static_cast<uint32_t>(scancode - SDL_SCANCODE_A);
@@ -125,7 +176,8 @@ std::vector<InputMessage> TranslateInput(const SDL_Event& event, const InputStat
             // A third click in a row starts a new pair, as on the desktop.
             const bool dbl = down && state.double_clicks && b.clicks >= 2 && b.clicks % 2 == 0;
             if (b.button == SDL_BUTTON_LEFT) {
-                out.push_back({down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP, MouseFlags(state, held), lp});
+                out.push_back(
+                    {down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP, MouseFlags(state, held), lp});
             } else if (b.button == SDL_BUTTON_RIGHT) {
                 out.push_back({down ? WM_RBUTTONDOWN : WM_RBUTTONUP, MouseFlags(state, held), lp});
             }
@@ -137,7 +189,8 @@ std::vector<InputMessage> TranslateInput(const SDL_Event& event, const InputStat
             if (w.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
             const long delta = std::lround(static_cast<double>(dy) * 120.0);
             if (delta == 0) break;
-            out.push_back({WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<intptr_t>(delta)), MakePointParam(w.mouseX, w.mouseY)});
+            out.push_back(
+                {WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<intptr_t>(delta)), MakePointParam(w.mouseX, w.mouseY)});
             break;
         }
         case SDL_KEYDOWN:

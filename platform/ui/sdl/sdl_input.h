@@ -27,9 +27,9 @@ uint32_t VirtualKeyFromSdl(SDL_Keycode key, SDL_Scancode scancode);
 
 // What the window system's state was when the event came.
 struct InputState {
-    uint16_t modifiers = 0;       // SDL_Keymod
-    uint32_t buttons = 0;         // SDL_BUTTON_*MASK of the buttons held (before this event)
-    bool double_clicks = true;    // the window class takes double clicks (CS_DBLCLKS)
+    uint16_t modifiers = 0;     // SDL_Keymod
+    uint32_t buttons = 0;       // SDL_BUTTON_*MASK of the buttons held (before this event)
+    bool double_clicks = true;  // the window class takes double clicks (CS_DBLCLKS)
 };
 
 // The window messages an input event of one window becomes, in order: mouse motion,

@@ -73,8 +73,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     if (w->IsTopmost()) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     // Windows that never take activation (menus, pop-ups) are the window manager's pop-up
     // menus: no frame decisions, no task-bar entry, not focused by it.
-    if (w->IsNoActivate()) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
-    else if (w->GetExStyle() & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+    if (w->IsNoActivate())
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    else if (w->GetExStyle() & WS_EX_TOOLWINDOW)
+        flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
     const std::string title = WideToUtf8(w->GetWindowText());
     // A layered window asks for the visual with alpha; the hint holds for this creation only.
     bool translucent = w->IsLayeredWindow() && argb_visual_ != 0;
@@ -173,8 +175,10 @@ void SdlWindowBackend::OnWindowStateChanged(Window* w) {
     if (!n) return;
     SDL_SetWindowAlwaysOnTop(n->sdl, w->IsTopmost() ? SDL_TRUE : SDL_FALSE);
     const bool minimized = (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_MINIMIZED) != 0;
-    if (w->IsIconic() && !minimized && w->IsWindowVisible()) SDL_MinimizeWindow(n->sdl);
-    else if (!w->IsIconic() && minimized) SDL_RestoreWindow(n->sdl);
+    if (w->IsIconic() && !minimized && w->IsWindowVisible())
+        SDL_MinimizeWindow(n->sdl);
+    else if (!w->IsIconic() && minimized)
+        SDL_RestoreWindow(n->sdl);
 }
 
 void SdlWindowBackend::SchedulePaint(HWND hwnd, Native& native) {
@@ -202,7 +206,12 @@ void SdlWindowBackend::Paint(HWND hwnd) {
         dirty = UiRect(0, 0, bitmap.GetWidth(), bitmap.GetHeight());
         n->full_present = false;
     }
-    if (!dirty.IsEmpty() && !Present(*n, dirty)) n->full_present = true;  // shown in full next time
+    bool shown = false;
+    if (!dirty.IsEmpty()) {
+        shown = Present(*n, dirty);
+        if (!shown) n->full_present = true;  // shown in full next time
+    }
+    w->NotifyPresented(shown);
 }
 
 bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
@@ -215,7 +224,8 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     const int bottom = std::min({static_cast<int>(std::ceil(rect.bottom)), bitmap.GetHeight(), surface->h});
     if (right <= left || bottom <= top) return true;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    const uint8_t* src = bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
+    const uint8_t* src =
+        bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                 static_cast<size_t>(left) * surface->format->BytesPerPixel;
     const int width = right - left, height = bottom - top;
@@ -223,12 +233,12 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
         // The window's 32-bit pixels take the premultiplied BGRA words as they are, alpha
         // included: what a compositor expects. (SDL names the format without its alpha.)
         for (int y = 0; y < height; ++y)
-            std::memcpy(dst + static_cast<size_t>(y) * surface->pitch, src + static_cast<size_t>(y) * bitmap.GetStride(),
-                        static_cast<size_t>(width) * 4);
+            std::memcpy(dst + static_cast<size_t>(y) * surface->pitch,
+                        src + static_cast<size_t>(y) * bitmap.GetStride(), static_cast<size_t>(width) * 4);
     } else {
         // An opaque picture: its premultiplied BGRA words are plain ARGB8888.
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, src, bitmap.GetStride(), surface->format->format, dst,
-                          surface->pitch);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, src, bitmap.GetStride(), surface->format->format,
+                          dst, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect r{left, top, width, height};
@@ -338,12 +348,20 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_RESTORED:
             if (w->IsIconic()) SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             return;
-        case SDL_WINDOWEVENT_LEAVE:
-            SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+        case SDL_WINDOWEVENT_LEAVE: {
+            // The leave message says where the pointer went (in this window's client
+            // coordinates): a menu asks whether it went into the sub-menu beside it.
+            int x = 0, y = 0;
+            if (!X11PointerPosition(n->sdl, &x, &y)) SDL_GetGlobalMouseState(&x, &y);
+            const UiPoint at = w->ScreenToClient(UiPoint{static_cast<double>(x), static_cast<double>(y)});
+            SendMessage(hwnd, WM_MOUSELEAVE, 0, MakePointParam(Round(at.x), Round(at.y)));
             return;
+        }
         case SDL_WINDOWEVENT_TAKE_FOCUS:
-            if (w->IsWindowEnabled() && !w->IsNoActivate()) SDL_SetWindowInputFocus(n->sdl);
-            else if (!w->IsWindowEnabled()) ForwardToModal(w);
+            if (w->IsWindowEnabled() && !w->IsNoActivate())
+                SDL_SetWindowInputFocus(n->sdl);
+            else if (!w->IsWindowEnabled())
+                ForwardToModal(w);
             return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (!w->IsWindowEnabled()) {
@@ -366,8 +384,10 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
         }
         case SDL_WINDOWEVENT_CLOSE:
             // The owner of a modal box closes only once the box is gone.
-            if (!w->IsWindowEnabled()) ForwardToModal(w);
-            else SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (!w->IsWindowEnabled())
+                ForwardToModal(w);
+            else
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         default:
             return;
@@ -402,15 +422,32 @@ void SdlWindowBackend::UpdateCursor(Window* w) {
     Control* hover = w->GetHoverControl();
     SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
     switch (hover && hover->IsEnabled() ? hover->GetCursorType() : kCursorArrow) {
-        case kCursorHand: id = SDL_SYSTEM_CURSOR_HAND; break;
-        case kCursorIBeam: id = SDL_SYSTEM_CURSOR_IBEAM; break;
-        case kCursorWait: id = SDL_SYSTEM_CURSOR_WAIT; break;
-        case kCursorSizeAll: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
-        case kCursorSizeNWSE: id = SDL_SYSTEM_CURSOR_SIZENWSE; break;
-        case kCursorSizeNESW: id = SDL_SYSTEM_CURSOR_SIZENESW; break;
-        case kCursorSizeWE: id = SDL_SYSTEM_CURSOR_SIZEWE; break;
-        case kCursorSizeNS: id = SDL_SYSTEM_CURSOR_SIZENS; break;
-        default: break;
+        case kCursorHand:
+            id = SDL_SYSTEM_CURSOR_HAND;
+            break;
+        case kCursorIBeam:
+            id = SDL_SYSTEM_CURSOR_IBEAM;
+            break;
+        case kCursorWait:
+            id = SDL_SYSTEM_CURSOR_WAIT;
+            break;
+        case kCursorSizeAll:
+            id = SDL_SYSTEM_CURSOR_SIZEALL;
+            break;
+        case kCursorSizeNWSE:
+            id = SDL_SYSTEM_CURSOR_SIZENWSE;
+            break;
+        case kCursorSizeNESW:
+            id = SDL_SYSTEM_CURSOR_SIZENESW;
+            break;
+        case kCursorSizeWE:
+            id = SDL_SYSTEM_CURSOR_SIZEWE;
+            break;
+        case kCursorSizeNS:
+            id = SDL_SYSTEM_CURSOR_SIZENS;
+            break;
+        default:
+            break;
     }
     SDL_Cursor*& cursor = cursors_[id];
     if (!cursor) cursor = SDL_CreateSystemCursor(id);
@@ -418,8 +455,10 @@ void SdlWindowBackend::UpdateCursor(Window* w) {
 }
 
 void SdlWindowBackend::SetInputMethodEnabled(HWND hwnd, bool enabled) {
-    if (enabled) input_method_off_.erase(hwnd);
-    else input_method_off_.insert(hwnd);
+    if (enabled)
+        input_method_off_.erase(hwnd);
+    else
+        input_method_off_.insert(hwnd);
     UpdateTextInputState();
 }
 
@@ -429,8 +468,10 @@ void SdlWindowBackend::UpdateTextInputState() {
     auto it = by_id_.find(SDL_GetWindowID(focus));
     if (it == by_id_.end()) return;
     const bool want = input_method_off_.count(it->second) == 0;
-    if (want && !SDL_IsTextInputActive()) SDL_StartTextInput();
-    else if (!want && SDL_IsTextInputActive()) SDL_StopTextInput();
+    if (want && !SDL_IsTextInputActive())
+        SDL_StartTextInput();
+    else if (!want && SDL_IsTextInputActive())
+        SDL_StopTextInput();
 }
 
 void SdlWindowBackend::ForwardToModal(Window* owner) {
@@ -485,7 +526,8 @@ SDL_HitTestResult SdlWindowBackend::HitTest(SDL_Window* win, const SDL_Point* pt
     // The caption bar (its right edge counted from the window's right) drags the window,
     // except where a control that takes clicks sits on it.
     const UiRect& cap = w->GetCaptionRect();
-    if (cap.bottom > cap.top && p.x >= cap.left && p.x < client.right - cap.right && p.y >= cap.top && p.y < cap.bottom) {
+    if (cap.bottom > cap.top && p.x >= cap.left && p.x < client.right - cap.right && p.y >= cap.top &&
+        p.y < cap.bottom) {
         if (!TakesCaptionClicks(w->FindControlAt(p))) return SDL_HITTEST_DRAGGABLE;
     }
     return SDL_HITTEST_NORMAL;

@@ -42,4 +42,15 @@ int X11ConnectionFd(SDL_Window* window) {
     return ConnectionNumber(info.info.x11.display);
 }
 
+bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask) != 0;
+}
+
 }  // namespace ui::sdl

@@ -18,4 +18,8 @@ void InstallX11ErrorHandler();
 // as that window is destroyed fails with BadWindow.
 int X11ConnectionFd(SDL_Window* window);
 
+// Where the pointer is on the screen now, asked of the X server (SDL's global mouse state
+// can be a cached value). False when the window is not on X11 or the server did not answer.
+bool X11PointerPosition(SDL_Window* window, int* x, int* y);
+
 }  // namespace ui::sdl

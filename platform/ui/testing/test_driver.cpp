@@ -41,8 +41,7 @@ TestDriver::~TestDriver() {
 }
 
 void TestDriver::RunUntilIdle() {
-    for (int guard = 0; guard < 10000 && RunUiWorkOnce(); ++guard) {
-    }
+    for (int guard = 0; guard < 10000 && RunUiWorkOnce(); ++guard) {}
 }
 
 void TestDriver::Advance(std::chrono::milliseconds step) {
@@ -126,6 +125,24 @@ void TestDriver::ClickAt(Window* window, UiPoint pt) {
     Mouse(window, WM_MOUSEMOVE, pt);
     Mouse(window, WM_LBUTTONDOWN, pt);
     Mouse(window, WM_LBUTTONUP, pt);
+    RunUntilIdle();
+}
+
+void TestDriver::MovePointer(UiPoint screen_point) {
+    Window* under = nullptr;
+    for (Window* w : GetAllWindows()) {
+        if (w->IsWindowVisible() && w->GetWindowRect().Contains(screen_point)) {
+            under = w;
+            break;
+        }
+    }
+    const HWND target = under ? under->GetHWND() : nullptr;
+    if (pointer_window_ && pointer_window_ != target) {
+        if (Window* left = WindowFromHandle(pointer_window_))
+            Mouse(left, WM_MOUSELEAVE, left->ScreenToClient(screen_point));
+    }
+    pointer_window_ = target;
+    if (Window* again = WindowFromHandle(target)) Mouse(again, WM_MOUSEMOVE, again->ScreenToClient(screen_point));
     RunUntilIdle();
 }
 

@@ -51,6 +51,10 @@ public:
     bool Scroll(Window* window, const std::wstring& name, int notches);
     // Clicks at a client point of the window.
     void ClickAt(Window* window, UiPoint client_point);
+    // Moves the pointer to a screen point as the window system reports it: the window it
+    // was over gets the leave message with the new point, and the topmost visible window
+    // under the point a move.
+    void MovePointer(UiPoint screen_point);
 
     // Keyboard: clicks the control to focus it, then types the characters.
     bool Type(Window* window, const std::wstring& name, const std::wstring& text);
@@ -83,6 +87,7 @@ private:
     UiPoint Centre(Control* c) const;
     void Mouse(Window* window, UINT msg, UiPoint pt, WPARAM wparam = 0);
 
+    HWND pointer_window_ = nullptr;  // the window MovePointer last moved over
     std::unique_ptr<nbase::MessageLoop> own_loop_;
     bool attached_ = false;
     std::unique_ptr<nbase::TestClock> clock_;

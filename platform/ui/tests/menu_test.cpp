@@ -65,7 +65,9 @@ TEST_F(MenuTest, ASubMenuShownWithoutFocusKeepsItsParentOpen) {
     nim_comp::CMenuWnd* sub = Menu({200, 100}, nullptr, true);
     sub->SetWindowText(L"MenuWnd");
     int moved = 0;
-    sub->FindControl(L"menu_group")->AttachEvent(ui::kEventMouseButtonDown, [&](ui::EventArgs*) { return ++moved, true; });
+    sub->FindControl(L"menu_group")->AttachEvent(ui::kEventMouseButtonDown, [&](ui::EventArgs*) {
+        return ++moved, true;
+    });
     sub->Show();
     EXPECT_EQ(ui::GetActiveWindow(), menu->GetHWND());
     EXPECT_EQ(ui::FindWindow(L"MenuWnd", L"MenuWnd"), sub->GetHWND());
@@ -88,6 +90,36 @@ TEST_F(MenuTest, MenusStayInsideTheWorkArea) {
     menu = Menu({-100, 690});
     menu->Show();
     EXPECT_EQ(menu->GetWindowRect(), ui::UiRect(-180, 600, 0, 690));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AnEntryWhoseTextOutgrowsItsWidthWidensTheMenu) {
+    auto open = [](const std::wstring& text) {
+        auto* menu = new nim_comp::CMenuWnd(nullptr);
+        EXPECT_TRUE(menu->Init(L"fixed_menu.xml", L"menu", {100, 100}));
+        dynamic_cast<ui::Label*>(menu->FindControl(L"label_vmid"))->SetText(text);
+        menu->Show();
+        return menu;
+    };
+    // Texts that fit keep the skin's width.
+    nim_comp::CMenuWnd* menu = open(L"复制设备号");
+    EXPECT_EQ(menu->GetWindowRect().GetWidth(), 180);
+    menu->DestroyWindow();
+
+    // A long one: every entry as wide as it needs (its text and margins), the window too.
+    menu = open(L"复制设备号[云手机云手机云手机云手机云手机]");
+    driver->RunUntilIdle();
+    auto* label = dynamic_cast<ui::Label*>(menu->FindControl(L"label_vmid"));
+    const double need = label->EstimateContent({1e6, 1e6}).cx + 24;
+    ASSERT_GT(need, 180);
+    EXPECT_GE(menu->FindControl(L"menu_copy")->GetPos().GetWidth(), need);
+    EXPECT_EQ(menu->FindControl(L"menu_group")->GetPos().GetWidth(),
+              menu->FindControl(L"menu_copy")->GetPos().GetWidth());
+    EXPECT_GE(label->GetPos().GetWidth(), need - 24) << "the label is not cut";
+    EXPECT_GE(menu->GetWindowRect().GetWidth(), need);
 }
 
 }  // namespace

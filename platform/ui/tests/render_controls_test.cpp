@@ -328,3 +328,60 @@ TEST_F(RenderFormTest, SnapshotWritesAPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bands of rows of [x0, x1) x [y0, y1) that hold ink, as (first, last) rows.
+std::vector<std::pair<int, int>> InkBands(const ui::Bitmap& b, const UiRect& r) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+        const bool ink = CountPixels(b, static_cast<int>(r.left), y, static_cast<int>(r.right), y + 1, IsDark) > 0;
+        if (!ink) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+TEST_F(RenderFormTest, LabelsBreakLinesWhereTheTextDoesAndOneLineEditsCentreTheirText) {
+    StartFromFolder();
+    window_ = std::make_unique<ui::Window>();
+    ASSERT_TRUE(window_->BuildFromLayout(L"formDeck/text_form.xml"));
+    ui::Bitmap b = ui::RenderWindow(*window_);
+
+    // "正在播放\n非主控" is two centred lines, each narrower than the text on one line.
+    const UiRect two = Find(L"tile_state")->GetPos(), one = Find(L"one_line")->GetPos();
+    const auto bands = InkBands(b, two);
+    ASSERT_EQ(bands.size(), 2u) << "one band of ink per line";
+    EXPECT_EQ(InkBands(b, one).size(), 1u);
+    auto ink_width = [&](const UiRect& r, int y0, int y1) {
+        int left = static_cast<int>(r.right), right = static_cast<int>(r.left);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x)
+                if (IsDark(b.GetPixel(x, y))) left = std::min(left, x), right = std::max(right, x);
+        return std::pair{left, right};
+    };
+    const auto [one_left, one_right] = ink_width(one, static_cast<int>(one.top), static_cast<int>(one.bottom) - 1);
+    const auto [l1, r1] = ink_width(two, bands[0].first, bands[0].second);
+    const auto [l2, r2] = ink_width(two, bands[1].first, bands[1].second);
+    EXPECT_LT(r1 - l1, (one_right - one_left) * 2 / 3);
+    EXPECT_NEAR((l1 + r1) / 2.0, (l2 + r2) / 2.0, 3) << "both lines centred";
+    EXPECT_NEAR((bands[0].first + bands[1].second) / 2.0, (two.top + two.bottom) / 2, 4) << "the pair centred down";
+
+    // A one-line edit's text and its prompt sit in the middle of its height.
+    for (const wchar_t* name : {L"edit_text", L"edit_prompt"}) {
+        const UiRect rc = Find(name)->GetPos();
+        const auto ink = InkBands(b, rc);
+        ASSERT_FALSE(ink.empty()) << name;
+        EXPECT_NEAR((ink.front().first + ink.back().second) / 2.0, (rc.top + rc.bottom) / 2, 3) << name;
+    }
+    // The caret and clicks follow the centred text.
+    auto* edit = Find<ui::RichEdit>(L"edit_text");
+    const ui::UiPoint p = edit->PosFromChar(1);
+    EXPECT_NEAR(p.y, (edit->GetPos().top + edit->GetPos().bottom) / 2, 3);
+    EXPECT_EQ(edit->CharFromPos(p), 1);
+}
+
+}  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "render_test_util.h"
 #include "ui/core/clipboard.h"
 #include "ui/core/key_state.h"
+#include "ui/render/render_context.h"
 #include "ui/render/window_renderer.h"
 #include "window_test_env.h"
 
@@ -32,7 +34,9 @@ struct Sel {
     bool operator==(const Sel&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Sel& s) { return os << "[" << s.start << "," << s.end << ") caret " << s.caret; }
+std::ostream& operator<<(std::ostream& os, const Sel& s) {
+    return os << "[" << s.start << "," << s.end << ") caret " << s.caret;
+}
 
 class RichEditTest : public ui_test::WindowTest {
 protected:
@@ -67,7 +71,9 @@ protected:
         for (wchar_t c : text) Send(ui::WM_CHAR, static_cast<ui::WPARAM>(c));
         driver->RunUntilIdle();
     }
-    void Mouse(ui::UINT msg, UiPoint pt) { Send(msg, 0, ui::MakePointParam(static_cast<int>(pt.x), static_cast<int>(pt.y))); }
+    void Mouse(ui::UINT msg, UiPoint pt) {
+        Send(msg, 0, ui::MakePointParam(static_cast<int>(pt.x), static_cast<int>(pt.y)));
+    }
     void Drag(UiPoint from, UiPoint to) {
         Mouse(ui::WM_MOUSEMOVE, from);
         Mouse(ui::WM_LBUTTONDOWN, from);
@@ -104,8 +110,10 @@ TEST_F(RichEditTest, MouseSelectsByPressAndDragDoubleClickAndShiftClick) {
     Send(ui::WM_KEYUP, ui::VK_SHIFT);
     EXPECT_EQ(SelOf(edit), (Sel{2, 8, 8}));
     // The modifier may also come with the mouse message itself.
-    Send(ui::WM_LBUTTONDOWN, ui::MK_SHIFT, ui::MakePointParam(static_cast<int>(edit->PosFromChar(10).x), static_cast<int>(edit->PosFromChar(10).y)));
-    Send(ui::WM_LBUTTONUP, 0, ui::MakePointParam(static_cast<int>(edit->PosFromChar(10).x), static_cast<int>(edit->PosFromChar(10).y)));
+    Send(ui::WM_LBUTTONDOWN, ui::MK_SHIFT,
+         ui::MakePointParam(static_cast<int>(edit->PosFromChar(10).x), static_cast<int>(edit->PosFromChar(10).y)));
+    Send(ui::WM_LBUTTONUP, 0,
+         ui::MakePointParam(static_cast<int>(edit->PosFromChar(10).x), static_cast<int>(edit->PosFromChar(10).y)));
     EXPECT_EQ(SelOf(edit), (Sel{2, 10, 10}));
     // A double click selects the word under the pointer; typing replaces the selection.
     UiPoint in_world = edit->PosFromChar(7);
@@ -428,6 +436,53 @@ TEST_F(RichEditTest, PaintsPromptSelectionAndABlinkingCaretThatStaysInView) {
     Key(ui::VK_HOME);
     EXPECT_GE(shorter->PosFromChar(0).x, src.left);
     EXPECT_GT(shorter->PosFromChar(20).x, src.right);
+}
+
+TEST_F(RichEditTest, ClicksCaretAndSelectionShareOneLayoutPerChangeOnMultiLineCjkText) {
+    ui::RichEdit* edit = Edit(L"edit_multi");
+    const std::wstring text = L"第一行abc\n中文混排 text 第二行\nthird";
+    edit->SetText(text);
+    ui::WindowRenderer renderer(*form);
+    renderer.Render();
+    const uint64_t built = ui::TextLayout::BuildCount();
+
+    // A click before each character puts the caret there, on every line and script.
+    for (int i : {0, 2, 3, 6, 7, 9, 11, 16, 19, 20, 23, static_cast<int>(text.size())}) {
+        driver->ClickAt(form, edit->PosFromChar(i));
+        EXPECT_EQ(edit->GetCaretPos(), i) << "click before character " << i;
+    }
+    // Past the end of a line: the end of that line, before its break; below the text: its last line.
+    const ui::UiRect rc = edit->GetPos();
+    driver->ClickAt(form, UiPoint{rc.right - 3, edit->PosFromChar(1).y});
+    EXPECT_EQ(edit->GetCaretPos(), 6);
+    driver->ClickAt(form, UiPoint{rc.right - 3, edit->PosFromChar(8).y});
+    EXPECT_EQ(edit->GetCaretPos(), 20);
+    // Up and Down keep the column across lines of mixed widths; Home and End stay on the line.
+    edit->SetSel(9, 9);
+    Key(ui::VK_UP);
+    EXPECT_LE(std::abs(edit->PosFromChar(edit->GetCaretPos()).x - edit->PosFromChar(9).x), 14.0);
+    EXPECT_LT(edit->GetCaretPos(), 7);
+    edit->SetSel(9, 9);
+    Key(ui::VK_END, {ui::VK_SHIFT});
+    EXPECT_EQ(edit->GetSelText(), L"混排 text 第二行");
+    Key(ui::VK_HOME);
+    EXPECT_EQ(edit->GetCaretPos(), 7);
+    // A drag across a line break selects both lines' parts and paints them.
+    Drag(edit->PosFromChar(4), edit->PosFromChar(9));
+    EXPECT_EQ(edit->GetSelText(), L"bc\n中文");
+    renderer.Render();
+    driver->Advance(std::chrono::seconds(3));  // six caret blinks, each a repaint
+    renderer.Render();
+    EXPECT_EQ(ui::TextLayout::BuildCount(), built) << "no layout without a change";
+
+    // A change is laid out once, however many questions and repaints follow.
+    Chars(L"Z");
+    for (int i = 0; i < 20; ++i) edit->CharFromPos(edit->PosFromChar(i));
+    renderer.Render();
+    driver->Advance(std::chrono::seconds(1));
+    renderer.Render();
+    EXPECT_EQ(ui::TextLayout::BuildCount(), built + 1);
+    EXPECT_EQ(edit->GetText(), L"第一行aZ混排 text 第二行\nthird");
 }
 
 }  // namespace

@@ -206,11 +206,6 @@ TEST_F(OwnLoop, ClosuresBoundToAGoneOwnerOrACancelledFlagAreDropped) {
 // owner may go while it runs) it ends the test build. Bound to a cancel flag it runs anywhere.
 TEST(WeakCallbackThreads, AnOwnersClosureRunOffItsThreadEndsTheTestBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    nbase::SupportWeakCallback owner;
-    auto bound = owner.ToWeakCallback([] { return 1; });
-    EXPECT_EQ(bound(), 1);
-    EXPECT_DEATH(std::thread([&] { bound(); }).join(), "ran off the owner's thread");
-
     nbase::WeakCallbackFlag flag;
     auto cancellable = flag.ToWeakCallback([] { return 2; });
     int got = 0;
@@ -218,11 +213,21 @@ TEST(WeakCallbackThreads, AnOwnersClosureRunOffItsThreadEndsTheTestBuild) {
     EXPECT_EQ(got, 2);
 
     // An owner living on another thread than the one that made it adopts that thread.
+    nbase::SupportWeakCallback adopted;
+    auto adoptedBound = adopted.ToWeakCallback([] { return 1; });
     std::thread([&] {
-        owner.AdoptCurrentThread();
-        got = bound();
+        adopted.AdoptCurrentThread();
+        got = adoptedBound();
     }).join();
     EXPECT_EQ(got, 1);
+
+#ifdef NDEBUG
+    GTEST_SKIP() << "the owner's-thread check is compiled out of a build without assertions (NDEBUG)";
+#endif
+    nbase::SupportWeakCallback owner;
+    auto bound = owner.ToWeakCallback([] { return 1; });
+    EXPECT_EQ(bound(), 1);
+    EXPECT_DEATH(std::thread([&] { bound(); }).join(), "ran off the owner's thread");
 }
 
 // A cross-thread closure keeps its owner for the length of the call: the owner's

@@ -186,14 +186,6 @@ namespace {
 // wait; a bounded wait there, and any wait elsewhere, is free.
 TEST(BlockingCheck, AWaitWithoutABoundOnTheUiThreadEndsTheTestBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            base::SetBlockingWaitsForbidden(true);
-            nbase::WaitableEvent never;
-            never.Wait();
-        },
-        "blocking wait on the UI thread: WaitableEvent::Wait");
-
     base::SetBlockingWaitsForbidden(true);
     nbase::WaitableEvent event;
     EXPECT_FALSE(event.TimedWait(1ms));
@@ -201,6 +193,17 @@ TEST(BlockingCheck, AWaitWithoutABoundOnTheUiThreadEndsTheTestBuild) {
     event.Signal();
     other.join();
     base::SetBlockingWaitsForbidden(false);
+
+#ifdef NDEBUG
+    GTEST_SKIP() << "a build without assertions (NDEBUG) logs the wait and lets it go on, so it would never end";
+#endif
+    EXPECT_DEATH(
+        {
+            base::SetBlockingWaitsForbidden(true);
+            nbase::WaitableEvent never;
+            never.Wait();
+        },
+        "blocking wait on the UI thread: WaitableEvent::Wait");
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ void StopStatClient() {
         auto& slot = Slot();
         std::lock_guard l(slot.mu);
         client = std::move(slot.client);
+        slot.tried = false;
     }
     if (client) client->Stop();
 }

@@ -41,7 +41,8 @@ private:
 // is the library setting, or apiUrl when that is empty.
 void StartStatClient(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
                      const std::string& accessSecretKey);
-// Stops the client when the library unloads.
+// Stops the client (when the library unloads); the next start makes a new one, for a process
+// that moves to another service.
 void StopStatClient();
 
 gatepost::MessageCollect ToMessageCollect(const tallybox::CollectInfo& info, const std::string& sdkType);

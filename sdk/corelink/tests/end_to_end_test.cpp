@@ -13,6 +13,7 @@
 #include "devservice/line_phones.h"
 #include "devservice/service.h"
 #include "fakes.h"
+#include "stat_client.h"
 #include "testsupport/test_pki.h"
 #include "wirelane/ws_manager.h"
 
@@ -82,8 +83,8 @@ protected:
     devservice::LinePhones lines;
     Journal journal;
     std::shared_ptr<RecordingNotic> notic;
-    std::shared_ptr<corelink::IQVInternalCorelink> session;
 
+    std::shared_ptr<corelink::IQVInternalCorelink> session;
 };
 
 // Waits until the server has this many connections open.
@@ -210,9 +211,10 @@ TEST_F(EndToEndTest, AcceptedVideoSettingsChangeTheNextPlayRequest) {
     EXPECT_EQ(play->ints.at(4), 1024);
 }
 
-// The statistics client belongs to the process and starts with its first Init, so this test
-// needs a process of its own (as CTest runs every test).
+// The statistics client belongs to the process and starts with its first Init: the one an
+// earlier test of this process started reports to that test's stand-in, so it goes first.
 TEST_F(EndToEndTest, StatisticsReachTheService) {
+    corelink::StopStatClient();
     Connect();
     ASSERT_TRUE(journal.Wait("up Video"));
     main().DropConnections();

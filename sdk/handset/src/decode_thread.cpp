@@ -242,6 +242,12 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
     }
     CVideoDecodeOutParam pictures;
     if (videoDecoder_->decode(buff.data.data(), int(buff.data.size()), &pictures) < 0) return;
+    // The decoder runs without reordering delay, so what comes out belongs to this packet.
+    QvFrameTime time;
+    time.captureUs = buff.captureUs;
+    time.sequence = buff.sequence;
+    time.receivedUs = buff.receivedUs;
+    time.decodedUs = QvWallClockUs();
 
     if (!out.showMode) {
         auto notic = Notic();
@@ -255,8 +261,8 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
                 HANDSET_LOG(kLogError, "ImageCopyToBuffer get[%d]; bufsize[%d]", copied, size);
                 continue;
             }
-            notic->OnVideoFrameNotic(pictures.width, pictures.height,
-                                     reinterpret_cast<const char*>(frameBuffer_.data()), size);
+            notic->OnTimedVideoFrameNotic(pictures.width, pictures.height,
+                                          reinterpret_cast<const char*>(frameBuffer_.data()), size, time);
         }
         return;
     }

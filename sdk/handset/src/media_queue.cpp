@@ -59,7 +59,8 @@ void MediaQueue::NoteOverflowLocked() {
                 queuedBytes_);
 }
 
-bool MediaQueue::Push(int type, const uint8_t* data, size_t length) {
+bool MediaQueue::Push(int type, const uint8_t* data, size_t length, int64_t captureUs, int64_t sequence,
+                      int64_t receivedUs) {
     // An empty packet carries nothing, and would make a decoder drain for good.
     if (data == nullptr || length == 0 || type < Buff::kVideoKey || type > Buff::kSound) return false;
     const bool video = type != Buff::kSound;
@@ -70,6 +71,9 @@ bool MediaQueue::Push(int type, const uint8_t* data, size_t length) {
     if (length <= capBytes_) {
         buff = Take(type, length);
         buff->data.assign(data, data + length);
+        buff->captureUs = captureUs;
+        buff->sequence = sequence;
+        buff->receivedUs = receivedUs;
     }
 
     std::vector<std::shared_ptr<Buff>> dropped;

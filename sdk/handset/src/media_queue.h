@@ -22,6 +22,10 @@ struct Buff {
     };
     int type = kVideoOther;
     std::vector<uint8_t> data;
+    // A picture's stamps (QvFrameTime's fields as far as they are known on arrival).
+    int64_t captureUs = 0;
+    int64_t sequence = -1;
+    int64_t receivedUs = 0;
 };
 
 // The packets between the control channel's thread and the phone's decode thread: one
@@ -43,7 +47,8 @@ public:
 
     // Copies the packet into a pooled buffer and queues it, then wakes the decode thread.
     // False when the packet was dropped (empty, or the cap's rule above).
-    bool Push(int type, const uint8_t* data, size_t length);
+    bool Push(int type, const uint8_t* data, size_t length) { return Push(type, data, length, 0, -1, 0); }
+    bool Push(int type, const uint8_t* data, size_t length, int64_t captureUs, int64_t sequence, int64_t receivedUs);
 
     // The decode thread's side. The lock guards the queue; the *Locked calls need it.
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mu_); }

@@ -1,5 +1,6 @@
 #include "phone_control.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,6 +32,11 @@ void CopyText(char (&to)[N], const char (&from)[N]) {
 }
 
 }  // namespace
+
+int64_t QvWallClockUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 PhoneBackends PhoneBackends::Platform() {
     PhoneBackends b;
@@ -388,8 +394,11 @@ void CQVPhoneControl::OnPlayResNotic(int code, const char* msg, int videoCodec, 
     });
 }
 
-void CQVPhoneControl::OnVideoNotic(int64_t, int64_t, const char* data, int length) {
+void CQVPhoneControl::OnVideoNotic(int64_t first, int64_t second, const char* data, int length) {
     if (data == nullptr || length <= 0) return;
+    const int64_t receivedUs = QvWallClockUs();
+    // The phone's stamp is milliseconds on the wall clock; one outside any sane range is no stamp.
+    const int64_t captureUs = first > 0 && first < (int64_t{1} << 50) ? first * 1000 : 0;
     int format = 0;
     {
         std::lock_guard lock(videoMu_);
@@ -397,7 +406,7 @@ void CQVPhoneControl::OnVideoNotic(int64_t, int64_t, const char* data, int lengt
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     const int type = BeginsWithParameterSet(format, bytes, size_t(length)) ? Buff::kVideoKey : Buff::kVideoOther;
-    queue_.Push(type, bytes, size_t(length));
+    queue_.Push(type, bytes, size_t(length), captureUs, second, receivedUs);
 }
 
 void CQVPhoneControl::OnAudioNotic(const char* data, int length) {

@@ -155,8 +155,12 @@ TEST_F(PhoneTest, UninitInsideAFrameCallbackReturnsAndTheThreadEnds) {
         phone->Uninit();
         returned = true;
     };
-    Video(KeyPacket(720, 1280, 1));
-    Video(OtherPacket(2));
+    // The session may let go of its listener as soon as the first frame's Uninit runs; the
+    // channel's next packet still comes through the listener it was given.
+    const std::shared_ptr<corelink::ICorelinkNotic> upward = session().notic;
+    const std::string key = KeyPacket(720, 1280, 1), other = OtherPacket(2);
+    upward->OnVideoNotic(0, 0, key.data(), int(key.size()));
+    upward->OnVideoNotic(0, 0, other.data(), int(other.size()));
     for (int i = 0; i < 250 && !(returned && log.Contains("DecodeThread Stop")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(returned);

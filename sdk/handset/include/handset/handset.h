@@ -124,6 +124,19 @@ struct RECT {
 };
 static_assert(sizeof(RECT) == 16);
 
+// When a picture was taken and handled, all on the wall clock in microseconds since 1970: the
+// phone stamps its capture on that clock (in whole milliseconds), so its stamp and this
+// machine's readings compare directly when both run on one machine or synchronised ones.
+struct QvFrameTime {
+    int64_t captureUs = 0;   // the phone's capture stamp; 0 when the packet had none
+    int64_t sequence = -1;   // the phone's frame number
+    int64_t receivedUs = 0;  // the packet reached the phone object
+    int64_t decodedUs = 0;   // the decoder gave the picture out
+};
+
+// The wall clock as QvFrameTime keeps it.
+SKYSDK_API int64_t QvWallClockUs();
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"  // the empty defaults name what they get
 
@@ -145,6 +158,11 @@ public:
     virtual void OnCopyNotic(const char* text) {}
     // One decoded picture in the output record's pixel format (showMode false).
     virtual void OnVideoFrameNotic(int width, int height, const char* data, int size) {}
+    // The same picture with its times; the SDK calls this one, and by default it hands the
+    // picture on without them.
+    virtual void OnTimedVideoFrameNotic(int width, int height, const char* data, int size, const QvFrameTime& time) {
+        OnVideoFrameNotic(width, height, data, size);
+    }
     // Decoded sound, interleaved (format 3: float), when the program plays it itself.
     virtual void OnAudioFrameNotic(int format, int sampleRate, int channels, const char* data, int size) {}
     virtual void OnAvPlayResNotic(int code, const char* msg) {}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds every test in the build users run (RelWithDebInfo: optimised, assertions off, no
+# sanitizer) and runs them: timing that a sanitizer build hides, and checks that only a build
+# with assertions has, must not decide whether a test passes. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=${SKYLET_RELEASE_TEST_BUILD:-build-reltest}
+jobs=${SKYLET_JOBS:-$(nproc)}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLET_SANITIZE=OFF -DSKYLET_TESTS=ON \
+  -DSKYLET_BENCH=OFF -DSKYLET_WERROR="${SKYLET_WERROR:-ON}"
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --no-tests=error "$@"

@@ -20,20 +20,6 @@ public:
     bool closed = false;
 };
 
-// The main window a switch replaces. The new one may be made where the old one was freed, so
-// "another window" is told by the old one's end, not by its address.
-class OldMain {
-public:
-    explicit OldMain(MainForm* form) : form_(form), alive_(form->GetWeakFlag()) {}
-    bool ReplacedBy(MainForm* current) const {
-        return current != nullptr && (current != form_ || alive_.expired());
-    }
-
-private:
-    MainForm* form_;
-    std::weak_ptr<nbase::WeakFlag> alive_;
-};
-
 class AccountSwitchFormTest : public AccountWindowTest {
 protected:
     void SetUp() override {

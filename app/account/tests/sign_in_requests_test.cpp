@@ -136,8 +136,9 @@ TEST_F(SignInRequestsTest, AnAddedAccountAnnouncesTheSwitchInsteadOfOpeningAMain
     event->owner = this;
     event->callback = [&](void*) { ++switched; };
     EventBus::GetInstance().Subscribe(AppEvent::AccountSwitched, event);
-    MainForm* before = ShowMainForm(false);
-    ASSERT_NE(before, nullptr);
+    MainForm* shown = ShowMainForm(false);
+    ASSERT_NE(shown, nullptr);
+    const OldMain before(shown);
     DrainNet();
     LoginForm* form = Open(1);
     ASSERT_NE(form, nullptr);
@@ -145,7 +146,7 @@ TEST_F(SignInRequestsTest, AnAddedAccountAnnouncesTheSwitchInsteadOfOpeningAMain
     ASSERT_TRUE(driver->RunUntil([&] { return switched == 1; }));
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().id, 10002);
     // The main window rebuilds itself for the new account: never two at once.
-    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != before; }));
+    ASSERT_TRUE(driver->RunUntil([&] { return before.ReplacedBy(Main()); }));
     int mains = 0;
     for (ui::Window* w : ui::GetAllWindows()) mains += dynamic_cast<MainForm*>(w) && ui::IsWindow(w->GetHWND());
     EXPECT_EQ(mains, 1);

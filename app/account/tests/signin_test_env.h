@@ -35,6 +35,20 @@ inline constexpr const char* kDbKey = "0123456789abcdef0123456789abcdef";
 // The wall clock of the seven-day rule in these tests.
 inline constexpr std::int64_t kNow = 1'800'000'000;
 
+// The main window a switch replaces. The new one may be made where the old one was freed, so
+// "another window" is told by the old one's end, not by its address.
+class OldMain {
+public:
+    explicit OldMain(MainForm* form) : form_(form), alive_(form->GetWeakFlag()) {}
+    bool ReplacedBy(MainForm* current) const {
+        return current != nullptr && (current != form_ || alive_.expired());
+    }
+
+private:
+    MainForm* form_;
+    std::weak_ptr<nbase::WeakFlag> alive_;
+};
+
 // The program's own skin with a driver on this thread (thread 0, test clock), the service
 // stand-in on loopback with config.ini pointing at it in a fresh set of the user's folders,
 // and the net and timer threads.

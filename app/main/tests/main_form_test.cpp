@@ -153,8 +153,9 @@ TEST_F(MainFormTest, LogoutReturnsTheSignInWindowAndForgetsTheAutomaticSignIn) {
 TEST_F(MainFormTest, AnAccountSwitchReplacesTheMainWindow) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
+    const signin_test::OldMain old(main);
     EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
-    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Main() != main; }));
+    ASSERT_TRUE(driver->RunUntil([&] { return old.ReplacedBy(Main()); }));
     EXPECT_EQ(Login(), nullptr);  // the mode-2 window handed over and is gone
 }
 

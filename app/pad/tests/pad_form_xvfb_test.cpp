@@ -164,6 +164,8 @@ protected:
     // A real click on the picture reaches the phone, and the phone's marker shows on the
     // screen where the click was made, not elsewhere.
     void ClickShowsTheMarker(PadForm* form, double fx, double fy) {
+        // A window just shown may not have laid its view out yet.
+        ASSERT_TRUE(driver_->RunUntil([&] { return !form->GetVideoView()->GetPos().IsEmpty(); }, 10s));
         const ui::UiPoint at = OnView(form, fx, fy);
         auto touches = [&] { return phone().CountInputs(devservice::phone::msg::kInTouchReq); };
         const int before = touches();

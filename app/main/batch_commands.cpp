@@ -19,6 +19,7 @@
 #include "main/main_form_parts.h"
 #include "pad/pad_control.h"
 #include "ui/base/task_threads.h"
+#include "ui/comp/menu_wnd.h"
 #include "ui/core/clipboard.h"
 
 using namespace main_form_parts;
@@ -172,8 +173,11 @@ void MainForm::ShowGroupMenu(const std::string& instanceCode, ui::Control* ancho
         const ui::UiRect entry = anchor->GetPos();
         at = anchor->GetWindow()->ClientToScreen(ui::UiPoint{entry.right + 2, entry.top});
     }
-    ShowGroupListMenu(GetHWND(), at, ToWeakCallback([this, instanceCode](std::int64_t groupId) {
+    // A choice ends the menu the list was opened from as well, as a sub-menu's choice does.
+    const ui::HWND from = anchor && anchor->GetWindow() ? anchor->GetWindow()->GetHWND() : nullptr;
+    ShowGroupListMenu(GetHWND(), at, ToWeakCallback([this, instanceCode, from](std::int64_t groupId) {
                           MoveToGroup(groupId, instanceCode);
+                          if (auto* menu = dynamic_cast<nim_comp::CMenuWnd*>(ui::WindowFromHandle(from))) menu->Close();
                       }));
 }
 

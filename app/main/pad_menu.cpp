@@ -64,12 +64,14 @@ void ShowPadMenu(ui::HWND main, const std::shared_ptr<PadInfo>& pad, bool fromRo
         group->AttachEvent(ui::kEventMouseEnter, [main, pad, fromRow, menu, group](ui::EventArgs*) {
             const ui::UiRect entry = group->GetPos();
             const ui::UiPoint at = menu->ClientToScreen(ui::UiPoint{entry.right + 2, entry.top});
-            ShowGroupListMenu(main, at, [pad, fromRow](std::int64_t groupId) {
+            ShowGroupListMenu(main, at, [pad, fromRow, from = menu->GetHWND()](std::int64_t groupId) {
                 MovePhonesToGroup({pad->id}, groupId, [pad, fromRow] {
                     if (!fromRow) return;
                     pad->shown = false;
                     pad->ticked = false;
                 });
+                // The choice ends this menu too, as a sub-menu's choice does.
+                if (auto* self = dynamic_cast<nim_comp::CMenuWnd*>(ui::WindowFromHandle(from))) self->Close();
             });
             return true;
         });

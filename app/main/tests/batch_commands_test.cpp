@@ -366,6 +366,7 @@ TEST_F(BatchCommandsTest, TheGroupListStaysOpenAsThePointerMovesIntoItFromThePho
     ASSERT_TRUE(MoveIntoGroupList(*driver, driver->OpenMenu(), L"menu_group")) << "the list closed on the way";
     ASSERT_TRUE(driver->Click(FindGroupListMenu(), L"menu_element"));
     DrainNet();
+    EXPECT_EQ(driver->OpenMenu(), nullptr) << "the menu the list came from goes with the choice";
     const std::string group = std::to_string(UserData::GetInstance().groupOrder.front());
     EXPECT_EQ(Bodies("/app/group/move/instance"),
               std::vector<std::string>{R"({"deviceIds":[)" + std::to_string(Pad("CPH-DEV-0002")->id) + R"(],"id":)" +
@@ -380,6 +381,7 @@ TEST_F(BatchCommandsTest, TheGroupListStaysOpenAsThePointerMovesIntoItFromTheBat
     ASSERT_TRUE(MoveIntoGroupList(*driver, driver->OpenMenu(), L"menu_batch_group")) << "the list closed on the way";
     ASSERT_TRUE(driver->Click(FindGroupListMenu(), L"menu_element"));
     DrainNet();
+    EXPECT_EQ(driver->OpenMenu(), nullptr) << "the menu the list came from goes with the choice";
     EXPECT_EQ(Bodies("/app/group/move/instance"),
               std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
 }

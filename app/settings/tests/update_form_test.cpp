@@ -99,12 +99,16 @@ TEST_F(UpdateFormTest, AVerifiedInstallerStartsOnceThenTheClientCloses) {
         auto info = Offer();
         UpdateForm* form = Open(info, mode);
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(driver->Click(form, L"btn_update"));
+        // Pressed without running the UI after it: a small download may report all of its
+        // progress while a driven click waits for the UI to fall idle.
+        ui::Control* update = form->FindControl(L"btn_update");
+        ASSERT_TRUE(update != nullptr && update->IsVisible() && update->IsEnabled());
+        update->Activate();
+        // Whole percentages, from "0%" before the first report.
+        std::vector<std::wstring> labels{driver->Text(form, L"label_progress")};
         EXPECT_FALSE(driver->IsVisible(form, L"btn_update"));
         EXPECT_FALSE(driver->IsVisible(form, L"btn_next_time"));
         EXPECT_TRUE(driver->IsVisible(form, L"progress"));
-        // Whole percentages, from "0%" before the first report.
-        std::vector<std::wstring> labels{driver->Text(form, L"label_progress")};
         ASSERT_TRUE(driver->RunUntil(
             [&] {
                 if (Find() != nullptr) {

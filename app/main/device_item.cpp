@@ -1,3 +1,4 @@
+#include "main/group_list_menu.h"
 #include "main/device_item.h"
 
 #include <algorithm>
@@ -217,19 +218,7 @@ void DeviceItem::ShowMenu() {
             return true;
         });
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            // The leave carries where the pointer went: onto another entry of this menu
-            // closes the list; into the list, across the gap to it or over the menu's
-            // border keeps it.
-            ui::Control* self = args->pSender;
-            auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
-            if (!entries) return true;
-            for (size_t i = 0; i < entries->GetCount(); ++i) {
-                ui::Control* other = entries->GetItemAt(i);
-                if (other != self && other->IsVisible() && other->GetPos().Contains(args->ptMouse)) {
-                    CloseGroupListMenu(false);
-                    break;
-                }
-            }
+            if (LeftForAnotherEntry(*args)) CloseGroupListMenu(false);
             return true;
         });
     }

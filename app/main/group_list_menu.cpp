@@ -15,6 +15,8 @@
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
+#include "ui/core/box.h"
+#include "ui/core/events.h"
 #include "ui/core/window_backend.h"
 #include "ui/resource/global_manager.h"
 
@@ -110,4 +112,15 @@ void MovePhonesToGroup(const std::vector<std::int64_t>& deviceIds, std::int64_t 
             });
         },
         "POST", CompactJson(body), kThreadNet);
+}
+
+bool LeftForAnotherEntry(const ui::EventArgs& leave) {
+    ui::Control* self = leave.pSender;
+    auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
+    if (!entries) return false;
+    for (size_t i = 0; i < entries->GetCount(); ++i) {
+        ui::Control* other = entries->GetItemAt(i);
+        if (other != self && other->IsVisible() && other->GetPos().Contains(leave.ptMouse)) return true;
+    }
+    return false;
 }

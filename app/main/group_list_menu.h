@@ -10,6 +10,9 @@
 namespace nim_comp {
 class CMenuWnd;
 }
+namespace ui {
+struct EventArgs;
+}
 
 // The group sub-menu ("MenuWnd", from "group_list_menu.xml") that the phone menus of the
 // tiles, the list rows and the batch menu open beside their group entry: one entry per
@@ -21,6 +24,10 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
 // The open group sub-menu, or null.
 nim_comp::CMenuWnd* FindGroupListMenu();
 void CloseGroupListMenu();
+// For a menu's group entry as the pointer leaves it (the leave carries where the pointer
+// went): true when it went onto another entry of the same menu, which closes the list;
+// into the list, across the gap to it or over the menu's border keeps it.
+bool LeftForAnotherEntry(const ui::EventArgs& leave);
 
 // Moves one phone (or, with an empty id list, nothing) into a group: POST
 // /app/group/move/instance {"deviceIds": [...], "id": group}; `onMovedOnUi` runs on the

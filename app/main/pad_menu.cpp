@@ -76,19 +76,7 @@ void ShowPadMenu(ui::HWND main, const std::shared_ptr<PadInfo>& pad, bool fromRo
             return true;
         });
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            // The leave carries where the pointer went: onto another entry of this menu
-            // closes the list; into the list, across the gap to it or over the menu's
-            // border keeps it.
-            ui::Control* self = args->pSender;
-            auto* entries = self ? dynamic_cast<ui::Box*>(self->GetParent()) : nullptr;
-            if (!FindGroupListMenu() || !entries) return true;
-            for (size_t i = 0; i < entries->GetCount(); ++i) {
-                ui::Control* other = entries->GetItemAt(i);
-                if (other != self && other->IsVisible() && other->GetPos().Contains(args->ptMouse)) {
-                    CloseGroupListMenu();
-                    break;
-                }
-            }
+            if (FindGroupListMenu() && LeftForAnotherEntry(*args)) CloseGroupListMenu();
             return true;
         });
     }

@@ -123,6 +123,8 @@ void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
     OnWindowBoundsChanged(w);
     SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
+    // Mapped on top of the stack: windows it owns that were shown before it stay above it.
+    RaiseOwnedWindows(w);
     // A newly mapped window shows nothing of its own: all of the picture goes up (what is
     // already drawn is not drawn again).
     n->full_present = true;
@@ -164,6 +166,18 @@ void SdlWindowBackend::OnWindowActivated(Window* w) {
     if (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_HIDDEN) return;
     SDL_RaiseWindow(n->sdl);
     if (SDL_GetKeyboardFocus() != n->sdl) SDL_SetWindowInputFocus(n->sdl);
+    RaiseOwnedWindows(w);
+}
+
+void SdlWindowBackend::RaiseOwnedWindows(Window* owner, int depth) {
+    if (owner == nullptr || depth >= 16) return;
+    for (auto& [hwnd, native] : windows_) {
+        Window* owned = WindowFromHandle(hwnd);
+        if (owned == nullptr || owned == owner || owned->GetParentHWND() != owner->GetHWND()) continue;
+        if (!owned->IsWindowVisible() || owned->IsIconic()) continue;
+        X11RaiseWithoutFocus(native.sdl);
+        RaiseOwnedWindows(owned, depth + 1);
+    }
 }
 
 void SdlWindowBackend::OnWindowInvalidated(Window* w, const UiRect&) {

@@ -74,6 +74,9 @@ private:
     void HandleInput(Window* w, const SDL_Event& event);
     // A click or key on a window a modal box disabled brings that box forward.
     void ForwardToModal(Window* owner);
+    // Puts the owner's shown windows (and theirs) back above it after it was raised: a
+    // display without a window manager keeps no stacking for owned windows of its own.
+    void RaiseOwnedWindows(Window* owner, int depth = 0);
     void UpdateTextInputRect(Window* w);
     void UpdateTextInputState();
     // The pointer's shape: what the control under it asks for.

@@ -53,4 +53,12 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask) != 0;
 }
 
+void X11RaiseWithoutFocus(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+}
+
 }  // namespace ui::sdl

@@ -22,4 +22,7 @@ int X11ConnectionFd(SDL_Window* window);
 // can be a cached value). False when the window is not on X11 or the server did not answer.
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 
+// Puts the window on top of the stack without giving it the focus. Nothing on Wayland.
+void X11RaiseWithoutFocus(SDL_Window* window);
+
 }  // namespace ui::sdl

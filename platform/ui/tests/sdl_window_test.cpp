@@ -279,6 +279,20 @@ protected:
     }
 
     // Where the window's client area really is on the screen.
+    // True when `upper` is stacked above `lower` on the screen.
+    bool StackedAbove(::Window lower, ::Window upper) {
+        ::Window root_ret, parent_ret, *children = nullptr;
+        unsigned count = 0;
+        XSync(x_, False);
+        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
+        int lower_at = -1, upper_at = -1;
+        for (unsigned i = 0; i < count; ++i) {  // bottom to top
+            if (children[i] == lower) lower_at = static_cast<int>(i);
+            if (children[i] == upper) upper_at = static_cast<int>(i);
+        }
+        XFree(children);
+        return lower_at >= 0 && upper_at > lower_at;
+    }
     std::optional<ui::UiPoint> ScreenOrigin(::Window w) {
         int x = 0, y = 0;
         ::Window child;
@@ -470,20 +484,7 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
         << "the click on the owner did not bring the box back";
     EXPECT_EQ(owner_clicks, 0) << "a disabled owner took a click";
     // On the screen the box is above its owner and has the keyboard.
-    auto stacked_above = [&] {
-        ::Window root_ret, parent_ret, *children = nullptr;
-        unsigned count = 0;
-        XSync(x_, False);
-        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
-        int owner_at = -1, box_at = -1;
-        for (unsigned i = 0; i < count; ++i) {  // bottom to top
-            if (children[i] == owner_x) owner_at = static_cast<int>(i);
-            if (children[i] == box_x) box_at = static_cast<int>(i);
-        }
-        XFree(children);
-        return owner_at >= 0 && box_at > owner_at;
-    };
-    EXPECT_TRUE(driver->RunUntil(stacked_above, 10s));
+    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, box_x); }, 10s));
     EXPECT_TRUE(driver->RunUntil(
         [&] {
             ::Window focus = 0;
@@ -500,6 +501,35 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
     ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
     EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
     EXPECT_EQ(box_clicks, 0);
+}
+
+// A window shown before its owner (a box a sign-in raises while the main window is still
+// being made) stays above the owner once the owner is mapped on top of the stack: a display
+// without a window manager keeps no order for owned windows itself.
+TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+    const std::string tag = std::to_string(getpid());
+    auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y) {
+        auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
+        EXPECT_TRUE(form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+        form->SetWindowText(std::wstring(title.begin(), title.end()));
+        form->SetWindowPos(nullptr, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        return form;
+    };
+    auto* owner = open(L"late_owner", nullptr, "sdl-late-owner-" + tag, 150, 120);
+    auto* owned = open(L"early_box", owner->GetHWND(), "sdl-early-box-" + tag, 300, 250);
+    owned->ShowWindow(true, false);
+    driver->RunUntilIdle();
+    const ::Window owned_x = WaitForMappedWindow("sdl-early-box-" + tag);
+    ASSERT_NE(owned_x, 0u);
+    owner->ShowWindow(true, false);
+    driver->RunUntilIdle();
+    const ::Window owner_x = WaitForMappedWindow("sdl-late-owner-" + tag);
+    ASSERT_NE(owner_x, 0u);
+    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, owned_x); }, 10s))
+        << "the owner was mapped over the window it owns";
+    owned->Close();
+    owner->Close();
+    driver->RunUntilIdle();
 }
 
 }  // namespace

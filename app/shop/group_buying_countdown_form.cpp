@@ -1,6 +1,7 @@
 #include "shop/group_buying_countdown_form.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/startup_tables.h"
 #include "core/util_time.h"
@@ -66,21 +67,14 @@ void GroupBuyingCountDownForm::Stop() {
 }
 
 ui::UiPoint PlaceGroupBuyingCountDown(const ui::UiRect& main, const ui::UiRect& work) {
-    // Beside the main window, never on it: a window over the main window's corner slips
-    // under it as soon as the main window is raised. Right of it first, at its top, then
-    // left, above and below; each held inside the work area.
-    constexpr double kGap = 8;
+    // Over the main window's top edge, right of its middle (the window system keeps an owned
+    // window above its owner), held inside the work area so that all of it can be seen.
     const double w = GroupBuyingCountDownForm::kWidth;
     const double h = GroupBuyingCountDownForm::kHeight;
-    const double top = std::clamp(main.top, work.top, std::max(work.top, work.bottom - h));
-    const double left = std::clamp(main.right - w, work.left, std::max(work.left, work.right - w));
-    if (main.right + kGap + w <= work.right) return {main.right + kGap, top};
-    if (main.left - kGap - w >= work.left) return {main.left - kGap - w, top};
-    if (main.top - kGap - h >= work.top) return {left, main.top - kGap - h};
-    if (main.bottom + kGap + h <= work.bottom) return {left, main.bottom + kGap};
-    // The main window fills the work area: its top right corner, where the window stays
-    // above its owner.
-    return {std::max(work.left, work.right - w), work.top};
+    const double x = std::floor((main.left + main.right) / 2) + 160;
+    const double y = main.top - 30;
+    return {std::clamp(x, work.left, std::max(work.left, work.right - w)),
+            std::clamp(y, work.top, std::max(work.top, work.bottom - h))};
 }
 
 GroupBuyingCountDownForm* ShowGroupBuyingCountDownForm(ui::HWND mainWindow, std::int64_t seconds, bool ended) {

@@ -40,9 +40,8 @@ private:
     SecondTicker ticker_;
 };
 
-// Where the countdown opens for a main window at `main`: wholly inside the work area and
-// beside the main window, not over it (right, left, above, below; over its top right corner
-// only when the main window fills the work area).
+// Where the countdown opens for a main window at `main`: over its top edge, 160 right of its
+// middle and 30 above its top, held inside the work area.
 ui::UiPoint PlaceGroupBuyingCountDown(const ui::UiRect& main, const ui::UiRect& work);
 
 // What the main window does for 3074: shows its group-buying countdown (created the first

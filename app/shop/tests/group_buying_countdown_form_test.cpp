@@ -56,41 +56,30 @@ TEST_F(GroupBuyingCountDownFormTest, RunningEndedAndIdleLooksWithOneTicker) {
     EXPECT_EQ(form->seconds(), 0);
 }
 
-// The window opens beside the main window, wholly inside the work area, never under it:
-// right of it where there is room, else left of it, else above or below it.
-TEST_F(GroupBuyingCountDownFormTest, OpensWhollyVisibleBesideTheMainWindow) {
+// The window opens over the main window's top edge, its left edge 160 right of the main
+// window's middle and its top 30 above the main window's, held inside the work area.
+TEST_F(GroupBuyingCountDownFormTest, OpensOverTheMainWindowsTopEdgeInsideTheWorkArea) {
     const ui::UiRect work = ui::Screen::GetPrimaryMonitor().work;  // 1920 x 1040 headless
     const struct {
         ui::UiRect main;
-        const char* side;
+        ui::UiPoint at;
     } cases[] = {
-        {{100, 100, 1100, 800}, "right"},
-        // Where a window over the main window's top right corner would be half under it.
-        {{320, 40, 1600, 1000}, "right"},
-        {{800, 100, 1900, 800}, "left"},
-        {{0, 300, 1920, 900}, "above"},
-        {{0, 0, 1920, 900}, "below"},
+        {{100, 100, 1100, 800}, {760, 70}},
+        {{320, 0, 1600, 1000}, {1120, 0}},                                        // no room above: at the top
+        {{1500, 100, 1920, 800}, {1920 - GroupBuyingCountDownForm::kWidth, 70}},  // at the right edge
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.side);
+        SCOPED_TRACE(c.at.x);
         owner->SetWindowPos(nullptr, c.main.left, c.main.top, c.main.GetWidth(), c.main.GetHeight(),
                             ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
         GroupBuyingCountDownForm* form = ShowGroupBuyingCountDownForm(owner_hwnd(), 60, false);
         ASSERT_NE(form, nullptr);
         const ui::UiRect rc = form->GetWindowRect();
-        const ui::UiRect main = owner->GetWindowRect();
+        EXPECT_EQ(rc.left, c.at.x);
+        EXPECT_EQ(rc.top, c.at.y);
         EXPECT_EQ(rc.GetWidth(), GroupBuyingCountDownForm::kWidth);
         EXPECT_EQ(rc.GetHeight(), GroupBuyingCountDownForm::kHeight);
-        EXPECT_TRUE(rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom)
-            << rc.left << "," << rc.top;
-        const bool overlaps =
-            rc.left < main.right && main.left < rc.right && rc.top < main.bottom && main.top < rc.bottom;
-        EXPECT_FALSE(overlaps) << rc.left << "," << rc.top;
-        const std::string side = rc.left >= main.right   ? "right"
-                                 : rc.right <= main.left ? "left"
-                                 : rc.bottom <= main.top ? "above"
-                                                         : "below";
-        EXPECT_EQ(side, c.side);
+        EXPECT_TRUE(rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom);
         form->Close();
         driver->RunUntilIdle();
     }

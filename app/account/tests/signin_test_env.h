@@ -40,9 +40,7 @@ inline constexpr std::int64_t kNow = 1'800'000'000;
 class OldMain {
 public:
     explicit OldMain(MainForm* form) : form_(form), alive_(form->GetWeakFlag()) {}
-    bool ReplacedBy(MainForm* current) const {
-        return current != nullptr && (current != form_ || alive_.expired());
-    }
+    bool ReplacedBy(MainForm* current) const { return current != nullptr && (current != form_ || alive_.expired()); }
 
 private:
     MainForm* form_;

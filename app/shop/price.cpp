@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 
 bool FullReductionActive = false;
 
@@ -57,4 +58,10 @@ int ParseCount(const std::wstring& text) {
     }
     if (!digits || negative || value <= 0) return 1;
     return value > 99 ? 99 : static_cast<int>(value);
+}
+
+std::wstring PriceText(const wchar_t* format, double amount) {
+    wchar_t text[96];
+    std::swprintf(text, 96, format, amount);
+    return text;
 }

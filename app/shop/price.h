@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/shop_records.h"
 #include "shop/purchase_state.h"
 
@@ -25,3 +27,6 @@ int MinimumCount(int purchaseKind, const PackageInfo& package, int phones);
 // The quantity typed into the number edit: empty gives 1, otherwise the leading decimal
 // number of the text, held to 1..99.
 int ParseCount(const std::wstring& text);
+
+// A price shown on a page: `format` holds one %f conversion for `amount` ("￥%.02f").
+std::wstring PriceText(const wchar_t* format, double amount);

@@ -5,6 +5,7 @@
 #include "core/json_parse.h"
 #include "shop/order.h"
 #include "shop/shop_pages.h"
+#include "shop/price.h"
 #include "shop/shop_send.h"
 #include "shop/shop_tables.h"
 #include "ui/control/label.h"
@@ -14,12 +15,6 @@
 #include "ui_ext/http_image.h"
 
 namespace {
-
-std::wstring Price(const wchar_t* format, double amount) {
-    wchar_t text[64];
-    std::swprintf(text, 64, format, amount);
-    return text;
-}
 
 // The tile look of a general tier: its pictures' digit and the labels' colour.
 struct NoviceTierLook {
@@ -96,8 +91,8 @@ void ShopPages::SetNoviceOffer(ui::Control* offer, const NovicePackage& package)
         if (auto* label = dynamic_cast<ui::Label*>(box->FindSubControl(name))) label->SetText(text);
     };
     set(L"novice_vip_name", package.title);
-    set(L"novice_original_price", Price(L"原价￥%.02f", package.originPrice));
-    set(L"novice_price", Price(L"￥%.02f", package.salePrice));
+    set(L"novice_original_price", PriceText(L"原价￥%.02f", package.originPrice));
+    set(L"novice_price", PriceText(L"￥%.02f", package.salePrice));
 }
 
 void ShopPages::FillNovicePage(const std::vector<NoviceGroup>& groups) {
@@ -163,7 +158,8 @@ void ShopPages::FillNovicePage(const std::vector<NoviceGroup>& groups) {
 
 void ShopPages::UpdateNovicePrice() {
     if (selectedNovicePackage_ < 0 || selectedNovicePackage_ >= static_cast<int>(novicePackages_.size())) return;
-    SetText(L"label_novice_price", Price(L"￥%.02f", page_.count * novicePackages_[selectedNovicePackage_].salePrice));
+    SetText(L"label_novice_price",
+            PriceText(L"￥%.02f", page_.count * novicePackages_[selectedNovicePackage_].salePrice));
 }
 
 // Read like any order-creation answer.

@@ -1,5 +1,5 @@
 // The purchase area of the shop: how it is opened, the catalogue's tiles, options and
-// cards, the quantity and price, and the renewal list.
+// cards (the quantity, the price and the renewal list are in shop_price.cpp).
 #include "shop/shop_pages.h"
 #include "shop/shop_send.h"
 
@@ -29,16 +29,6 @@
 #include "ui_ext/http_image.h"
 
 bool GroupBuyingActive = false;
-
-namespace {
-
-std::wstring Money(double amount) {
-    wchar_t text[64];
-    std::swprintf(text, 64, L"￥%.02f", amount);
-    return text;
-}
-
-}  // namespace
 
 ShopPages::ShopPages(ui::Window* window, ShopHost host) : window_(window), host_(std::move(host)) {}
 
@@ -173,18 +163,6 @@ void ShopPages::OnOrderRenewSelected() {
     page_.currentTier.clear();
     SelectPage(L"tabbox_sub_pay", 0);
     RequestPackageCatalog();
-}
-
-void ShopPages::OnCountMinus() {
-    if (!page_.SelectedPackage()) return;
-    page_.count = std::max(1, page_.count - 1);
-    UpdatePayTotal();
-}
-
-void ShopPages::OnCountPlus() {
-    if (!page_.SelectedPackage()) return;
-    page_.count = std::min(99, page_.count + 1);
-    UpdatePayTotal();
 }
 
 // --- entries
@@ -754,15 +732,12 @@ void ShopPages::FillPackageList() {
             if (auto* label = dynamic_cast<ui::Label*>(c)) label->SetText(text);
             if (c) c->SetVisible(visible);
         };
-        wchar_t text[96];
         set(L"label_name", Utf8ToWide(p.packageName), true);
         set(L"label_activity", Utf8ToWide(p.promotionDescription),
             p.promotionType > 0 && !p.promotionDescription.empty());
-        set(L"label_price", Money(p.salePrice), true);
-        std::swprintf(text, 96, L"￥%.02f/天", p.avgPrice);
-        set(L"label_desc", text, p.promotionType <= 0);
-        std::swprintf(text, 96, L"原价￥%.02f", p.originPrice);
-        set(L"label_original_price", text, p.promotionType > 0);
+        set(L"label_price", PriceText(L"￥%.02f", p.salePrice), true);
+        set(L"label_desc", PriceText(L"￥%.02f/天", p.avgPrice), p.promotionType <= 0);
+        set(L"label_original_price", PriceText(L"原价￥%.02f", p.originPrice), p.promotionType > 0);
         option->SetDataID(std::to_wstring(i));
         option->AttachSelect(ToWeakCallback([this, i](ui::EventArgs*) {
             page_.selectedPackage = static_cast<int>(i);
@@ -774,82 +749,4 @@ void ShopPages::FillPackageList() {
     }
     FillRenewList();
     UpdatePayTotal();
-}
-
-// --- price and renewal
-
-double ShopPages::ComputeTotal(const PackageInfo& package, int phones) const {
-    return ::ComputeTotal(page_.purchaseKind, page_.count, package, phones, FullReductionActive);
-}
-
-void ShopPages::UpdatePayTotal() {
-    const int n = static_cast<int>(CollectRenewIds().size());
-    const PackageInfo* p = page_.SelectedPackage();
-    if (!p) {
-        SetText(L"label_total_price", Money(0));
-        return;
-    }
-    const bool renewal = page_.purchaseKind != kPurchaseNew;
-    page_.count = std::max(page_.count, MinimumCount(page_.purchaseKind, *p, n));
-    if (ui::Control* label = Find(L"label_renew_num")) label->SetVisible(renewal);
-    if (renewal) {
-        wchar_t text[64];
-        std::swprintf(text, 64, L"续费数量：%d 台", n);
-        SetText(L"label_renew_num", text);
-        SetText(L"label_pay_type", L"续费套餐");
-        SetText(L"label_pay_pcs", L" 个     需支付：");
-    } else {
-        SetText(L"label_pay_type", L"购买数量");
-        SetText(L"label_pay_pcs", L" 台     需支付：");
-    }
-    SetText(L"label_total_price", Money(ComputeTotal(*p, n)));
-    writing_count_ = true;
-    SetText(L"label_total", std::to_wstring(page_.count));
-    writing_count_ = false;
-}
-
-void ShopPages::OnCountEdited() {
-    if (writing_count_ || !page_.SelectedPackage()) return;
-    auto* edit = FindAs<ui::Label>(L"label_total");
-    if (!edit) return;
-    page_.count = ParseCount(edit->GetText());
-    UpdatePayTotal();
-}
-
-void ShopPages::FillRenewList() {
-    const bool renewal = IsRenewalKind(page_.purchaseKind);
-    if (ui::Control* box = Find(L"box_renew")) box->SetVisible(renewal);
-    if (!renewal) return;
-    auto* list = FindAs<ui::ListBox>(L"renew_list");
-    if (!list) return;
-    list->RemoveAll();
-    const UserData& data = UserData::GetInstance();
-    for (const std::string& code : data.orderedCodes) {
-        auto it = data.padInfos.find(code);
-        if (it == data.padInfos.end() || !it->second) continue;
-        const PadInfo& pad = *it->second;
-        if (pad.channelCode != page_.currentSupplier || pad.vipCode != page_.currentTier ||
-            pad.deviceVersionCode != page_.currentSystem) {
-            continue;
-        }
-        RenewListItem* row = RenewListItem::Create();
-        if (!row) continue;
-        if (!list->Add(row)) {
-            delete row;
-            continue;
-        }
-        row->Init(it->second);
-    }
-}
-
-std::vector<std::int64_t> ShopPages::CollectRenewIds() const {
-    std::vector<std::int64_t> ids;
-    if (!IsRenewalKind(page_.purchaseKind)) return ids;
-    auto* list = FindAs<ui::ListBox>(L"renew_list");
-    if (!list) return ids;
-    for (std::size_t i = 0; i < list->GetCount(); ++i) {
-        auto* row = dynamic_cast<RenewListItem*>(list->GetItemAt(i));
-        if (row && row->pad() && row->pad()->renewTicked) ids.push_back(row->pad()->id);
-    }
-    return ids;
 }

@@ -7,6 +7,7 @@
 #include "devices/renew_list_item.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"
+#include "shop/shop_send.h"
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"

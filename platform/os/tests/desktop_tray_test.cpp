@@ -162,16 +162,19 @@ TEST(DesktopTray, TheIconDocksWithItsTipTakesClicksAndDocksAgainWithANewManager)
     ASSERT_EQ(tray->SetTip("新的提示"), DesktopError::kNone);
     EXPECT_EQ(manager->NameOf(icon), "新的提示");
 
-    {
+    // One click at a time, each seen before the next: the icon's event thread may still be
+    // taking the first when a burst's second arrives.
+    auto click = [&](unsigned button) {
         Display* d = XOpenDisplay(display.c_str());
         XTestFakeMotionEvent(d, 0, 108, 109, CurrentTime);
-        XTestFakeButtonEvent(d, Button3, True, CurrentTime);
-        XTestFakeButtonEvent(d, Button3, False, CurrentTime);
-        XTestFakeButtonEvent(d, Button1, True, CurrentTime);
-        XTestFakeButtonEvent(d, Button1, False, CurrentTime);
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
         XSync(d, False);
         XCloseDisplay(d);
-    }
+    };
+    click(Button3);
+    ASSERT_EQ(log.WaitFor(1), 1u);
+    click(Button1);
     ASSERT_EQ(log.WaitFor(2), 2u);
     {
         std::lock_guard lock(log.mutex);

@@ -95,3 +95,35 @@ TEST_F(NavColumnsTest, EntriesFillTheirColumnWithTheirWordsInItsMiddle) {
 }
 
 }  // namespace
+
+// The message centre's column of titles: each title stands off the column's left edge, and a
+// long one ends with "…" inside the column.
+TEST_F(NavColumnsTest, MessageTitlesStandOffTheColumnEdge) {
+    ResForm* messages = ui_ext_test::ShowNewForm(new ResForm(L"nav_messages", L"formDeck", L"message/message_form.xml"),
+                                                 L"nav_messages");
+    ASSERT_NE(messages, nullptr);
+    auto* column = dynamic_cast<ui::Box*>(driver->Find(messages, L"tab_item"));
+    ASSERT_NE(column, nullptr);
+    const wchar_t* titles[] = {L"系统维护通知", L"续费提醒", L"一条标题很长很长很长很长的新功能上线通知"};
+    std::vector<ui::OptionBox*> rows;
+    for (const wchar_t* title : titles) {
+        auto* row = new ui::OptionBox();
+        ASSERT_TRUE(ui::GlobalManager::Instance().FillBox(row, L"formDeck/message/message_item.xml"));
+        ASSERT_TRUE(column->Add(row));
+        row->SetText(title);
+        rows.push_back(row);
+    }
+    rows.front()->Selected(true, false);
+    driver->RunUntilIdle();
+    const ui::Bitmap shot = ui::RenderWindow(*messages);
+    const ui::UiRect inner = column->GetPos();
+    for (ui::OptionBox* row : rows) {
+        SCOPED_TRACE(testing::Message() << row->GetText());
+        const auto [first, last] = InkColumns(shot, row->GetPos());
+        ASSERT_LE(first, last) << "shows no words";
+        EXPECT_GE(first - inner.left, 8) << "its words touch the column's left edge";
+        EXPECT_LE(last, inner.right - 4) << "its words run to the column's right edge";
+    }
+    messages->Close();
+    driver->RunUntilIdle();
+}

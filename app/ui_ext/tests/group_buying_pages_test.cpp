@@ -1,0 +1,41 @@
+// The group-buying panel's pages (the order page, the rules, the paid notice) laid out from the
+// real skin as the panel holds them (each filled into a vertical box over the main window's
+// content): each dialog stands in the middle of the panel. At the panel's top it lay under the
+// group-buying countdown window, which hid the order page's close button.
+
+#include <string>
+
+#include "res_form_test_env.h"
+#include "ui_ext/client_controls.h"
+
+namespace {
+
+using ui_ext_test::ResSkinTest;
+
+class GroupBuyingPagesTest : public ResSkinTest {};
+
+TEST_F(GroupBuyingPagesTest, EachDialogStandsInTheMiddleOfThePanel) {
+    ui::RegisterClientControls();
+    for (const wchar_t* layout : {L"formDeck/group_buying/layout/group_buying_create_order.xml",
+                                  L"formDeck/group_buying/layout/group_buying_activity_rule.xml",
+                                  L"formDeck/group_buying/layout/group_buying_pay_successful.xml"}) {
+        SCOPED_TRACE(testing::Message() << layout);
+        ui::Window window;
+        auto* area = new ui::Box();
+        auto* page = new ui::VBox();
+        ASSERT_TRUE(ui::GlobalManager::Instance().FillBox(page, layout));
+        ASSERT_TRUE(area->Add(page));
+        window.AttachBox(area);
+        window.Resize(1372, 800);
+        window.LayoutIfNeeded();
+        ui::Control* dialog = page->FindSubControl(L"selection");
+        ASSERT_NE(dialog, nullptr);
+        const ui::UiRect panel = page->GetPos(), box = dialog->GetPos();
+        EXPECT_NEAR((box.top + box.bottom) / 2, (panel.top + panel.bottom) / 2, 1.0)
+            << "not in the middle from top to bottom";
+        EXPECT_NEAR((box.left + box.right) / 2, (panel.left + panel.right) / 2, 1.0)
+            << "not in the middle from side to side";
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "res_form_test_env.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/http_image.h"
+#include "ui/render/window_renderer.h"
 
 namespace {
 
@@ -64,6 +65,44 @@ TEST_F(GroupBuyingPagesTest, ActivityPopupButtonsStandUnderThePicturesMiddle) {
     const ui::UiRect detail = root->FindSubControl(L"btn_detail")->GetPos();
     EXPECT_NEAR((close.left + detail.right) / 2, (shown.left + shown.right) / 2, 1.0);
     EXPECT_GT(close.top, shown.bottom);
+}
+
+}  // namespace
+
+namespace {
+
+// The order page's package picker (a box that unfolds the lists) shows its words alone: no
+// check mark drawn over the start of the chosen tier's name.
+TEST_F(GroupBuyingPagesTest, PackagePickerDrawsNoMarkOverItsWords) {
+    ui::RegisterClientControls();
+    ui::Window window;
+    auto* area = new ui::Box();
+    auto* page = new ui::VBox();
+    ASSERT_TRUE(
+        ui::GlobalManager::Instance().FillBox(page, L"formDeck/group_buying/layout/group_buying_create_order.xml"));
+    ASSERT_TRUE(area->Add(page));
+    window.AttachBox(area);
+    window.Resize(1372, 800);
+    auto* picker = dynamic_cast<ui::CheckBoxBox*>(page->FindSubControl(L"opt_package_unfold"));
+    auto* tier = dynamic_cast<ui::Label*>(page->FindSubControl(L"gb_lable_vip_name"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_NE(tier, nullptr);
+    tier->SetText(L"畅玩型");
+    for (const bool unfolded : {false, true}) {
+        SCOPED_TRACE(unfolded ? "unfolded" : "folded");
+        picker->Selected(unfolded, false);
+        window.LayoutIfNeeded();
+        const ui::Bitmap shot = ui::RenderWindow(window);
+        // From inside the picker's border to the first word: the picker's own white only.
+        const ui::UiRect box = picker->GetPos(), words = tier->GetPos();
+        int marked = 0;
+        for (int y = static_cast<int>(box.top) + 2; y < static_cast<int>(box.bottom) - 2; ++y) {
+            for (int x = static_cast<int>(box.left) + 2; x < static_cast<int>(words.left); ++x) {
+                if ((shot.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++marked;
+            }
+        }
+        EXPECT_EQ(marked, 0) << "something is drawn before the words";
+    }
 }
 
 }  // namespace

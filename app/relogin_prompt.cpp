@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "account/login_form.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
 #include "main/main_form.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/core/window.h"

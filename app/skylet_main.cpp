@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "browser/browser_runtime.h"
-#include "core/config_manager.h"
-#include "core/main_thread.h"
+#include "core/store/config_manager.h"
+#include "core/startup/main_thread.h"
 #include "os/crash_dump.h"
 #include "os/os_log.h"
 #include "quit_signals.h"

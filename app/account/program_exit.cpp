@@ -1,7 +1,7 @@
 #include "account/program_exit.h"
 
 #include "browser/browser_runtime.h"
-#include "core/thread_id.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/message_loop.h"
 #include "ui/base/task_threads.h"
 

@@ -1,8 +1,8 @@
 #include "devices/device_picker_items.h"
 
 #include "base/text_convert.h"
-#include "core/tier_logo.h"
-#include "core/util_time.h"
+#include "core/model/tier_logo.h"
+#include "core/util/util_time.h"
 #include "devices/transfer_form.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"

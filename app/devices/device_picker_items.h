@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/group_info.h"
-#include "core/pad_info.h"
+#include "core/model/group_info.h"
+#include "core/model/pad_info.h"
 #include "ui/control/tree_view.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"

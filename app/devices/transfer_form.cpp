@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/startup_tables.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/model/startup_tables.h"
+#include "core/model/user_data.h"
 #include "devices/device_picker_items.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "devices/device_request.h"
 #include "devices/sms_code_button.h"
 #include "ui/comp/window_ex.h"

@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "base/text_convert.h"
-#include "core/apk_badging.h"
-#include "core/digest.h"
-#include "core/event_bus.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/util/apk_badging.h"
+#include "core/util/digest.h"
+#include "core/model/event_bus.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/upload_item.h"

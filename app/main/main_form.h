@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "main/clipboard_watch.h"
 #include "main/device_list_host.h"
 #include "main/instance_list.h"

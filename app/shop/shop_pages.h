@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/group_info.h"
-#include "core/pad_info.h"
-#include "core/shop_records.h"
+#include "core/model/group_info.h"
+#include "core/model/pad_info.h"
+#include "core/model/shop_records.h"
 #include "shop/activation_codes.h"
 #include "shop/novice_packages.h"
 #include "shop/order.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
 #include "shop/shop_pages.h"
 #include "ui/base/task_threads.h"
 #include "ui/core/window.h"

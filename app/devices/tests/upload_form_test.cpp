@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/digest.h"
+#include "core/util/digest.h"
 #include "devices/upload_item.h"
 #include "testsupport/prerequisite.h"
 #include "ui/control/progress.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "account/tests/signin_test_env.h"
-#include "core/event_bus.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/event_bus.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "main/main_messages.h"
 #include "ui/control/label.h"
 

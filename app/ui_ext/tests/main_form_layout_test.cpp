@@ -1,6 +1,7 @@
-// The main window's navigation columns as the user sees them, painted from the real skin: the
-// side bar's entries and the purchase area's entries fill their column, and their words stand
-// in its middle rather than against its left edge.
+// The main window as the user sees it, laid out and painted from the real skin: the side bar's
+// and the purchase area's entries fill their column with their words in its middle rather than
+// against its left edge; the message centre's titles likewise; the renewal page's package tiles
+// stay inside the page.
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,7 @@ namespace {
 using ui_ext_test::ResForm;
 using ui_ext_test::ResSkinTest;
 
-class NavColumnsTest : public ResSkinTest {
+class MainFormLayoutTest : public ResSkinTest {
 protected:
     void SetUp() override {
         ResSkinTest::SetUp();
@@ -57,7 +58,7 @@ protected:
     ResForm* form = nullptr;
 };
 
-TEST_F(NavColumnsTest, EntriesFillTheirColumnWithTheirWordsInItsMiddle) {
+TEST_F(MainFormLayoutTest, EntriesFillTheirColumnWithTheirWordsInItsMiddle) {
     struct Column {
         const wchar_t* box;
         int page;  // the main tab box's page that shows the column
@@ -98,7 +99,7 @@ TEST_F(NavColumnsTest, EntriesFillTheirColumnWithTheirWordsInItsMiddle) {
 
 // The message centre's column of titles: each title stands off the column's left edge, and a
 // long one ends with "…" inside the column.
-TEST_F(NavColumnsTest, MessageTitlesStandOffTheColumnEdge) {
+TEST_F(MainFormLayoutTest, MessageTitlesStandOffTheColumnEdge) {
     ResForm* messages = ui_ext_test::ShowNewForm(new ResForm(L"nav_messages", L"formDeck", L"message/message_form.xml"),
                                                  L"nav_messages");
     ASSERT_NE(messages, nullptr);
@@ -126,4 +127,28 @@ TEST_F(NavColumnsTest, MessageTitlesStandOffTheColumnEdge) {
     }
     messages->Close();
     driver->RunUntilIdle();
+}
+
+// The renewal page (the phones to renew beside the packages) leaves the package tiles less room
+// than four in a row: they wrap inside their area instead of running out of the page.
+TEST_F(MainFormLayoutTest, RenewalPackagesStayInsideThePage) {
+    dynamic_cast<ui::TabBox*>(driver->Find(form, L"tabbox_main"))->SelectItem(1);
+    driver->Find(form, L"box_renew")->SetVisible(true);
+    auto* tiles = dynamic_cast<ui::Box*>(driver->Find(form, L"tilebox_paylist"));
+    ASSERT_NE(tiles, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        auto* tile = new ui::Control();
+        tile->SetName(L"package_" + std::to_wstring(i));
+        ASSERT_TRUE(tiles->Add(tile));
+    }
+    driver->RunUntilIdle();
+    const ui::UiRect area = tiles->GetPos();
+    ASSERT_LT(area.GetWidth(), 4 * 252) << "the page is wide enough for four in a row; nothing is shown";
+    for (std::size_t i = 0; i < tiles->GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        const ui::UiRect tile = tiles->GetItemAt(i)->GetPos();
+        EXPECT_EQ(tile.GetWidth(), 252);
+        EXPECT_LE(tile.right, area.right) << "runs out of the page";
+        EXPECT_LE(tile.bottom, area.bottom) << "runs below its area";
+    }
 }

@@ -11,7 +11,7 @@
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/static_page.h"
-#include "main/main_messages.h"
+#include "core/model/window_messages.h"
 #include "ui/control/button.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"

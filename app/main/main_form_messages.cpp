@@ -5,9 +5,6 @@
 #include <json/json.h>
 #include <mutex>
 #include "core/model/avatar_image.h"
-#include "account/info_form.h"
-#include "account/login_form.h"
-#include "account/program_exit.h"
 #include "base/text_convert.h"
 #include "core/store/config_manager.h"
 #include "core/model/event_bus.h"

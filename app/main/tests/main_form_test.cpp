@@ -139,7 +139,7 @@ TEST_F(MainFormTest, LogoutReturnsTheSignInWindowAndForgetsTheAutomaticSignIn) {
     StorageManager::GetInstance().SetString("token", "kept");
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
-    LoginForm* login = main->Logout(true, kDemo);
+    auto* login = dynamic_cast<LoginForm*>(main->Logout(true, kDemo));
     driver->RunUntilIdle();
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(Login(), login);

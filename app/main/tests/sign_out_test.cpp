@@ -58,7 +58,7 @@ TEST_F(SignOutTest, SignOutClosesThePhoneWindowsAndEndsTheirSessions) {
             ASSERT_FALSE(form->IsWindowEnabled());
         }
 
-        LoginForm* login = main->Logout(c.clearToken, kDemo);
+        auto* login = dynamic_cast<LoginForm*>(main->Logout(c.clearToken, kDemo));
         driver->RunUntilIdle();
         ASSERT_NE(login, nullptr);
         EXPECT_TRUE(PadForms().empty()) << "a phone window outlived the sign-out";

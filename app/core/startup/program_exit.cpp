@@ -1,4 +1,4 @@
-#include "account/program_exit.h"
+#include "core/startup/program_exit.h"
 
 #include "browser/browser_runtime.h"
 #include "core/threads/thread_id.h"

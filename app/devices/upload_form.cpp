@@ -162,18 +162,21 @@ void UploadForm::ShowPage(int index) {
 }
 
 void UploadForm::OpenFileDialog() {
+    if (choosing_) return;
     os::OpenFileRequest request;
     request.owner = reinterpret_cast<os::WindowId>(GetHWND());
     request.multiple = true;
     request.filters.push_back(os::FileFilter{"安卓(*.apk)", "*.apk"});
     request.filters.push_back(os::FileFilter{"所以文件(*.*)", "*.*"});
     auto chosen = ToWeakCallback([this](std::vector<std::wstring> paths) {
+        choosing_ = false;
         if (paths.empty()) {
             AddFile(0, {});
             return;
         }
         for (std::wstring& path : paths) AddFile(1, std::move(path));
     });
+    choosing_ = true;
     FileDialog()->ShowOpen(request, [chosen](os::DesktopError, std::vector<std::filesystem::path> paths) {
         std::vector<std::wstring> wide;
         for (const auto& path : paths) wide.push_back(Utf8ToWide(path.string()));

@@ -126,6 +126,8 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     const UiRect rc = TextRect();
     const ArgbColor text_color = GetPaintTextColor();
     UpdateScroll();
+    // What is about to be shown wraps as the whole text does (see TextLayout::Settle).
+    if (!text_.empty() && !rc.IsEmpty() && layout_->Settle(scroll_y_ + rc.GetHeight())) UpdateScroll();
     {
         ScopedRenderState state(render);
         render.ClipRect(rc);

@@ -251,6 +251,8 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32
 // - kDown: wrapped text: parts stacked, each ending at a paragraph end or, inside a
 //   long paragraph, at a start of a wrapped line (where the whole paragraph's layout
 //   starts a line too: pango wraps greedily, so the lines from there on are the same).
+//   Such a part keeps the layout it was found in, a little longer than the part, so that
+//   its last line is a wrapped line as in the whole paragraph's layout.
 // Every cut is decided from the text at and after the part's start alone, so parts laid
 // out again after a change end where a fresh layout of the new text would: once a new
 // part ends where an old one did beyond the change, the old ones from there are kept.
@@ -263,10 +265,14 @@ struct TextLayout::Impl {
     struct Part {
         size_t start = 0;   // its first character in the text
         size_t length = 0;  // characters laid out
-        size_t brk = 0;     // characters of the line break after it, not laid out (kDown)
+        size_t brk = 0;     // characters of its paragraph's line break after it, not laid out (kDown)
         bool para_start = true;
+        bool seam = false;  // it may not start where its paragraph's lines start (see Relay)
+        // Its layout, which may go on beyond the part (kDown, a wrapped line's start ends
+        // it): lines starting at or after keep_bytes are the next part's.
         LaidText laid;
-        std::vector<int> offsets;  // Utf8Offsets of its characters
+        int keep_bytes = INT32_MAX;
+        std::vector<int> offsets;  // Utf8Offsets of the laid-out characters
         PangoRectangle logical{};  // pango units, relative to the part
         int baseline = 0;
         int64_t pos = 0;  // pango units: where it starts across (kAcross) or down (otherwise)
@@ -281,6 +287,7 @@ struct TextLayout::Impl {
             runs_placed = true;
             PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
             do {
+                if (pango_layout_iter_get_line_readonly(iter)->start_index >= keep_bytes) break;
                 PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
                 if (!run) continue;  // the end of a line
                 int top = 0, bottom = 0;
@@ -301,8 +308,26 @@ struct TextLayout::Impl {
         // The character (relative to the part) at or after a byte of its text.
         size_t CharOf(int byte) const {
             auto it = std::lower_bound(offsets.begin(), offsets.end(), byte);
-            return static_cast<size_t>(
-                std::min<ptrdiff_t>(it - offsets.begin(), static_cast<ptrdiff_t>(offsets.size()) - 1));
+            return std::min(static_cast<size_t>(it - offsets.begin()), length);
+        }
+        // Ends the part before character `end` of its layout, a wrapped line's start.
+        void KeepBefore(size_t end) {
+            length = end;
+            keep_bytes = offsets[end];
+            int64_t left = INT64_MAX, right = INT64_MIN;
+            int bottom = 0;
+            PangoLayoutIter* iter = pango_layout_get_iter(laid.layout);
+            do {
+                if (pango_layout_iter_get_line_readonly(iter)->start_index >= keep_bytes) break;
+                PangoRectangle line;
+                pango_layout_iter_get_line_extents(iter, nullptr, &line);
+                left = std::min<int64_t>(left, line.x);
+                right = std::max<int64_t>(right, int64_t{line.x} + line.width);
+                int y0 = 0;
+                pango_layout_iter_get_line_yrange(iter, &y0, &bottom);
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+            logical = PangoRectangle{static_cast<int>(left), 0, static_cast<int>(right - left), bottom};
         }
     };
 
@@ -354,18 +379,68 @@ struct TextLayout::Impl {
         for (size_t i = 0; i < window.size(); ++i) {
             if (IsLowSurrogate(window[i]) && i > 0) continue;  // shares its pair's code point
             const size_t pos = w0 + i;
-            if (pos >= from && cp > 0 && cp < chars) {
+            // Not after a line break: pango leaves a part's last line break out of selections.
+            if (pos >= from && cp > 0 && cp < chars && !EndsParagraph(text[pos - 1])) {
                 if (attrs[static_cast<size_t>(cp)].is_line_break) return pos;
                 if (!cursor && attrs[static_cast<size_t>(cp)].is_cursor_position) cursor = pos;
             }
             ++cp;
         }
         if (cursor) return *cursor;
-        return IsLowSurrogate(text[from]) ? from + 1 : from;
+        size_t cut = from;
+        while (cut < n && (IsLowSurrogate(text[cut]) || EndsParagraph(text[cut - 1]))) ++cut;
+        return cut;
     }
 
-    // kDown: the part starting at `at` (a paragraph or a wrapped line start).
-    std::unique_ptr<Part> NextDown(size_t at, bool para_start) const {
+    // kDown: a part from `at` (a paragraph or a wrapped line start) to a wrapped line's
+    // start inside the paragraph ending at para_end: `prefer` if a line starts there, else
+    // the first one at or after `from`; the rest of the paragraph when there is none. The
+    // layout it is found in (of enough of the paragraph that the line before the cut is
+    // complete) is the part's: its lines up to the cut are the whole paragraph's lines
+    // there, wrapped lines' ends included.
+    std::unique_ptr<Part> CutDown(size_t at, bool para_start, size_t para_end, size_t from, size_t prefer) const {
+        for (size_t margin = 400;; margin *= 2) {
+            const size_t w1 = std::min(para_end, std::max(from, prefer) + margin);
+            std::unique_ptr<Part> part = MakePart(at, w1 - at, 0, para_start);
+            const std::wstring_view piece(text.data() + at, w1 - at);
+            int n_attrs = 0;
+            const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(part->laid.layout, &n_attrs);
+            GSList* lines = pango_layout_get_lines_readonly(part->laid.layout);
+            bool complete = true;
+            size_t cut = 0;
+            for (GSList* l = lines ? lines->next : nullptr; l; l = l->next) {
+                // The last line of a layout that stops short of the paragraph's end may end
+                // early, and the line before it with it.
+                if (!l->next && w1 < para_end) {
+                    complete = false;
+                    break;
+                }
+                const int byte = static_cast<PangoLayoutLine*>(l->data)->start_index;
+                const size_t i = static_cast<size_t>(
+                    std::lower_bound(part->offsets.begin(), part->offsets.end(), byte) - part->offsets.begin());
+                if (i >= piece.size() || EndsParagraph(piece[i - 1])) continue;
+                const glong cp = g_utf8_pointer_to_offset(part->laid.utf8.data(), part->laid.utf8.data() + byte);
+                if (cp >= n_attrs || !attrs[cp].is_line_break) continue;
+                if (at + i == prefer) {
+                    cut = i;
+                    break;
+                }
+                if (!cut && at + i >= from) {
+                    cut = i;
+                    if (at + i >= prefer) break;
+                }
+            }
+            if (cut) {
+                part->KeepBefore(cut);
+                return part;
+            }
+            if (complete) return part;
+        }
+    }
+
+    // kDown: the part starting at `at` (a paragraph or a wrapped line start). It ends at
+    // `prefer` (an old part's start, when not 0) if a part may end there.
+    std::unique_ptr<Part> NextDown(size_t at, bool para_start, size_t prefer) const {
         const size_t n = text.size();
         auto ending_at = [&](size_t brk_pos) {
             // The part ends with the paragraph whose break is at brk_pos ("\n" or "\r\n").
@@ -373,6 +448,18 @@ struct TextLayout::Impl {
             if (end > at && text[end - 1] == L'\r') --end, ++brk;
             return MakePart(at, end - at, brk, para_start);
         };
+        // The rest of a paragraph laid out whole: with its line break when one follows.
+        auto whole_paragraph = [&](std::unique_ptr<Part> part, size_t para_end) {
+            if (part->length < para_end - at || para_end == n) return part;
+            return ending_at(para_end);
+        };
+        if (prefer > at && prefer <= at + 2 * part_chars) {
+            if (text[prefer - 1] == L'\n') return ending_at(prefer - 1);
+            const size_t next_break = text.find(L'\n', at);
+            const size_t para_end = next_break == std::wstring::npos ? n : next_break;
+            if (prefer < para_end)
+                return whole_paragraph(CutDown(at, para_start, para_end, at + part_chars, prefer), para_end);
+        }
         if (n - at <= 2 * part_chars) {
             // Short enough for one part, less its last line break if it ends with one.
             const size_t last = text.size() - 1;
@@ -381,47 +468,29 @@ struct TextLayout::Impl {
         }
         const size_t q = text.find(L'\n', at + part_chars);
         if (q != std::wstring::npos && q < at + 2 * part_chars) return ending_at(q);
-        // A long paragraph runs through at + part_chars: cut it at a wrapped line's start,
-        // found in a layout of enough of it that the line before the cut is complete.
+        // A long paragraph runs through at + part_chars: cut it at a wrapped line's start.
         const size_t para_end = q == std::wstring::npos ? n : q;
-        for (size_t margin = 1000;; margin *= 2) {
-            const size_t w1 = std::min(para_end, at + part_chars + margin);
-            LaidText window;
-            const std::wstring piece = text.substr(at, w1 - at);
-            BuildLayout(window, piece, font, UiRect(0, 0, box.cx, box.cy), style);
-            chars_laid_out += piece.size();
-            const std::vector<int> offsets = Utf8Offsets(piece);
-            int n_attrs = 0;
-            const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(window.layout, &n_attrs);
-            GSList* lines = pango_layout_get_lines_readonly(window.layout);
-            for (GSList* l = lines ? lines->next : nullptr; l; l = l->next) {
-                // The last line of a window that stops short of the paragraph's end may
-                // end early, and the break before it with it.
-                if (!l->next && w1 < para_end) break;
-                const int byte = static_cast<PangoLayoutLine*>(l->data)->start_index;
-                const size_t i =
-                    static_cast<size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
-                if (i < part_chars || i >= piece.size() || EndsParagraph(piece[i - 1])) continue;
-                const glong cp = g_utf8_pointer_to_offset(window.utf8.data(), window.utf8.data() + byte);
-                if (cp < n_attrs && attrs[cp].is_line_break) return MakePart(at, i, 0, para_start);
-            }
-            if (w1 == para_end) return q == std::wstring::npos ? MakePart(at, n - at, 0, para_start) : ending_at(q);
-        }
+        return whole_paragraph(CutDown(at, para_start, para_end, at + part_chars, 0), para_end);
     }
 
-    std::unique_ptr<Part> NextPart(size_t at, bool para_start) const {
+    // The part starting at `at`; `prefer` (when not 0) is an old part's start where it
+    // should end, so that the old parts from there on stay.
+    std::unique_ptr<Part> NextPart(size_t at, bool para_start, size_t prefer = 0) const {
         switch (flow) {
             case Flow::kAcross:
+                // Parts side by side may end at any place a line could break.
+                if (prefer > at && prefer <= at + 2 * part_chars && !EndsParagraph(text[prefer - 1]))
+                    return MakePart(at, prefer - at, 0, at == 0);
                 return MakePart(at, CutAcross(at) - at, 0, at == 0);
             case Flow::kDown:
-                return NextDown(at, para_start);
+                return NextDown(at, para_start, prefer);
             case Flow::kWhole:
                 break;
         }
         return MakePart(at, text.size() - at, 0, true);
     }
 
-    // Whether a part must follow one that ended at `at`.
+    // Whether a part must follow this one (an empty last line follows a last line break).
     bool MoreAfter(const Part& last) const { return last.End() < text.size() || last.brk > 0; }
 
     void BuildAll() {
@@ -444,39 +513,89 @@ struct TextLayout::Impl {
             return;
         }
         const ptrdiff_t delta = static_cast<ptrdiff_t>(text.size()) - static_cast<ptrdiff_t>(old_size);
-        const size_t old_end = old_size - suffix, new_end = text.size() - suffix;
-        // The part holding the change's start; a part inside a paragraph starts where the
-        // text before it decided, with a look a little beyond: start from the one before
-        // unless the change lies far enough inside.
+        // The part holding the change's start. A wrapped line's start moves with a change in
+        // the line after it (its first word may now fit the line before): start from the
+        // part before when the change is in a part's first line.
         size_t first = PartIndex(prefix);
-        while (first > 0 && !parts[first]->para_start && prefix - parts[first]->start < part_chars) --first;
+        while (first > 0 && !parts[first]->para_start && prefix <= parts[first]->start + FirstLineChars(*parts[first]))
+            --first;
+        Relay(first, old_size - suffix, text.size() - suffix, delta);
+    }
+
+    // Lays out parts again from part `first` (which starts where a part may start) through
+    // a change that ended at old_end and now ends at new_end (old parts beyond it start
+    // `delta` characters later or earlier now), on until a new part ends where an old one
+    // starts. A change may move every wrapped line after it to the paragraph's end: two
+    // part on, the old ones are kept and the first of them marked as a seam (its start
+    // may not be a wrapped line's start any more), laid out again once shown (Settle).
+    void Relay(size_t first, size_t old_end, size_t new_end, ptrdiff_t delta) {
+        constexpr int kPartsBeyond = 1;
+        auto new_start = [&](size_t k) { return static_cast<size_t>(static_cast<ptrdiff_t>(parts[k]->start) + delta); };
         std::vector<std::unique_ptr<Part>> fresh;
         size_t at = parts[first]->start;
         bool para_start = parts[first]->para_start;
-        size_t keep = parts.size();  // the first old part kept
-        for (;;) {
-            fresh.push_back(NextPart(at, para_start));
+        const bool first_seam = parts[first]->seam;
+        size_t keep = parts.size();   // the first old part kept
+        size_t next_old = first + 1;  // the first old part starting beyond the change
+        while (next_old < parts.size() && parts[next_old]->start <= old_end) ++next_old;
+        for (int beyond = 0;;) {
+            // The old part to end at: the first beyond the change, unless that leaves a sliver.
+            size_t target = next_old;
+            while (target < parts.size() && new_start(target) < at + part_chars / 4) ++target;
+            const size_t prefer = target < parts.size() ? new_start(target) : 0;
+            if (flow == Flow::kDown && beyond >= kPartsBeyond && prefer > 0 && !parts[target]->para_start) {
+                fresh.push_back(MakePart(at, prefer - at, 0, para_start));
+                parts[target]->seam = true;
+                keep = target;
+                break;
+            }
+            fresh.push_back(NextPart(at, para_start, prefer));
             at = fresh.back()->End();
             para_start = fresh.back()->brk > 0;
             if (!MoreAfter(*fresh.back())) break;
             if (at > new_end) {
-                const size_t old_at = static_cast<size_t>(static_cast<ptrdiff_t>(at) - delta);
-                auto it = std::lower_bound(parts.begin() + static_cast<ptrdiff_t>(first) + 1, parts.end(), old_at,
-                                           [](const std::unique_ptr<Part>& p, size_t v) { return p->start < v; });
-                if (it != parts.end() && (*it)->start == old_at && (*it)->para_start == para_start) {
+                ++beyond;
+                auto it = std::lower_bound(parts.begin() + static_cast<ptrdiff_t>(next_old), parts.end(), at,
+                                           [&](const std::unique_ptr<Part>& p, size_t v) {
+                                               return static_cast<size_t>(static_cast<ptrdiff_t>(p->start) + delta) < v;
+                                           });
+                if (it != parts.end() && new_start(static_cast<size_t>(it - parts.begin())) == at &&
+                    (*it)->para_start == para_start) {
                     keep = static_cast<size_t>(it - parts.begin());
+                    parts[keep]->seam = false;  // it starts where the new parts' lines start one
                     break;
                 }
             }
         }
-        (void)old_end;
-        for (size_t k = keep; k < parts.size(); ++k) {
-            parts[k]->start = static_cast<size_t>(static_cast<ptrdiff_t>(parts[k]->start) + delta);
-        }
+        fresh.front()->seam = first_seam;
+        for (size_t k = keep; k < parts.size(); ++k) parts[k]->start = new_start(k);
         parts.erase(parts.begin() + static_cast<ptrdiff_t>(first), parts.begin() + static_cast<ptrdiff_t>(keep));
         parts.insert(parts.begin() + static_cast<ptrdiff_t>(first), std::make_move_iterator(fresh.begin()),
                      std::make_move_iterator(fresh.end()));
         Place();
+    }
+
+    // Lays out again the seams down to `bottom` (pango units down the text). False when
+    // there was none.
+    bool Settle(int64_t bottom) {
+        bool settled = false;
+        for (size_t k = 1; k < parts.size() && parts[k]->pos <= bottom; ++k) {
+            if (!parts[k]->seam) continue;
+            size_t first = k - 1;
+            while (first > 0 && parts[first]->seam) --first;
+            Relay(first, parts[k]->start, parts[k]->start, 0);
+            settled = true;
+            k = first;  // the parts from `first` changed
+        }
+        return settled;
+    }
+
+    // How many characters the part's first line holds (kAcross: a few, for the shaping
+    // around the part's start).
+    size_t FirstLineChars(const Part& p) const {
+        if (flow != Flow::kDown) return 8;
+        const PangoLayoutLine* line = pango_layout_get_line_readonly(p.laid.layout, 0);
+        return line ? p.CharOf(line->start_index + line->length) : p.length;
     }
 
     // Positions of the parts, the line's metrics and where the whole goes in the box.
@@ -604,6 +723,11 @@ bool TextLayout::SetText(const std::wstring& text) {
     return true;
 }
 
+bool TextLayout::Settle(double bottom) {
+    Impl& m = *impl_;
+    return m.flow == Impl::Flow::kDown && m.Settle(std::llround((bottom - m.y) * PANGO_SCALE));
+}
+
 bool TextLayout::Fits(const FontInfo& font, UiSize box, TextStyle style) const {
     const FontInfo& f = impl_->font;
     return f.name == font.name && f.size == font.size && f.bold == font.bold && f.italic == font.italic &&
@@ -620,8 +744,11 @@ UiRect TextLayout::GetCaretRect(size_t index) const {
     // The end of the text is asked for at every repaint (how far the text scrolls).
     const bool end = index >= GetLength();
     if (end && m.end_caret) return *m.end_caret;
-    const Impl::Part& p = *m.parts[m.PartIndex(std::min(index, GetLength()))];
-    const size_t local = std::min(std::min(index, GetLength()) - p.start, p.length);
+    index = std::min(index, GetLength());
+    // Between the two characters of a Windows line break is where the break starts.
+    if (index > 0 && index < GetLength() && m.text[index] == L'\n' && m.text[index - 1] == L'\r') --index;
+    const Impl::Part& p = *m.parts[m.PartIndex(index)];
+    const size_t local = std::min(index - p.start, p.length);
     PangoRectangle pos;
     pango_layout_index_to_pos(p.laid.layout, p.offsets[local], &pos);
     const double x = m.x + static_cast<double>(m.PartX(p) + pos.x) / PANGO_SCALE;
@@ -669,7 +796,7 @@ std::vector<UiRect> TextLayout::GetRangeRects(size_t start, size_t end) const {
                 const double right = m.x + static_cast<double>(m.PartX(p) + ranges[2 * i + 1]) / PANGO_SCALE;
                 // A range that goes on where the one before ended (across a part's end) is one.
                 if (!rects.empty() && rects.back().top == top && rects.back().bottom == bottom &&
-                    rects.back().right == left) {
+                    std::abs(rects.back().right - left) < 0.5) {
                     rects.back().right = right;
                     continue;
                 }
@@ -691,18 +818,17 @@ size_t TextLayout::IndexAt(UiPoint pt) const {
     const Impl::Part& p = *m.parts[k];
     const int local_x = ClampToInt(x - m.PartX(p));
     const int local_y = m.flow == Impl::Flow::kAcross ? 0 : ClampToInt(y - m.PartY(p));
-    // The line under the point, or the first or last line beyond the text.
+    // The line under the point, or the part's first or last line beyond it.
     PangoLayoutIter* iter = pango_layout_get_iter(p.laid.layout);
-    bool last_line = false;
-    for (;;) {
+    for (int line_no = 0;; ++line_no) {
         int y0 = 0, y1 = 0;
         pango_layout_iter_get_line_yrange(iter, &y0, &y1);
-        if (local_y < y1) {
-            last_line = pango_layout_iter_at_last_line(iter);
-            break;
-        }
-        if (!pango_layout_iter_next_line(iter)) {
-            last_line = true;
+        if (local_y < y1 || !pango_layout_iter_next_line(iter)) break;
+        if (pango_layout_iter_get_line_readonly(iter)->start_index >= p.keep_bytes) {
+            // Gone into the next part's lines: back to the part's last line.
+            pango_layout_iter_free(iter);
+            iter = pango_layout_get_iter(p.laid.layout);
+            for (int k = 0; k < line_no; ++k) pango_layout_iter_next_line(iter);
             break;
         }
     }
@@ -712,11 +838,6 @@ size_t TextLayout::IndexAt(UiPoint pt) const {
     pango_layout_iter_free(iter);
     int index = 0, trailing = 0;
     pango_layout_line_x_to_index(line, local_x - line_rect.x, &index, &trailing);
-    // Past the end of a wrapped line pango answers before its last character, so that the
-    // caret stays on that line; a part's last line wraps on into the next part.
-    if (last_line && m.flow == Impl::Flow::kDown && k + 1 < m.parts.size() && !m.parts[k + 1]->para_start &&
-        local_x - line_rect.x >= line_rect.width)
-        trailing = 0;
     size_t at = p.CharOf(index);
     // A trailing hit is the caret after the character (its grapheme's characters).
     for (int t = 0; t < trailing && at < p.length; ++t) {
@@ -911,8 +1032,18 @@ public:
             const double px = x0 + static_cast<double>(m.PartX(p)) / PANGO_SCALE;
             const double py = y0 + static_cast<double>(m.PartY(p)) / PANGO_SCALE;
             if (m.font.underline || m.font.strikeout) {
-                cairo_move_to(cr_, px, py);
-                pango_cairo_show_layout(cr_, p.laid.layout);
+                // Line by line, so that the lines drawn are this part's and lines stay whole.
+                PangoLayoutIter* iter = pango_layout_get_iter(p.laid.layout);
+                do {
+                    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                    if (line->start_index >= p.keep_bytes) break;
+                    PangoRectangle extents;
+                    pango_layout_iter_get_line_extents(iter, nullptr, &extents);
+                    cairo_move_to(cr_, px + static_cast<double>(extents.x) / PANGO_SCALE,
+                                  py + static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE);
+                    pango_cairo_show_layout_line(cr_, line);
+                } while (pango_layout_iter_next_line(iter));
+                pango_layout_iter_free(iter);
                 continue;
             }
             p.PlaceRuns();

@@ -1,7 +1,7 @@
 // A long text in an edit field: 720,000 characters (about 1 MB in UTF-8, a fifth of them
 // CJK) pasted into a one-line search box and a multi-line field, searched, clicked into,
-// typed into, pasted into, deleted in, and repainted while the caret blinks. Each step is one user action and
-// should answer well within 100 ms.
+// typed into, pasted into, deleted in, and repainted while the caret blinks. Each step is
+// one user action and should answer well within 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

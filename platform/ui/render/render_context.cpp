@@ -399,7 +399,7 @@ struct TextLayout::Impl {
     // complete) is the part's: its lines up to the cut are the whole paragraph's lines
     // there, wrapped lines' ends included.
     std::unique_ptr<Part> CutDown(size_t at, bool para_start, size_t para_end, size_t from, size_t prefer) const {
-        for (size_t margin = 400;; margin *= 2) {
+        for (size_t margin = 200;; margin *= 2) {
             const size_t w1 = std::min(para_end, std::max(from, prefer) + margin);
             std::unique_ptr<Part> part = MakePart(at, w1 - at, 0, para_start);
             const std::wstring_view piece(text.data() + at, w1 - at);

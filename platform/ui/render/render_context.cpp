@@ -268,6 +268,9 @@ struct TextLayout::Impl {
         size_t brk = 0;     // characters of its paragraph's line break after it, not laid out (kDown)
         bool para_start = true;
         bool seam = false;  // it may not start where its paragraph's lines start (see Relay)
+        // Whether it has been laid out (kAcross lays parts out once they are asked about or
+        // shown; until then a part's width is an estimate and it has no layout).
+        bool ready = true;
         // Its layout, which may go on beyond the part (kDown, a wrapped line's start ends
         // it): lines starting at or after keep_bytes are the next part's.
         LaidText laid;
@@ -339,11 +342,45 @@ struct TextLayout::Impl {
     size_t part_chars = kDefaultPartChars;
     std::vector<std::unique_ptr<Part>> parts;
     // Where the whole text's top-left corner goes in the box (alignment), in pixels.
-    double x = 0, y = 0;
+    mutable double x = 0, y = 0;
     // kAcross: the one line's ascent and height, pango units.
-    int ascent = 0, line_height = 0;
+    mutable int ascent = 0, line_height = 0;
     // kDown: the parts' horizontal logical extents together, pango units.
-    int64_t min_x = 0, max_right = 0;
+    mutable int64_t min_x = 0, max_right = 0;
+    // kAcross: the width (pango units) a character not laid out yet is taken to have, and
+    // the line's height from a layout of each character the text holds once (so that it
+    // is the same however many parts have been laid out).
+    double char_width = 0;
+    std::wstring line_sample;
+    int sample_ascent = 0, sample_descent = 0;
+
+    void MeasureLine() {
+        std::vector<uint64_t> seen(0x10000 / 64);
+        std::wstring sample;
+        std::wstring beyond;  // characters past the first plane, each once
+        for (wchar_t c : text) {
+            const auto u = static_cast<uint32_t>(c);
+            if (u >= 0x10000) {
+                if (beyond.find(c) == std::wstring::npos) beyond += c;
+                continue;
+            }
+            uint64_t& word = seen[u / 64];
+            const uint64_t bit = uint64_t{1} << (u % 64);
+            if (word & bit) continue;
+            word |= bit;
+            sample += c;
+        }
+        sample += beyond;
+        if (sample == line_sample && !parts.empty()) return;
+        line_sample = std::move(sample);
+        LaidText laid;
+        BuildLayout(laid, line_sample, font, UiRect(0, 0, box.cx, box.cy), style);
+        chars_laid_out += line_sample.size();
+        PangoRectangle logical;
+        pango_layout_get_extents(laid.layout, nullptr, &logical);
+        sample_ascent = pango_layout_get_baseline(laid.layout);
+        sample_descent = logical.height - sample_ascent;
+    }
     mutable std::optional<UiRect> end_caret;
 
     std::unique_ptr<Part> MakePart(size_t start, size_t length, size_t brk, bool para_start) const {
@@ -473,15 +510,27 @@ struct TextLayout::Impl {
         return whole_paragraph(CutDown(at, para_start, para_end, at + part_chars, 0), para_end);
     }
 
+    // kAcross: a part not laid out yet, its width estimated.
+    std::unique_ptr<Part> LaterPart(size_t start, size_t length) const {
+        auto part = std::make_unique<Part>();
+        part->start = start;
+        part->length = length;
+        part->para_start = start == 0;
+        part->ready = false;
+        part->logical.width = static_cast<int>(std::llround(static_cast<double>(length) * char_width));
+        return part;
+    }
+
     // The part starting at `at`; `prefer` (when not 0) is an old part's start where it
     // should end, so that the old parts from there on stay.
     std::unique_ptr<Part> NextPart(size_t at, bool para_start, size_t prefer = 0) const {
         switch (flow) {
             case Flow::kAcross:
-                // Parts side by side may end at any place a line could break.
+                // Parts side by side may end at any place a line could break. They are laid
+                // out once asked about or shown.
                 if (prefer > at && prefer <= at + 2 * part_chars && !EndsParagraph(text[prefer - 1]))
-                    return MakePart(at, prefer - at, 0, at == 0);
-                return MakePart(at, CutAcross(at) - at, 0, at == 0);
+                    return LaterPart(at, prefer - at);
+                return LaterPart(at, CutAcross(at) - at);
             case Flow::kDown:
                 return NextDown(at, para_start, prefer);
             case Flow::kWhole:
@@ -497,6 +546,18 @@ struct TextLayout::Impl {
         parts.clear();
         size_t at = 0;
         bool para_start = true;
+        if (flow == Flow::kAcross) {
+            MeasureLine();
+            // The first part is laid out (the line's height, the other parts' estimated widths),
+            // the others once asked about or shown.
+            parts.push_back(MakePart(0, CutAcross(0), 0, true));
+            const Part& first = *parts.front();
+            char_width = first.length > 0 ? static_cast<double>(first.logical.width) / static_cast<double>(first.length)
+                                          : font.size * PANGO_SCALE / 2;
+            for (at = first.End(); at < text.size(); at = parts.back()->End()) parts.push_back(NextPart(at, false));
+            Place();
+            return;
+        }
         do {
             parts.push_back(NextPart(at, para_start));
             at = parts.back()->End();
@@ -513,6 +574,7 @@ struct TextLayout::Impl {
             return;
         }
         const ptrdiff_t delta = static_cast<ptrdiff_t>(text.size()) - static_cast<ptrdiff_t>(old_size);
+        if (flow == Flow::kAcross) MeasureLine();
         // The part holding the change's start. A wrapped line's start moves with a change in
         // the line after it (its first word may now fit the line before): start from the
         // part before when the change is in a part's first line.
@@ -599,7 +661,21 @@ struct TextLayout::Impl {
     }
 
     // Positions of the parts, the line's metrics and where the whole goes in the box.
-    void Place() {
+    // Lays part k out if it is not yet (kAcross); the parts after it may move.
+    void Ensure(size_t k) const {
+        Part& p = *parts[k];
+        if (p.ready) return;
+        std::unique_ptr<Part> fresh = MakePart(p.start, p.length, 0, p.start == 0);
+        p.ready = true;
+        p.offsets = std::move(fresh->offsets);
+        p.logical = fresh->logical;
+        p.baseline = fresh->baseline;
+        std::swap(p.laid.layout, fresh->laid.layout);
+        std::swap(p.laid.utf8, fresh->laid.utf8);
+        Place();
+    }
+
+    void Place() const {
         end_caret.reset();
         if (flow == Flow::kWhole) {
             parts[0]->pos = 0;
@@ -608,14 +684,15 @@ struct TextLayout::Impl {
             return;
         }
         int64_t pos = 0;
-        int descent = 0;
-        ascent = 0;
+        int descent = flow == Flow::kAcross ? sample_descent : 0;
+        ascent = flow == Flow::kAcross ? sample_ascent : 0;
         min_x = INT64_MAX;
         max_right = INT64_MIN;
         for (auto& part : parts) {
             part->pos = pos;
             if (flow == Flow::kAcross) {
                 pos += part->logical.width;
+                if (!part->ready) continue;
                 ascent = std::max(ascent, part->baseline);
                 descent = std::max(descent, part->logical.height - part->baseline);
             } else {
@@ -747,7 +824,9 @@ UiRect TextLayout::GetCaretRect(size_t index) const {
     index = std::min(index, GetLength());
     // Between the two characters of a Windows line break is where the break starts.
     if (index > 0 && index < GetLength() && m.text[index] == L'\n' && m.text[index - 1] == L'\r') --index;
-    const Impl::Part& p = *m.parts[m.PartIndex(index)];
+    const size_t k = m.PartIndex(index);
+    m.Ensure(k);
+    const Impl::Part& p = *m.parts[k];
     const size_t local = std::min(index - p.start, p.length);
     PangoRectangle pos;
     pango_layout_index_to_pos(p.laid.layout, p.offsets[local], &pos);
@@ -772,6 +851,18 @@ std::vector<UiRect> TextLayout::GetRangeRects(size_t start, size_t end) const {
         const Impl::Part& p = *m.parts[k];
         const size_t s = std::max(start, p.start) - p.start, e = std::min(end, p.start + p.length) - p.start;
         if (s >= e) continue;
+        if (!p.ready && s == 0 && e == p.length) {
+            // A part selected whole need not be laid out: it spans its (estimated) width.
+            const double left = m.x + static_cast<double>(p.pos) / PANGO_SCALE;
+            const double right = left + static_cast<double>(p.logical.width) / PANGO_SCALE;
+            const double bottom = m.y + static_cast<double>(m.line_height) / PANGO_SCALE;
+            if (!rects.empty() && rects.back().top == m.y && std::abs(rects.back().right - left) < 0.5)
+                rects.back().right = right;
+            else
+                rects.emplace_back(left, m.y, right, bottom);
+            continue;
+        }
+        m.Ensure(k);
         const int b0 = p.offsets[s], b1 = p.offsets[e];
         PangoLayoutIter* iter = pango_layout_get_iter(p.laid.layout);
         do {
@@ -814,7 +905,12 @@ size_t TextLayout::IndexAt(UiPoint pt) const {
     if (GetLength() == 0) return 0;
     const int64_t x = std::llround((pt.x - m.x) * PANGO_SCALE);
     const int64_t y = std::llround((pt.y - m.y) * PANGO_SCALE);
-    const size_t k = m.PartIndexAt(m.flow == Impl::Flow::kAcross ? x : y);
+    size_t k = m.PartIndexAt(m.flow == Impl::Flow::kAcross ? x : y);
+    // A part laid out now may turn out narrower than estimated: the point is then beyond it.
+    while (!m.parts[k]->ready) {
+        m.Ensure(k);
+        k = m.PartIndexAt(x);
+    }
     const Impl::Part& p = *m.parts[k];
     const int local_x = ClampToInt(x - m.PartX(p));
     const int local_y = m.flow == Impl::Flow::kAcross ? 0 : ClampToInt(y - m.PartY(p));
@@ -1026,7 +1122,11 @@ public:
         const bool across = m.flow == TextLayout::Impl::Flow::kAcross;
         const double from = across ? cx1 - x0 - margin : cy1 - y0 - margin;
         const double to = across ? cx2 - x0 + margin : cy2 - y0 + margin;
-        for (size_t k = m.PartIndexAt(static_cast<int64_t>(std::floor(from * PANGO_SCALE))); k < m.parts.size(); ++k) {
+        const size_t first = m.PartIndexAt(static_cast<int64_t>(std::floor(from * PANGO_SCALE)));
+        // The parts shown are laid out first (each may move the ones after it).
+        for (size_t k = first; k < m.parts.size() && static_cast<double>(m.parts[k]->pos) / PANGO_SCALE <= to; ++k)
+            m.Ensure(k);
+        for (size_t k = first; k < m.parts.size(); ++k) {
             const TextLayout::Impl::Part& p = *m.parts[k];
             if (static_cast<double>(p.pos) / PANGO_SCALE > to) break;
             const double px = x0 + static_cast<double>(m.PartX(p)) / PANGO_SCALE;

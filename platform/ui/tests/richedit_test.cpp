@@ -502,7 +502,16 @@ TEST_F(RichEditTest, AChangeOfALongTextLaysOutOnlyAStretchAroundIt) {
         SCOPED_TRACE(testing::Message() << "field " << name);
         ui::RichEdit* edit = Edit(name);
         driver->ClickAt(form, edit->PosFromChar(0));
-        edit->SetText(text);
+        const uint64_t before_paste = ui::TextLayout::CharsLaidOut();
+        clipboard->text = text;
+        Key(ui::VK_KEY_V, {ui::VK_CONTROL});
+        renderer.Render();
+        // One line lays out what is shown (and its start); wrapping needs all of it.
+        if (edit->IsMultiLine())
+            EXPECT_GE(ui::TextLayout::CharsLaidOut() - before_paste, text.size());
+        else
+            EXPECT_LT(ui::TextLayout::CharsLaidOut() - before_paste, 20000u);
+        const std::wstring pasted = edit->GetText();  // a one-line field drops the line breaks
         edit->SetSel(static_cast<int>(mid), static_cast<int>(mid));
         renderer.Render();
         const uint64_t built = ui::TextLayout::BuildCount(), chars = ui::TextLayout::CharsLaidOut();
@@ -519,7 +528,7 @@ TEST_F(RichEditTest, AChangeOfALongTextLaysOutOnlyAStretchAroundIt) {
         EXPECT_EQ(ui::TextLayout::BuildCount(), built + 3) << "each change updates the one layout";
         EXPECT_LT(ui::TextLayout::CharsLaidOut() - chars, 20000u) << "of " << text.size() << " characters";
 
-        std::wstring want = text;
+        std::wstring want = pasted;
         want.replace(mid - 1, 1, L"粘贴 paste");
         const std::wstring got = edit->GetText();
         EXPECT_TRUE(got == want) << "the text around the change: " << WideToUtf8(got.substr(mid - 20, 40));

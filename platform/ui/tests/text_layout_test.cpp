@@ -72,8 +72,6 @@ void ExpectSameLayout(const TextLayout& got, const TextLayout& want, const std::
                       bool wrapped) {
     ASSERT_EQ(got.GetLength(), want.GetLength());
     const size_t n = want.GetLength();
-    EXPECT_NEAR(got.GetSize().cx, want.GetSize().cx, tolerance + 1);
-    EXPECT_EQ(got.GetSize().cy, want.GetSize().cy);
     for (size_t i = 0; i <= n; ++i) {
         const UiRect a = got.GetCaretRect(i), b = want.GetCaretRect(i);
         if (std::abs(a.left - b.left) > tolerance || a.top != b.top || a.bottom != b.bottom) {
@@ -111,6 +109,9 @@ void ExpectSameLayout(const TextLayout& got, const TextLayout& want, const std::
             }
         }
     }
+    // The extents, once every part has been asked about.
+    EXPECT_NEAR(got.GetSize().cx, want.GetSize().cx, tolerance + 1);
+    EXPECT_EQ(got.GetSize().cy, want.GetSize().cy);
     (void)text;
 }
 
@@ -142,7 +143,11 @@ TEST(TextLayoutTest, PartsLookLikeOneLayoutOfTheWholeText) {
             PartSize small(300);
             const uint64_t before = TextLayout::CharsLaidOut();
             parted = std::make_unique<TextLayout>(text, Font(), flow.box, flow.style);
-            EXPECT_GE(TextLayout::CharsLaidOut() - before, text.size());
+            // Wrapped text is laid out whole; one line only where it is asked about.
+            if (flow.style == kWrapped)
+                EXPECT_GE(TextLayout::CharsLaidOut() - before, text.size());
+            else
+                EXPECT_LT(TextLayout::CharsLaidOut() - before, text.size() / 4);
         }
         ExpectSameLayout(*parted, *whole, text, flow.tolerance, flow.style == kWrapped);
     }

@@ -247,15 +247,16 @@ int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32
 // - kWhole: one part (texts cut with "…", unwrapped multi-line text aligned among its lines).
 // - kAcross: a one-line edit's text, which never wraps: parts side by side on one line,
 //   cut where a line could break (between words, between CJK characters) so that no
-//   shaping crosses a cut; their baselines line up as on one pango line.
+//   shaping crosses a cut; their baselines line up as on one pango line. A part is laid
+//   out only once a caret, hit test, selection end or drawing needs it.
 // - kDown: wrapped text: parts stacked, each ending at a paragraph end or, inside a
 //   long paragraph, at a start of a wrapped line (where the whole paragraph's layout
 //   starts a line too: pango wraps greedily, so the lines from there on are the same).
 //   Such a part keeps the layout it was found in, a little longer than the part, so that
 //   its last line is a wrapped line as in the whole paragraph's layout.
-// Every cut is decided from the text at and after the part's start alone, so parts laid
-// out again after a change end where a fresh layout of the new text would: once a new
-// part ends where an old one did beyond the change, the old ones from there are kept.
+// After a change, parts are laid out again from the one holding it until a new part ends
+// where an old one starts beyond the change (for wrapped text: where a line still starts
+// there); the old ones from there on are kept (see Relay).
 struct TextLayout::Impl {
     enum class Flow { kWhole, kAcross, kDown };
     struct RunPlace {

@@ -70,7 +70,8 @@ public:
     // Whether this layout is the one these inputs would build (for its text).
     bool Fits(const FontInfo& font, UiSize box, TextStyle style) const;
     size_t GetLength() const;
-    // The laid-out text's extents (as MeasureText gives them).
+    // The laid-out text's extents (as MeasureText gives them; on one line, the width
+    // counts the parts not yet laid out with an estimate).
     UiSize GetSize() const;
     // Where the caret stands before character `index` (past the end: after the last one).
     UiRect GetCaretRect(size_t index) const;

@@ -240,4 +240,20 @@ TEST(TextLayoutTest, AVeryLongLineKeepsItsCaretPlacesInOrder) {
     EXPECT_EQ(layout.IndexAt(UiPoint{layout.GetCaretRect(text.size() - 10).left + 1, 15}), text.size() - 10);
 }
 
+// A Windows line break is one place for the caret, at the end of its line, in a text of
+// one part and of many.
+TEST(TextLayoutTest, AWindowsLineBreakIsOneCaretPlace) {
+    for (size_t part_size : {size_t{0}, size_t{300}}) {
+        PartSize size(part_size);
+        const std::wstring text = L"ab\r\ncd" + std::wstring(700, L'x') + L"\r\nef";
+        const TextLayout layout(text, Font(), kWrappedBox, kWrapped);
+        for (size_t at : {size_t{2}, text.size() - 4}) {
+            const UiRect before_break = layout.GetCaretRect(at), inside = layout.GetCaretRect(at + 1);
+            EXPECT_EQ(inside.left, before_break.left) << Where(at + 1);
+            EXPECT_EQ(inside.top, before_break.top) << Where(at + 1);
+            EXPECT_GT(inside.bottom - inside.top, 5) << Where(at + 1);
+        }
+    }
+}
+
 }  // namespace

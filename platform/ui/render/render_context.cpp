@@ -801,9 +801,19 @@ bool TextLayout::SetText(const std::wstring& text) {
     return true;
 }
 
-bool TextLayout::Settle(double bottom) {
+bool TextLayout::Settle(const UiRect& view) {
     Impl& m = *impl_;
-    return m.flow == Impl::Flow::kDown && m.Settle(std::llround((bottom - m.y) * PANGO_SCALE));
+    if (m.flow == Impl::Flow::kDown) return m.Settle(std::llround((view.bottom - m.y) * PANGO_SCALE));
+    if (m.flow != Impl::Flow::kAcross) return false;
+    // The parts in view, laid out (each may move the ones after it).
+    bool moved = false;
+    const auto right = static_cast<double>(std::llround((view.right - m.x) * PANGO_SCALE));
+    for (size_t k = m.PartIndexAt(std::llround((view.left - m.x) * PANGO_SCALE));
+         k < m.parts.size() && static_cast<double>(m.parts[k]->pos) <= right; ++k) {
+        moved = moved || !m.parts[k]->ready;
+        m.Ensure(k);
+    }
+    return moved;
 }
 
 bool TextLayout::Fits(const FontInfo& font, UiSize box, TextStyle style) const {

@@ -62,11 +62,12 @@ public:
     // Makes this the layout of another text (as if built anew for it), laying out again
     // only what the change touched. False when the text is the same.
     bool SetText(const std::wstring& text);
-    // A change may move the wrapped lines of the rest of its paragraph; a layout lays out
-    // those beyond the change's neighbourhood again only once they are to be shown: down to
-    // `bottom` (box coordinates), the lines are then where one layout of the whole text has
-    // them. Call before showing; true when something moved.
-    bool Settle(double bottom);
+    // Call before showing the part of the box in `view` (box coordinates); true when
+    // something moved. A one-line text lays out its parts in view (until then their widths
+    // are estimates). A change may move the wrapped lines of the rest of its paragraph;
+    // those beyond the change's neighbourhood are laid out again only once shown: down to
+    // view.bottom, lines are then where one layout of the whole text has them.
+    bool Settle(const UiRect& view);
     // Whether this layout is the one these inputs would build (for its text).
     bool Fits(const FontInfo& font, UiSize box, TextStyle style) const;
     size_t GetLength() const;

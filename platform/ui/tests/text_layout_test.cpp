@@ -204,7 +204,7 @@ TEST(TextLayoutTest, AnEditedLayoutIsTheLayoutOfTheNewText) {
             // Lines moved by the change far below it are laid out again once shown: down to
             // a view's bottom, then all of it.
             const double view = fresh.GetCaretRect(text.size() / 2).bottom;
-            layout.Settle(view);
+            layout.Settle(UiRect(0, 0, 1e9, view));
             for (size_t i = 0; i <= text.size(); ++i) {
                 const UiRect want = fresh.GetCaretRect(i);
                 if (want.bottom > view) break;
@@ -214,7 +214,7 @@ TEST(TextLayoutTest, AnEditedLayoutIsTheLayoutOfTheNewText) {
                     break;
                 }
             }
-            layout.Settle(1e9);
+            layout.Settle(UiRect(0, 0, 1e9, 1e9));
             ExpectSameLayout(layout, fresh, text, flow.tolerance, flow.style == kWrapped);
             if (HasFailure()) return;
         }

@@ -154,13 +154,10 @@ ui::LRESULT MainForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::
             StorageManager::GetInstance().SetInt(text(), static_cast<int>(lparam));
             break;
         case WM_MAIN_MESSAGE_RED_DOT:
-            // Likewise at the top right of "活动公告" in its 80-wide button, inside the border.
-            SetRedDot(L"btn_notice", L"file='main/reddot14.png' dest='65,1,77,13'", wparam != 0);
+            SetRedDot(L"btn_notice", L"file='main/reddot14.png' dest='61,12,75,26'", wparam != 0);
             break;
         case WM_MAIN_SIGN_RED_DOT:
-            // "签到" fills the middle of its 44-wide button: the dot goes into the room at its
-            // top right, clear of the letters.
-            SetRedDot(L"btn_sign", L"file='main/reddot12.png' dest='34,0,42,8'", wparam != 0);
+            SetRedDot(L"btn_sign", L"file='main/reddot12.png' dest='10,4,22,16'", wparam != 0);
             break;
         case WM_MAIN_REFRESH_LIST:
             ShowLoading(true);

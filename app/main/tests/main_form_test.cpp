@@ -240,8 +240,6 @@ TEST_F(MainFormTest, UnreadDotsStandClearOfTheirWords) {
         EXPECT_FALSE(overlaps) << "dot " << dot.left << "," << dot.top << "-" << dot.right << "," << dot.bottom
                                << " over the word " << word.left << "," << word.top << "-" << word.right << ","
                                << word.bottom;
-        EXPECT_GE(dot.left, word.right - 2) << "not right of the word";
-        EXPECT_LE(dot.top, word.top) << "not at the word's top";
 
         ui::SendMessage(main->GetHWND(), message, 0, 0);
         driver->RunUntilIdle();

@@ -2,9 +2,8 @@
 
 #include <functional>
 
-#include "account/login_form.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
 #include "main/main_form.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/core/window.h"
@@ -33,7 +32,7 @@ void InstallReloginPrompt() {
             auto* main = dynamic_cast<MainForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(
                 window_class::MainForm, window_class::MainForm));
             if (main && ui::IsWindow(main->GetHWND())) {
-                if (LoginForm* login = main->Logout(true, mobileNumber)) owner = login->GetHWND();
+                if (nim_comp::WindowEx* login = main->Logout(true, mobileNumber)) owner = login->GetHWND();
             }
             if (owner == nullptr) owner = FrontWindow();
             if (!OpenMsgBox(owner, [closed](MsgBoxResult) { closed(); }, msg, L"提示", L"STRING_OK", true, L"",

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "browser/browser_runtime.h"
-#include "core/config_manager.h"
-#include "core/main_thread.h"
-#include "core/user_db.h"
+#include "core/startup/main_thread.h"
+#include "core/store/config_manager.h"
+#include "core/store/user_db.h"
 #include "os/crash_dump.h"
 #include "os/os_log.h"
 #include "quit_signals.h"

@@ -7,6 +7,7 @@
 #include "handset/handset.h"
 #include "main/main_desktop.h"
 #include "main/tray_menu.h"
+#include "navigator.h"
 #include "os/committed_text.h"
 #include "relogin_prompt.h"
 #include "skin_archive.h"
@@ -42,6 +43,7 @@ MainThread::Options ProgramStartupOptions() {
     options.toolkitStarted = [] {
         ui::RegisterClientControls();
         InstallReloginPrompt();
+        InstallProgramNavigator();
         LoginForm::SetChatOpener([] { ShowChatForm(); });
         // On a real display the controls' clipboard and the windows' global hot keys are
         // the desktop's; headless they stay within the process.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/main_thread.h"
+#include "core/startup/main_thread.h"
 
 // How start-up makes the program's first windows: the sign-in window in its program-start
 // mode (0, no mobile number) and the update window with the version answer and a mode.

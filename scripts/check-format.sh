@@ -45,9 +45,26 @@ if [ ${#files[@]} -eq 0 ]; then
   exit 0
 fi
 
+# A moved file would count as new in git-clang-format's diff, all of its lines changed. Compare
+# with a copy of the base in which the moves are already made, so only lines edited are checked.
+compare=$base
+mapfile -t moves < <(git diff -M --name-status --diff-filter=R "$base" | cut -f2,3)
+if [ ${#moves[@]} -gt 0 ]; then
+  index=$(mktemp)
+  trap 'rm -f "$index"' EXIT
+  GIT_INDEX_FILE=$index git read-tree "$base"
+  for move in "${moves[@]}"; do
+    IFS=$'\t' read -r old new <<<"$move"
+    read -r mode _ blob _ < <(git ls-tree "$base" -- "$old")
+    GIT_INDEX_FILE=$index git update-index --add --cacheinfo "$mode,$blob,$new"
+    GIT_INDEX_FILE=$index git update-index --force-remove "$old"
+  done
+  compare=$(git commit-tree "$(GIT_INDEX_FILE=$index git write-tree)" -p "$base" -m "base with the moves made")
+fi
+
 # git-clang-format formats only the changed lines and, with --diff, shows the result
 # instead of writing it.
-out=$(git clang-format --style=file --diff "$base" -- "${files[@]}" || true)
+out=$(git clang-format --style=file --diff "$compare" -- "${files[@]}" || true)
 case "$out" in
   "" | "no modified files to format" | "clang-format did not modify any files")
     echo "format check: ${#files[@]} changed file(s) since $(git rev-parse --short "$base") follow .clang-format"

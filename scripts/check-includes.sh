@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The layering rules, checked on the include lines of the sources:
 #   platform/ never includes app/ or sdk/ headers; sdk/ never includes app/ headers;
-#   app/ and sdk/ include no POSIX or X11 system headers (those belong in platform/).
-# Tests may drive processes and files directly and are left out of the last rule.
+#   app/ and sdk/ include no POSIX or X11 system headers (those belong in platform/);
+#   the sign-in windows (app/account) and the main window (app/main) never include each
+#   other: they move between each other through the program's navigator;
+#   no circle of includes between the folders of app/ (scripts/app_folder_graph.py).
+# Tests may drive processes and files directly and open windows of several folders; they are
+# left out of the POSIX and the account/main rules.
 # Prints every violation and exits 1 when there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 # Headers of the other layers, as they are included across the tree.
-app_headers='"(core|ui_ext|pad|account|main|devices|shop|settings)/|"(quit_signals|skin_archive|startup_forms|custom_controls|relogin_prompt)\.h"'
+app_headers='"(core|ui_ext|pad|account|main|devices|shop|settings)/|"(quit_signals|skin_archive|startup_forms|custom_controls|relogin_prompt|navigator)\.h"'
 sdk_headers='[<"](skysdk|fetchline|wirelane|gatepost|corelink|handset)/'
 # POSIX and X11 headers: anything under sys/, arpa/, netinet/, X11/ and the POSIX-only ones.
 system_headers='<(sys|arpa|netinet|net|X11)/|<(unistd|fcntl|signal|poll|spawn|pthread|dirent|dlfcn|termios|netdb|pwd|grp|syslog|semaphore|sched|aio|mqueue|glob|wordexp|libgen|utime|ifaddrs)\.h>'
@@ -38,5 +42,25 @@ if [ ${#layer_sources[@]} -gt 0 ]; then
     status=1
   fi
 fi
+
+# The sign-in and account windows and the main window, outside their tests.
+report_sources() {
+  local rule=$1 pattern=$2; shift 2
+  local hits
+  hits=$(sources "$@" | grep -v '/tests/' | sort | xargs -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($pattern)" || true)
+  if [ -n "$hits" ]; then
+    echo "check-includes: $rule" >&2
+    echo "$hits" | sed 's/^/  /' >&2
+    status=1
+  fi
+}
+report_sources "app/account must not include app/main (go through ui_ext/window_navigator.h)" '"main/' app/account
+report_sources "app/main must not include app/account (go through ui_ext/window_navigator.h)" '"account/' app/main
+
+if ! python3 scripts/app_folder_graph.py .; then
+  echo "check-includes: folders of app/ must not include each other in a circle" >&2
+  status=1
+fi
+
 [ "$status" -eq 0 ] && echo "check-includes: layering rules hold"
 exit "$status"

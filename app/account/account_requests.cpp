@@ -2,8 +2,8 @@
 
 #include <json/json.h>
 
-#include "core/config_manager.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/threads/thread_id.h"
 
 std::string StringBody(std::initializer_list<std::pair<const char*, std::string>> members) {
     Json::Value root(Json::objectValue);

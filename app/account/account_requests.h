@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/http_client.h"
-#include "core/json_parse.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
 
 // What the account windows share of the service API.
 

@@ -2,15 +2,15 @@
 
 #include <json/json.h>
 
-#include "core/avatar_image.h"
+#include "core/model/avatar_image.h"
 #include "account/account_requests.h"
 #include "account/login_form.h"
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "core/user_db.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/store/user_db.h"
 #include "ui/base/task_threads.h"
 #include "ui/control/label.h"
 #include "ui/control/option.h"

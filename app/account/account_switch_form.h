@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/list_box.h"
 

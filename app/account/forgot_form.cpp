@@ -2,8 +2,8 @@
 
 #include "account/account_requests.h"
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 #include "ui_ext/msgbox.h"
 

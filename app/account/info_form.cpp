@@ -6,19 +6,18 @@
 #include <cctype>
 #include <mutex>
 
-#include "core/avatar_image.h"
+#include "core/model/avatar_image.h"
 #include "account/account_requests.h"
 #include "account/account_switch_form.h"
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/digest.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "core/user_db.h"
-#include "core/util_string.h"
-#include "core/util_time.h"
-#include "main/main_form.h"
+#include "core/store/config_manager.h"
+#include "core/util/digest.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/store/user_db.h"
+#include "core/util/util_string.h"
+#include "core/util/util_time.h"
 #include "os/file_dialog.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
@@ -69,7 +68,8 @@ std::string AvatarObjectKey(const std::filesystem::path& file, const std::string
     return "files/image/" + date + "/" + md5 + "." + ext;
 }
 
-InfoForm::InfoForm(MainForm* owner, bool openPasswordPage) : owner_(owner), open_password_page_(openPasswordPage) {}
+InfoForm::InfoForm(AccountWindowOwner* owner, bool openPasswordPage)
+    : owner_(owner), open_password_page_(openPasswordPage) {}
 
 InfoForm::~InfoForm() { InvalidateCrossThreadCallbacks(); }
 
@@ -370,10 +370,7 @@ void InfoForm::OnPasswordModified() {
 
 void InfoForm::SignOut() {
     if (!owner_) return;
-    // Posted: the main window, and this window with it, go only after the handler that
-    // asked has returned.
-    nbase::TaskThreads::Post(kThreadUI,
-                             owner_->ToWeakCallback([owner = owner_] { owner->Logout(true, std::string()); }));
+    owner_->SignOutLater();
 }
 
 void InfoForm::StartCountdown(ui::Button* button, ui::RichEdit* field) {
@@ -407,9 +404,9 @@ void InfoForm::ShowBox(const std::wstring& text) {
     OpenMsgBox(GetHWND(), nullptr, text, L"系统提示", L"STRING_OK", true, L"", false);
 }
 
-InfoForm* ShowInfoForm(MainForm* owner, bool openPasswordPage) {
+InfoForm* ShowInfoForm(AccountWindowOwner* owner, bool openPasswordPage) {
     auto* form = new InfoForm(owner, openPasswordPage);
-    const ui::HWND parent = owner ? owner->GetHWND() : nullptr;
+    const ui::HWND parent = owner ? owner->AccountOwnerWindow() : nullptr;
     if (!form->RegisterAndCreate(parent, window_class::InfoForm, kFormStyle, 0, true)) {
         delete form;
         return nullptr;

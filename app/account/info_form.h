@@ -5,14 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/button.h"
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/resend_countdown.h"
-
-class MainForm;
+#include "ui_ext/window_navigator.h"
 
 namespace Json {
 class Value;
@@ -31,7 +30,7 @@ class InfoForm : public nim_comp::WindowEx {
 public:
     static constexpr std::int64_t kResendSeconds = 60;
 
-    InfoForm(MainForm* owner, bool openPasswordPage);
+    InfoForm(AccountWindowOwner* owner, bool openPasswordPage);
     ~InfoForm() override;
 
     std::wstring GetWindowClassName() const override;
@@ -89,7 +88,7 @@ private:
     void CountdownTick(std::int64_t left);
     void ShowBox(const std::wstring& text);
 
-    MainForm* const owner_;
+    AccountWindowOwner* const owner_;
     ui::TabBox* tabbox_ = nullptr;
     ui::TabBox* tabbox_sub_ = nullptr;
     ui::RichEdit* rich_old_code_ = nullptr;
@@ -115,4 +114,4 @@ std::string AvatarObjectKey(const std::filesystem::path& file, const std::string
 
 // A new information window owned by `owner`, centred on the screen; the main window is
 // disabled while it is open. Null when it could not be created.
-InfoForm* ShowInfoForm(MainForm* owner, bool openPasswordPage);
+InfoForm* ShowInfoForm(AccountWindowOwner* owner, bool openPasswordPage);

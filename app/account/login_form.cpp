@@ -7,23 +7,23 @@
 
 #include "account/account_requests.h"
 #include "account/forgot_form.h"
-#include "account/program_exit.h"
+#include "core/startup/program_exit.h"
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
-#include "core/thread_id.h"
-#include "core/user_db.h"
-#include "core/util_time.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
+#include "core/threads/thread_id.h"
+#include "core/store/user_db.h"
+#include "core/util/util_time.h"
 #include "os/os_log.h"
-#include "main/main_form.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/control/all_controls.h"
 #include "ui_ext/menu_box.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/window_navigator.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ void LoginForm::SetUpControls() {
     if (mode_ == 2) {
         nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] {
                                      ShowWindow(false, false);
-                                     ShowMainForm(false);
+                                     GetWindowNavigator().OpenMainWindow(false);
                                      DestroyWindow();
                                  }));
     }
@@ -256,7 +256,7 @@ void LoginForm::TryAutoLogin(UserRecord& record) {
     const bool no_password = record.md5pwd.empty();
     nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, no_password] {
                                  ShowWindow(false, false);
-                                 ShowMainForm(no_password);
+                                 GetWindowNavigator().OpenMainWindow(no_password);
                                  DestroyWindow();
                              }));
 }
@@ -412,7 +412,7 @@ void LoginForm::FinishLogin(bool noPasswordFlag) {
     if (mode_ == 1) {
         EventBus::GetInstance().Notify(AppEvent::AccountSwitched, 0);
     } else {
-        ShowMainForm(noPasswordFlag);
+        GetWindowNavigator().OpenMainWindow(noPasswordFlag);
     }
     DestroyWindow();
 }

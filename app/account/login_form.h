@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/button.h"
 #include "ui/control/checkbox.h"

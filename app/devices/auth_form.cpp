@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/startup_tables.h"
-#include "core/tier_logo.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/model/startup_tables.h"
+#include "core/model/tier_logo.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/static_page.h"

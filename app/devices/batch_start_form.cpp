@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/util_string.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/util/util_string.h"
 #include "devices/device_messages.h"
 #include "devices/device_request.h"
 #include "ui/base/task_clock.h"

@@ -1,9 +1,9 @@
 #include "devices/board_form.h"
 
 #include "base/text_convert.h"
-#include "core/clipboard_history.h"
-#include "core/user_data.h"
-#include "core/util_string.h"
+#include "core/model/clipboard_history.h"
+#include "core/model/user_data.h"
+#include "core/util/util_string.h"
 #include "devices/board_item.h"
 #include "devices/device_messages.h"
 #include "devices/dialog_form.h"

@@ -1,11 +1,11 @@
 #include "devices/device_picker_items.h"
 
 #include "base/text_convert.h"
-#include "core/tier_logo.h"
-#include "core/util_time.h"
-#include "devices/transfer_form.h"
+#include "core/model/tier_logo.h"
+#include "core/util/util_time.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
+#include "ui/core/window.h"
 #include "ui_ext/selected_look.h"
 #include "ui_ext/toggle_event.h"
 
@@ -19,7 +19,7 @@ DeviceGroupItem::DeviceGroupItem(std::shared_ptr<GroupInfo> group) : group_(std:
 
 DeviceGroupItem::~DeviceGroupItem() = default;
 
-TransferForm* DeviceGroupItem::Form() const { return dynamic_cast<TransferForm*>(GetWindow()); }
+DevicePickerHost* DeviceGroupItem::Host() const { return dynamic_cast<DevicePickerHost*>(GetWindow()); }
 
 void DeviceGroupItem::InitItem() {
     // A picked row shows its state through its tick box only.
@@ -45,10 +45,10 @@ void DeviceGroupItem::InitItem() {
 }
 
 void DeviceGroupItem::OnGroupTick(bool tick) {
-    TransferForm* form = Form();
-    if (!form) return;
-    if (!tick) checkbox_select_->SetStateImage(ui::kControlStateNormal, TransferForm::kCheckNoImage);
-    form->TickGroupRows(this, tick);
+    DevicePickerHost* host = Host();
+    if (!host) return;
+    if (!tick) checkbox_select_->SetStateImage(ui::kControlStateNormal, kPickerCheckNoImage);
+    host->TickGroupRows(this, tick);
 }
 
 void DeviceGroupItem::ApplySelection(bool select, bool raiseEvent, bool byList) {
@@ -69,14 +69,12 @@ void DeviceListItem::InitItem(std::shared_ptr<PadInfo> pad) {
         checkbox_select_->Selected(pad_->transferTicked, false);
         checkbox_select_->AttachSelect([this](ui::EventArgs*) {
             pad_->transferTicked = true;
-            if (auto* form = dynamic_cast<TransferForm*>(GetWindow()))
-                form->RefreshTicks(TransferForm::TickChange::kNone);
+            if (auto* host = dynamic_cast<DevicePickerHost*>(GetWindow())) host->PhoneTickChanged();
             return true;
         });
         checkbox_select_->AttachUnSelect([this](ui::EventArgs*) {
             pad_->transferTicked = false;
-            if (auto* form = dynamic_cast<TransferForm*>(GetWindow()))
-                form->RefreshTicks(TransferForm::TickChange::kNone);
+            if (auto* host = dynamic_cast<DevicePickerHost*>(GetWindow())) host->PhoneTickChanged();
             return true;
         });
     }

@@ -2,13 +2,28 @@
 
 #include <memory>
 
-#include "core/group_info.h"
-#include "core/pad_info.h"
+#include "core/model/group_info.h"
+#include "core/model/pad_info.h"
 #include "ui/control/tree_view.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 
-class TransferForm;
+class DeviceGroupItem;
+
+// The picture of a group row's unticked box.
+inline constexpr const wchar_t* kPickerCheckNoImage = L"../public/checkbox/check_no.png";
+
+// The window that holds the picker tree (the transfer window), as its rows reach it.
+class DevicePickerHost {
+public:
+    // A group row's box ticked or unticked: every phone row under it follows.
+    virtual void TickGroupRows(DeviceGroupItem* group, bool tick) = 0;
+    // A phone row's tick changed: the group boxes and the count follow.
+    virtual void PhoneTickChanged() = 0;
+
+protected:
+    ~DevicePickerHost() = default;
+};
 
 // A group row of the transfer window's picker tree ("formDeck/group_item.xml"). Its name
 // is the group id in decimal. Its tick box ticks and unticks every phone row under it;
@@ -32,7 +47,7 @@ public:
 
 private:
     void OnGroupTick(bool tick);
-    TransferForm* Form() const;
+    DevicePickerHost* Host() const;
 
     std::shared_ptr<GroupInfo> group_;
     ui::Label* label_title_ = nullptr;

@@ -1,9 +1,9 @@
 #include "devices/device_request.h"
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "ui/base/task_threads.h"
 
 void RequestOnNet(const nbase::SupportWeakCallback& owner, const std::string& path, const std::string& method,

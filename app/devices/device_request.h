@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json_parse.h"
-#include "core/thread_id.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 #include "ui/base/weak_callback.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/group_info.h"
+#include "core/model/group_info.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/richedit.h"
 

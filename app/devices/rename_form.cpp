@@ -1,8 +1,8 @@
 #include "devices/rename_form.h"
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
-#include "core/startup_tables.h"
+#include "core/model/event_bus.h"
+#include "core/model/startup_tables.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "ui/comp/windows_manager.h"

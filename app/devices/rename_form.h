@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/richedit.h"
 

@@ -1,9 +1,9 @@
 #include "devices/renew_list_item.h"
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
-#include "core/tier_logo.h"
-#include "core/util_time.h"
+#include "core/model/event_bus.h"
+#include "core/model/tier_logo.h"
+#include "core/util/util_time.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/resource/global_manager.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "ui/control/list_box.h"
 #include "ui/control/checkbox.h"
 

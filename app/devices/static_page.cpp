@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/config_manager.h"
+#include "core/store/config_manager.h"
 #include "os/url_opener.h"
 
 namespace {

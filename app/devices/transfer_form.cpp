@@ -4,14 +4,14 @@
 #include <charconv>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/startup_tables.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/model/startup_tables.h"
+#include "core/model/user_data.h"
 #include "devices/device_picker_items.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/static_page.h"
-#include "main/main_messages.h"
+#include "core/model/window_messages.h"
 #include "ui/control/button.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"

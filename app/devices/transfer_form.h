@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
+#include "devices/device_picker_items.h"
 #include "devices/device_request.h"
 #include "devices/sms_code_button.h"
 #include "ui/comp/window_ex.h"
@@ -17,19 +18,17 @@
 #include "ui/control/tab_box.h"
 #include "ui/control/tree_view.h"
 
-class DeviceGroupItem;
-
 // The device transfer window, one at a time, modal over the main window: the user ticks
 // phones in the picker tree (only phones that may be transferred are offered), types the
 // target account twice, proves he is the owner with his password or an SMS code and
 // confirms. The service answers with the phones it refused; the window reports both
 // counts in colour, puts the refused ids on the clipboard and, when a phone moved, has
 // the main window reload its list and rebuilds the tree 3500 ms later.
-class TransferForm : public nim_comp::WindowEx {
+class TransferForm : public nim_comp::WindowEx, public DevicePickerHost {
 public:
     enum class TickChange { kNone, kTickAll, kUntickAll };
 
-    static constexpr const wchar_t* kCheckNoImage = L"../public/checkbox/check_no.png";
+    static constexpr const wchar_t* kCheckNoImage = kPickerCheckNoImage;
     static constexpr const wchar_t* kPartCheckImage = L"../public/checkbox/part_check.png";
     static constexpr std::size_t kMaxPhones = 10;
     static constexpr unsigned kRebuildDelayMs = 3500;
@@ -49,8 +48,9 @@ public:
     void BuildTree();
     void RefreshTicks(TickChange change);
     void ShowSelectedCount(int count);
-    // A group row's box ticked or unticked: every phone row under it follows.
-    void TickGroupRows(DeviceGroupItem* group, bool tick);
+    // DevicePickerHost.
+    void TickGroupRows(DeviceGroupItem* group, bool tick) override;
+    void PhoneTickChanged() override { RefreshTicks(TickChange::kNone); }
     // Double click in the tree: every shown row is unselected, and so unticked.
     void UntickShownRows();
 

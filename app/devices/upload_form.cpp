@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "base/text_convert.h"
-#include "core/apk_badging.h"
-#include "core/digest.h"
-#include "core/event_bus.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/util/apk_badging.h"
+#include "core/util/digest.h"
+#include "core/model/event_bus.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/upload_item.h"
@@ -162,18 +162,21 @@ void UploadForm::ShowPage(int index) {
 }
 
 void UploadForm::OpenFileDialog() {
+    if (choosing_) return;
     os::OpenFileRequest request;
     request.owner = reinterpret_cast<os::WindowId>(GetHWND());
     request.multiple = true;
     request.filters.push_back(os::FileFilter{"安卓(*.apk)", "*.apk"});
     request.filters.push_back(os::FileFilter{"所以文件(*.*)", "*.*"});
     auto chosen = ToWeakCallback([this](std::vector<std::wstring> paths) {
+        choosing_ = false;
         if (paths.empty()) {
             AddFile(0, {});
             return;
         }
         for (std::wstring& path : paths) AddFile(1, std::move(path));
     });
+    choosing_ = true;
     FileDialog()->ShowOpen(request, [chosen](os::DesktopError, std::vector<std::filesystem::path> paths) {
         std::vector<std::wstring> wide;
         for (const auto& path : paths) wide.push_back(Utf8ToWide(path.string()));

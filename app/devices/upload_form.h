@@ -92,6 +92,9 @@ private:
     std::vector<std::wstring> tooLarge_;
     int readsPending_ = 0;
     bool startWhenRead_ = false;
+    // The window's file chooser is open: the chooser is not modal to the window, so 选择文件
+    // (clicked, or Enter on the focused button) must not open another over it.
+    bool choosing_ = false;
 
     ui::TabBox* tabbox_ = nullptr;
     ui::TabBox* tabbox_sub_file_ = nullptr;

@@ -8,13 +8,13 @@
 #include <locale>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/core_log.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/util/core_log.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "ui/base/task_threads.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/api_reply.h"
-#include "core/sts_credentials.h"
-#include "core/user_record.h"
-#include "core/version_info.h"
+#include "core/net/api_reply.h"
+#include "core/net/sts_credentials.h"
+#include "core/model/user_record.h"
+#include "core/startup/version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ApiReply reply = ApiReply::Evaluate(200, std::string_view(reinterpret_cast<const char*>(data), size));

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/storage_manager.h"
-#include "core/user_settings.h"
+#include "core/store/storage_manager.h"
+#include "core/store/user_settings.h"
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "devices/device_messages.h"
 #include "main/group_list_menu.h"
 #include "main/main_form.h"

@@ -1,7 +1,7 @@
 // The batch menu ("btn_batch"): the commands on the ticked phones, each with the checks and
 // the confirmation it needs, and the windows it hands the ticked phones to.
-#include "core/user_data.h"
-#include "core/window_messages.h"
+#include "core/model/user_data.h"
+#include "core/model/window_messages.h"
 #include "devices/one_key_new_pad_form.h"
 #include "devices/rename_form.h"
 #include "devices/upload_form.h"

@@ -1,9 +1,9 @@
 #include "main/clipboard_watch.h"
 
 #include "base/text_convert.h"
-#include "core/clipboard_history.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/model/clipboard_history.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "ui/base/task_threads.h"
 
 void ClipboardWatch::Start(std::shared_ptr<os::Clipboard> clipboard) {

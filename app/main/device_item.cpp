@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
-#include "core/tier_logo.h"
-#include "core/user_data.h"
-#include "core/util_time.h"
+#include "core/model/event_bus.h"
+#include "core/model/tier_logo.h"
+#include "core/model/user_data.h"
+#include "core/util/util_time.h"
 #include "devices/rename_form.h"
 #include "main/device_list_host.h"
 #include "main/group_item.h"

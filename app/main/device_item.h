@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/tree_view.h"
 #include "ui_ext/selected_look.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 
 namespace ui {
 class TreeView;

@@ -3,9 +3,9 @@
 #include <json/value.h>
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
-#include "core/json_parse.h"
-#include "core/user_data.h"
+#include "core/model/event_bus.h"
+#include "core/net/json_parse.h"
+#include "core/model/user_data.h"
 #include "devices/device_request.h"
 #include "devices/group_form.h"
 #include "main/device_item.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/group_info.h"
+#include "core/model/group_info.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/control/tree_view.h"

@@ -1,7 +1,7 @@
 // The group-renewal reminder of the one phone the last list named as a candidate: a box over
 // its tile while the tile is on the page, or the countdown window.
-#include "core/user_settings.h"
-#include "core/window_messages.h"
+#include "core/store/user_settings.h"
+#include "core/model/window_messages.h"
 #include "main/main_form.h"
 #include "main/main_form_parts.h"
 #include "main/preview_item.h"

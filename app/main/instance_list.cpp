@@ -1,6 +1,6 @@
 #include "main/instance_list.h"
 
-#include "core/json_fields.h"
+#include "core/net/json_fields.h"
 
 #include <json/json.h>
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/pad_info.h"
-#include "core/user_data.h"
+#include "core/model/pad_info.h"
+#include "core/model/user_data.h"
 
 namespace Json {
 class Value;

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "base/text_convert.h"
-#include "core/tier_logo.h"
-#include "core/user_data.h"
-#include "core/util_time.h"
+#include "core/model/tier_logo.h"
+#include "core/model/user_data.h"
+#include "core/util/util_time.h"
 #include "main/main_messages.h"
 #include "main/pad_menu.h"
 #include "ui/control/checkbox.h"

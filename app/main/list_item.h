@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "main/server_token.h"
 #include "ui/base/weak_callback.h"
 #include "ui/control/checkbox.h"

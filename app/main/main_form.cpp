@@ -6,19 +6,17 @@
 
 #include <mutex>
 
-#include "core/avatar_image.h"
-#include "account/info_form.h"
-#include "account/login_form.h"
-#include "account/program_exit.h"
+#include "core/model/avatar_image.h"
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
+#include "core/startup/program_exit.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "handset/handset.h"
 #include "devices/auth_form.h"
 #include "devices/rename_form.h"
@@ -131,7 +129,7 @@ void MainForm::SetUpControls() {
     AttachCaptionButtons();
     if (ui::Control* avatar = FindControl(L"box_avatar")) {
         avatar->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
-            ShowInfoForm(this, false);
+            GetWindowNavigator().OpenAccountWindow(this, false);
             return true;
         }));
     }
@@ -150,7 +148,7 @@ void MainForm::SetUpControls() {
     welfare.askForPassword = no_password_flag_;
     welfare.computerName = ConfigManager::GetInstance().GetComputerName();
     welfare.signOut = ToWeakCallback([this] { Logout(false, std::string()); });
-    welfare.openPasswordPage = ToWeakCallback([this] { ShowInfoForm(this, true); });
+    welfare.openPasswordPage = ToWeakCallback([this] { GetWindowNavigator().OpenAccountWindow(this, true); });
     welfare.showDevicePage = [this](int page) {
         if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(page);
         ShowLoading(true);
@@ -513,7 +511,7 @@ void MainForm::SubscribeEvents() {
     error_box_.Subscribe(this, [this] { ShowLoading(false); });
     post(AppEvent::GroupsChanged, [this] { RequestGroupList(); });
     post(AppEvent::AccountSwitched, [this] {
-        ShowLoginForm(2, std::string());
+        GetWindowNavigator().OpenSignInWindow(2, std::string());
         DestroyWindow();
     });
     {
@@ -697,7 +695,7 @@ void MainForm::SetGroupRenewReminder(const GroupRenewCandidate& candidate) {
     reminder_mode_ = GroupRenewReminderMode(candidate);
 }
 
-LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
+nim_comp::WindowEx* MainForm::Logout(bool clearToken, const std::string& phone) {
     // The account's phone windows first: none may stay open, streaming and taking input.
     ClosePadWindowsForSignOut();
     ConfigManager& config = ConfigManager::GetInstance();
@@ -707,9 +705,13 @@ LoginForm* MainForm::Logout(bool clearToken, const std::string& phone) {
     settings.SetBool("check_auto", false);
     if (clearToken) settings.SetString("token", "");
     ShowWindow(false, false);
-    LoginForm* login = ShowLoginForm(0, phone);
+    nim_comp::WindowEx* login = GetWindowNavigator().OpenSignInWindow(0, phone);
     DestroyWindow();
     return login;
+}
+
+void MainForm::SignOutLater() {
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this] { Logout(true, std::string()); }));
 }
 
 void MainForm::UpdateUserHeader(const UserRecord& user) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "main/clipboard_watch.h"
 #include "main/device_list_host.h"
 #include "main/instance_list.h"
@@ -17,12 +17,12 @@
 #include "ui/base/weak_callback.h"
 #include "ui/comp/window_ex.h"
 #include "ui_ext/error_text_box.h"
+#include "ui_ext/window_navigator.h"
 
 namespace os {
 class TrayIcon;
 }
 
-class LoginForm;
 class Item;
 class ShopPages;
 class ActivityPromoter;
@@ -44,7 +44,7 @@ class TreeView;
 // (WM_MAIN_INSTANCE_LIST_READY), closes the windows of phones that left the list, and
 // shows the status counts; it also shows the service's error texts, signs out, hands
 // over on an account switch, and ends the program on its close request.
-class MainForm : public nim_comp::WindowEx, public DeviceListHost {
+class MainForm : public nim_comp::WindowEx, public DeviceListHost, public AccountWindowOwner {
 public:
     // How long the net thread waits for the windows of vanished phones (at most).
     static constexpr std::chrono::milliseconds kHandOffTimeout{6000};
@@ -91,9 +91,13 @@ public:
     // Signs out: forgets the automatic sign-in (and the token when asked), opens the
     // sign-in window in mode 0 with `phone` and destroys this window. The sign-in window,
     // or null when it could not be opened.
-    LoginForm* Logout(bool clearToken, const std::string& phone);
-    // The header's avatar and nickname show the user.
-    void UpdateUserHeader(const UserRecord& user);
+    nim_comp::WindowEx* Logout(bool clearToken, const std::string& phone);
+    // AccountWindowOwner. The header's avatar and nickname show the user.
+    ui::HWND AccountOwnerWindow() override { return GetHWND(); }
+    void UpdateUserHeader(const UserRecord& user) override;
+    // Posted: this window, and the account window with it, go only after the handler that
+    // asked has returned.
+    void SignOutLater() override;
     // Saves the settings, destroys every window (this one last) and ends the program once no
     // browser is open.
     void OnCloseRequest();

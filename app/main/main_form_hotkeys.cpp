@@ -1,9 +1,9 @@
 // The main window's global hot keys, its close button and its tray icon.
 #include <cstdio>
 
-#include "core/thread_id.h"
-#include "core/window_messages.h"
-#include "core/user_settings.h"
+#include "core/threads/thread_id.h"
+#include "core/model/window_messages.h"
+#include "core/store/user_settings.h"
 #include "main/main_desktop.h"
 #include "main/main_form.h"
 #include "main/main_form_parts.h"

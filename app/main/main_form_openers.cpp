@@ -2,7 +2,7 @@
 // phone windows open.
 #include <atomic>
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "devices/auth_form.h"
 #include "devices/batch_start_form.h"
 #include "devices/board_form.h"

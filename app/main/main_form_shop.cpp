@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "base/text_convert.h"
-#include "core/user_data.h"
-#include "core/window_messages.h"
+#include "core/model/user_data.h"
+#include "core/model/window_messages.h"
 #include "main/device_item.h"
 #include "main/group_item.h"
 #include "main/pad_sort.h"

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/startup_tables.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "main/main_form.h"
 #include "main/main_messages.h"
 #include "main/pad_sort.h"

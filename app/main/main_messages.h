@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window_messages.h"
+#include "core/model/window_messages.h"
 #include "ui/core/window_types.h"
 
 class PadControl;

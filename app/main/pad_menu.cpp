@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
+#include "core/model/event_bus.h"
 #include "devices/rename_form.h"
 #include "main/group_list_menu.h"
 #include "ui/comp/menu_wnd.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "ui/core/geometry.h"
 #include "ui/core/window_types.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 
 // The sort modes of the phone list, as the sort menu names them.
 enum PadSortMode : int {

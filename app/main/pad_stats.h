@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "ui/core/window_types.h"
 
 // What the batch commands need to know about the ticked phones, collected in one pass

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "main/device_list_host.h"
 
 // What the tick recount found.

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 #include "main/server_token.h"
 #include "pad/preview_tile.h"
 #include "ui/base/weak_callback.h"

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
-#include "core/json_fields.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
+#include "core/net/json_fields.h"
 #include "ui/base/task_threads.h"
 
 namespace {

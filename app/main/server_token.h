@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/pad_info.h"
+#include "core/model/pad_info.h"
 
 namespace Json {
 class Value;

@@ -1,7 +1,7 @@
 #include "main/setting_host_impl.h"
 
-#include "core/config_manager.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/model/user_data.h"
 #include "main/main_desktop.h"
 #include "main/main_form.h"
 #include "pad/pad_control.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/core_log.h"
+#include "core/util/core_log.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/config_manager.h"
-#include "core/key_mapping.h"
-#include "core/profile.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/store/key_mapping.h"
+#include "core/store/profile.h"
+#include "core/threads/thread_id.h"
 #include "os/os_log.h"
 #include "os/profile_file.h"
 #include "pad/pad_form.h"

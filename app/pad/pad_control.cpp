@@ -6,9 +6,9 @@
 
 #include <json/json.h>
 
-#include "core/core_log.h"
-#include "core/json_parse.h"
-#include "core/thread_id.h"
+#include "core/util/core_log.h"
+#include "core/net/json_parse.h"
+#include "core/threads/thread_id.h"
 #include "pad/pad_window.h"
 #include "pad/preview_tile.h"
 #include "pad/utf8_text.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pad_info.h"
-#include "core/user_settings.h"
+#include "core/model/pad_info.h"
+#include "core/store/user_settings.h"
 #include "pad/input_record.h"
 #include "pad/input_replay_worker.h"
 #include "streaming/sw_listener.h"

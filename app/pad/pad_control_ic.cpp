@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/core_log.h"
-#include "core/thread_id.h"
+#include "core/util/core_log.h"
+#include "core/threads/thread_id.h"
 #include "os/profile_file.h"
 #include "pad/pad_window.h"
 #include "pad/utf8_text.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/config_manager.h"
+#include "core/store/config_manager.h"
 #include "handset/handset.h"
 #include "pad/pad_control.h"
 #include "streaming/sw_display.h"

@@ -4,12 +4,12 @@
 #include <mutex>
 
 #include "base/text_convert.h"
-#include "core/key_codes.h"
-#include "core/key_mapping.h"
-#include "core/profile.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/util/key_codes.h"
+#include "core/store/key_mapping.h"
+#include "core/store/profile.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "pad/pad_control.h"
 #include "pad/pad_messages.h"
 #include "streaming/sw_keyboard.h"

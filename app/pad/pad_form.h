@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/key_mapping.h"
-#include "core/pad_info.h"
+#include "core/store/key_mapping.h"
+#include "core/model/pad_info.h"
 #include "os/ime.h"
 #include "pad/key_mapping_overlay.h"
 #include "pad/pad_sync.h"

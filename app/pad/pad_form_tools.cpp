@@ -2,11 +2,11 @@
 #include <memory>
 
 #include "base/text_convert.h"
-#include "core/key_mapping.h"
-#include "core/profile.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/store/key_mapping.h"
+#include "core/store/profile.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "pad/pad_control.h"
 #include "pad/pad_error_text.h"
 #include "pad/pad_form.h"

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/image_png.h"
-#include "core/json_parse.h"
-#include "core/pad_info.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/util/image_png.h"
+#include "core/net/json_parse.h"
+#include "core/model/pad_info.h"
+#include "core/threads/thread_id.h"
 #include "os/folder_opener.h"
 #include "ui/base/task_threads.h"
 

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "ui/base/task_clock.h"

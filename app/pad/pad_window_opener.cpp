@@ -1,8 +1,8 @@
 #include "pad/pad_window_opener.h"
 
 #include "base/text_convert.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "pad/pad_form.h"
 #include "ui/comp/windows_manager.h"
 

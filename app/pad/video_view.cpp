@@ -4,7 +4,7 @@
 #include <cstring>
 #include <exception>
 
-#include "core/core_log.h"
+#include "core/util/core_log.h"
 #include "pad/pad_control.h"
 #include "pad/pad_window.h"
 #include "pad/picture_orient.h"

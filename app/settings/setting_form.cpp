@@ -7,9 +7,9 @@
 #include <type_traits>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
 #include "os/profile_file.h"
 #include "settings/update_form.h"
 #include "ui/base/task_threads.h"

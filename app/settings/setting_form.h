@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/user_settings.h"
-#include "core/version_info.h"
+#include "core/store/user_settings.h"
+#include "core/startup/version_info.h"
 #include "settings/setting_host.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/richedit.h"

@@ -3,11 +3,11 @@
 #include <system_error>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
 #include "os/file_io.h"
 #include "os/os_log.h"
 #include "os/profile_file.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/version_info.h"
+#include "core/startup/version_info.h"
 #include "os/installer_launcher.h"
 #include "os/installer_signature.h"
 #include "ui/comp/window_ex.h"

@@ -2,7 +2,7 @@
 
 #include "base/text_convert.h"
 #include "browser/cef_control.h"
-#include "core/event_bus.h"
+#include "core/model/event_bus.h"
 
 void ActivityBox::Set(const std::string& imageUrl, const std::string& linkUrl, int activityType) {
     imageUrl_ = imageUrl;

@@ -2,9 +2,9 @@
 
 #include <json/json.h>
 
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "core/json_fields.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/net/json_fields.h"
 #include "shop/activity_box.h"
 #include "shop/notice_form.h"
 #include "shop/promo_request.h"

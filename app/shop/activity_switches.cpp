@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
-#include "core/window_messages.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
+#include "core/model/window_messages.h"
 #include "shop/group_buying_campaign.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"

@@ -3,9 +3,9 @@
 #include <ctime>
 
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
-#include "core/thread_id.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
+#include "core/threads/thread_id.h"
 #include "shop/promo_messages.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"

@@ -2,9 +2,9 @@
 
 #include <json/json.h>
 
-#include "core/json_parse.h"
-#include "core/util_time.h"
-#include "core/json_fields.h"
+#include "core/net/json_parse.h"
+#include "core/util/util_time.h"
+#include "core/net/json_fields.h"
 
 bool IsRecentArticle(std::string_view createTime, std::int64_t now) {
     const auto written = ParseDateTime(createTime);

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/shop_records.h"
-#include "core/user_data.h"
+#include "core/model/shop_records.h"
+#include "core/model/user_data.h"
 #include "shop/purchase_state.h"
 
 // The catalogue's supplier kinds: the four known suppliers in their order, every other

@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "core/config_manager.h"
-#include "core/digest.h"
-#include "core/user_data.h"
-#include "core/util_string.h"
+#include "core/store/config_manager.h"
+#include "core/util/digest.h"
+#include "core/model/user_data.h"
+#include "core/util/util_string.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "shop/chat_form.h"
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/startup_tables.h"
+#include "core/store/config_manager.h"
+#include "core/model/startup_tables.h"
 #include "shop/chat_address.h"
 #include "shop/promo_window.h"
 #include "ui/comp/windows_manager.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/startup_tables.h"
-#include "core/util_time.h"
+#include "core/model/startup_tables.h"
+#include "core/util/util_time.h"
 #include "shop/promo_messages.h"
 #include "ui/comp/windows_manager.h"
 

@@ -5,10 +5,10 @@
 #include <cwctype>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/thread_id.h"
-#include "core/util_time.h"
-#include "core/window_messages.h"
+#include "core/store/config_manager.h"
+#include "core/threads/thread_id.h"
+#include "core/util/util_time.h"
+#include "core/model/window_messages.h"
 #include "devices/static_page.h"
 #include "shop/order_request.h"
 #include "shop/promo_request.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 #include "shop/group_buying_campaign.h"
 #include "shop/second_ticker.h"
 #include "ui/base/weak_callback.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 
 // One group-buying campaign as the newest-campaign call answers it. Before any answer the
 // record counts as ended.

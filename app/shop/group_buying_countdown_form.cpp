@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/startup_tables.h"
-#include "core/util_time.h"
+#include "core/model/startup_tables.h"
+#include "core/util/util_time.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/control/label.h"
 #include "ui/core/window_backend.h"

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "base/text_convert.h"
-#include "core/json_parse.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/util_time.h"
-#include "core/json_fields.h"
+#include "core/net/json_parse.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/util/util_time.h"
+#include "core/net/json_fields.h"
 #include "shop/order_request.h"
 #include "shop/promo_messages.h"
 #include "shop/promo_request.h"

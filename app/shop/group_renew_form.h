@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 #include "shop/second_ticker.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/label.h"

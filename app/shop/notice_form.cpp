@@ -1,7 +1,7 @@
 #include "shop/notice_form.h"
 
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "shop/promo_window.h"
 #include "ui/comp/windows_manager.h"
 

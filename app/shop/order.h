@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 #include "shop/purchase_state.h"
 
 // The body of POST "/app/order/create". A group-buying request (orderSource 5) orders its

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 
 // An order another window asks the main window to create (message 3063): the main window
 // shows the purchase page and creates the order. Built on the sender's stack and valid only

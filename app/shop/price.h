@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 #include "shop/purchase_state.h"
 
 // Process-wide switch of the full-reduction campaign (the service's configuration key

@@ -3,4 +3,4 @@
 // The promotion and content windows reach the main window through its private messages
 // (settings reads, red dots, orders, the group-renewal windows), all sent synchronously;
 // a pointer parameter is valid only during the call.
-#include "core/window_messages.h"
+#include "core/model/window_messages.h"

@@ -1,8 +1,8 @@
 #include "shop/promo_request.h"
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
 
 void SendPromoRequest(const std::string& path, const std::string& method, std::string body,
                       std::function<void(const Json::Value&)> onReply) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shop_records.h"
+#include "core/model/shop_records.h"
 #include "shop/order_request.h"
 
 // What the purchase page is selling: 0 a new purchase, 1 and 2 a renewal (alike on the

@@ -3,11 +3,11 @@
 #include <json/json.h>
 
 #include "base/text_convert.h"
-#include "core/event_bus.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "core/util_time.h"
-#include "core/json_fields.h"
+#include "core/model/event_bus.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/util/util_time.h"
+#include "core/net/json_fields.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"
 #include "ui/base/task_threads.h"

@@ -1,6 +1,6 @@
 #include "shop/second_ticker.h"
 
-#include "core/thread_id.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 
 bool SecondTicker::Start(const nbase::SupportWeakCallback& owner, std::function<void()> onSecond) {

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "base/text_convert.h"
-#include "core/json_parse.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
-#include "core/util_string.h"
+#include "core/net/json_parse.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
+#include "core/util/util_string.h"
 #include "shop/shop_pages.h"
 #include "shop/shop_send.h"
 #include "ui/base/task_threads.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "base/text_convert.h"
-#include "core/json_parse.h"
+#include "core/net/json_parse.h"
 #include "shop/order.h"
 #include "shop/shop_pages.h"
 #include "shop/price.h"

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "devices/renew_list_item.h"
 #include "devices/static_page.h"
 #include "os/url_opener.h"

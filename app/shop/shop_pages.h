@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/group_info.h"
-#include "core/pad_info.h"
-#include "core/shop_records.h"
+#include "core/model/group_info.h"
+#include "core/model/pad_info.h"
+#include "core/model/shop_records.h"
 #include "shop/activation_codes.h"
 #include "shop/novice_packages.h"
 #include "shop/order.h"
 #include "shop/purchase_state.h"
+#include "shop/shop_send.h"
 #include "ui/base/weak_callback.h"
 #include "ui/core/window_types.h"
 
@@ -182,10 +183,14 @@ private:
     template <class T>
     void Send(const std::string& path, const std::string& method, std::string body,
               std::function<T(const Json::Value&)> parse, std::function<void(T)> apply,
-              std::function<void()> failed = {});
+              std::function<void()> failed = {}) {
+        SendShopRequest<T>(*this, path, method, std::move(body), std::move(parse), std::move(apply), std::move(failed));
+    }
     ui::Control* Find(const wchar_t* name) const;
     template <class T>
-    T* FindAs(const wchar_t* name) const;
+    T* FindAs(const wchar_t* name) const {
+        return dynamic_cast<T*>(Find(name));
+    }
     void SetText(const wchar_t* name, const std::wstring& text) const;
     void SelectPage(const wchar_t* tabbox, int page) const;
     void MarkOption(const wchar_t* name) const;

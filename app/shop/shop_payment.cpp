@@ -4,11 +4,11 @@
 #include <ctime>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/json_parse.h"
-#include "core/qr_bmp.h"
-#include "core/user_data.h"
-#include "core/util_string.h"
+#include "core/store/config_manager.h"
+#include "core/net/json_parse.h"
+#include "core/util/qr_bmp.h"
+#include "core/model/user_data.h"
+#include "core/util/util_string.h"
 #include "os/url_opener.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"

@@ -3,7 +3,7 @@
 #include <cwchar>
 
 #include "base/text_convert.h"
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "devices/renew_list_item.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"

@@ -3,10 +3,10 @@
 #include <json/json.h>
 
 #include "base/text_convert.h"
-#include "core/json_parse.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
-#include "main/main_messages.h"
+#include "core/net/json_parse.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
+#include "core/model/window_messages.h"
 #include "shop/promo_messages.h"
 #include "shop/promo_request.h"
 #include "ui/base/task_threads.h"

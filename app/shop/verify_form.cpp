@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/startup_tables.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/model/startup_tables.h"
+#include "core/threads/thread_id.h"
 #include "shop/promo_request.h"
 #include "shop/promo_window.h"
 #include "ui/base/task_threads.h"

@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "base/text_convert.h"
-#include "core/json_fields.h"
+#include "core/net/json_fields.h"
 
 namespace {
 

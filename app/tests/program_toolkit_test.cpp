@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/http_client.h"
-#include "core/thread_id.h"
+#include "core/net/http_client.h"
+#include "core/threads/thread_id.h"
 #include "custom_controls.h"
 #include "pad/video_view.h"
 #include "startup_forms.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "account/login_form.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
 #include "main/main_form.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"

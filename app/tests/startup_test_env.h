@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/main_thread.h"
+#include "core/startup/main_thread.h"
 #include "core/tests/config_test_env.h"
 #include "devservice/service.h"
 #include "ui/base/task_threads.h"

@@ -2,9 +2,9 @@
 
 #include <future>
 
-#include "core/curl_request.h"
+#include "core/net/curl_request.h"
 #include "gatepost/gatepost.h"
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "startup_forms.h"
 #include "startup_test_env.h"
 #include "testsupport/test_pki.h"

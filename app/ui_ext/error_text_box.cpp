@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/event_bus.h"
-#include "core/thread_id.h"
+#include "core/model/event_bus.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/window_ex.h"
 #include "ui_ext/msgbox.h"

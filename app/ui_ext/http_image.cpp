@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/curl_request.h"
-#include "core/digest.h"
-#include "core/thread_id.h"
-#include "core/util_string.h"
+#include "core/store/config_manager.h"
+#include "core/net/curl_request.h"
+#include "core/util/digest.h"
+#include "core/threads/thread_id.h"
+#include "core/util/util_string.h"
 #include "ui/base/task_threads.h"
 #include "ui/core/window_builder.h"
 

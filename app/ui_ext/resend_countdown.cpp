@@ -1,6 +1,6 @@
 #include "ui_ext/resend_countdown.h"
 
-#include "core/thread_id.h"
+#include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 
 bool ResendCountdown::Start(std::int64_t seconds, TickHandler onTick) {

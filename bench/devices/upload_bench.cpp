@@ -10,11 +10,11 @@
 #include <string>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/curl_request.h"
-#include "core/http_client.h"
-#include "core/misc_thread.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/net/curl_request.h"
+#include "core/net/http_client.h"
+#include "core/threads/misc_thread.h"
+#include "core/model/user_data.h"
 #include "devices/upload_form.h"
 #include "devices/upload_task_manager.h"
 #include "devservice/service.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "devservice/service.h"
 #include "main/instance_list.h"
 #include "main/pad_sort.h"

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/config_manager.h"
-#include "core/main_thread.h"
-#include "core/misc_thread.h"
-#include "core/thread_id.h"
-#include "core/user_data.h"
+#include "core/store/config_manager.h"
+#include "core/startup/main_thread.h"
+#include "core/threads/misc_thread.h"
+#include "core/threads/thread_id.h"
+#include "core/model/user_data.h"
 #include "main/instance_list.h"
 #include "main/preview_page.h"
 #include "os/known_folders.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "devservice/service.h"
 #include "main/instance_list.h"
 

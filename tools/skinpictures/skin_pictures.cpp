@@ -7,7 +7,7 @@
 // <icon names> is the icon font's own name-to-code-point table (its SCSS variables), so the
 // list names icons as the icon set does ("home", "volume_up"). A line of the list:
 //
-//   <picture path> icon|text <W>x<H> rect|round|pill <ink colour> <fill>[/<border>]|none <icon [px] or words>
+//   <picture path> icon|text <W>x<H> rect|round|pill|circle <ink colour> <fill>[/<border>]|none <icon [px] or words>
 //
 // Every failure (an unknown icon name, a glyph the icon font lacks, words that do not fit,
 // a picture that the theme already has by hand) stops the build: a skin must never ship a
@@ -91,8 +91,8 @@ std::vector<Picture> ReadList(const fs::path& file) {
         std::getline(fields >> std::ws, p.content);
         p.line = number;
         if (p.kind != "icon" && p.kind != "text") Fail(where, "kind must be icon or text");
-        if (p.shape != "rect" && p.shape != "round" && p.shape != "pill")
-            Fail(where, "shape must be rect, round or pill");
+        if (p.shape != "rect" && p.shape != "round" && p.shape != "pill" && p.shape != "circle")
+            Fail(where, "shape must be rect, round, pill or circle");
         if (std::sscanf(size.c_str(), "%dx%d", &p.width, &p.height) != 2 || p.width <= 0 || p.height <= 0 ||
             p.width > 1024 || p.height > 1024) {
             Fail(where, "size '" + size + "' is not WxH");
@@ -176,10 +176,17 @@ void Draw(const Picture& p, const std::map<std::string, char32_t>& icons, const 
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
     cairo_t* cr = cairo_create(surface);
+    // A circle is the largest one centred in the picture; a pill rounds its short sides.
     const double radius = p.shape == "pill" ? p.height / 2.0 : p.shape == "round" ? 3.0 : 0.0;
     if (p.fill) {
         const double inset = p.border ? 0.5 : 0.0;
-        RoundedRect(cr, inset, inset, p.width - 2 * inset, p.height - 2 * inset, radius);
+        if (p.shape == "circle") {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, p.width / 2.0, p.height / 2.0, std::min(p.width, p.height) / 2.0 - inset, 0, 2 * M_PI);
+            cairo_close_path(cr);
+        } else {
+            RoundedRect(cr, inset, inset, p.width - 2 * inset, p.height - 2 * inset, radius);
+        }
         SetColour(cr, *p.fill);
         if (p.border) {
             cairo_fill_preserve(cr);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "testsupport/test_pki.h"
@@ -125,6 +128,49 @@ void StallServer::Stop() {
 
 std::string StallServer::Url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+PendingConnectServer::PendingConnectServer() {
+    // A backlog of 0 holds one finished handshake; the filler takes that place and is never
+    // accepted, so every later handshake is dropped.
+    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = Loopback(0);
+    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+        listen(listen_fd_, 0) != 0) {
+        throw std::runtime_error("PendingConnectServer: set-up failed");
+    }
+    port_ = BoundPort(listen_fd_);
+    filler_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = Loopback(port_);
+    if (filler_fd_ < 0 || connect(filler_fd_, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+        throw std::runtime_error("PendingConnectServer: the filler did not connect");
+    }
+}
+
+PendingConnectServer::~PendingConnectServer() {
+    if (filler_fd_ >= 0) close(filler_fd_);
+    if (listen_fd_ >= 0) close(listen_fd_);
+}
+
+std::string PendingConnectServer::Url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+bool PendingConnectServer::HasPendingConnect() const {
+    // /proc/net/tcp: "sl local_address rem_address st ...", addresses as HEX_IP:HEX_PORT and
+    // state 02 for a handshake sent and not answered.
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);
+    char port[8];
+    std::snprintf(port, sizeof(port), ":%04X", static_cast<unsigned>(port_));
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        if (state == "02" && remote.size() > 5 && remote.compare(remote.size() - 5, 5, port) == 0) return true;
+    }
+    return false;
 }
 
 int RefusedPort() {

@@ -60,6 +60,24 @@ private:
     std::thread thread_;
 };
 
+// A loopback listener whose queue of waiting connections is full, so the system drops the
+// handshake of any further connection: a connect to it stays pending (SYN sent, no answer)
+// for as long as the listener lives.
+class PendingConnectServer {
+public:
+    PendingConnectServer();
+    ~PendingConnectServer();
+    int port() const { return port_; }
+    std::string Url(std::string_view path = "/") const;
+    // Whether some socket of this machine is waiting for this listener's answer.
+    bool HasPendingConnect() const;
+
+private:
+    int listen_fd_ = -1;
+    int filler_fd_ = -1;
+    int port_ = 0;
+};
+
 // A loopback port where nothing listens (connections are refused).
 int RefusedPort();
 

@@ -3,7 +3,7 @@
 #include "account/account_switch_form.h"
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
-#include "core/event_bus.h"
+#include "core/model/event_bus.h"
 #include "os/named_lock.h"
 #include "ui/control/list_box.h"
 #include "ui/core/window_impl_base.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "account/tests/signin_test_env.h"
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 #include "ui/control/richedit.h"
 #include "ui/core/box.h"
 #include "ui_ext/http_image.h"

@@ -4,9 +4,9 @@
 
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
-#include "core/digest.h"
-#include "core/http_client.h"
-#include "core/util_time.h"
+#include "core/util/digest.h"
+#include "core/net/http_client.h"
+#include "core/util/util_time.h"
 #include "os/file_dialog.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_pki.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "account/tests/signin_test_env.h"
-#include "core/event_bus.h"
+#include "core/model/event_bus.h"
 #include "ui_ext/menu_box.h"
 
 namespace {

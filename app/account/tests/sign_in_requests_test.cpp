@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "account/tests/signin_test_env.h"
-#include "core/event_bus.h"
+#include "core/model/event_bus.h"
 
 namespace {
 

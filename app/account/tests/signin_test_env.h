@@ -11,14 +11,15 @@
 
 #include "account/login_form.h"
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/misc_thread.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
+#include "core/store/config_manager.h"
+#include "core/threads/misc_thread.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
 #include "core/tests/config_test_env.h"
-#include "core/user_db.h"
+#include "core/store/user_db.h"
 #include "devservice/service.h"
 #include "main/main_form.h"
+#include "navigator.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/resource/global_manager.h"
@@ -64,6 +65,9 @@ protected:
             workers.push_back(std::move(worker));
         }
         LoginForm::SetWallClockForTesting([] { return kNow; });
+        // The sign-in opens the main window and the main window the sign-in and account
+        // windows through the program's navigator, as in the program.
+        SetWindowNavigator(&navigator);
     }
     void TearDown() override {
         // Answers start further requests (the welfare page reloads the phone list, whose
@@ -77,6 +81,7 @@ protected:
         ResSkinTest::TearDown();
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
         LoginForm::SetWallClockForTesting(nullptr);
+        SetWindowNavigator(nullptr);
         service.Stop();
     }
 
@@ -148,6 +153,7 @@ protected:
 
     std::size_t Sent(const std::string& path) { return service.requests_to("/api" + path).size(); }
 
+    ProgramNavigator navigator;
     devservice::Service service;
     std::vector<std::unique_ptr<MiscThread>> workers;
 };

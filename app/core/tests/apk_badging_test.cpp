@@ -1,4 +1,4 @@
-#include "core/apk_badging.h"
+#include "core/util/apk_badging.h"
 
 #include "os/process.h"
 #include "testsupport/scratch_dir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/avatar_image.h"
-#include "core/tier_logo.h"
+#include "core/model/avatar_image.h"
+#include "core/model/tier_logo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/clipboard_history.h"
+#include "core/model/clipboard_history.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 
 #include "base/log.h"
 #include "config_test_env.h"
-#include "core/config_manager.h"
-#include "core/data_folders.h"
-#include "core/profile.h"
+#include "core/store/config_manager.h"
+#include "core/startup/data_folders.h"
+#include "core/store/profile.h"
 
 namespace {
 

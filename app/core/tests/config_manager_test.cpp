@@ -1,4 +1,4 @@
-#include "core/config_manager.h"
+#include "core/store/config_manager.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "config_test_env.h"
 #include "testsupport/child_process.h"
-#include "core/profile.h"
+#include "core/store/profile.h"
 #include "base/log.h"
 #include "base/text_convert.h"
 

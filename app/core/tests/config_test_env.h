@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/config_manager.h"
-#include "core/storage_manager.h"
-#include "core/user_data.h"
-#include "core/user_db.h"
-#include "core/user_settings.h"
+#include "core/store/config_manager.h"
+#include "core/store/storage_manager.h"
+#include "core/model/user_data.h"
+#include "core/store/user_db.h"
+#include "core/store/user_settings.h"
 #include "os/known_folders.h"
 #include "testsupport/scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/curl_request.h"
+#include "core/net/curl_request.h"
 
 #include <gtest/gtest.h>
 

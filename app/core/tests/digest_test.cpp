@@ -1,4 +1,4 @@
-#include "core/digest.h"
+#include "core/util/digest.h"
 
 #include "testsupport/scratch_dir.h"
 

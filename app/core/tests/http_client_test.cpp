@@ -1,4 +1,4 @@
-#include "core/http_client.h"
+#include "core/net/http_client.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "config_test_env.h"
-#include "core/curl_request.h"
-#include "core/event_bus.h"
-#include "core/misc_thread.h"
+#include "core/net/curl_request.h"
+#include "core/model/event_bus.h"
+#include "core/threads/misc_thread.h"
 #include "devservice/service.h"
 #include "testsupport/http_server.h"
 #include "testsupport/raw_capture_server.h"

@@ -1,4 +1,4 @@
-#include "core/image_png.h"
+#include "core/util/image_png.h"
 
 #include "testsupport/scratch_dir.h"
 

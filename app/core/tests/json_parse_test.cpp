@@ -1,4 +1,4 @@
-#include "core/json_parse.h"
+#include "core/net/json_parse.h"
 
 #include <gtest/gtest.h>
 

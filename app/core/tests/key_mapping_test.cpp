@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_env.h"
-#include "core/key_mapping.h"
+#include "core/store/key_mapping.h"
 
 namespace {
 

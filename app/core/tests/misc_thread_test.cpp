@@ -1,4 +1,4 @@
-#include "core/misc_thread.h"
+#include "core/threads/misc_thread.h"
 
 #include <gtest/gtest.h>
 

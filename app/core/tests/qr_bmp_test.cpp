@@ -1,4 +1,4 @@
-#include "core/qr_bmp.h"
+#include "core/util/qr_bmp.h"
 
 #include "testsupport/scratch_dir.h"
 

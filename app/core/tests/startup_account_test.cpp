@@ -11,7 +11,7 @@
 #include "base/text_convert.h"
 #include "config_test_env.h"
 #include "testsupport/child_process.h"
-#include "core/startup_account.h"
+#include "core/startup/startup_account.h"
 
 namespace {
 

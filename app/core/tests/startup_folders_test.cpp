@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "core/config_manager.h"
-#include "core/data_folders.h"
+#include "core/store/config_manager.h"
+#include "core/startup/data_folders.h"
 #include "testsupport/scratch_dir.h"
 
 namespace fs = std::filesystem;

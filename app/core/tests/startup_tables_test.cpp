@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 
 namespace {
 

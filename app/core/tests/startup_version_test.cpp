@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/version_info.h"
+#include "core/startup/version_info.h"
 #include "testsupport/json_text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/storage_manager.h"
+#include "core/store/storage_manager.h"
 
 #include <sys/stat.h>
 

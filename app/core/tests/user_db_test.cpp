@@ -1,4 +1,4 @@
-#include "core/user_db.h"
+#include "core/store/user_db.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "config_test_env.h"
-#include "core/sqlite_db.h"
+#include "core/store/sqlite_db.h"
 
 namespace {
 

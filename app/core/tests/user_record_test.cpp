@@ -1,4 +1,4 @@
-#include "core/user_record.h"
+#include "core/model/user_record.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "core/util_time.h"
+#include "core/util/util_time.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/user_settings.h"
+#include "core/store/user_settings.h"
 
 #include "config_test_env.h"
 

@@ -1,4 +1,4 @@
-#include "core/util_file.h"
+#include "core/util/util_file.h"
 
 #include "testsupport/scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "core/util_string.h"
+#include "core/util/util_string.h"
 
 #include <gtest/gtest.h>
 

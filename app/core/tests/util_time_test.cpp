@@ -1,4 +1,4 @@
-#include "core/util_time.h"
+#include "core/util/util_time.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "devices/tests/window_double.h"
 
 #include "base/text_convert.h"
-#include "core/clipboard_history.h"
+#include "core/model/clipboard_history.h"
 #include "devices/board_item.h"
 #include "ui/control/checkbox.h"
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/config_manager.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/misc_thread.h"
+#include "core/store/config_manager.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/misc_thread.h"
 #include "core/tests/config_test_env.h"
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "devices/static_page.h"
 #include "devservice/service.h"
 #include "main/instance_list.h"

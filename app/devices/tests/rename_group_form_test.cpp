@@ -3,7 +3,7 @@
 #include "devices/tests/devices_test_env.h"
 
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "devices/transfer_form.h"
 
 #include "base/text_convert.h"
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "main/main_messages.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/digest.h"
+#include "core/util/digest.h"
 #include "devices/upload_item.h"
 #include "testsupport/prerequisite.h"
 #include "ui/control/progress.h"
@@ -121,6 +121,39 @@ TEST_F(UploadFormTest, ChosenFilesAreNamedForTheService) {
     dialog->Cancel();
     driver->RunUntilIdle();
     EXPECT_EQ(form->chosen().size(), std::size(cases));
+}
+
+// The chooser is the window's own: while it is open, 选择文件 (clicked again, or pressed
+// with the keyboard) opens no second one; once it is answered, the button opens a new one.
+TEST_F(UploadFormTest, OneFileChooserAtATime) {
+    UploadForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const auto a = scratch.Write("a.txt", "a");
+    ASSERT_TRUE(driver->Click(form, L"btn_open"));
+    ASSERT_TRUE(driver->Click(form, L"btn_open"));
+    ASSERT_TRUE(driver->Click(form, L"btn_open"));
+    EXPECT_EQ(dialog->pending(), 1u) << "a second chooser over the first";
+    dialog->Choose({a});
+    driver->RunUntilIdle();
+    WaitReads(form);
+    EXPECT_EQ(form->chosen().size(), 1u);
+
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "after a choice" : "after a cancel");
+        ASSERT_TRUE(driver->Click(form, L"btn_open"));
+        ASSERT_EQ(dialog->pending(), 1u) << "the button opens a chooser again";
+        if (choose) {
+            dialog->Choose({});
+        } else {
+            dialog->Cancel();
+        }
+        driver->RunUntilIdle();
+        EXPECT_EQ(dialog->pending(), 0u);
+    }
+    ASSERT_TRUE(driver->Click(form, L"btn_open"));
+    EXPECT_EQ(dialog->pending(), 1u);
+    dialog->Cancel();
+    driver->RunUntilIdle();
 }
 
 TEST_F(UploadFormTest, DropsAddInOrderAndRefuseWhatCannotGo) {

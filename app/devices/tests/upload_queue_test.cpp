@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/log.h"
-#include "core/digest.h"
+#include "core/util/digest.h"
 
 namespace {
 

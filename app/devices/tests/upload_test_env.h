@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/apk_badging.h"
-#include "core/curl_request.h"
+#include "core/util/apk_badging.h"
+#include "core/net/curl_request.h"
 #include "devices/tests/devices_test_env.h"
 #include "devices/upload_form.h"
 #include "devices/upload_task_manager.h"

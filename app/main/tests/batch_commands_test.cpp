@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
-#include "core/user_data.h"
-#include "core/window_messages.h"
+#include "core/model/user_data.h"
+#include "core/model/window_messages.h"
 #include "devices/batch_start_form.h"
 #include "devices/device_messages.h"
 #include "main/group_list_menu.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
-#include "core/user_data.h"
+#include "core/model/user_data.h"
 #include "main/group_list_menu.h"
 #include "os/process.h"
 #include "testsupport/desktop_xvfb.h"

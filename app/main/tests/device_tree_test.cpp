@@ -5,7 +5,7 @@
 #include "main/device_item.h"
 #include "main/device_list_host.h"
 #include "main/group_item.h"
-#include "core/util_time.h"
+#include "core/util/util_time.h"
 #include "main/main_messages.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/checkbox.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "account/tests/signin_test_env.h"
-#include "core/event_bus.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/event_bus.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "main/main_messages.h"
 #include "ui/control/label.h"
 
@@ -139,7 +139,7 @@ TEST_F(MainFormTest, LogoutReturnsTheSignInWindowAndForgetsTheAutomaticSignIn) {
     StorageManager::GetInstance().SetString("token", "kept");
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
-    LoginForm* login = main->Logout(true, kDemo);
+    auto* login = dynamic_cast<LoginForm*>(main->Logout(true, kDemo));
     driver->RunUntilIdle();
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(Login(), login);

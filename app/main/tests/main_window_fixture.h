@@ -7,8 +7,8 @@
 #include <string>
 
 #include "account/tests/signin_test_env.h"
-#include "core/misc_thread.h"
-#include "core/user_data.h"
+#include "core/threads/misc_thread.h"
+#include "core/model/user_data.h"
 #include "main/main_form.h"
 #include "pad/video_view.h"
 #include "ui/resource/global_manager.h"

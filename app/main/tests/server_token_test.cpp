@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "core/json_parse.h"
+#include "core/net/json_parse.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "account/tests/signin_test_env.h"
 #include "main/tests/main_window_fixture.h"
-#include "core/storage_manager.h"
-#include "core/user_data.h"
+#include "core/store/storage_manager.h"
+#include "core/model/user_data.h"
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "pad/pad_window_opener.h"
@@ -58,7 +58,7 @@ TEST_F(SignOutTest, SignOutClosesThePhoneWindowsAndEndsTheirSessions) {
             ASSERT_FALSE(form->IsWindowEnabled());
         }
 
-        LoginForm* login = main->Logout(c.clearToken, kDemo);
+        auto* login = dynamic_cast<LoginForm*>(main->Logout(c.clearToken, kDemo));
         driver->RunUntilIdle();
         ASSERT_NE(login, nullptr);
         EXPECT_TRUE(PadForms().empty()) << "a phone window outlived the sign-out";

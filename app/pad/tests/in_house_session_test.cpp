@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/main_thread.h"
+#include "core/startup/main_thread.h"
 #include "core/tests/config_test_env.h"
 #include "devservice/phone_picture.h"
 #include "devservice/phone_protocol.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/profile.h"
+#include "core/store/profile.h"
 #include "os/file_io.h"
 #include "os/ime.h"
 #include "pad/tests/pad_form_test_env.h"

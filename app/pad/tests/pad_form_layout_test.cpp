@@ -1,7 +1,7 @@
 #include "pad/tests/pad_form_test_env.h"
 
-#include "core/key_mapping.h"
-#include "core/profile.h"
+#include "core/store/key_mapping.h"
+#include "core/store/profile.h"
 #include "ui/core/window_backend.h"
 
 namespace {

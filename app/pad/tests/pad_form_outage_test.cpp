@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "core/main_thread.h"
-#include "core/misc_thread.h"
+#include "core/startup/main_thread.h"
+#include "core/threads/misc_thread.h"
 #include "devservice/service.h"
 #include "pad/pad_control_ic.h"
 #include "pad_form_test_env.h"

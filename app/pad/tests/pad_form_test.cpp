@@ -1,7 +1,7 @@
 #include "pad/tests/pad_form_test_env.h"
 
 #include "base/text_convert.h"
-#include "core/key_mapping.h"
+#include "core/store/key_mapping.h"
 #include "ui_ext/hot_key.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/tests/config_test_env.h"
-#include "core/user_data.h"
-#include "core/user_settings.h"
+#include "core/model/user_data.h"
+#include "core/store/user_settings.h"
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "pad/pad_messages.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "core/main_thread.h"
-#include "core/misc_thread.h"
+#include "core/startup/main_thread.h"
+#include "core/threads/misc_thread.h"
 #include "devservice/phone_protocol.h"
 #include "devservice/service.h"
 #include "os/process.h"

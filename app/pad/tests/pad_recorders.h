@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/misc_thread.h"
-#include "core/thread_id.h"
+#include "core/threads/misc_thread.h"
+#include "core/threads/thread_id.h"
 #include "pad/pad_window.h"
 #include "pad/preview_tile.h"
 #include "pad/video_frame_render.h"

@@ -1,10 +1,10 @@
 #include <fstream>
 #include <future>
 
-#include "core/config_manager.h"
-#include "core/http_client.h"
-#include "core/json_parse.h"
-#include "core/misc_thread.h"
+#include "core/store/config_manager.h"
+#include "core/net/http_client.h"
+#include "core/net/json_parse.h"
+#include "core/threads/misc_thread.h"
 #include "devservice/service.h"
 #include "os/folder_opener.h"
 #include "pad/pad_screenshot.h"

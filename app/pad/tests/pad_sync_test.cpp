@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "core/main_thread.h"
-#include "core/misc_thread.h"
+#include "core/startup/main_thread.h"
+#include "core/threads/misc_thread.h"
 #include "devservice/phone_protocol.h"
 #include "devservice/service.h"
 #include "pad/pad_control_ic.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/config_manager.h"
-#include "core/storage_manager.h"
+#include "core/store/config_manager.h"
+#include "core/store/storage_manager.h"
 #include "os/key_state.h"
 #include "ui_ext/hot_key.h"
 #include "update_test_env.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/curl_request.h"
-#include "core/event_bus.h"
-#include "core/http_client.h"
-#include "core/misc_thread.h"
+#include "core/net/curl_request.h"
+#include "core/model/event_bus.h"
+#include "core/net/http_client.h"
+#include "core/threads/misc_thread.h"
 #include "core/tests/config_test_env.h"
 #include "devservice/service.h"
 #include "devservice/update_offer.h"

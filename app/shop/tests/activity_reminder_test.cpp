@@ -1,6 +1,6 @@
 #include "shop/activity_reminder.h"
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "shop/activity_box.h"
 #include "shop/notice_form.h"
 #include "shop/tests/promo_test_env.h"

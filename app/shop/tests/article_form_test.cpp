@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "browser/browser_runtime.h"
-#include "core/startup_tables.h"
-#include "core/storage_manager.h"
+#include "core/model/startup_tables.h"
+#include "core/store/storage_manager.h"
 #include "shop/promo_messages.h"
 #include "shop/tests/promo_test_env.h"
 

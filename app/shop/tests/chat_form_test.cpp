@@ -2,9 +2,9 @@
 
 #include <httplib.h>
 
-#include "core/digest.h"
-#include "core/startup_tables.h"
-#include "core/util_string.h"
+#include "core/util/digest.h"
+#include "core/model/startup_tables.h"
+#include "core/util/util_string.h"
 #include "shop/chat_address.h"
 #include "shop/tests/promo_test_env.h"
 

@@ -2,7 +2,7 @@
 // against the service stand-in.
 #include "promo_test_env.h"
 
-#include "core/window_messages.h"
+#include "core/model/window_messages.h"
 #include "devservice/welfare_routes.h"
 #include "shop/activity_switches.h"
 #include "shop/group_buying_box.h"

@@ -1,6 +1,6 @@
 #include "shop/group_renew_form.h"
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "shop/order_request.h"
 #include "shop/promo_messages.h"
 #include "shop/tests/promo_test_env.h"

@@ -1,7 +1,7 @@
 #include "shop/invite_form.h"
 #include "shop/message_form.h"
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "shop/tests/promo_test_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The novice and custom packages of purchase sub-page 4 against the service stand-in.
 #include "shop/tests/shop_test_env.h"
 
-#include "core/json_parse.h"
+#include "core/net/json_parse.h"
 #include "shop/novice_packages.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "core/qr_bmp.h"
-#include "core/user_data.h"
+#include "core/util/qr_bmp.h"
+#include "core/model/user_data.h"
 #include "ui/render/image_loader.h"
 #include "testsupport/scratch_dir.h"
 

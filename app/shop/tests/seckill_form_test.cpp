@@ -1,6 +1,6 @@
 #include "shop/seckill_form.h"
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "shop/tests/promo_test_env.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "core/json_parse.h"
-#include "core/user_data.h"
+#include "core/net/json_parse.h"
+#include "core/model/user_data.h"
 #include "shop/activation_codes.h"
 #include "shop/catalog.h"
 #include "shop/order.h"

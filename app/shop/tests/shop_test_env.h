@@ -2,7 +2,7 @@
 
 #include "devices/tests/devices_test_env.h"
 
-#include "core/user_settings.h"
+#include "core/store/user_settings.h"
 #include "devices/renew_list_item.h"
 #include "shop/price.h"
 #include "shop/shop_pages.h"

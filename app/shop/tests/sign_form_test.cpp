@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/startup_tables.h"
+#include "core/model/startup_tables.h"
 #include "main/main_messages.h"
 #include "shop/promo_messages.h"
 #include "shop/tests/promo_test_env.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "base/text_convert.h"
-#include "core/config_manager.h"
-#include "core/digest.h"
-#include "core/misc_thread.h"
-#include "core/thread_id.h"
+#include "core/store/config_manager.h"
+#include "core/util/digest.h"
+#include "core/threads/misc_thread.h"
+#include "core/threads/thread_id.h"
 #include "devservice/service.h"
 #include "devservice/static_pictures.h"
 #include "os/known_folders.h"

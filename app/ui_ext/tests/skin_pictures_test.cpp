@@ -168,6 +168,38 @@ TEST(SkinPictures, EveryPictureASkinOrTheCodeNamesIsInTheThemeAndShowsSomething)
     EXPECT_EQ(blank, std::vector<std::string>());
 }
 
+// A picture a control shows on its own (a Control with a background picture, no text, no
+// children and no name the code could give another picture by) is what the user sees there,
+// however large: an empty page's picture must not be a plain square.
+TEST(SkinPictures, PicturesShownOnTheirOwnAreNotPlain) {
+    const std::regex control(R"re(<Control\b([^>]*)/>)re");
+    const std::regex background(R"re(\bbkimage="([^"]+\.png)")re");
+    const std::regex namedOrText(R"re(\b(name|text)=")re");
+    // The invitation page's reward table shows the service's own figures, which this client
+    // does not know; its picture stays a plain panel until they are given.
+    const std::set<std::string> awaitingContent = {"invite/invite_config.png"};
+    int shown = 0;
+    std::vector<std::string> plain;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Theme())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string skin = ReadText(entry.path());
+        for (std::sregex_iterator it(skin.begin(), skin.end(), control), end; it != end; ++it) {
+            const std::string attributes = (*it)[1];
+            std::smatch picture;
+            if (!std::regex_search(attributes, picture, background) || std::regex_search(attributes, namedOrText))
+                continue;
+            ++shown;
+            if (awaitingContent.count(picture[1].str())) continue;
+            Pixels pixels;
+            if (!LoadPng(Theme() / picture[1].str(), pixels) || IsBlank(pixels)) {
+                plain.push_back(fs::relative(entry.path(), Theme()).string() + ": " + picture[1].str());
+            }
+        }
+    }
+    EXPECT_GT(shown, 10) << "the skins show pictures on their own";
+    EXPECT_EQ(plain, std::vector<std::string>());
+}
+
 // Pictures that stand for words (status pictures, flags, badges, the activation page's tabs)
 // show them, and no two of one kind look alike.
 TEST(SkinPictures, PicturesThatStandForWordsCarryThemAndDiffer) {

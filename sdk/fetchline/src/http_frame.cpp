@@ -358,11 +358,16 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
             return 0;
     }
     if (!ctx) {
-        // A kept connection taken up again by a new transfer.
+        // A kept connection taken up again by a new transfer; a watch left on a descriptor
+        // that libcurl closed by itself is dropped, the number now names another socket.
         auto kept = frame->m_socketOf.find(s);
         if (kept != frame->m_socketOf.end()) {
-            ctx = kept->second;
-            ctx->kept = false;
+            if (kept->second->identity == base::SocketIdentity(s)) {
+                ctx = kept->second;
+                ctx->kept = false;
+            } else {
+                frame->CloseSocket(kept->second, false);
+            }
         }
     }
     if (!ctx) {
@@ -378,6 +383,7 @@ int CHttpFrame::HandleSocket(CURL*, curl_socket_t s, int action, void* userp, vo
         }
         ctx->poll.data = ctx;
         ctx->socket = s;
+        ctx->identity = base::SocketIdentity(s);
         ctx->frame = frame;
         frame->m_sockets.insert(ctx);
         frame->m_socketOf[s] = ctx;
@@ -405,7 +411,10 @@ void CHttpFrame::CloseSocket(CurlSocketCtx* ctx, bool assign) {
 }
 
 void CHttpFrame::KeepSocket(CurlSocketCtx* ctx) {
-    if (m_closing) return CloseSocket(ctx);
+    // libcurl closes a socket that is still connecting by itself and says it is done with it
+    // only afterwards: watching that descriptor again would hand the event loop a closed (or
+    // reused) descriptor.
+    if (m_closing || ctx->identity == 0 || ctx->identity != base::SocketIdentity(ctx->socket)) return CloseSocket(ctx);
     curl_multi_assign(m_multi, ctx->socket, nullptr);
     ctx->kept = true;
     // Only the peer's end of sending counts: an idle HTTP/2 connection may still get

@@ -27,6 +27,7 @@ class CTimerHandle;
 struct CurlSocketCtx {
     uv_poll_t poll;
     curl_socket_t socket;
+    unsigned long long identity = 0;  // which socket the descriptor named when the watch began
     CHttpFrame* frame;
     bool kept = false;  // idle in libcurl's connection cache
 };

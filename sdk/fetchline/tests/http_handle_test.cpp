@@ -248,6 +248,31 @@ TEST_F(HandleTest, CloseStopsTheTransferWithoutResult) {
     }
 }
 
+TEST_F(HandleTest, CloseWhileConnectingLeavesTheLoopRunning) {
+    // libcurl closes a socket still connecting by itself and only then says it is done with
+    // it: the frame must not watch that descriptor again.
+    testsupport::PendingConnectServer pending;
+    auto notic = std::make_shared<ResultNotic>();
+    auto handle = IHttpHandleInterface::Create();
+    ASSERT_EQ(handle->Init(pending.Url().c_str(), nullptr, kHttpGet, notic, 0, 0, nullptr), 0);
+    ASSERT_EQ(run.frame->AddHttpReq(handle, false, nullptr, nullptr), 0);
+    for (int i = 0; i < 2500 && !pending.HasPendingConnect(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(pending.HasPendingConnect()) << "the connect is waiting for an answer";
+    EXPECT_EQ(handle->Close(), 0);
+    Counter removed;
+    ASSERT_EQ(run.frame->DelHttpReq(
+                  handle, false, [&](std::shared_ptr<IHttpHandleInterface>, void*, int) { removed.Add(); }, nullptr),
+              0);
+    ASSERT_TRUE(removed.WaitFor(1));
+    EXPECT_EQ(notic->results.count(), 0);
+
+    // The loop goes on serving: a later transfer completes.
+    auto next = std::make_shared<ResultNotic>();
+    auto again = IHttpHandleInterface::Create();
+    ASSERT_EQ(again->Init(server.Url("/text/alive").c_str(), nullptr, kHttpGet, next, 2000, 5000, nullptr), 0);
+    EXPECT_EQ(Run(again, next)->body, "alive");
+}
+
 TEST_F(HandleTest, TlsIsVerifiedWhateverTheCaPath) {
     testsupport::HttpServer tls(testsupport::HttpServer::Scheme::kHttps);
     tls.server().Get("/hi", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });

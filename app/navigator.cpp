@@ -1,0 +1,20 @@
+#include "navigator.h"
+
+#include "account/info_form.h"
+#include "account/login_form.h"
+#include "main/main_form.h"
+
+void ProgramNavigator::OpenMainWindow(bool noPasswordFlag) { ShowMainForm(noPasswordFlag); }
+
+nim_comp::WindowEx* ProgramNavigator::OpenSignInWindow(int mode, const std::string& phone) {
+    return ShowLoginForm(mode, phone);
+}
+
+void ProgramNavigator::OpenAccountWindow(AccountWindowOwner* owner, bool passwordPage) {
+    ShowInfoForm(owner, passwordPage);
+}
+
+void InstallProgramNavigator() {
+    static ProgramNavigator navigator;
+    SetWindowNavigator(&navigator);
+}

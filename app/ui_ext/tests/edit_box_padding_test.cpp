@@ -14,6 +14,7 @@
 
 namespace {
 
+using ui_ext_test::InkColumns;
 using ui_ext_test::ResForm;
 using ui_ext_test::ResSkinTest;
 
@@ -24,27 +25,6 @@ protected:
         for (ui::Control* c = control; c && c->GetParent(); c = c->GetParent()) {
             if (auto* tabs = dynamic_cast<ui::TabBox*>(c->GetParent())) tabs->SelectItem(c);
         }
-    }
-    // The columns of the box's inside (its 1-pixel border left out) where something stands
-    // out from the box's own background: the typed text.
-    static std::pair<int, int> InkColumns(const ui::Bitmap& shot, const ui::UiRect& rc) {
-        const int top = static_cast<int>(rc.top), bottom = static_cast<int>(rc.bottom);
-        const int left = static_cast<int>(rc.left), right = static_cast<int>(rc.right);
-        const uint32_t ground = shot.GetPixel(left + 1, top + 1);
-        int first = right, last = left - 1;
-        for (int y = top + 1; y < bottom - 1; ++y) {
-            for (int x = left + 1; x < right - 1; ++x) {
-                const uint32_t p = shot.GetPixel(x, y);
-                int d = 0;
-                for (int s = 0; s < 24; s += 8)
-                    d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((ground >> s) & 0xFF)));
-                if (d > 80) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-            }
-        }
-        return {first, last};
     }
 };
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using ui_ext_test::InkColumns;
 using ui_ext_test::ResForm;
 using ui_ext_test::ResSkinTest;
 
@@ -31,28 +32,6 @@ protected:
         if (form && Alive(form->GetHWND())) form->Close();
         driver->RunUntilIdle();
         ResSkinTest::TearDown();
-    }
-
-    // The horizontal extent of what is drawn inside the control over its own background (the
-    // pixel just inside its top left corner): its words.
-    static std::pair<int, int> InkColumns(const ui::Bitmap& shot, const ui::UiRect& rc) {
-        const int top = static_cast<int>(rc.top), bottom = static_cast<int>(rc.bottom);
-        const int left = static_cast<int>(rc.left), right = static_cast<int>(rc.right);
-        const uint32_t ground = shot.GetPixel(left + 1, top + 1);
-        int first = right, last = left - 1;
-        for (int y = top + 2; y < bottom - 2; ++y) {
-            for (int x = left + 1; x < right - 1; ++x) {
-                const uint32_t p = shot.GetPixel(x, y);
-                int d = 0;
-                for (int s = 0; s < 24; s += 8)
-                    d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((ground >> s) & 0xFF)));
-                if (d > 80) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-            }
-        }
-        return {first, last};
     }
 
     ResForm* form = nullptr;
@@ -87,7 +66,7 @@ TEST_F(MainFormLayoutTest, EntriesFillTheirColumnWithTheirWordsInItsMiddle) {
             const ui::UiRect rc = entry->GetPos();
             EXPECT_EQ(rc.left, inner.left + box->GetPadding().left) << "does not reach the column's left side";
             EXPECT_EQ(rc.right, inner.right - box->GetPadding().right) << "does not reach the column's right side";
-            const auto [first, last] = InkColumns(shot, rc);
+            const auto [first, last] = InkColumns(shot, rc, 2);
             ASSERT_LE(first, last) << "shows no words";
             EXPECT_GE(first - rc.left, 8) << "its words touch the column's left edge";
             EXPECT_NEAR((first + last) / 2.0, middle, 4.0) << "its words are off the column's middle";
@@ -120,7 +99,7 @@ TEST_F(MainFormLayoutTest, MessageTitlesStandOffTheColumnEdge) {
     const ui::UiRect inner = column->GetPos();
     for (ui::OptionBox* row : rows) {
         SCOPED_TRACE(testing::Message() << row->GetText());
-        const auto [first, last] = InkColumns(shot, row->GetPos());
+        const auto [first, last] = InkColumns(shot, row->GetPos(), 2);
         ASSERT_LE(first, last) << "shows no words";
         EXPECT_GE(first - inner.left, 8) << "its words touch the column's left edge";
         EXPECT_LE(last, inner.right - 4) << "its words run to the column's right edge";

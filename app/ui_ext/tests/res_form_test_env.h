@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/comp/window_ex.h"
+#include "ui/render/bitmap.h"
 #include "ui/testing/test_driver.h"
 #include "ui/ui.h"
 
@@ -23,6 +28,28 @@ Form* ShowNewForm(Form* form, const std::wstring& id, ui::HWND owner = nullptr) 
     form->CenterWindow();
     form->ShowWindow();
     return form;
+}
+
+// The first and last columns inside `rc` (a 1-pixel frame left out, and `rows` rows at its top
+// and bottom) where something stands out from the control's own background, the pixel just
+// inside its top left corner: its words. An empty control answers first > last.
+inline std::pair<int, int> InkColumns(const ui::Bitmap& shot, const ui::UiRect& rc, int rows = 1) {
+    const int top = static_cast<int>(rc.top), bottom = static_cast<int>(rc.bottom);
+    const int left = static_cast<int>(rc.left), right = static_cast<int>(rc.right);
+    const std::uint32_t ground = shot.GetPixel(left + 1, top + 1);
+    int first = right, last = left - 1;
+    for (int y = top + rows; y < bottom - rows; ++y) {
+        for (int x = left + 1; x < right - 1; ++x) {
+            const std::uint32_t p = shot.GetPixel(x, y);
+            int d = 0;
+            for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((ground >> s) & 0xFF)));
+            if (d > 80) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
 }
 
 // A form on a layout of the client's own skin, with hooks for the tests.

@@ -3,10 +3,12 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "browser/browser_runtime.h"
-#include "core/store/config_manager.h"
 #include "core/startup/main_thread.h"
+#include "core/store/config_manager.h"
+#include "core/store/user_db.h"
 #include "os/crash_dump.h"
 #include "os/os_log.h"
 #include "quit_signals.h"
@@ -21,6 +23,12 @@ int main() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
 
     os::InstallCrashHandler();
+
+    // The account database derives its key as it opens: tens of milliseconds of work that
+    // the sign-in window waits for. It starts now, beside the display's and the toolkit's
+    // start, and start-up finds it open (or waits for the rest of the opening).
+    ConfigManager::GetInstance();  // says where the database is
+    std::jthread accountDatabase([] { UserDB::GetInstance(); });
 
     // Pages inside the program need the browser runtime; without it the program still
     // starts, with those pages off.

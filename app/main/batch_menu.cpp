@@ -94,7 +94,7 @@ void MainForm::ShowBatchMenu() {
                                return true;
                            }));
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            if (FindGroupListMenu() && LeftForAnotherEntry(*args)) CloseGroupListMenu();
+            if (FindGroupListMenu() && LeftForAnotherEntry(*args)) CloseGroupListMenuSoon();
             return true;
         });
     }

@@ -218,7 +218,7 @@ void DeviceItem::ShowMenu() {
             return true;
         });
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            if (LeftForAnotherEntry(*args)) CloseGroupListMenu(false);
+            if (LeftForAnotherEntry(*args)) CloseGroupListMenuSoon();
             return true;
         });
     }

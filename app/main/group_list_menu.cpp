@@ -27,14 +27,24 @@ constexpr int kEntryWidth = 180;
 constexpr int kEntryHeight = 30;  // the "menu_element" class
 
 nim_comp::CMenuWnd* g_open = nullptr;
+// Each delayed close carries the number current when it was asked for; anything that
+// keeps the list (the pointer in it, the list shown again or closed) moves the number on,
+// so that a stale close does nothing.
+std::uint64_t g_closeTicket = 0;
 
-// Forgets the open sub-menu when its window goes.
+void KeepGroupListMenu() { ++g_closeTicket; }
+
+// Forgets the open sub-menu when its window goes; the pointer moving over it keeps it.
 class GroupListMenu : public nim_comp::CMenuWnd {
 public:
     using nim_comp::CMenuWnd::CMenuWnd;
     void OnFinalMessage(ui::HWND hwnd) override {
         if (g_open == this) g_open = nullptr;
         nim_comp::CMenuWnd::OnFinalMessage(hwnd);
+    }
+    ui::LRESULT HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) override {
+        if (msg == ui::WM_MOUSEMOVE && g_open == this) KeepGroupListMenu();
+        return nim_comp::CMenuWnd::HandleMessage(msg, wparam, lparam);
     }
 };
 
@@ -43,12 +53,25 @@ public:
 nim_comp::CMenuWnd* FindGroupListMenu() { return g_open; }
 
 void CloseGroupListMenu() {
+    KeepGroupListMenu();
     if (g_open) g_open->Close(1);
     g_open = nullptr;
 }
 
+void CloseGroupListMenuSoon() {
+    if (!g_open) return;
+    const std::uint64_t ticket = ++g_closeTicket;
+    nbase::TaskThreads::PostAfter(
+        kThreadUI,
+        [ticket] {
+            if (ticket == g_closeTicket) CloseGroupListMenu();
+        },
+        std::int64_t{kGroupListCloseDelayMs} * 1000);
+}
+
 nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
                                       std::function<void(std::int64_t)> onChoose) {
+    KeepGroupListMenu();
     if (g_open) {
         g_open->ShowWindow(true, false);
         return g_open;
@@ -82,16 +105,19 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
             });
             list->Add(entry);
         }
-        // The window was made before its entries: it takes their size now, no taller than
-        // the screen (many groups scroll).
+        // The window was made before its entries: it takes their size now (its shadow
+        // around them), the list no taller than the screen (many groups scroll).
         const int screenHeight = ui::Screen::MonitorFromPoint(screenPoint).work.GetHeight();
         const int height =
             std::min(screenHeight, static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryHeight)) *
                                            static_cast<int>(store.groupOrder.size()) +
                                        2);
-        menu->SetWindowPos(ui::HWND_TOP, 0, 0,
-                           static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth)) + 2,
-                           std::max(height, 2), ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+        const ui::UiRect shadow = menu->GetShadowCorner();
+        menu->SetWindowPos(
+            ui::HWND_TOP, 0, 0,
+            static_cast<int>(ui::GlobalManager::Instance().ScaleLength(kEntryWidth) + 2 + shadow.left + shadow.right),
+            static_cast<int>(std::max(height, 2) + shadow.top + shadow.bottom),
+            ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
     }
     menu->Show();
     return menu;

@@ -24,8 +24,16 @@ nim_comp::CMenuWnd* ShowGroupListMenu(ui::HWND owner, ui::UiPoint screenPoint,
 // The open group sub-menu, or null.
 nim_comp::CMenuWnd* FindGroupListMenu();
 void CloseGroupListMenu();
+// How long the list outlives the pointer's arrival on another entry of the menu it came
+// from: the usual menu show delay, so that a diagonal path from the group entry into the
+// list may cut across the entries below it.
+constexpr int kGroupListCloseDelayMs = 400;
+// Closes the open list after that delay, unless the pointer enters the list (or the group
+// entry opens it again) first. A click elsewhere in the menu still acts at once: the menu
+// that goes takes the list with it.
+void CloseGroupListMenuSoon();
 // For a menu's group entry as the pointer leaves it (the leave carries where the pointer
-// went): true when it went onto another entry of the same menu, which closes the list;
+// went): true when it went onto another entry of the same menu, which closes the list soon;
 // into the list, across the gap to it or over the menu's border keeps it.
 bool LeftForAnotherEntry(const ui::EventArgs& leave);
 

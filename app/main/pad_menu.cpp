@@ -76,7 +76,7 @@ void ShowPadMenu(ui::HWND main, const std::shared_ptr<PadInfo>& pad, bool fromRo
             return true;
         });
         group->AttachEvent(ui::kEventMouseLeave, [](ui::EventArgs* args) {
-            if (FindGroupListMenu() && LeftForAnotherEntry(*args)) CloseGroupListMenu();
+            if (FindGroupListMenu() && LeftForAnotherEntry(*args)) CloseGroupListMenuSoon();
             return true;
         });
     }

@@ -87,9 +87,11 @@ TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
         }
         ASSERT_EQ(service.requests_to("/api/app/version/check").size(), 1u) << run.Errors();
         std::this_thread::sleep_for(200ms);  // the answer reaches the UI thread
-        // The camera's filter library is loaded when the camera is first encoded, not at start.
+        // FFmpeg's codec library is loaded when the first codec is made, the camera's filter
+        // library when the camera is first encoded: neither at start.
         const std::string maps = testsupport::ReadAll(fs::path("/proc") / std::to_string(run.pid()) / "maps");
-        EXPECT_NE(maps.find("libavcodec"), std::string::npos) << "not the program's map";
+        EXPECT_NE(maps.find("/libcodec.so"), std::string::npos) << "not the program's map";
+        EXPECT_EQ(maps.find("libavcodec"), std::string::npos) << "libavcodec is loaded at start-up";
         EXPECT_EQ(maps.find("libavfilter"), std::string::npos) << "libavfilter is loaded at start-up";
 
         run.Signal(signo);

@@ -3,7 +3,8 @@
 // pairs. Reports the median, minimum and maximum of each and the ratio of the medians.
 //
 //   build-rel/bench/startup/bench_first_window [--benchmark_filter=...]
-// The number of pairs is the benchmark's argument (10).
+// The number of pairs is the benchmark's argument (10). SKYLET_BENCH_PROGRAM names another
+// build of the program to time in place of this build's (a before-and-after comparison).
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -194,7 +195,8 @@ void BM_ExecToFirstWindow(benchmark::State& state) {
     // The program in a folder of its own, config.ini beside it.
     const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
-    fs::copy_file(SKYLET_PROGRAM, bin / "skylet");
+    const char* other = std::getenv("SKYLET_BENCH_PROGRAM");
+    fs::copy_file(other != nullptr && *other != '\0' ? other : SKYLET_PROGRAM, bin / "skylet");
     std::ofstream(bin / "config.ini") << "[CONFIG]\nSERVER_URL=" << stand.base()
                                       << "\nCA_FILE=" << (dir.path() / "cert.pem").string() << "\n";
     MapWatch watch(xvfb.name());

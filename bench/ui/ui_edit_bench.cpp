@@ -1,7 +1,7 @@
 // A long text in an edit field: 720,000 characters (about 1 MB in UTF-8, a fifth of them
 // CJK) pasted into a one-line search box and a multi-line field, searched, clicked into,
-// typed into, and repainted while the caret blinks. Each step is one user action and
-// should answer well within 100 ms.
+// typed into, pasted into, deleted in, and repainted while the caret blinks. Each step is
+// one user action and should answer well within 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -127,8 +127,8 @@ BENCHMARK_CAPTURE(BM_CaretBlinkRepaint, search_box, L"edit_plain")->Unit(benchma
 BENCHMARK_CAPTURE(BM_CaretBlinkRepaint, multi_line, L"edit_multi")->Unit(benchmark::kMillisecond);
 
 // One character typed at the caret in the middle of the text, then shown.
-void BM_TypeIntoLongText(benchmark::State& state) {
-    EditBench bench(L"edit_plain");
+void BM_TypeIntoLongText(benchmark::State& state, const wchar_t* name) {
+    EditBench bench(name);
     bench.Paste();
     bench.Click();
     for (auto _ : state) {
@@ -136,7 +136,57 @@ void BM_TypeIntoLongText(benchmark::State& state) {
         bench.renderer->Render();
     }
 }
-BENCHMARK(BM_TypeIntoLongText)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeIntoLongText, search_box, L"edit_plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TypeIntoLongText, multi_line, L"edit_multi")->Unit(benchmark::kMillisecond);
+
+// The caret put in the middle of the long text (not just of the field) and shown there.
+void CaretToMiddle(EditBench& bench) {
+    const int middle = static_cast<int>(bench.edit->GetText().size() / 2);
+    bench.edit->SetSel(middle, middle);
+    bench.renderer->Render();
+}
+
+// A short clipboard text pasted in the middle of the long text, then shown.
+void BM_PasteIntoLongText(benchmark::State& state, const wchar_t* name) {
+    EditBench bench(name);
+    bench.Paste();
+    CaretToMiddle(bench);
+    bench.clipboard->text = L"粘贴 paste 文字";
+    for (auto _ : state) {
+        bench.edit->Paste();
+        bench.renderer->Render();
+    }
+}
+BENCHMARK_CAPTURE(BM_PasteIntoLongText, search_box, L"edit_plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PasteIntoLongText, multi_line, L"edit_multi")->Unit(benchmark::kMillisecond);
+
+// Backspace in the middle of the long text, then shown.
+void BM_DeleteInLongText(benchmark::State& state, const wchar_t* name) {
+    EditBench bench(name);
+    bench.Paste();
+    CaretToMiddle(bench);
+    for (auto _ : state) {
+        bench.edit->Backspace();
+        bench.renderer->Render();
+    }
+}
+BENCHMARK_CAPTURE(BM_DeleteInLongText, search_box, L"edit_plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeleteInLongText, multi_line, L"edit_multi")->Unit(benchmark::kMillisecond);
+
+// The long text pasted into an empty box: nothing of it was laid out before.
+void BM_PasteIntoEmptyBox(benchmark::State& state, const wchar_t* name) {
+    EditBench bench(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.edit->SetText(L"");
+        bench.renderer->Render();
+        state.ResumeTiming();
+        bench.edit->Paste();
+        bench.renderer->Render();
+    }
+}
+BENCHMARK_CAPTURE(BM_PasteIntoEmptyBox, search_box, L"edit_plain")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PasteIntoEmptyBox, multi_line, L"edit_multi")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +31,7 @@ constexpr size_t kMaxRepeats = 512;
 
 class ProcessLogger final : public IBaseLogInterface {
 public:
-    void SetLogLevel(int level) override { std::lock_guard l(mu_); level_ = level; }
+    void SetLogLevel(int level) override { level_.store(level, std::memory_order_relaxed); }
     void SetLogDir(const std::string& folder) override { std::lock_guard l(mu_); folder_ = folder; }
     void SetLogFileName(const std::string& name) override { std::lock_guard l(mu_); name_ = name; }
     void SetLogFileSize(int kib) override {
@@ -62,7 +63,9 @@ public:
     }
 
     void Write(int& level, int& tid, const char* format, ...) override {
-        if (!format) return;
+        // Trace lines sit on hot paths (every message a phone sends): one below the level
+        // costs a load, not a formatting and a lock.
+        if (!format || level < level_.load(std::memory_order_relaxed)) return;
         char buf[2048];
         va_list ap;
         va_start(ap, format);
@@ -72,7 +75,6 @@ public:
         std::string text(buf, std::min<size_t>(static_cast<size_t>(n), sizeof(buf) - 1));
 
         std::lock_guard l(mu_);
-        if (level < level_) return;
         if (sink_) sink_(level, tid, text);
         if (repeat_window_.count() > 0 && HoldBack(level, text)) return;
         Put(Prefix(level, tid) + text + "\n");
@@ -201,7 +203,7 @@ private:
     }
 
     std::mutex mu_;
-    int level_ = 20;
+    std::atomic<int> level_{20};
     std::string folder_ = "./QVLog";
     std::string name_ = "QV_DATA";
     long max_bytes_ = 1024L * 1024;

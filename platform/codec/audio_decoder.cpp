@@ -8,6 +8,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "codec/codec_library.h"
+
 namespace codec_interface {
 namespace {
 
@@ -30,10 +32,10 @@ int AudioDecoder::init(int, const CAudioCodecParam* param) {
     if (!param || AvFormat(param->outSampleFormat) == AV_SAMPLE_FMT_NONE || param->outChannels < 1 ||
         param->outChannels > 2 || param->outSampleRate < 8000 || param->outSampleRate > 192000)
         return -1;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_OPUS);
+    const AVCodec* codec = Avc().avcodec_find_decoder(AV_CODEC_ID_OPUS);
     if (!codec) return -1;
-    ctx_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
+    ctx_ = Avc().avcodec_alloc_context3(codec);
+    packet_ = Avc().av_packet_alloc();
     frame_ = av_frame_alloc();
     if (!ctx_ || !packet_ || !frame_) {
         uninit();
@@ -41,7 +43,7 @@ int AudioDecoder::init(int, const CAudioCodecParam* param) {
     }
     ctx_->sample_rate = 48000;  // Opus decodes at 48 kHz; the resampler gives the output rate
     av_channel_layout_default(&ctx_->ch_layout, param->outChannels);
-    if (avcodec_open2(ctx_, codec, nullptr) < 0) {
+    if (Avc().avcodec_open2(ctx_, codec, nullptr) < 0) {
         uninit();
         return -1;
     }
@@ -52,8 +54,8 @@ int AudioDecoder::init(int, const CAudioCodecParam* param) {
 }
 
 void AudioDecoder::uninit() {
-    avcodec_free_context(&ctx_);
-    av_packet_free(&packet_);
+    Avc().avcodec_free_context(&ctx_);
+    Avc().av_packet_free(&packet_);
     av_frame_free(&frame_);
     swr_free(&swr_);
 }
@@ -87,13 +89,13 @@ int AudioDecoder::decode(const uint8_t* data, int length, CAudioDecodeOutParam* 
     if (!data || length <= 0 || !out || !ctx_) return -1;
     out->count = 0;
     out->samples.clear();
-    av_packet_unref(packet_);
-    if (av_new_packet(packet_, length) < 0) return -1;
+    Avc().av_packet_unref(packet_);
+    if (Avc().av_new_packet(packet_, length) < 0) return -1;
     std::memcpy(packet_->data, data, static_cast<size_t>(length));
-    if (avcodec_send_packet(ctx_, packet_) < 0) return -1;
+    if (Avc().avcodec_send_packet(ctx_, packet_) < 0) return -1;
     size_t ends[kMaxAudioBlocks];
     for (;;) {
-        const int r = avcodec_receive_frame(ctx_, frame_);
+        const int r = Avc().avcodec_receive_frame(ctx_, frame_);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) return -1;
         const bool converted = out->count < kMaxAudioBlocks && Convert(out);

@@ -7,6 +7,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "codec/codec_library.h"
+
 namespace codec_interface {
 namespace {
 
@@ -40,11 +42,11 @@ int AudioEncoder::init(int, const CAudioCodecParam* param) {
     if (inFormat == AV_SAMPLE_FMT_NONE || !ChannelsOk(param->inChannels) || !ChannelsOk(param->outChannels) ||
         param->inSampleRate < 8000 || param->inSampleRate > 192000 || param->bitrate < 1)
         return -1;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libopus");
+    const AVCodec* codec = Avc().avcodec_find_encoder_by_name("libopus");
     if (!codec) return -1;
-    ctx_ = avcodec_alloc_context3(codec);
+    ctx_ = Avc().avcodec_alloc_context3(codec);
     frame_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    packet_ = Avc().av_packet_alloc();
     if (!ctx_ || !frame_ || !packet_) {
         uninit();
         return -1;
@@ -55,7 +57,7 @@ int AudioEncoder::init(int, const CAudioCodecParam* param) {
     av_channel_layout_default(&ctx_->ch_layout, param->outChannels);
     AVChannelLayout inLayout;
     av_channel_layout_default(&inLayout, param->inChannels);
-    if (avcodec_open2(ctx_, codec, nullptr) < 0 ||
+    if (Avc().avcodec_open2(ctx_, codec, nullptr) < 0 ||
         swr_alloc_set_opts2(&swr_, &ctx_->ch_layout, kEncoderFormat, ctx_->sample_rate, &inLayout, inFormat,
                             param->inSampleRate, 0, nullptr) < 0 ||
         swr_init(swr_) < 0 || !(fifo_ = av_audio_fifo_alloc(kEncoderFormat, param->outChannels, ctx_->frame_size))) {
@@ -75,12 +77,12 @@ int AudioEncoder::init(int, const CAudioCodecParam* param) {
 }
 
 void AudioEncoder::uninit() {
-    avcodec_free_context(&ctx_);
+    Avc().avcodec_free_context(&ctx_);
     swr_free(&swr_);
     if (fifo_) av_audio_fifo_free(fifo_);
     fifo_ = nullptr;
     av_frame_free(&frame_);
-    av_packet_free(&packet_);
+    Avc().av_packet_free(&packet_);
 }
 
 bool AudioEncoder::Drain(CEncodeOutParam* out, std::vector<size_t>* ends) {
@@ -90,12 +92,12 @@ bool AudioEncoder::Drain(CEncodeOutParam* out, std::vector<size_t>* ends) {
             return false;
         frame_->pts = next_;
         next_ += ctx_->frame_size;
-        int r = avcodec_send_frame(ctx_, frame_);
+        int r = Avc().avcodec_send_frame(ctx_, frame_);
         if (r < 0) return false;
-        while ((r = avcodec_receive_packet(ctx_, packet_)) >= 0) {
+        while ((r = Avc().avcodec_receive_packet(ctx_, packet_)) >= 0) {
             out->bytes.insert(out->bytes.end(), packet_->data, packet_->data + packet_->size);
             ends->push_back(out->bytes.size());
-            av_packet_unref(packet_);
+            Avc().av_packet_unref(packet_);
         }
         if (r != AVERROR(EAGAIN)) return false;
     }

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "base/log.h"
+#include "codec/codec_library.h"
 #include "codec/log_tag.h"
 
 namespace codec_interface {
@@ -38,7 +39,7 @@ VideoDecoder::~VideoDecoder() { uninit(); }
 bool VideoDecoder::OpenHardware() {
     const AVCodec* codec = ctx_->codec;
     for (int i = 0;; ++i) {
-        const AVCodecHWConfig* config = avcodec_get_hw_config(codec, i);
+        const AVCodecHWConfig* config = Avc().avcodec_get_hw_config(codec, i);
         if (!config) break;
         if (config->device_type != AV_HWDEVICE_TYPE_VAAPI ||
             !(config->methods & AV_CODEC_HW_CONFIG_METHOD_HW_DEVICE_CTX))
@@ -54,10 +55,10 @@ bool VideoDecoder::OpenHardware() {
 int VideoDecoder::init(int, const CVideoCodecParam* param) {
     uninit();
     if (!param) return -1;
-    const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(codecId_));
+    const AVCodec* codec = Avc().avcodec_find_decoder(static_cast<AVCodecID>(codecId_));
     if (!codec) return -1;
-    ctx_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
+    ctx_ = Avc().avcodec_alloc_context3(codec);
+    packet_ = Avc().av_packet_alloc();
     received_ = av_frame_alloc();
     bool allocated = ctx_ && packet_ && received_;
     for (AVFrame*& f : frames_) allocated = allocated && (f = av_frame_alloc()) != nullptr;
@@ -75,7 +76,7 @@ int VideoDecoder::init(int, const CVideoCodecParam* param) {
         BASE_LOG(kLogTag, 40, "%s hardware decoding is not available here; decoding in software", codec->name);
         toldSoftware_ = true;
     }
-    if (avcodec_open2(ctx_, codec, nullptr) < 0) {
+    if (Avc().avcodec_open2(ctx_, codec, nullptr) < 0) {
         uninit();
         return -1;
     }
@@ -86,9 +87,9 @@ int VideoDecoder::init(int, const CVideoCodecParam* param) {
 }
 
 void VideoDecoder::uninit() {
-    avcodec_free_context(&ctx_);
+    Avc().avcodec_free_context(&ctx_);
     av_buffer_unref(&device_);
-    av_packet_free(&packet_);
+    Avc().av_packet_free(&packet_);
     av_frame_free(&received_);
     for (AVFrame*& f : frames_) av_frame_free(&f);
     sws_freeContext(sws_);
@@ -162,13 +163,13 @@ int VideoDecoder::decode(const uint8_t* data, int length, CVideoDecodeOutParam* 
     if (!data || length <= 0 || !out || !ctx_) return -1;
     out->count = 0;
     for (AVFrame* f : frames_) av_frame_unref(f);
-    av_packet_unref(packet_);
-    if (av_new_packet(packet_, length) < 0) return -1;
+    Avc().av_packet_unref(packet_);
+    if (Avc().av_new_packet(packet_, length) < 0) return -1;
     std::memcpy(packet_->data, data, static_cast<size_t>(length));
-    if (avcodec_send_packet(ctx_, packet_) < 0) return -1;
+    if (Avc().avcodec_send_packet(ctx_, packet_) < 0) return -1;
     for (;;) {
         AVFrame* target = out->count < kMaxDecodedPictures ? frames_[out->count] : received_;
-        const int r = avcodec_receive_frame(ctx_, target);
+        const int r = Avc().avcodec_receive_frame(ctx_, target);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) return -1;
         if (target == received_) {

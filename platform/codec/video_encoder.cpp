@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "base/log.h"
+#include "codec/codec_library.h"
 #include "codec/filter_library.h"
 #include "codec/log_tag.h"
 
@@ -49,7 +50,7 @@ int VideoEncoder::init(int, const CVideoEncodeParam* param) {
         return -1;
     in_ = av_frame_alloc();
     filtered_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    packet_ = Avc().av_packet_alloc();
     if (!in_ || !filtered_ || !packet_ || !OpenGraph(*param) || !OpenEncoder(*param)) {
         uninit();
         return -1;
@@ -98,9 +99,9 @@ bool VideoEncoder::OpenGraph(const CVideoEncodeParam& param) {
 }
 
 bool VideoEncoder::OpenEncoder(const CVideoEncodeParam& param) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    const AVCodec* codec = Avc().avcodec_find_encoder_by_name("libx264");
     if (!codec) return false;
-    ctx_ = avcodec_alloc_context3(codec);
+    ctx_ = Avc().avcodec_alloc_context3(codec);
     if (!ctx_) return false;
     ctx_->width = param.outWidth;
     ctx_->height = param.outHeight;
@@ -114,16 +115,16 @@ bool VideoEncoder::OpenEncoder(const CVideoEncodeParam& param) {
     // so a receiver can start at any key picture.
     av_opt_set(ctx_->priv_data, "preset", "veryfast", 0);
     av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
-    return avcodec_open2(ctx_, codec, nullptr) >= 0;
+    return Avc().avcodec_open2(ctx_, codec, nullptr) >= 0;
 }
 
 void VideoEncoder::uninit() {
     if (graph_) filters_->graph_free(&graph_);
     source_ = sink_ = nullptr;
-    avcodec_free_context(&ctx_);
+    Avc().avcodec_free_context(&ctx_);
     av_frame_free(&in_);
     av_frame_free(&filtered_);
-    av_packet_free(&packet_);
+    Avc().av_packet_free(&packet_);
 }
 
 int VideoEncoder::encode(const uint8_t* data, int length, CEncodeOutParam* out) {
@@ -148,14 +149,14 @@ int VideoEncoder::encode(const uint8_t* data, int length, CEncodeOutParam* out) 
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
         if (r < 0) return -1;
         filtered_->pict_type = AV_PICTURE_TYPE_NONE;
-        r = avcodec_send_frame(ctx_, filtered_);
+        r = Avc().avcodec_send_frame(ctx_, filtered_);
         av_frame_unref(filtered_);
         if (r < 0) return -1;
-        while ((r = avcodec_receive_packet(ctx_, packet_)) >= 0) {
+        while ((r = Avc().avcodec_receive_packet(ctx_, packet_)) >= 0) {
             out->bytes.insert(out->bytes.end(), packet_->data, packet_->data + packet_->size);
             ends.push_back(out->bytes.size());
             keys.push_back((packet_->flags & AV_PKT_FLAG_KEY) != 0);
-            av_packet_unref(packet_);
+            Avc().av_packet_unref(packet_);
         }
         if (r != AVERROR(EAGAIN)) return -1;
     }

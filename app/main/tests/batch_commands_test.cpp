@@ -18,6 +18,7 @@
 #include "os/clipboard.h"
 #include "pad/pad_control.h"
 #include "ui/comp/menu_wnd.h"
+#include "ui/control/list_box.h"
 #include "ui/core/clipboard.h"
 #include "ui_ext/desktop_clipboard.h"
 
@@ -384,6 +385,114 @@ TEST_F(BatchCommandsTest, TheGroupListStaysOpenAsThePointerMovesIntoItFromTheBat
     EXPECT_EQ(driver->OpenMenu(), nullptr) << "the menu the list came from goes with the choice";
     EXPECT_EQ(Bodies("/app/group/move/instance"),
               std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
+}
+
+// Where a user points at a control of a window, on the screen.
+ui::UiPoint ScreenCentre(ui::Window* window, ui::Control* control) {
+    const ui::UiRect r = control->GetPos();
+    return window->ClientToScreen({static_cast<double>(static_cast<int>((r.left + r.right) / 2)),
+                                   static_cast<double>(static_cast<int>((r.top + r.bottom) / 2))});
+}
+
+// A menu that opens the group list beside an entry, and another entry of it (one that
+// copies to the clipboard, so that a click on it shows whether it acted).
+struct GroupEntryCase {
+    const char* menu;
+    const wchar_t* entry;
+    const wchar_t* other;
+};
+const GroupEntryCase kBatchGroupEntry{"batch", L"menu_batch_group", L"menu_batch_deviceID"};
+const GroupEntryCase kTileGroupEntry{"tile", L"menu_group", L"menu_copy"};
+
+class GroupSubMenuTest : public BatchCommandsTest {
+protected:
+    // Opens the menu with the pointer resting on its group entry (the list open).
+    nim_comp::CMenuWnd* OpenAtGroupEntry(const GroupEntryCase& c) {
+        if (std::string(c.menu) == "batch") {
+            Tick({"BD-DEV-0005", "BD-DEV-0008"});
+            if (!driver->Click(main, L"btn_batch")) return nullptr;
+        } else {
+            ShowPadMenu(main->GetHWND(), Pad("CPH-DEV-0002"), false, {400, 300});
+            driver->RunUntilIdle();
+        }
+        nim_comp::CMenuWnd* menu = driver->OpenMenu();
+        if (!menu) return nullptr;
+        driver->MovePointer(ScreenCentre(menu, menu->FindControl(c.entry)));
+        return FindGroupListMenu() ? menu : nullptr;
+    }
+};
+
+TEST_F(GroupSubMenuTest, ADiagonalPathAcrossTheEntryBelowReachesTheList) {
+    nim_comp::CMenuWnd* menu = OpenAtGroupEntry(kBatchGroupEntry);
+    ASSERT_NE(menu, nullptr);
+    nim_comp::CMenuWnd* groups = FindGroupListMenu();
+    auto* list = dynamic_cast<ui::ListBox*>(groups->FindControl(L"listbox_group"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->GetCount(), 3u);
+    // Every group shows whole, the last one too, without scrolling.
+    const ui::UiRect shown = list->GetPos();
+    for (size_t i = 0; i < list->GetCount(); ++i) {
+        const ui::UiRect r = list->GetItemAt(i)->GetPos();
+        EXPECT_TRUE(r.left >= shown.left && r.right <= shown.right && r.top >= shown.top && r.bottom <= shown.bottom)
+            << "group " << i << " is cut by the list's edge";
+    }
+    const ui::UiPoint from = ScreenCentre(menu, menu->FindControl(L"menu_batch_group"));
+    const ui::UiPoint to = ScreenCentre(groups, list->GetItemAt(list->GetCount() - 1));
+    const ui::UiRect below = menu->FindControl(L"menu_batch_change")->GetPos();
+    // 4 px steps at a hand's pace (8 ms each).
+    bool crossed = false;
+    const int steps = std::max(1, static_cast<int>(std::hypot(to.x - from.x, to.y - from.y) / 4));
+    for (int i = 1; i <= steps; ++i) {
+        const ui::UiPoint at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        crossed = crossed || below.Contains(menu->ScreenToClient(at));
+        driver->MovePointer(at);
+        Advance(8);
+        ASSERT_NE(FindGroupListMenu(), nullptr) << "the list closed on the way, step " << i << " of " << steps;
+    }
+    ASSERT_TRUE(crossed) << "the path never crossed the entry below";
+    Advance(kGroupListCloseDelayMs * 3);
+    ASSERT_EQ(FindGroupListMenu(), groups) << "the list closed under the pointer";
+    driver->ClickAt(groups, groups->ScreenToClient(to));
+    DrainNet();
+    EXPECT_EQ(driver->OpenMenu(), nullptr);
+    const std::string group = std::to_string(UserData::GetInstance().groupOrder.back());
+    EXPECT_EQ(Bodies("/app/group/move/instance"),
+              std::vector<std::string>{R"({"deviceIds":[50005,50008],"id":)" + group + "}"});
+}
+
+TEST_F(GroupSubMenuTest, TheListClosesAShortWhileAfterThePointerRestsOnAnotherEntry) {
+    for (const GroupEntryCase& c : {kBatchGroupEntry, kTileGroupEntry}) {
+        SCOPED_TRACE(c.menu);
+        nim_comp::CMenuWnd* menu = OpenAtGroupEntry(c);
+        ASSERT_NE(menu, nullptr);
+        const ui::UiPoint other = ScreenCentre(menu, menu->FindControl(c.other));
+        driver->MovePointer(other);
+        Advance(kGroupListCloseDelayMs - 100);
+        EXPECT_NE(FindGroupListMenu(), nullptr) << "closed before the delay";
+        Advance(150);
+        EXPECT_EQ(FindGroupListMenu(), nullptr) << "still open after the delay";
+        EXPECT_EQ(driver->OpenMenu(), menu) << "the menu itself stays";
+
+        // Back on the group entry, off it and into the list before the delay ends: it stays.
+        driver->MovePointer(ScreenCentre(menu, menu->FindControl(c.entry)));
+        nim_comp::CMenuWnd* groups = FindGroupListMenu();
+        ASSERT_NE(groups, nullptr) << "the entry opens the list again";
+        driver->MovePointer(other);
+        Advance(kGroupListCloseDelayMs / 2);
+        driver->MovePointer(ScreenCentre(groups, groups->FindControl(L"menu_element")));
+        Advance(kGroupListCloseDelayMs * 3);
+        EXPECT_EQ(FindGroupListMenu(), groups) << "the list closed with the pointer in it";
+
+        // A click on another entry acts at once: it copies, and the menu and the list go.
+        clipboard->SetText("");
+        driver->MovePointer(other);
+        driver->ClickAt(menu, menu->ScreenToClient(other));
+        EXPECT_FALSE(clipboard->text().empty()) << "the click did not act";
+        EXPECT_EQ(FindGroupListMenu(), nullptr);
+        EXPECT_EQ(driver->OpenMenu(), nullptr);
+        for (auto* box : OpenBoxes()) box->Close();
+        driver->RunUntilIdle();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "main/device_item.h"
 #include "main/device_list_host.h"
 #include "main/group_item.h"
+#include "main/group_list_menu.h"
 #include "core/util/util_time.h"
 #include "main/main_messages.h"
 #include "ui/comp/menu_wnd.h"
@@ -50,11 +51,7 @@ public:
             messages.push_back({msg, wparam ? reinterpret_cast<const char*>(wparam) : ""});
             if (msg == WM_MAIN_GROUP_MENU) {
                 anchor = reinterpret_cast<ui::Control*>(lparam);
-                auto* list = new nim_comp::CMenuWnd(nullptr);
-                if (list->Init(L"group_menu.xml", L"formDeck", {1500, 600}, nim_comp::CMenuWnd::RIGHT_BOTTOM, true)) {
-                    list->SetWindowText(L"MenuWnd");
-                    list->Show();
-                }
+                ShowGroupListMenu(GetHWND(), {1500, 600}, {});
             }
             return 1;
         }
@@ -425,7 +422,11 @@ TEST_F(DeviceTreeTest, TheGroupListBesideTheMenuClosesWithItOrWhenThePointerLeav
     menu->FindControl(L"menu_group")->SendEvent(ui::kEventMouseLeave);
     driver->RunUntilIdle();
     EXPECT_NE(groupList(), nullptr);
+    // Onto another entry: the list closes after the menu delay, not at once.
     ASSERT_TRUE(driver->Hover(menu, L"menu_copy"));
+    EXPECT_NE(groupList(), nullptr);
+    driver->Advance(std::chrono::milliseconds(kGroupListCloseDelayMs));
+    driver->RunUntilIdle();
     EXPECT_EQ(groupList(), nullptr);
 
     // Closing the menu takes an open list with it.

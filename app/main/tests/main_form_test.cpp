@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "account/tests/signin_test_env.h"
 #include "core/model/event_bus.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
 #include "main/main_messages.h"
 #include "ui/control/label.h"
+#include "ui/render/window_renderer.h"
 
 namespace {
 
@@ -181,6 +185,70 @@ TEST_F(MainFormTest, CloseRequestEndsTheProgram) {
     ASSERT_TRUE(driver->Click(main, L"btn_wnd_close"));
     EXPECT_EQ(Main(), nullptr);
     EXPECT_FALSE(nbase::TaskThreads::Post(kThreadUI, [] {}));
+}
+
+// The box around the pixels of `rc` for which `hit` holds; empty (right < left) when none.
+template <class Hit>
+ui::UiRect Extent(const ui::UiRect& rc, Hit hit) {
+    ui::UiRect box{rc.right, rc.bottom, rc.left - 1, rc.top - 1};
+    for (int y = static_cast<int>(rc.top); y < static_cast<int>(rc.bottom); ++y) {
+        for (int x = static_cast<int>(rc.left); x < static_cast<int>(rc.right); ++x) {
+            if (!hit(x, y)) continue;
+            box.left = std::min<double>(box.left, x);
+            box.top = std::min<double>(box.top, y);
+            box.right = std::max<double>(box.right, x + 1);
+            box.bottom = std::max<double>(box.bottom, y + 1);
+        }
+    }
+    return box;
+}
+
+int Difference(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+    return d;
+}
+
+// The unread dots of the sign-in and notice buttons sit at their word's top right, clear of
+// the letters, and go when cleared.
+TEST_F(MainFormTest, UnreadDotsStandClearOfTheirWords) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    const std::pair<const wchar_t*, ui::UINT> buttons[] = {{L"btn_sign", WM_MAIN_SIGN_RED_DOT},
+                                                           {L"btn_notice", WM_MAIN_MESSAGE_RED_DOT}};
+    for (const auto& [name, message] : buttons) {
+        SCOPED_TRACE(testing::Message() << name);
+        ui::Control* button = driver->Find(main, name);
+        ASSERT_NE(button, nullptr);
+        const ui::UiRect rc = button->GetPos();
+        const ui::Bitmap plain = ui::RenderWindow(*main);
+        const std::uint32_t ground = plain.GetPixel(static_cast<int>(rc.left) + 2, static_cast<int>(rc.top) + 2);
+        ui::UiRect inside = rc;
+        inside.Deflate(ui::UiRect(2, 2, 2, 2));  // a border is no word
+        const ui::UiRect word =
+            Extent(inside, [&](int x, int y) { return Difference(plain.GetPixel(x, y), ground) > 80; });
+        ASSERT_LT(word.left, word.right) << "the button shows no word";
+
+        ui::SendMessage(main->GetHWND(), message, 1, 0);
+        driver->RunUntilIdle();
+        const ui::Bitmap marked = ui::RenderWindow(*main);
+        const ui::UiRect dot =
+            Extent(rc, [&](int x, int y) { return Difference(marked.GetPixel(x, y), plain.GetPixel(x, y)) > 40; });
+        ASSERT_LT(dot.left, dot.right) << "no dot drawn";
+        const bool overlaps =
+            dot.left < word.right && word.left < dot.right && dot.top < word.bottom && word.top < dot.bottom;
+        EXPECT_FALSE(overlaps) << "dot " << dot.left << "," << dot.top << "-" << dot.right << "," << dot.bottom
+                               << " over the word " << word.left << "," << word.top << "-" << word.right << ","
+                               << word.bottom;
+
+        ui::SendMessage(main->GetHWND(), message, 0, 0);
+        driver->RunUntilIdle();
+        const ui::Bitmap cleared = ui::RenderWindow(*main);
+        EXPECT_TRUE(
+            Extent(rc, [&](int x, int y) { return Difference(cleared.GetPixel(x, y), plain.GetPixel(x, y)) > 40; })
+                .IsEmpty())
+            << "the dot stays after it was cleared";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The pictures of the skin as the program carries it (res/ laid out with its drawn pictures):
 // every picture a skin file or the client's code names is there and shows something; the
 // pictures that stand for words carry visible words and can be told apart; the phone window's
-// tool buttons show icons of the icon set, each with its tooltip.
+// tool buttons show icons of the icon set, each with its tooltip; no illustration is an empty panel.
 
 #include <gtest/gtest.h>
 
@@ -119,6 +119,15 @@ bool IsBlank(const Pixels& p) {
     return true;
 }
 
+// An empty panel the size of an illustration: a few flat colours (a frame around a plain
+// inside) and nothing drawn in them, which would bring the in-between shades of its edges.
+// Small marks and icons may well be flat pixel work.
+bool IsFlatPanel(const Pixels& p) {
+    if (p.width < 48 || p.height < 48) return false;
+    std::set<std::uint32_t> colours(p.argb.begin(), p.argb.end());
+    return colours.size() <= 4;
+}
+
 // Share of the picture's inner pixels (a margin of a sixth of the height left out, where
 // borders and rounded corners are) that stand out from the inside's most common colour:
 // words or a glyph on a fill, rather than a plain pill or an empty frame.
@@ -191,7 +200,7 @@ TEST(SkinPictures, PicturesShownOnTheirOwnAreNotPlain) {
             ++shown;
             if (awaitingContent.count(picture[1].str())) continue;
             Pixels pixels;
-            if (!LoadPng(Theme() / picture[1].str(), pixels) || IsBlank(pixels)) {
+            if (!LoadPng(Theme() / picture[1].str(), pixels) || IsBlank(pixels) || IsFlatPanel(pixels)) {
                 plain.push_back(fs::relative(entry.path(), Theme()).string() + ": " + picture[1].str());
             }
         }

@@ -297,11 +297,14 @@ const TextLayout& RichEdit::Layout() {
     const UiSize box{rc.GetWidth(), rc.GetHeight()};
     const FontInfo& font = GlobalManager::Instance().GetFont(font_id_);
     const uint32_t style = EditTextStyle();
-    if (!layout_ || layout_version_ != shown_version_ || !layout_->Fits(font, box, style)) {
+    if (layout_ && layout_->Fits(font, box, style)) {
+        // A change of the text lays out again only the parts of it that changed.
+        if (layout_version_ != shown_version_) layout_->SetText(GetDisplayText());
+    } else {
         layout_.reset();  // one long text at a time
         layout_ = std::make_unique<TextLayout>(GetDisplayText(), font, box, style);
-        layout_version_ = shown_version_;
     }
+    layout_version_ = shown_version_;
     return *layout_;
 }
 

@@ -145,8 +145,9 @@ private:
     // Scrolls the text so that the caret is inside the text area when it moved, and
     // keeps the scroll offset within the text.
     void UpdateScroll();
-    // The shown text laid out for the text area, built again only after the text, the
-    // password mode, the font, the area's size or the style changed.
+    // The shown text laid out for the text area, built again only after the font, the
+    // area's size or the style changed; a change of the shown text (the text, the
+    // password mode) updates it.
     const TextLayout& Layout();
     int LineStart(int index);
     int LineEnd(int index);

@@ -126,6 +126,10 @@ void RichEdit::PaintContent(IRenderContext& render, const UiRect& paint_rect) {
     const UiRect rc = TextRect();
     const ArgbColor text_color = GetPaintTextColor();
     UpdateScroll();
+    // What is about to be shown is laid out as the whole text is (see TextLayout::Settle).
+    if (!text_.empty() && !rc.IsEmpty() &&
+        layout_->Settle(UiRect(scroll_x_, scroll_y_, scroll_x_ + rc.GetWidth(), scroll_y_ + rc.GetHeight())))
+        UpdateScroll();
     {
         ScopedRenderState state(render);
         render.ClipRect(rc);

@@ -46,10 +46,12 @@ using TextStyle = uint32_t;
 class IRenderContext;
 
 // A text laid out once for a box of a given size and a drawing style, kept while the
-// text, font, box size and style stay the same: caret positions, selection rectangles,
-// hit tests and drawing all read the same layout, so a long text costs one layout per
-// change rather than one per question. Coordinates are relative to the box's top-left
-// corner. Character indexes count the wide text's characters.
+// font, box size and style stay the same: caret positions, selection rectangles, hit
+// tests and drawing all read the same layout, so a long text costs one layout per change
+// rather than one per question. A long text is laid out in parts, and a change of the
+// text lays out again only the parts it touches; questions and drawing read only the
+// parts they concern. Coordinates are relative to the box's top-left corner. Character
+// indexes count the wide text's characters.
 class TextLayout {
 public:
     TextLayout(const std::wstring& text, const FontInfo& font, UiSize box, TextStyle style);
@@ -57,10 +59,20 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    // Whether this layout is the one these inputs would build.
+    // Makes this the layout of another text (as if built anew for it), laying out again
+    // only what the change touched. False when the text is the same.
+    bool SetText(const std::wstring& text);
+    // Call before showing the part of the box in `view` (box coordinates); true when
+    // something moved. A one-line text lays out its parts in view (until then their widths
+    // are estimates). A change may move the wrapped lines of the rest of its paragraph;
+    // those beyond the change's neighbourhood are laid out again only once shown: down to
+    // view.bottom, lines are then where one layout of the whole text has them.
+    bool Settle(const UiRect& view);
+    // Whether this layout is the one these inputs would build (for its text).
     bool Fits(const FontInfo& font, UiSize box, TextStyle style) const;
     size_t GetLength() const;
-    // The laid-out text's extents (as MeasureText gives them).
+    // The laid-out text's extents (as MeasureText gives them; on one line, the width
+    // counts the parts not yet laid out with an estimate).
     UiSize GetSize() const;
     // Where the caret stands before character `index` (past the end: after the last one).
     UiRect GetCaretRect(size_t index) const;
@@ -70,9 +82,14 @@ public:
     // beyond the text), then the nearer side of the character under it.
     size_t IndexAt(UiPoint pt) const;
 
-    // How many layouts have been built on this thread (for tests that check that a
-    // control reuses its layout).
+    // How many layouts have been built or changed on this thread, and how many characters
+    // they have given pango to lay out (for tests that check that a control reuses its
+    // layout and that a change costs what it touched).
     static uint64_t BuildCount();
+    static uint64_t CharsLaidOut();
+    // How many characters a part of a long text holds at least, for layouts built after
+    // on this thread; 0: the usual size. Tests make parts small to have many of them.
+    static void SetPartSize(size_t chars);
 
     // The pango side, for the drawing context.
     struct Impl;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/text_convert.h"
 #include "render_test_util.h"
 #include "ui/core/clipboard.h"
 #include "ui/core/key_state.h"
@@ -486,3 +487,53 @@ TEST_F(RichEditTest, ClicksCaretAndSelectionShareOneLayoutPerChangeOnMultiLineCj
 }
 
 }  // namespace
+
+// Typing, deleting and pasting in the middle of a long text lay out again only a stretch
+// around the change, however long the text, on one line and wrapped; clicks still land.
+TEST_F(RichEditTest, AChangeOfALongTextLaysOutOnlyAStretchAroundIt) {
+    std::wstring text;
+    for (int i = 0; i < 5000; ++i) {
+        text += L"云手机设备号ab CPH-DEV-0002 copy 复 ok.";
+        if (i % 1000 == 999) text += L"\n";  // a few paragraphs of 36,000 characters
+    }
+    const size_t mid = text.size() / 2;
+    ui::WindowRenderer renderer(*form);
+    for (const wchar_t* name : {L"edit_plain", L"edit_multi"}) {
+        SCOPED_TRACE(testing::Message() << "field " << name);
+        ui::RichEdit* edit = Edit(name);
+        driver->ClickAt(form, edit->PosFromChar(0));
+        const uint64_t before_paste = ui::TextLayout::CharsLaidOut();
+        clipboard->text = text;
+        Key(ui::VK_KEY_V, {ui::VK_CONTROL});
+        renderer.Render();
+        // One line lays out what is shown (and its start); wrapping needs all of it.
+        if (edit->IsMultiLine())
+            EXPECT_GE(ui::TextLayout::CharsLaidOut() - before_paste, text.size());
+        else
+            EXPECT_LT(ui::TextLayout::CharsLaidOut() - before_paste, 20000u);
+        const std::wstring pasted = edit->GetText();  // a one-line field drops the line breaks
+        edit->SetSel(static_cast<int>(mid), static_cast<int>(mid));
+        renderer.Render();
+        const uint64_t built = ui::TextLayout::BuildCount(), chars = ui::TextLayout::CharsLaidOut();
+
+        Chars(L"x");
+        renderer.Render();
+        Key(ui::VK_BACK);
+        Key(ui::VK_BACK);
+        renderer.Render();
+        clipboard->text = L"粘贴 paste";
+        Key(ui::VK_KEY_V, {ui::VK_CONTROL});
+        renderer.Render();
+        // Two backspaces before a repaint are laid out together.
+        EXPECT_EQ(ui::TextLayout::BuildCount(), built + 3) << "each change updates the one layout";
+        EXPECT_LT(ui::TextLayout::CharsLaidOut() - chars, 20000u) << "of " << text.size() << " characters";
+
+        std::wstring want = pasted;
+        want.replace(mid - 1, 1, L"粘贴 paste");
+        const std::wstring got = edit->GetText();
+        EXPECT_TRUE(got == want) << "the text around the change: " << WideToUtf8(got.substr(mid - 20, 40));
+        driver->ClickAt(form, edit->PosFromChar(static_cast<int>(mid + 3)));
+        EXPECT_EQ(edit->GetCaretPos(), static_cast<int>(mid + 3));
+        edit->SetText(L"");
+    }
+}

@@ -120,6 +120,9 @@ TEST_F(ProgramToolkitTest, AnExpiredSignInShowsOneBoxUntilItIsClosed) {
         return 0;
     });
     ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().empty(); }));
+    // The box answers only after it is gone, in a task thread 0 runs next: one more turn
+    // of thread 0 has run that answer before the next reply can reach the client.
+    OnUi([] { return 0; });
     ExpireSignIn("第二次");
     ASSERT_TRUE(WaitOnUi([] { return OpenBoxes().size() == 1; }));
     EXPECT_TRUE(OnUi([] { return OpenBoxes().front()->GetContent()->GetText() == L"第二次"; }));

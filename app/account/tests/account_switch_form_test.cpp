@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "account/account_switch_form.h"
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
 #include "core/model/event_bus.h"
 #include "os/named_lock.h"
+#include "ui/base/task_threads.h"
 #include "ui/control/list_box.h"
 #include "ui/core/window_impl_base.h"
 
@@ -135,10 +138,19 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
     ASSERT_EQ(form->selected().id, 10002);
     service.InjectFailure("/app/third/quick/login",
                           devservice::Failure::ServiceCode(500, "登录信息已失效，请重新登录"));
-    ASSERT_TRUE(driver->Click(form, L"btn_switch"));
-    EXPECT_TRUE(OpenBoxes().empty());
-    ASSERT_NE(form->GetLoadingBox(), nullptr);
-    EXPECT_TRUE(form->GetLoadingBox()->IsVisible());
+    // The net thread is held until the overlay has been looked at: on a busy machine the
+    // answer may otherwise be back before the click's own work is done.
+    {
+        struct Hold {
+            std::promise<void> release;
+            ~Hold() { release.set_value(); }  // also when a check below ends the test
+        } hold;
+        ASSERT_TRUE(nbase::TaskThreads::Post(kThreadNet, [held = hold.release.get_future().share()] { held.wait(); }));
+        ASSERT_TRUE(driver->Click(form, L"btn_switch"));
+        EXPECT_TRUE(OpenBoxes().empty());
+        ASSERT_NE(form->GetLoadingBox(), nullptr);
+        EXPECT_TRUE(form->GetLoadingBox()->IsVisible());
+    }
     DrainNet();
     EXPECT_FALSE(form->GetLoadingBox()->IsVisible());
     EXPECT_EQ(TakeBox().first, L"登录信息已失效，请重新登录");

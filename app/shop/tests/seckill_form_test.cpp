@@ -1,7 +1,10 @@
 #include "shop/seckill_form.h"
 
+#include <chrono>
+
 #include "core/model/startup_tables.h"
 #include "shop/tests/promo_test_env.h"
+#include "ui/base/task_clock.h"
 
 namespace {
 
@@ -117,6 +120,16 @@ TEST_F(SeckillFormTest, AnUpcomingSessionCountsDownOneTickerAtATime) {
 }
 
 TEST_F(SeckillFormTest, ReachingZeroReloadsTheListOnce) {
+    // The service's time moves with the test clock, as the real one moves with the real
+    // clock: at zero the session it names has opened. (A service that stood still would
+    // name the same two seconds again and rightly start a second countdown.)
+    const std::int64_t start =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const nbase::TaskClock::time_point origin = nbase::TaskClock::now();
+    service.promo().SetClock([start, origin] {
+        return start + std::chrono::duration_cast<std::chrono::milliseconds>(nbase::TaskClock::now() - origin).count();
+    });
     service.promo().SetUpcomingSeconds(2);
     SeckillForm* form = Open();
     ASSERT_EQ(Sent("/app/activity/flash/session/list"), 1u);
@@ -128,8 +141,11 @@ TEST_F(SeckillFormTest, ReachingZeroReloadsTheListOnce) {
     DrainNet();
     EXPECT_EQ(Sent("/app/activity/flash/session/list"), 2u);
     EXPECT_EQ(form->selected(), 2) << "the same place after the reload";
+    EXPECT_EQ(Button(form), L"立即领取") << "the reloaded list has the session open";
     Second();
     Second();
+    // Whatever a later tick sent has reached the service before it is counted.
+    DrainNet();
     EXPECT_EQ(Sent("/app/activity/flash/session/list"), 2u) << "one reload";
 
     const std::size_t details = Sent("/app/activity/flash/session/" + Id(1));

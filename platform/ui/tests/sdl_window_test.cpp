@@ -620,14 +620,16 @@ TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithASh
     EXPECT_EQ(attrs.depth, 32) << "the window has no alpha channel";
 
     // The window's own pixels: see-through at the outer edge of the shadow inset, the
-    // swatch's opaque colour inside the content.
+    // swatch's opaque colour inside the content. The swatch is where the layout put it,
+    // looked up again each time: the window may be mapped before its first layout ran.
     ui::Control* swatch = form->FindControl(L"swatch");
-    const ui::UiRect& r = swatch->GetPos();
-    const int sx = static_cast<int>((r.left + r.right) / 2), sy = static_cast<int>((r.top + r.bottom) / 2);
-    EXPECT_GE(r.left, shadow.left);
+    ui::UiRect r;
     unsigned long corner = 0, inside = 0;
     EXPECT_TRUE(driver->RunUntil(
         [&] {
+            r = swatch->GetPos();
+            if (r.IsZero()) return false;
+            const int sx = static_cast<int>((r.left + r.right) / 2), sy = static_cast<int>((r.top + r.bottom) / 2);
             XSync(x_, False);
             XImage* image = XGetImage(x_, xwin, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
                                       AllPlanes, ZPixmap);
@@ -640,6 +642,7 @@ TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithASh
         10s))
         << "the shadow inset is not translucent or the content is not shown: corner " << std::hex << corner
         << ", swatch " << inside;
+    EXPECT_GE(r.left, shadow.left);
 }
 
 }  // namespace

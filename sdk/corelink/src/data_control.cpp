@@ -239,7 +239,7 @@ std::shared_ptr<wirelane::IWirelane> CQVDataControl::Channel() {
 
 std::shared_ptr<wirelane::IWirelane> CQVDataControl::ConnectedChannel() {
     std::lock_guard l(ptr_mu_);
-    if (!channel_) input_mode_pending_ = true;
+    if (!channel_) connected_early_ = true;
     return channel_;
 }
 
@@ -255,7 +255,7 @@ void CQVDataControl::CloseChannel() {
         std::lock_guard l(ptr_mu_);
         channel.swap(channel_);
         manager = manager_;
-        input_mode_pending_ = false;
+        connected_early_ = false;
     }
     if (channel && manager) manager->DelWirelane(channel);
 }
@@ -275,7 +275,7 @@ void CQVDataControl::WithRecord(Fn&& fn) {
     if (stat_) fn(*stat_);
 }
 
-int CQVDataControl::OpenChannel(const std::string& domain, int port) {
+int CQVDataControl::OpenChannel(const std::string& domain, int port, bool* connectedEarly) {
     std::shared_ptr<wirelane::IWirelane> channel;
     std::shared_ptr<wirelane::IWSManagerInterface> manager;
     {
@@ -319,16 +319,19 @@ int CQVDataControl::OpenChannel(const std::string& domain, int port) {
         return -1;
     }
     bool keep;
-    bool sendMode;
+    bool connected;
     {
         std::lock_guard l(ptr_mu_);
         // UnInit may have run meanwhile: then the new channel must not outlive it.
         keep = Ready() && !channel_;
         if (keep) channel_ = channel;
-        sendMode = keep && std::exchange(input_mode_pending_, false);
+        connected = keep && std::exchange(connected_early_, false);
     }
     if (!keep) manager->DelWirelane(channel);
-    if (sendMode) channel->SendInputModeReq(input_mode_);
+    if (connected) {
+        channel->SendInputModeReq(input_mode_);
+        if (connectedEarly) *connectedEarly = true;
+    }
     return keep ? 0 : -1;
 }
 
@@ -435,11 +438,13 @@ void CQVDataControl::OnPhoneConnectRsp(int result, int httpCode, std::shared_ptr
         session_id_ = rsp->sessionId;
     }
     int opened;
+    bool connectedEarly = false;
     {
         std::lock_guard l(channel_mu_);
-        opened = OpenChannel(rsp->streamInfo.webSocketDomain, rsp->streamInfo.webSocketPort);
+        opened = OpenChannel(rsp->streamInfo.webSocketDomain, rsp->streamInfo.webSocketPort, &connectedEarly);
     }
     if (opened != 0) RequestFailed(QV_WS_INIT_FAILED, "");
+    if (connectedEarly) RaiseStatus(QV_SUCCESS, StatusText(QV_SUCCESS));
     WithRecord([&](tallybox::CollectInfo& r) {
         r.sessionId = rsp->sessionId;
         r.wsDomain = rsp->streamInfo.webSocketDomain;
@@ -490,12 +495,14 @@ int CQVDataControl::ChangeIsp(int ispCode) {
         }
     }
     int opened;
+    bool connectedEarly = false;
     {
         std::lock_guard l(channel_mu_);
         CloseChannel();
-        opened = OpenChannel(domain, port);
+        opened = OpenChannel(domain, port, &connectedEarly);
     }
     if (opened != 0) RequestFailed(QV_WS_INIT_FAILED, "");
+    if (connectedEarly) RaiseStatus(QV_SUCCESS, StatusText(QV_SUCCESS));
     return opened;
 }
 
@@ -570,12 +577,15 @@ void CQVDataControl::OnConnectStatus(int status, void*) {
                 r.connectedTime = NowMs();
                 r.connected = 1;
             });
-            if (auto channel = ConnectedChannel()) channel->SendInputModeReq(input_mode_);
-            SKYSDK_LOG("[CORELINK]", skysdk::kLogTrace, "[%s] Connect connected;Error code [%d]", instance,
-                       QV_SUCCESS);
-            ReportStat(true, kCollectReconnect, QV_SUCCESS, "", "");
-            RaiseStatus(QV_SUCCESS, StatusText(QV_SUCCESS));
-            break;
+            {
+                auto channel = ConnectedChannel();
+                if (channel) channel->SendInputModeReq(input_mode_);
+                SKYSDK_LOG("[CORELINK]", skysdk::kLogTrace, "[%s] Connect connected;Error code [%d]", instance,
+                           QV_SUCCESS);
+                ReportStat(true, kCollectReconnect, QV_SUCCESS, "", "");
+                if (channel) RaiseStatus(QV_SUCCESS, StatusText(QV_SUCCESS));
+                break;
+            }
         default:
             break;
     }

@@ -94,15 +94,17 @@ private:
     std::shared_ptr<ICorelinkNotic> Upward();
     std::shared_ptr<wirelane::IWirelane> Channel();
     // The channel that just connected; none when it is still being stored (see
-    // input_mode_pending_).
+    // connected_early_).
     std::shared_ptr<wirelane::IWirelane> ConnectedChannel();
     // The channel for a sender: none unless ready, started and open.
     std::shared_ptr<wirelane::IWirelane> SendChannel();
     // Takes the channel away and closes it.
     void CloseChannel();
     // Opens the channel on a stream unless one is open (the caller holds channel_mu_ and
-    // raises 60701001 once it is released when this fails).
-    int OpenChannel(const std::string& domain, int port);
+    // raises 60701001 once it is released when this fails). *connectedEarly tells the caller
+    // that the channel connected before it was stored: the connected status is then the
+    // caller's to raise, once channel_mu_ is released.
+    int OpenChannel(const std::string& domain, int port, bool* connectedEarly);
     void RaiseStatus(int code, const char* msg);
     // A failed request: log line, status upward, statistics report of collect type 0.
     void RequestFailed(int code, const char* text1);
@@ -138,9 +140,10 @@ private:
     std::shared_ptr<gatepost::IGatepost> gatepost_;
     std::shared_ptr<wirelane::IWSManagerInterface> manager_;
     std::shared_ptr<wirelane::IWirelane> channel_;
-    // A new channel can play before AddWirelane has returned it: its input mode then goes
-    // out as soon as it is stored.
-    bool input_mode_pending_ = false;
+    // A new channel can connect before AddWirelane has returned it: its input mode and the
+    // connected status then go out as soon as it is stored, so that no caller is told it may
+    // send while there is nothing to send through.
+    bool connected_early_ = false;
 
     std::mutex channel_mu_;
 

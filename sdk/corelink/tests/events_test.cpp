@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include "session_fixture.h"
@@ -28,12 +29,18 @@ TEST_F(SessionTest, ConnectionStatesRaiseTheirCodesAndResendTheInputMode) {
     EXPECT_GE(last->connectedTime, last->connectingTime);
 }
 
-TEST_F(SessionTest, InputModeFollowsAChannelThatPlaysBeforeItIsStored) {
+TEST_F(SessionTest, InputModeAndTheConnectedStatusFollowAChannelThatPlaysBeforeItIsStored) {
     ASSERT_EQ(Init(), 0);
     managers.back()->connectDuringAdd = true;
     ASSERT_EQ(session->GetPhoneConnect(), 0);
     Deliver(0, 200, Answer());
     EXPECT_EQ(journal.With("lane SendInputModeReq"), std::vector<std::string>{"lane SendInputModeReq 2"});
+    // A caller told "connected" may send at once: the status comes once the channel is stored.
+    const std::vector<std::string> lines = journal.Lines();
+    const auto stored = std::find(lines.begin(), lines.end(), "lane SendInputModeReq 2");
+    const auto connected = std::find(lines.begin(), lines.end(), "up Status 0 success");
+    EXPECT_EQ(journal.With("up Status 0"), std::vector<std::string>{"up Status 0 success"});
+    EXPECT_LT(stored, connected) << "the connected status came before the channel could be used";
 }
 
 TEST_F(SessionTest, FirstPictureIsCountedOncePerConnection) {

@@ -112,9 +112,16 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
         return;
     }
     slot.client = client;
-    tallybox::ITallybox::SetDelivery([weak = std::weak_ptr<StatClient>(client)](const tallybox::CollectInfo& info,
-                                                                               const std::string& sdkType) {
-        if (auto c = weak.lock()) c->Deliver(ToMessageCollect(info, sdkType));
+    // The collector takes one delivery for the process: it hands each report to whichever
+    // client runs then, so a client started after a stop gets them too.
+    tallybox::ITallybox::SetDelivery([](const tallybox::CollectInfo& info, const std::string& sdkType) {
+        std::shared_ptr<StatClient> current;
+        {
+            auto& slot = Slot();
+            std::lock_guard l(slot.mu);
+            current = slot.client;
+        }
+        if (current) current->Deliver(ToMessageCollect(info, sdkType));
     });
 }
 

@@ -243,7 +243,10 @@ TEST_F(EndToEndTest, StatisticsReachTheService) {
         EXPECT_EQ(data["appName"].asString(), "corelink_tests");
         EXPECT_EQ(data["sdkType"].asString(), "depotkit");
     }
-    EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), 1u);
+    // The statistics key pair is asked for once and then kept for the whole process.
+    static bool firstInProcess = true;
+    EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), firstInProcess ? 1u : 0u);
+    firstInProcess = false;
 }
 
 TEST_F(EndToEndTest, WssSessionWithTheTestCa) {

@@ -434,8 +434,10 @@ void CQVDataControl::OnPhoneConnectRsp(int result, int httpCode, std::shared_ptr
         return;
     }
     {
+        // Stored before the channel opens: once it connects, the caller may change lines.
         std::lock_guard l(session_mu_);
         session_id_ = rsp->sessionId;
+        answer_ = *rsp;
     }
     int opened;
     bool connectedEarly = false;
@@ -450,10 +452,6 @@ void CQVDataControl::OnPhoneConnectRsp(int result, int httpCode, std::shared_ptr
         r.wsDomain = rsp->streamInfo.webSocketDomain;
         r.wsPort = std::to_string(rsp->streamInfo.webSocketPort);
     });
-    {
-        std::lock_guard l(session_mu_);
-        answer_ = *rsp;
-    }
     TellCollector(rsp->sessionId);
 
     std::vector<QvIspInfo> lines;

@@ -308,7 +308,10 @@ protected:
             .has_value();
     }
 
+    // Where a control's middle is on the screen. The window may be mapped before its first
+    // layout ran, so the control's place is awaited first.
     ui::UiPoint CentreOnScreen(ui::UiPoint origin, ui::Control* c) {
+        driver->RunUntil([c] { return !c->GetPos().IsZero(); }, std::chrono::seconds(10));
         const ui::UiRect& r = c->GetPos();
         return ui::UiPoint{origin.x + static_cast<int>((r.left + r.right) / 2), origin.y + static_cast<int>((r.top + r.bottom) / 2)};
     }
@@ -572,8 +575,9 @@ TEST_F(SdlWindowTest, AWindowWithItsInputMethodOffGetsKeysButNoText) {
     ui::Control* edit = form->FindControl(L"edit");
     ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, edit)));
     ASSERT_TRUE(driver->RunUntil([&] { return form->GetFocus() == edit; }, 10s))
-        << "presses seen: " << keys.presses << ", window at " << form->GetWindowRect().left << ","
-        << form->GetWindowRect().top << ", on screen at " << origin->x << "," << origin->y;
+        << "presses seen: " << keys.presses << ", edit at " << edit->GetPos().left << "," << edit->GetPos().top
+        << ", window at " << form->GetWindowRect().left << "," << form->GetWindowRect().top << ", on screen at "
+        << origin->x << "," << origin->y;
 
     ui::SetWindowInputMethodEnabled(form->GetHWND(), false);
     ASSERT_TRUE(Run({"xdotool", "type", "--delay", "30", "xx"}));

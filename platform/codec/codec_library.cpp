@@ -1,22 +1,14 @@
 #include "codec/codec_library.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
 #include <cerrno>
 
-#include "base/log.h"
-#include "codec/log_tag.h"
+#include "codec/shared_library.h"
 
 namespace codec_interface {
 namespace {
 
-#define SKYLET_STRINGIFY2(x) #x
-#define SKYLET_STRINGIFY(x) SKYLET_STRINGIFY2(x)
 // The library of the major version the program was built against.
-constexpr const char* kLibraryName = "libavcodec.so." SKYLET_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
-
-std::atomic<bool> g_loaded{false};
+constexpr const char* kLibraryName = CODEC_SONAME("libavcodec", LIBAVCODEC_VERSION_MAJOR);
 
 // Stand-ins for a library that cannot be loaded: each fails the way its caller handles.
 CodecLibrary Unavailable() {
@@ -42,53 +34,36 @@ CodecLibrary Unavailable() {
     return none;
 }
 
-template <class F>
-bool Resolve(void* handle, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    if (function == nullptr)
-        BASE_LOG(kLogTag, 60, "%s has no %s: nothing can be encoded or decoded", kLibraryName, name);
-    return function != nullptr;
+void FindAll(SymbolLookup& find, CodecLibrary& library) {
+    find("avcodec_find_decoder", library.avcodec_find_decoder);
+    find("avcodec_find_encoder_by_name", library.avcodec_find_encoder_by_name);
+    find("avcodec_get_hw_config", library.avcodec_get_hw_config);
+    find("avcodec_alloc_context3", library.avcodec_alloc_context3);
+    find("avcodec_free_context", library.avcodec_free_context);
+    find("avcodec_open2", library.avcodec_open2);
+    find("avcodec_send_packet", library.avcodec_send_packet);
+    find("avcodec_receive_frame", library.avcodec_receive_frame);
+    find("avcodec_send_frame", library.avcodec_send_frame);
+    find("avcodec_receive_packet", library.avcodec_receive_packet);
+    find("av_packet_alloc", library.av_packet_alloc);
+    find("av_packet_free", library.av_packet_free);
+    find("av_packet_unref", library.av_packet_unref);
+    find("av_new_packet", library.av_new_packet);
 }
 
-CodecLibrary Load() {
-    // Its symbols are for this module's calls through the table only.
-    void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = dlerror();
-        BASE_LOG(kLogTag, 60, "%s cannot be loaded (%s): nothing can be encoded or decoded", kLibraryName,
-                 error ? error : "unknown error");
-        return Unavailable();
-    }
-    CodecLibrary library;
-    const bool found = Resolve(handle, "avcodec_find_decoder", library.avcodec_find_decoder) &&
-                       Resolve(handle, "avcodec_find_encoder_by_name", library.avcodec_find_encoder_by_name) &&
-                       Resolve(handle, "avcodec_get_hw_config", library.avcodec_get_hw_config) &&
-                       Resolve(handle, "avcodec_alloc_context3", library.avcodec_alloc_context3) &&
-                       Resolve(handle, "avcodec_free_context", library.avcodec_free_context) &&
-                       Resolve(handle, "avcodec_open2", library.avcodec_open2) &&
-                       Resolve(handle, "avcodec_send_packet", library.avcodec_send_packet) &&
-                       Resolve(handle, "avcodec_receive_frame", library.avcodec_receive_frame) &&
-                       Resolve(handle, "avcodec_send_frame", library.avcodec_send_frame) &&
-                       Resolve(handle, "avcodec_receive_packet", library.avcodec_receive_packet) &&
-                       Resolve(handle, "av_packet_alloc", library.av_packet_alloc) &&
-                       Resolve(handle, "av_packet_free", library.av_packet_free) &&
-                       Resolve(handle, "av_packet_unref", library.av_packet_unref) &&
-                       Resolve(handle, "av_new_packet", library.av_new_packet);
-    // Kept loaded either way: a half-resolved library is not used, and unloading FFmpeg's
-    // libraries is not something they are made for.
-    if (!found) return Unavailable();
-    g_loaded = true;
-    return library;
-}
+constinit SharedLibrary<CodecLibrary> g_library(kLibraryName, "nothing can be encoded or decoded", FindAll);
 
 }  // namespace
 
 const CodecLibrary& CodecLibrary::Get() {
-    // Made once, thread-safe, and never destroyed: codecs may still close during exit.
-    static const CodecLibrary* library = new CodecLibrary(Load());
+    // Settled once, thread-safe; the stand-ins are never destroyed: codecs may still close during exit.
+    static const CodecLibrary* library = [] {
+        const CodecLibrary* loaded = g_library.Get();
+        return loaded != nullptr ? loaded : new CodecLibrary(Unavailable());
+    }();
     return *library;
 }
 
-bool CodecLibrary::IsLoaded() { return g_loaded; }
+bool CodecLibrary::IsLoaded() { return g_library.IsLoaded(); }
 
 }  // namespace codec_interface

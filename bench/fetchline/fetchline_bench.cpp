@@ -248,15 +248,24 @@ void BM_Compare(benchmark::State& state) {
     pump->self_ = pump;
     Reference ref(Server().Url("/hello"));
     Clock::duration fetchlineTime{}, referenceTime{};
+    // Each goes first in every other batch: the batch that follows the other one's runs
+    // on a warmed machine, and the first of a pair meets the cores just woken.
+    bool fetchlineFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        pump->Run(inflight, pump);
-        auto t1 = Clock::now();
-        ref.Run(inflight);
-        auto t2 = Clock::now();
-        fetchlineTime += t1 - t0;
-        referenceTime += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        Clock::duration batch{};
+        for (bool fetchlineTurn : {fetchlineFirst, !fetchlineFirst}) {
+            const auto t0 = Clock::now();
+            if (fetchlineTurn) {
+                pump->Run(inflight, pump);
+            } else {
+                ref.Run(inflight);
+            }
+            const auto spent = Clock::now() - t0;
+            (fetchlineTurn ? fetchlineTime : referenceTime) += spent;
+            batch += spent;
+        }
+        fetchlineFirst = !fetchlineFirst;
+        state.SetIterationTime(std::chrono::duration<double>(batch).count());
     }
     frame->Stop(false);
     if (pump->failed_ || ref.failed_) state.SkipWithError("a transfer failed");

@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/process_info.h"
 #include "base/socket_ops.h"
 #include "fetchline_log.h"
 #include "http_handle_impl.h"
@@ -234,6 +235,7 @@ void CHttpFrame::PushAsynOperReq(std::shared_ptr<AsynOperReq> req) {
 
 void CHttpFrame::FrameThread(std::shared_ptr<CHttpFrame> self) {
     SKYSDK_LOG(kLogTag, kLogTrace, "FrameThread Start");
+    base::NameThisThread("fetchline");
     self->m_frameTid.store(base::GetTid(), std::memory_order_release);
 
     // Closed by its own first run, so that nothing of it is left when the loop ends.

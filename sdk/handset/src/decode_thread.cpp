@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "base/log.h"
+#include "base/process_info.h"
 #include "handset_log.h"
 #include "nal_units.h"
 #include "phone_control.h"
@@ -21,6 +22,7 @@ constexpr int kDecodeHardware = 1;
 
 void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
     HANDSET_LOG(kLogTrace, "DecodeThread Start");
+    base::NameThisThread("handset-decode");
     decodeTid_ = base::GetTid();
     if (!out) {
         decodeStarted_ = false;

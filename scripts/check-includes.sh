@@ -4,7 +4,8 @@
 #   app/ and sdk/ include no POSIX or X11 system headers (those belong in platform/);
 #   the sign-in windows (app/account) and the main window (app/main) never include each
 #   other: they move between each other through the program's navigator;
-#   no circle of includes between the folders of app/ (scripts/app_folder_graph.py).
+#   no circle of includes between the folders of app/ (scripts/app_folder_graph.py);
+#   the text layout's internals (pango_text.h, text_layout_impl.h) stay in platform/ui/render.
 # Tests may drive processes and files directly and open windows of several folders; they are
 # left out of the POSIX and the account/main rules.
 # Prints every violation and exits 1 when there is one.
@@ -56,6 +57,17 @@ report_sources() {
 }
 report_sources "app/account must not include app/main (go through ui_ext/window_navigator.h)" '"main/' app/account
 report_sources "app/main must not include app/account (go through ui_ext/window_navigator.h)" '"account/' app/main
+
+# The painter and the text layout share these; everyone else goes through text_layout.h.
+mapfile -t outside_render < <(sources app sdk platform tools tests bench | grep -v '^platform/ui/render/')
+if [ ${#outside_render[@]} -gt 0 ]; then
+  hits=$(grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/render/(pango_text|text_layout_impl)\.h"' "${outside_render[@]}" || true)
+  if [ -n "$hits" ]; then
+    echo "check-includes: pango_text.h and text_layout_impl.h are private to platform/ui/render (use ui/render/text_layout.h)" >&2
+    echo "$hits" | sed 's/^/  /' >&2
+    status=1
+  fi
+fi
 
 if ! python3 scripts/app_folder_graph.py .; then
   echo "check-includes: folders of app/ must not include each other in a circle" >&2

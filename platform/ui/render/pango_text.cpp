@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "base/text_convert.h"
 #include "ui/control/label.h"
 
 namespace ui::detail {

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text_convert.h"
 #include "ui/render/text_layout.h"
 
 namespace ui::detail {
@@ -32,11 +31,6 @@ struct LaidText {
     LaidText& operator=(const LaidText&) = delete;
     ~LaidText() {
         if (layout) g_object_unref(layout);
-    }
-    // Byte offset in utf8 of character `index` of the wide text.
-    int ByteIndex(const std::wstring& text, size_t index) const {
-        index = std::min(index, text.size());
-        return static_cast<int>(WideToUtf8(std::wstring_view(text).substr(0, index)).size());
     }
 };
 

@@ -284,8 +284,8 @@ void TextLayout::Impl::BuildAll() {
     Place();
 }
 
-// Lays out again what a change of the text touched: the text was `old_text`, and it
-// differs from the new one only in [prefix, old size - suffix).
+// Lays out again what a change of the text touched: the old text was `old_size`
+// characters long and differs from the new one only in [prefix, old_size - suffix).
 void TextLayout::Impl::Update(size_t prefix, size_t suffix, size_t old_size) {
     if (flow == Flow::kWhole) {
         BuildAll();

@@ -13,6 +13,7 @@
 #include "log_capture.h"
 #include "stat_client.h"
 #include "testsupport/http_server.h"
+#include "testsupport/socket_states.h"
 
 namespace corelink_test {
 namespace {
@@ -102,10 +103,41 @@ void ExitWhileAKeyPairAnswerIsOnItsWay() {
     std::exit(0);
 }
 
+int OpenConnectionsToTheService() {
+    return testsupport::OwnConnectionsToPort(g_service->server.port(), testsupport::kTcpEstablished);
+}
+
+// Runs after whatever was registered later: the process's statistics client must be gone by then.
+void CheckTheStatisticsClientEndedFirst() {
+    const int open = OpenConnectionsToTheService();
+    {
+        std::lock_guard l(g_service->mu);
+        g_service->release = true;
+    }
+    g_service->server.Stop();
+    if (open != 0) std::_Exit(5);
+}
+
+void ExitWithTheStatisticsClientRunning() {
+    g_service = new HeldKeyPair;
+    std::atexit(CheckTheStatisticsClientEndedFirst);
+    corelink::StartStatClient(g_service->server.base_url(), "u", "ak", "sk");
+    // The first answer read, the client keeps its connection for the next request.
+    if (!g_service->Wait([] { return g_service->keyRequests == 1; })) std::_Exit(2);
+    for (int i = 0; i < 500 && OpenConnectionsToTheService() == 0; ++i) std::this_thread::sleep_for(10ms);
+    if (OpenConnectionsToTheService() == 0) std::_Exit(3);
+    std::exit(0);
+}
+
+// Each in a fresh process: what they check depends on the order statics were first used in.
 TEST(ProcessExit, AnAnswerReadWhileTheProcessExitsIsHandled) {
-    // A fresh process: what the test checks depends on the order statics were first used in.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ExitWhileAKeyPairAnswerIsOnItsWay(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ProcessExit, TheStatisticsClientEndsBeforeEarlierStaticsAreDestroyed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithTheStatisticsClientRunning(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ protected:
     void TearDown() override {
         if (session) session->UnInit();
         session.reset();
+        // The process's statistics client reports to this test's stand-in: it ends with it (and
+        // drops the connection it keeps there, which the stand-in would wait for).
+        corelink::StopStatClient();
         lines.Stop();
         service.reset();
         wirelane::IWSManagerInterface::SetCaPath(nullptr);

@@ -1,5 +1,6 @@
 #include "stat_client.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "gatepost/gatepost.h"
@@ -112,6 +113,10 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
         return;
     }
     slot.client = client;
+    // Its thread is joined when the process exits, before the static objects made before it
+    // are destroyed (it would otherwise run until the library unloads, after them).
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(StopStatClient); });
     // The collector takes one delivery for the process: it hands each report to whichever
     // client runs then, so a client started after a stop gets them too.
     tallybox::ITallybox::SetDelivery([](const tallybox::CollectInfo& info, const std::string& sdkType) {

@@ -35,6 +35,9 @@ protected:
     void TearDown() override {
         if (session) session->UnInit();
         session.reset();
+        // The process's statistics client reports to this test's stand-in: it ends with it (and
+        // drops the connection it keeps there, which the stand-in would wait for).
+        corelink::StopStatClient();
         lines.Stop();
         service.reset();
         wirelane::IWSManagerInterface::SetCaPath(nullptr);
@@ -243,10 +246,18 @@ TEST_F(EndToEndTest, StatisticsReachTheService) {
         EXPECT_EQ(data["appName"].asString(), "corelink_tests");
         EXPECT_EQ(data["sdkType"].asString(), "depotkit");
     }
-    // The statistics key pair is asked for once and then kept for the whole process.
-    static bool firstInProcess = true;
-    EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), firstInProcess ? 1u : 0u);
-    firstInProcess = false;
+    // The statistics key pair is asked for once a process (an earlier test may have asked):
+    // a client started after a stop keeps it and reports at once.
+    const size_t asked = service->requests_to("/stat/message/security-token").size();
+    EXPECT_LE(asked, 1u);
+    corelink::StopStatClient();
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "after restart", ""), 0);
+    const auto again = std::chrono::steady_clock::now() + 10s;
+    while (collected("SDK_ERROR").isNull() && std::chrono::steady_clock::now() < again)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(collected("SDK_ERROR")["data"]["requestUrl"].asString(), "after restart");
+    EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), asked);
 }
 
 TEST_F(EndToEndTest, WssSessionWithTheTestCa) {

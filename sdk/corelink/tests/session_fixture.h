@@ -30,6 +30,9 @@ protected:
             return manager;
         });
         collector = std::make_shared<RecordingCollector>(journal);
+        // The process's collector holds what the library registered at load (its type), so
+        // it is put back afterwards rather than renewed.
+        processCollector_ = tallybox::ITallybox::GetCollectInstance(false);
         tallybox::ITallybox::SetCollectInstanceForTesting(collector);
         notic = std::make_shared<RecordingNotic>(journal);
         session = corelink::IQVInternalCorelink::CreateInternalCorelink();
@@ -39,7 +42,7 @@ protected:
         session.reset();
         corelink::SetGatepostFactoryForTesting(nullptr);
         corelink::SetManagerFactoryForTesting(nullptr);
-        tallybox::ITallybox::GetCollectInstance(true);
+        tallybox::ITallybox::SetCollectInstanceForTesting(processCollector_);
     }
 
     int Init(const corelink::QvVideoParam& video = {}, const corelink::QvDataSystemParam* system = nullptr,
@@ -90,6 +93,9 @@ protected:
     std::shared_ptr<RecordingCollector> collector;
     std::shared_ptr<RecordingNotic> notic;
     std::shared_ptr<corelink::IQVInternalCorelink> session;
+
+private:
+    std::shared_ptr<tallybox::ITallybox> processCollector_;
 };
 
 }  // namespace corelink_test

@@ -14,7 +14,17 @@
 
 namespace fetchline {
 
+namespace {
+
+// Counted from before a frame thread starts until after it released its frame (and with it
+// the last of its libcurl handles).
+std::atomic<int> g_runningThreads{0};
+
+}  // namespace
+
 std::shared_ptr<IFetchline> IFetchline::Create() { return std::make_shared<CHttpFrame>(); }
+
+int CHttpFrame::RunningThreads() { return g_runningThreads.load(std::memory_order_acquire); }
 
 IFetchline::~IFetchline() = default;
 
@@ -121,9 +131,14 @@ int CHttpFrame::Start(bool wait) {
         }
         m_runActive = true;
         m_loopStarted = false;
+        g_runningThreads.fetch_add(1, std::memory_order_acq_rel);
         try {
-            m_thread = std::thread(&CHttpFrame::FrameThread, shared_from_this());
+            m_thread = std::thread([self = shared_from_this()]() mutable {
+                FrameThread(std::move(self));  // the frame may be released here
+                g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
+            });
         } catch (const std::system_error& e) {
+            g_runningThreads.fetch_sub(1, std::memory_order_acq_rel);
             SKYSDK_LOG(kLogTag, kLogError, "err[%d:%s]thread start failed", e.code().value(), e.what());
             m_runActive = false;
             return -1;

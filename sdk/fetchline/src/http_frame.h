@@ -77,6 +77,10 @@ public:
     // libcurl closes a connection's socket through this (set on every transfer).
     static int OnCurlCloseSocket(void* frame, curl_socket_t s);
 
+    // Frame threads of the process that have not ended, including detached ones still
+    // winding down: while any runs, libcurl may be in use.
+    static int RunningThreads();
+
     // Open loop timers, closed by the frame when it stops so that its loop can end.
     void RegisterTimer(CTimerHandle* timer) { m_timers.insert(timer); }
     void UnregisterTimer(CTimerHandle* timer) { m_timers.erase(timer); }

@@ -20,9 +20,11 @@ namespace {
 // objects.
 
 bool ParseJson(const std::string& text, Json::Value& root, bool quote_text) {
-    static const Json::CharReaderBuilder builder = [] {
-        Json::CharReaderBuilder b;
-        b["collectComments"] = false;  // comments are allowed in answers but never needed
+    // Never destroyed: an answer may still be read on a transport thread while the
+    // process exits and destroys its static objects.
+    static const Json::CharReaderBuilder& builder = *[] {
+        auto* b = new Json::CharReaderBuilder;
+        (*b)["collectComments"] = false;  // comments are allowed in answers but never needed
         return b;
     }();
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());

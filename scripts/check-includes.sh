@@ -21,53 +21,47 @@ system_headers='<(sys|arpa|netinet|net|X11)/|<(unistd|fcntl|signal|poll|spawn|pt
 sources() { find "$@" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.in' \) 2>/dev/null; }
 
 status=0
-report() {
+# Reports the include lines matching the pattern in the files given after it.
+report_files() {
   local rule=$1 pattern=$2; shift 2
+  [ $# -gt 0 ] || return 0
   local hits
-  hits=$(sources "$@" | sort | xargs -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($pattern)" || true)
+  hits=$(grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($pattern)" "$@" || true)
   if [ -n "$hits" ]; then
     echo "check-includes: $rule" >&2
     echo "$hits" | sed 's/^/  /' >&2
     status=1
   fi
+}
+# The same over every source under the folders given after the pattern.
+report() {
+  local rule=$1 pattern=$2; shift 2
+  local files
+  mapfile -t files < <(sources "$@" | sort)
+  report_files "$rule" "$pattern" "${files[@]}"
+}
+# The same outside the folders' tests.
+report_sources() {
+  local rule=$1 pattern=$2; shift 2
+  local files
+  mapfile -t files < <(sources "$@" | grep -v '/tests/' | sort)
+  report_files "$rule" "$pattern" "${files[@]}"
 }
 
 report "platform/ must not include app/ or sdk/ headers" "$app_headers|$sdk_headers" platform
 report "sdk/ must not include app/ headers" "$app_headers" sdk
 mapfile -t layer_sources < <(sources app sdk | grep -v '/tests/' | grep -v '/fuzz/')
-if [ ${#layer_sources[@]} -gt 0 ]; then
-  hits=$(grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($system_headers)" "${layer_sources[@]}" || true)
-  if [ -n "$hits" ]; then
-    echo "check-includes: app/ and sdk/ must not include POSIX or X11 headers (put the call behind platform/os)" >&2
-    echo "$hits" | sed 's/^/  /' >&2
-    status=1
-  fi
-fi
+report_files "app/ and sdk/ must not include POSIX or X11 headers (put the call behind platform/os)" \
+  "$system_headers" "${layer_sources[@]}"
 
 # The sign-in and account windows and the main window, outside their tests.
-report_sources() {
-  local rule=$1 pattern=$2; shift 2
-  local hits
-  hits=$(sources "$@" | grep -v '/tests/' | sort | xargs -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*($pattern)" || true)
-  if [ -n "$hits" ]; then
-    echo "check-includes: $rule" >&2
-    echo "$hits" | sed 's/^/  /' >&2
-    status=1
-  fi
-}
 report_sources "app/account must not include app/main (go through ui_ext/window_navigator.h)" '"main/' app/account
 report_sources "app/main must not include app/account (go through ui_ext/window_navigator.h)" '"account/' app/main
 
 # The painter and the text layout share these; everyone else goes through text_layout.h.
 mapfile -t outside_render < <(sources app sdk platform tools tests bench | grep -v '^platform/ui/render/')
-if [ ${#outside_render[@]} -gt 0 ]; then
-  hits=$(grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"ui/render/(pango_text|text_layout_impl)\.h"' "${outside_render[@]}" || true)
-  if [ -n "$hits" ]; then
-    echo "check-includes: pango_text.h and text_layout_impl.h are private to platform/ui/render (use ui/render/text_layout.h)" >&2
-    echo "$hits" | sed 's/^/  /' >&2
-    status=1
-  fi
-fi
+report_files "pango_text.h and text_layout_impl.h are private to platform/ui/render (use ui/render/text_layout.h)" \
+  '"ui/render/(pango_text|text_layout_impl)\.h"' "${outside_render[@]}"
 
 if ! python3 scripts/app_folder_graph.py .; then
   echo "check-includes: folders of app/ must not include each other in a circle" >&2

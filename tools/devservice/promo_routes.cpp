@@ -375,7 +375,10 @@ ApiAnswer PromoRoutes::Articles(const std::string& body) const {
         const char* title;
     } articles[] = {
         {kArticleRecent, 1, 86400, "新版本上线公告"},
-        {kArticleFifteenDays, 2, 1296000, "云手机使用教程"},
+        // A minute past fifteen days: the client's time() reads a coarse clock that can be a
+        // second behind this one, so an article exactly fifteen days old would still be recent
+        // to it now and then.
+        {kArticleFifteenDays, 2, 1296000 + 60, "云手机使用教程"},
         {kArticleOld, 1, 20 * 86400, "春季活动回顾"},
     };
     Json::Value rows(Json::arrayValue);

@@ -17,7 +17,9 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Frame {
-    std::shared_ptr<ICaptureSource> source;
+    // Which source sent it, for identity only: a kept reference would keep the source alive
+    // and its thread running past the test.
+    const ICaptureSource* source;
     std::vector<uint8_t> bytes;
     std::thread::id thread;
 };
@@ -27,7 +29,7 @@ class Collector : public ICaptureNotify {
 public:
     void OnCaptureData(std::shared_ptr<ICaptureSource> source, const uint8_t* data, int size) override {
         std::unique_lock l(mu_);
-        frames_.push_back({source, std::vector<uint8_t>(data, data + size), std::this_thread::get_id()});
+        frames_.push_back({source.get(), std::vector<uint8_t>(data, data + size), std::this_thread::get_id()});
         auto hook = onFrame_;
         l.unlock();
         cv_.notify_all();
@@ -107,7 +109,7 @@ TEST(SyntheticCamera, PushesMarkedNumberedPicturesOfEachTypeFromItsOwnThread) {
         ASSERT_EQ(decoder->init(codecType, &param), 0);
         for (size_t i = 0; i < 3; ++i) {
             const Frame& f = frames[i];
-            EXPECT_EQ(f.source, source);
+            EXPECT_EQ(f.source, source.get());
             EXPECT_NE(f.thread, std::this_thread::get_id());
             const auto desc = source->Describe(f.bytes.data(), int(f.bytes.size()));
             ASSERT_TRUE(desc);
@@ -215,6 +217,7 @@ TEST(SyntheticSource, StopsRestartsAndMayBeStoppedOrDroppedFromItsOwnFrameCall) 
     // The last owner lets go inside a frame call: the source ends there without harm.
     std::mutex mu;
     std::shared_ptr<ICaptureSource> held = source;
+    const std::weak_ptr<ICaptureSource> watched = source;
     source.reset();
     bool dropped = false;
     self->OnFrame([&] {
@@ -226,6 +229,7 @@ TEST(SyntheticSource, StopsRestartsAndMayBeStoppedOrDroppedFromItsOwnFrameCall) 
     std::this_thread::sleep_for(50ms);
     std::lock_guard l(mu);
     EXPECT_TRUE(dropped);
+    EXPECT_TRUE(watched.expired()) << "the source outlived its last owner";
 }
 
 TEST(SyntheticSource, KeepsItsRate) {

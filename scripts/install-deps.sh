@@ -19,6 +19,8 @@ packages=(
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavformat-dev aapt
   # tests and the local service stand-in
   libcpp-httplib-dev python3-websockets xvfb xdotool x11-apps android-framework-res
+  # the window manager the real-window tests run under, as a user's desktop has one
+  openbox x11-utils
   openssl ca-certificates curl locales
 )
 

@@ -25,6 +25,7 @@
 #include "testsupport/scratch_dir.h"
 #include "ui/render/window_renderer.h"
 #include "ui/sdl/sdl_display.h"
+#include "real_window_env.h"
 #include "window_test_env.h"
 
 // Last: Xlib's macros (None, Bool, True) would clash with the names above.
@@ -35,30 +36,7 @@ extern char** environ;
 
 namespace {
 
-// The desktop tools the tests drive are Debian's, in /usr/bin.
-std::filesystem::path ToolPath(const std::string& name) { return std::filesystem::path("/usr/bin") / name; }
-
-using namespace std::chrono_literals;
-
-std::string Narrow(const std::wstring& text) { return WideToUtf8(text); }
-
-// Sets an environment variable for the test's lifetime (unset when `value` is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using namespace real_window_test;
 
 TEST(SdlDisplayInstall, StaysHeadlessWithoutADisplayOrWhenAskedTo) {
     struct Case {
@@ -85,35 +63,6 @@ TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
     EXPECT_FALSE(ui::IsDisplayBackendInstalled());
 }
 
-// Tests that share a display ($DISPLAY, several test programs at once) take turns: each
-// shows windows that take the keyboard, moves the pointer and types on the whole screen.
-class DisplayTurn {
-public:
-    DisplayTurn() = default;
-    ~DisplayTurn() {
-        if (fd_ >= 0) close(fd_);  // gives the turn back
-    }
-    DisplayTurn(const DisplayTurn&) = delete;
-    DisplayTurn& operator=(const DisplayTurn&) = delete;
-
-    // Waits (two minutes at most) for the display; false when it did not come.
-    bool Take() {
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("skylet-display" + desktop_test::TestDisplay::Name() + ".lock");
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) return false;
-        const auto give_up = std::chrono::steady_clock::now() + 120s;
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 std::chrono::microseconds CpuTime() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -126,7 +75,7 @@ std::chrono::microseconds CpuTime() {
 TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
     REQUIRE_TEST_DISPLAY();
     DisplayTurn turn;
-    ASSERT_TRUE(turn.Take());
+    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
     ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
     ui::BindUiThread();
     ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
@@ -171,7 +120,7 @@ TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
 TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
     REQUIRE_TEST_DISPLAY();
     DisplayTurn turn;
-    ASSERT_TRUE(turn.Take());
+    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
     ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
     ui::BindUiThread();
     ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
@@ -212,165 +161,6 @@ TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
     ui::UninstallDisplayBackend();  // the display closes: a pending X error would surface here
     EXPECT_GT(made, 20);
 }
-
-// The test form on a real display, driven from the outside by xdotool.
-class SdlWindowTest : public ui_test::SkinTest {
-protected:
-    void SetUp() override {
-        REQUIRE_TEST_DISPLAY();
-        ASSERT_TRUE(turn_.Take());
-        display_env_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
-        headless_env_.emplace("SKYLET_HEADLESS", nullptr);
-        x_ = XOpenDisplay(desktop_test::TestDisplay::Name().c_str());
-        ASSERT_NE(x_, nullptr);
-        SkinTest::SetUp();
-        StartFromFolder();
-        BeforeInstall();
-        ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
-        // Made after the back-end, so the UI loop sleeps in SDL's event wait.
-        driver = std::make_unique<ui::TestDriver>();
-    }
-    virtual void BeforeInstall() {}
-    void TearDown() override {
-        if (x_) XCloseDisplay(x_);
-        driver.reset();
-        ui::UninstallDisplayBackend();
-        SkinTest::TearDown();
-    }
-
-    // Runs a tool to its end while the UI keeps running; its standard output, or nothing
-    // when it failed or did not end within the time.
-    std::optional<std::string> Run(const std::vector<std::string>& args, std::chrono::milliseconds timeout = 10s) {
-        os::SpawnOptions options;
-        options.output = os::ChildOutput::kPipe;
-        os::Process tool = os::Process::Spawn(ToolPath(args[0]), {args.begin() + 1, args.end()}, options);
-        if (!tool.started()) return std::nullopt;
-        // Its output to the end (it closes that when it ends), read while the UI runs.
-        std::string text;
-        bool ended = false;
-        driver->RunUntil(
-            [&] {
-                ended = tool.ReadAll(&text, std::chrono::steady_clock::now() + 1ms, 1 << 20);
-                return ended;
-            },
-            timeout);
-        // A tool still running goes with `tool`, killed and reaped.
-        if (!ended) return std::nullopt;
-        const std::optional<os::ExitStatus> status = tool.WaitUntil(std::chrono::steady_clock::now() + 2s);
-        if (!status || !status->success()) return std::nullopt;
-        return text;
-    }
-
-    // The X window with the title once it is mapped (polled, with a limit), else 0.
-    ::Window WaitForMappedWindow(const std::string& title) {
-        ::Window found = 0;
-        driver->RunUntil(
-            [&] {
-                auto out = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-                if (!out || out->empty()) {
-                    driver->RunUntil([] { return false; }, 20ms);
-                    return false;
-                }
-                found = std::stoul(*out);
-                return true;
-            },
-            10s);
-        return found;
-    }
-
-    // Where the window's client area really is on the screen.
-    // True when `upper` is stacked above `lower` on the screen.
-    bool StackedAbove(::Window lower, ::Window upper) {
-        ::Window root_ret, parent_ret, *children = nullptr;
-        unsigned count = 0;
-        XSync(x_, False);
-        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
-        int lower_at = -1, upper_at = -1;
-        for (unsigned i = 0; i < count; ++i) {  // bottom to top
-            if (children[i] == lower) lower_at = static_cast<int>(i);
-            if (children[i] == upper) upper_at = static_cast<int>(i);
-        }
-        XFree(children);
-        return lower_at >= 0 && upper_at > lower_at;
-    }
-    std::optional<ui::UiPoint> ScreenOrigin(::Window w) {
-        int x = 0, y = 0;
-        ::Window child;
-        XSync(x_, False);
-        if (!XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child)) return std::nullopt;
-        return ui::UiPoint{static_cast<double>(x), static_cast<double>(y)};
-    }
-
-    // Moves the pointer to a screen point and clicks the left button there.
-    bool ClickScreen(ui::UiPoint pt) {
-        return Run({"xdotool", "mousemove", std::to_string(static_cast<int>(pt.x)), std::to_string(static_cast<int>(pt.y)),
-                    "click", "1"})
-            .has_value();
-    }
-
-    // Where a control's middle is on the screen. The window may be mapped before its first
-    // layout ran, so the control's place is awaited first.
-    ui::UiPoint CentreOnScreen(ui::UiPoint origin, ui::Control* c) {
-        driver->RunUntil([c] { return !c->GetPos().IsZero(); }, std::chrono::seconds(10));
-        const ui::UiRect& r = c->GetPos();
-        return ui::UiPoint{origin.x + static_cast<int>((r.left + r.right) / 2), origin.y + static_cast<int>((r.top + r.bottom) / 2)};
-    }
-
-    // A PNG of the whole screen, taken from the root window.
-    bool Screenshot(const std::filesystem::path& png) {
-        XSync(x_, False);
-        const ::Window root = DefaultRootWindow(x_);
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(x_, root, &attrs)) return false;
-        XImage* image = XGetImage(x_, root, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
-                                  AllPlanes, ZPixmap);
-        if (!image) return false;
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, attrs.width, attrs.height);
-        unsigned char* data = cairo_image_surface_get_data(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < attrs.height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-            for (int x = 0; x < attrs.width; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                // The visual's masks say where red, green and blue are.
-                auto channel = [&](unsigned long mask) {
-                    if (mask == 0) return 0u;
-                    int shift = 0;
-                    while (!((mask >> shift) & 1)) ++shift;
-                    const unsigned long max = mask >> shift;
-                    return static_cast<unsigned>(((p & mask) >> shift) * 255 / max);
-                };
-                row[x] = (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
-            }
-        }
-        cairo_surface_mark_dirty(surface);
-        XDestroyImage(image);
-        const bool ok = cairo_surface_write_to_png(surface, png.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
-        return ok;
-    }
-
-    // The colour (0xRRGGBB) of a pixel of a PNG, or nothing.
-    static std::optional<uint32_t> PngPixel(const std::filesystem::path& png, ui::UiPoint pt) {
-        cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-        std::optional<uint32_t> colour;
-        const int x = static_cast<int>(pt.x), y = static_cast<int>(pt.y);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
-            y < cairo_image_surface_get_height(s)) {
-            const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<size_t>(y) * cairo_image_surface_get_stride(s);
-            colour = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFFu;
-        }
-        cairo_surface_destroy(s);
-        return colour;
-    }
-
-    std::unique_ptr<ui::TestDriver> driver;
-    Display* x_ = nullptr;
-
-private:
-    DisplayTurn turn_;
-    std::optional<ScopedEnv> display_env_, headless_env_;
-};
 
 TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
     const std::string title = "sdl-e2e-" + std::to_string(getpid());
@@ -635,8 +425,8 @@ TEST_F(SdlCompositedWindowTest, ALayeredFormIsTranslucentAroundItsContentWithASh
             if (r.IsZero()) return false;
             const int sx = static_cast<int>((r.left + r.right) / 2), sy = static_cast<int>((r.top + r.bottom) / 2);
             XSync(x_, False);
-            XImage* image = XGetImage(x_, xwin, 0, 0, static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height),
-                                      AllPlanes, ZPixmap);
+            XImage* image = XGetImage(x_, xwin, 0, 0, static_cast<unsigned>(attrs.width),
+                                      static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
             if (!image) return false;
             corner = XGetPixel(image, 0, 0);
             inside = XGetPixel(image, sx, sy);
@@ -690,7 +480,8 @@ TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
                 XCloseDisplay(d);
                 const int cx = x + static_cast<int>((button.left + button.right) / 2);
                 const int cy = y + static_cast<int>((button.top + button.bottom) / 2);
-                if (RunFromOtherThread({"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "click", "1"})) break;
+                if (RunFromOtherThread({"xdotool", "mousemove", std::to_string(cx), std::to_string(cy), "click", "1"}))
+                    break;
             }
             std::this_thread::sleep_for(20ms);
         }

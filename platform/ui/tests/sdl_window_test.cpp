@@ -1,5 +1,7 @@
 // Real windows on an X display: a form opens as an SDL window, real keyboard and mouse
-// input from xdotool reaches its controls, and a screenshot of the screen shows it.
+// input from xdotool reaches its controls, and a screenshot of the screen shows it. The
+// windows open on a display with a window manager, as on a user's desktop; the stacking a
+// program keeps itself on a bare X server is checked there too.
 
 #include <SDL.h>
 #include <cairo.h>
@@ -234,7 +236,18 @@ TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
 
 namespace {
 
-TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+// The stacking of a box and its owner: the same on a desktop's display, where the window
+// manager keeps it, and on a bare X server, where the program keeps it itself. Each check
+// runs in the suite of either display.
+class SdlBareWindowTest : public SdlWindowTest {
+protected:
+    const std::string& DisplayName() const override { return desktop_test::BareTestDisplay::Name(); }
+    const char* MissingDisplay() const override {
+        return "no X display without a window manager: Xvfb could not be started";
+    }
+};
+
+void CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(SdlWindowTest& t) {
     const std::string tag = std::to_string(getpid());
     auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y, int* clicks) {
         auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
@@ -256,33 +269,33 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
     // Layered windows are plain on a display without per-pixel transparency: no shadow.
     EXPECT_TRUE(box->GetShadowCorner().IsZero());
     box->ShowModalFake(owner->GetHWND());
-    driver->RunUntilIdle();
+    t.driver->RunUntilIdle();
     ASSERT_FALSE(owner->IsWindowEnabled());
 
-    const ::Window owner_x = WaitForMappedWindow("sdl-owner-" + tag);
-    const ::Window box_x = WaitForMappedWindow("sdl-box-" + tag);
+    const ::Window owner_x = t.WaitForMappedWindow("sdl-owner-" + tag);
+    const ::Window box_x = t.WaitForMappedWindow("sdl-box-" + tag);
     ASSERT_NE(owner_x, 0u);
     ASSERT_NE(box_x, 0u);
     EXPECT_NE(owner_x, box_x);
     ::Window transient_for = 0;
-    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    ASSERT_TRUE(XGetTransientForHint(t.x_, box_x, &transient_for));
     EXPECT_EQ(transient_for, owner_x) << "the box is not marked as its owner's";
 
     // The user goes to another program; then clicks the button of the disabled owner.
     ui::SetActiveWindowFromSystem(nullptr);
-    const auto origin = ScreenOrigin(owner_x);
+    const auto origin = t.ScreenOrigin(owner_x);
     ASSERT_TRUE(origin);
-    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
         << "the click on the owner did not bring the box back";
     EXPECT_EQ(owner_clicks, 0) << "a disabled owner took a click";
     // On the screen the box is above its owner and has the keyboard.
-    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, box_x); }, 10s));
-    EXPECT_TRUE(driver->RunUntil(
+    EXPECT_TRUE(t.driver->RunUntil([&] { return t.StackedAbove(owner_x, box_x); }, 10s));
+    EXPECT_TRUE(t.driver->RunUntil(
         [&] {
             ::Window focus = 0;
             int revert = 0;
-            XGetInputFocus(x_, &focus, &revert);
+            XGetInputFocus(t.x_, &focus, &revert);
             return focus == box_x;
         },
         10s))
@@ -290,16 +303,15 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
 
     // Once the box is gone the owner takes clicks again.
     box->Close();
-    ASSERT_TRUE(driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
-    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
+    ASSERT_TRUE(t.driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
     EXPECT_EQ(box_clicks, 0);
 }
 
 // A window shown before its owner (a box a sign-in raises while the main window is still
-// being made) stays above the owner once the owner is mapped on top of the stack: a display
-// without a window manager keeps no order for owned windows itself.
-TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+// being made) stays above the owner once the owner is mapped on top of the stack.
+void CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(SdlWindowTest& t) {
     const std::string tag = std::to_string(getpid());
     auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y) {
         auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
@@ -311,18 +323,31 @@ TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
     auto* owner = open(L"late_owner", nullptr, "sdl-late-owner-" + tag, 150, 120);
     auto* owned = open(L"early_box", owner->GetHWND(), "sdl-early-box-" + tag, 300, 250);
     owned->ShowWindow(true, false);
-    driver->RunUntilIdle();
-    const ::Window owned_x = WaitForMappedWindow("sdl-early-box-" + tag);
+    t.driver->RunUntilIdle();
+    const ::Window owned_x = t.WaitForMappedWindow("sdl-early-box-" + tag);
     ASSERT_NE(owned_x, 0u);
     owner->ShowWindow(true, false);
-    driver->RunUntilIdle();
-    const ::Window owner_x = WaitForMappedWindow("sdl-late-owner-" + tag);
+    t.driver->RunUntilIdle();
+    const ::Window owner_x = t.WaitForMappedWindow("sdl-late-owner-" + tag);
     ASSERT_NE(owner_x, 0u);
-    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, owned_x); }, 10s))
+    EXPECT_TRUE(t.driver->RunUntil([&] { return t.StackedAbove(owner_x, owned_x); }, 10s))
         << "the owner was mapped over the window it owns";
     owned->Close();
     owner->Close();
-    driver->RunUntilIdle();
+    t.driver->RunUntilIdle();
+}
+
+TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(*this);
+}
+TEST_F(SdlBareWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(*this);
+}
+TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+    CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(*this);
+}
+TEST_F(SdlBareWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+    CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(*this);
 }
 
 }  // namespace
@@ -464,7 +489,7 @@ TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
     box->LayoutIfNeeded();
     const ui::UiRect button = box->FindControl(L"btn_ok")->GetPos();
     const ui::HWND hwnd = box->GetHWND();
-    const std::string display = desktop_test::TestDisplay::Name();
+    const std::string display = DisplayName();
 
     // The user, from outside: waits for the box and clicks its button. Should that fail,
     // the box is closed with another code so the test ends instead of hanging.

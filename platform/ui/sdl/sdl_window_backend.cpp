@@ -39,8 +39,8 @@ bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
 
 }  // namespace
 
-SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual)
-    : video_(std::move(video)), argb_visual_(argb_visual) {}
+SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual, bool managed)
+    : video_(std::move(video)), argb_visual_(argb_visual), managed_(managed) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     *alive_ = false;
@@ -121,6 +121,8 @@ void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
         return;
     }
     OnWindowBoundsChanged(w);
+    // A manager may have come or gone since the last window went up.
+    managed_ = X11HasWindowManager(n->sdl);
     SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
     // Mapped on top of the stack: windows it owns that were shown before it stay above it.
@@ -164,8 +166,18 @@ void SdlWindowBackend::OnWindowActivated(Window* w) {
     Native* n = Find(w->GetHWND());
     if (!n || !w->IsWindowVisible() || w->IsIconic() || w->IsNoActivate()) return;
     if (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_HIDDEN) return;
-    SDL_RaiseWindow(n->sdl);
-    if (SDL_GetKeyboardFocus() != n->sdl) SDL_SetWindowInputFocus(n->sdl);
+    // What the manager did itself is not asked of it again: each such answer is a focus
+    // change of its own, and two windows of ours would trade the focus without end.
+    if (managed_ && w->GetHWND() == system_activation_) return;
+    BringForward(w, *n);
+}
+
+void SdlWindowBackend::BringForward(Window* w, Native& native) {
+    // Raised and, through the manager where one runs, activated (a request from the program,
+    // which the manager may refuse).
+    SDL_RaiseWindow(native.sdl);
+    if (managed_) return;
+    if (SDL_GetKeyboardFocus() != native.sdl) SDL_SetWindowInputFocus(native.sdl);
     RaiseOwnedWindows(w);
 }
 
@@ -372,20 +384,24 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
             return;
         }
         case SDL_WINDOWEVENT_TAKE_FOCUS:
-            if (w->IsWindowEnabled() && !w->IsNoActivate())
-                SDL_SetWindowInputFocus(n->sdl);
-            else if (!w->IsWindowEnabled())
-                ForwardToModal(w);
+            // Only a window manager offers the focus, and having offered it, it gives it: our
+            // windows take input, so it sets the focus itself. Setting it again in answer
+            // could take it back from a window the manager has focused since.
+            if (!w->IsWindowEnabled()) ForwardToModal(w);
             return;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
             if (!w->IsWindowEnabled()) {
                 ForwardToModal(w);
                 return;
             }
+            const HWND outer = system_activation_;
+            system_activation_ = hwnd;
             SetActiveWindowFromSystem(hwnd);
+            system_activation_ = outer;
             UpdateTextInputState();
             if (Window* again = WindowFromHandle(hwnd)) UpdateTextInputRect(again);
             return;
+        }
         case SDL_WINDOWEVENT_FOCUS_LOST: {
             // Decided after the events waiting now: the focus may be moving to another
             // window of ours, whose gain is still queued.

@@ -23,9 +23,15 @@ namespace ui::sdl {
 // with a compositing manager they get a 32-bit visual (`argb_visual`) and their picture's
 // alpha goes to the screen. Elsewhere the installer turns the toolkit's transparency off and
 // every window is plain and opaque.
+//
+// Where a window manager runs (`managed`, looked at again whenever a window is mapped) it
+// stacks and focuses the windows: an activation the program makes asks it to activate the
+// window, and one it made itself (a focus change that comes back) is only taken note of. On a
+// bare X server the back-end raises and focuses windows itself and keeps owned windows above
+// their owners.
 class SdlWindowBackend final : public IWindowBackend {
 public:
-    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual);
+    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual, bool managed);
     ~SdlWindowBackend() override;
     SdlWindowBackend(const SdlWindowBackend&) = delete;
     SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
@@ -77,6 +83,10 @@ private:
     // Puts the owner's shown windows (and theirs) back above it after it was raised: a
     // display without a window manager keeps no stacking for owned windows of its own.
     void RaiseOwnedWindows(Window* owner, int depth = 0);
+    // What an activation the program makes does on the display: on a bare X server the
+    // window goes on top with the keyboard focus, its owned windows above it; under a window
+    // manager the manager is asked to activate it.
+    void BringForward(Window* w, Native& native);
     void UpdateTextInputRect(Window* w);
     void UpdateTextInputState();
     // The pointer's shape: what the control under it asks for.
@@ -85,6 +95,10 @@ private:
 
     std::shared_ptr<SdlVideo> video_;
     const unsigned long argb_visual_;
+    bool managed_;  // a window manager runs on the display
+    // The window the window system is activating now (its focus change coming back), for
+    // as long as the toolkit takes note of it.
+    HWND system_activation_ = nullptr;
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
     std::set<HWND> input_method_off_;

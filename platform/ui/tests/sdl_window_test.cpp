@@ -631,3 +631,126 @@ TEST_F(SdlWindowTest, AResizeFromOutsideIsAskedOfTheFormAndItsAnswerIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts, from the test's own X connection, how often the desktop's active window changes:
+// the manager writes each focus change to the root's _NET_ACTIVE_WINDOW.
+class ActiveWindowChanges {
+public:
+    explicit ActiveWindowChanges(Display* x) : x_(x), atom_(XInternAtom(x, "_NET_ACTIVE_WINDOW", False)) {
+        XSelectInput(x_, DefaultRootWindow(x_), PropertyChangeMask);
+        XSync(x_, False);
+        Drain();
+        count_ = 0;
+    }
+    ~ActiveWindowChanges() {
+        XSelectInput(x_, DefaultRootWindow(x_), NoEventMask);
+        XSync(x_, False);
+    }
+    // The changes since the start.
+    int Count() {
+        Drain();
+        return count_;
+    }
+
+private:
+    void Drain() {
+        XSync(x_, False);
+        while (XPending(x_) > 0) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            if (e.type == PropertyNotify && e.xproperty.atom == atom_) ++count_;
+        }
+    }
+    Display* x_;
+    Atom atom_;
+    int count_ = 0;
+};
+
+// Counts the activations a window's toolkit side sees, until it or the counter goes.
+class ActivationCounter : public ui::IUIMessageFilter {
+public:
+    explicit ActivationCounter(ui::Window* w) : hwnd_(w->GetHWND()) { w->AddMessageFilter(this); }
+    ~ActivationCounter() override {
+        if (ui::Window* w = ui::WindowFromHandle(hwnd_)) w->RemoveMessageFilter(this);
+    }
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_ACTIVATE && wparam != ui::WA_INACTIVE) ++count;
+        return 0;
+    }
+    int count = 0;
+
+private:
+    ui::HWND hwnd_;
+};
+
+// The program's windows in their owner-and-owned pairs (the main window with the small window
+// it owns, a phone window with a box over it), each activated once by the desktop, then left
+// alone: nothing moves the focus any more.
+TEST_F(SdlWindowTest, WindowsLeftAloneAfterActivationKeepTheFocusWhereItIs) {
+    ASSERT_TRUE(Managed()) << "this is about what a window manager does";
+    const std::string tag = std::to_string(getpid());
+    struct Spec {
+        const wchar_t* id;
+        int owner;  // index of the owner, -1 for none
+        ui::UINT ex_style;
+        bool take_focus;
+        bool modal;     // disables its owner
+        int activated;  // index of the window an activation of this one ends on
+        int x, y;
+    };
+    const Spec specs[] = {
+        {L"main", -1, 0, true, false, 0, 100, 100},
+        {L"countdown", 0, ui::WS_EX_TOOLWINDOW, false, false, 1, 330, 70},
+        {L"phone", -1, 0, true, false, 3, 700, 150},  // its box comes forward instead
+        {L"box", 2, 0, true, true, 3, 760, 250},
+    };
+    std::vector<ui_test::TestForm*> forms;
+    std::vector<std::string> titles;
+    std::vector<std::unique_ptr<ActivationCounter>> counters;
+    for (const Spec& s : specs) {
+        auto* form = new ui_test::TestForm(L"SdlForm", s.id, L"sdl_form.xml");
+        const ui::HWND owner = s.owner >= 0 ? forms[s.owner]->GetHWND() : nullptr;
+        ASSERT_TRUE(form->RegisterAndCreate(owner, s.id, ui::WS_CAPTION | ui::WS_SYSMENU, s.ex_style));
+        titles.push_back("sdl-pair-" + Narrow(s.id) + "-" + tag);
+        form->SetWindowText(Utf8ToWide(titles.back()));
+        form->SetWindowPos(nullptr, s.x, s.y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        counters.push_back(std::make_unique<ActivationCounter>(form));
+        if (s.modal)
+            form->ShowModalFake(owner);
+        else
+            form->ShowWindow(true, s.take_focus);
+        forms.push_back(form);
+    }
+    std::vector<::Window> xids;
+    for (const std::string& title : titles) {
+        xids.push_back(WaitForMappedWindow(title));
+        ASSERT_NE(xids.back(), 0u) << title;
+    }
+    // The desktop activates each once (as its task bar does), the box last.
+    for (size_t i = 0; i < xids.size(); ++i) {
+        ASSERT_TRUE(Run({"xdotool", "windowactivate", std::to_string(xids[i])}));
+        const ui::HWND expected = forms[specs[i].activated]->GetHWND();
+        EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == expected; }, 5s)) << titles[i];
+        driver->RunUntil([] { return false; }, 300ms);
+    }
+    driver->RunUntil([] { return false; }, 1s);  // what the last activation brings settles
+
+    ActiveWindowChanges changes(x_);
+    std::vector<int> before;
+    for (auto& c : counters) before.push_back(c->count);
+    const ui::HWND active = ui::GetActiveWindow();
+    driver->RunUntil([] { return false; }, 5s);
+    std::string seen;
+    for (size_t i = 0; i < counters.size(); ++i)
+        seen += " " + Narrow(specs[i].id) + ":" + std::to_string(counters[i]->count - before[i]);
+    EXPECT_EQ(changes.Count(), 0) << "the desktop's active window kept changing; activations:" << seen;
+    EXPECT_EQ(ui::GetActiveWindow(), active);
+    for (size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i]->count, before[i]) << Narrow(specs[i].id);
+    counters.clear();
+    for (size_t i = forms.size(); i-- > 0;) forms[i]->Close();
+    driver->RunUntilIdle();
+}
+
+}  // namespace

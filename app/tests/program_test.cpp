@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "base/text_convert.h"
 #include "devservice/service.h"
 #include "os/process.h"
+#include "testsupport/desktop_wm.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
@@ -145,7 +147,8 @@ std::optional<std::string> Xdotool(const std::string& display, const std::vector
 // Starts the program on the display with a fresh data folder, waits for the sign-in
 // window, and closes it as a user would (pointer on it, Esc). The exit status, or nothing
 // (with a failure) when a step did not happen.
-std::optional<os::ExitStatus> OpenAndCloseTheFirstWindow(const std::string& display, const devservice::Service& service, std::string* errors) {
+std::optional<os::ExitStatus> OpenAndCloseTheFirstWindow(const std::string& display, const devservice::Service& service,
+                                                         std::string* errors) {
     testsupport::ScratchDir temp;
     ProgramRun run(temp, service.base_url());
     if (!run.Start(display)) {
@@ -375,8 +378,8 @@ std::vector<ui::UiRect> MainSkinPlaces(const std::vector<std::wstring>& names) {
     ui::RegisterClientControls();
     {
         ui::TestDriver driver;
-        auto* form = ui_ext_test::ShowNewForm(new ui_ext_test::ResForm(L"Places", L"formDeck", L"main_form.xml"),
-                                              L"Places");
+        auto* form =
+            ui_ext_test::ShowNewForm(new ui_ext_test::ResForm(L"Places", L"formDeck", L"main_form.xml"), L"Places");
         if (form == nullptr) {
             ADD_FAILURE() << "the main window's skin did not build";
         } else {
@@ -475,8 +478,8 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     EXPECT_EQ(PixelsOtherThan(*before, grid, gridColour), 0) << "tiles before anything is displayed";
     const int searchX = static_cast<int>((places[0].left + places[0].right) / 2);
     const int searchY = static_cast<int>((places[0].top + places[0].bottom) / 2);
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", main->id, std::to_string(searchX), std::to_string(searchY),
-                                  "click", "1"}));
+    ASSERT_TRUE(Xdotool(
+        display, {"mousemove", "--window", main->id, std::to_string(searchX), std::to_string(searchY), "click", "1"}));
     int covered = 0;
     const auto tiled = std::chrono::steady_clock::now() + 30s;
     do {
@@ -487,6 +490,94 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     } while (covered * 4 < static_cast<int>(grid.GetWidth() * grid.GetHeight()) &&
              std::chrono::steady_clock::now() < tiled);
     EXPECT_GE(covered * 4, static_cast<int>(grid.GetWidth() * grid.GetHeight())) << "the grid shows too few tiles";
+
+    run.Signal(SIGTERM);
+    const auto status = run.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(status->exited && status->code == 0) << run.Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// The windows a window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING), as
+// xdotool names them.
+std::vector<std::string> ManagedStacking(const std::string& display) {
+    const std::optional<std::string> out = os::RunAndCapture("/usr/bin/xprop", {"-root", "_NET_CLIENT_LIST_STACKING"},
+                                                             10s, 1 << 20, {"DISPLAY=" + display});
+    std::vector<std::string> order;
+    if (!out) return order;
+    const size_t list = out->find('#');
+    std::istringstream ids(list == std::string::npos ? "" : out->substr(list + 1));
+    for (std::string id; std::getline(ids, id, ',');) order.push_back(std::to_string(std::stoul(id, nullptr, 16)));
+    return order;
+}
+
+// Under a window manager, as on every user's desktop: a new account signs in with the code
+// and the main window comes up with the prompt to set a password over it. The prompt is above
+// the main window and a click on it is its own ("下次再说" closes it).
+TEST(Program, UnderAWindowManagerTheNewAccountsPromptIsAboveTheMainWindowAndTakesTheClick) {
+    REQUIRE_MANAGED_TEST_DISPLAY();
+    // Real pointer and keys: only on a display of the tests' own.
+    if (!desktop_test::ManagedTestDisplay::IsPrivate()) GTEST_SKIP() << "needs an X display of its own";
+    const std::string& display = desktop_test::ManagedTestDisplay::Name();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, service.base_url());
+    ASSERT_TRUE(run.Start(display));
+
+    std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
+    ASSERT_TRUE(login) << "no sign-in window on the display\n" << run.Errors();
+    const std::string& on = login->id;
+    const std::string number = "13700137000";  // no account yet: it is made with no password
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "122", "click", "1"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", number}));
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "420", "170", "click", "1"}));
+    const auto sent = std::chrono::steady_clock::now() + 30s;
+    while (!service.accounts().SentCode(number, "login") && std::chrono::steady_clock::now() < sent) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(service.accounts().SentCode(number, "login"), service.accounts().sms_code()) << run.Errors();
+    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "170", "click", "1"}));
+    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", service.accounts().sms_code()}));
+    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+
+    const std::optional<ShownWindow> main = WaitForWindow(display, "1366x800");
+    ASSERT_TRUE(main) << "no main window\n" << run.Errors();
+    // The prompt: the program's window of the message box's width, without a title.
+    std::optional<ShownWindow> prompt;
+    const auto opened = std::chrono::steady_clock::now() + 30s;
+    while (!prompt && std::chrono::steady_clock::now() < opened) {
+        for (const ShownWindow& w : ShownWindows(display)) {
+            if (w.title == "\n" && w.geometry.rfind("340x", 0) == 0) prompt = w;
+        }
+        if (!prompt) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(prompt) << "no prompt\n" << run.Errors();
+    // What the window manager and the program do as the windows come up is over.
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<std::string> order = ManagedStacking(display);
+    const auto main_at = std::find(order.begin(), order.end(), main->id);
+    const auto prompt_at = std::find(order.begin(), order.end(), prompt->id);
+    ASSERT_NE(main_at, order.end());
+    ASSERT_NE(prompt_at, order.end());
+    EXPECT_GT(prompt_at - order.begin(), main_at - order.begin()) << "the prompt is behind the main window";
+
+    // "下次再说", the box's last button: 80 x 30, 20 from its right and bottom edges.
+    const int height = std::stoi(prompt->geometry.substr(4));
+    ASSERT_TRUE(
+        Xdotool(display, {"mousemove", "--window", prompt->id, "280", std::to_string(height - 35), "click", "1"}));
+    bool closed = false;
+    const auto answered = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < answered) {
+        closed = true;
+        for (const ShownWindow& w : ShownWindows(display)) closed = closed && w.id != prompt->id;
+        if (!closed) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(closed) << "the click did not reach the prompt";
 
     run.Signal(SIGTERM);
     const auto status = run.WaitForExit(60s);

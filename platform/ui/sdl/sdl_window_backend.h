@@ -70,6 +70,8 @@ private:
     };
 
     Native* Find(HWND hwnd);
+    // Shows the window on the display, and the owned windows that waited for it.
+    void Map(Window* w);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;
     // One drop's files gather between its begin and complete events, then go to the window.
     void CollectDrop(const SDL_DropEvent& drop);
@@ -102,6 +104,8 @@ private:
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
     std::set<HWND> input_method_off_;
+    // Owned windows shown while their owner was not on the display yet, until it is.
+    std::set<HWND> waiting_for_owner_;
     std::map<Uint32, std::vector<std::wstring>> drops_;  // by SDL window id, until complete
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

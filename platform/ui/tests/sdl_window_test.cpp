@@ -754,3 +754,92 @@ TEST_F(SdlWindowTest, WindowsLeftAloneAfterActivationKeepTheFocusWhereItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user signs in: a click on the sign-in window's button hides it and opens the main
+// window, which, while it is being made, opens a prompt over itself (a new account is asked
+// to set a password). The prompt is on top of the main window, stays there when the user puts
+// the main window forward from the desktop, and takes the click.
+TEST_F(SdlWindowTest, APromptOpenedAsItsOwnerIsMadeStaysAboveItAndTakesTheClick) {
+    const std::string tag = std::to_string(getpid());
+    const std::string sign_in_title = "sdl-sign-in-" + tag, owner_title = "sdl-main-" + tag,
+                      box_title = "sdl-prompt-" + tag;
+    int box_clicks = 0;
+    ui_test::TestForm* box = nullptr;
+    ui_test::TestForm* owner = nullptr;
+    auto open_main = [&] {
+        owner = new ui_test::TestForm(L"SdlForm", L"main_after_sign_in", L"sdl_form.xml");
+        owner->on_init = [&](ui_test::TestForm* o) {
+            o->SetWindowText(Utf8ToWide(owner_title));
+            o->SetWindowPos(nullptr, 150, 100, 800, 600, ui::SWP_NOZORDER);
+            box = new ui_test::TestForm(L"SdlForm", L"prompt", L"sdl_form.xml");
+            box->on_init = [&](ui_test::TestForm* b) {
+                b->FindControl(L"btn_ok")->AttachClick([&](ui::EventArgs*) {
+                    ++box_clicks;
+                    return true;
+                });
+            };
+            if (!box->RegisterAndCreate(o->GetHWND(), L"prompt", ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME, 0,
+                                        /*layered=*/true))
+                return;
+            box->SetWindowText(Utf8ToWide(box_title));
+            box->SetWindowPos(nullptr, 400, 300, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+            box->ShowModalFake(o->GetHWND());
+        };
+        if (owner->RegisterAndCreate(nullptr, L"main_after_sign_in",
+                                     ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME, 0, /*layered=*/true))
+            owner->ShowWindow();
+    };
+    auto* sign_in = new ui_test::TestForm(L"SdlForm", L"sign_in", L"sdl_form.xml");
+    sign_in->on_init = [&](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([&, f](ui::EventArgs*) {
+            // As the sign-in does: after the click, its window goes and the main one comes.
+            ui::PostToUiThread([&, f] {
+                f->ShowWindow(false, false);
+                open_main();
+                f->DestroyWindow();
+            });
+            return true;
+        });
+    };
+    ASSERT_TRUE(sign_in->RegisterAndCreate(nullptr, L"sign_in", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    sign_in->SetWindowText(Utf8ToWide(sign_in_title));
+    sign_in->SetWindowPos(nullptr, 500, 300, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    sign_in->ShowWindow();
+    const ::Window sign_in_x = WaitForMappedWindow(sign_in_title);
+    ASSERT_NE(sign_in_x, 0u);
+    const auto sign_in_at = ScreenOrigin(sign_in_x);
+    ASSERT_TRUE(sign_in_at);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*sign_in_at, sign_in->FindControl(L"btn_ok"))));
+    ASSERT_TRUE(driver->RunUntil([&] { return box != nullptr; }, 10s)) << "the click did not sign in";
+
+    const ::Window owner_x = WaitForMappedWindow(owner_title);
+    const ::Window box_x = WaitForMappedWindow(box_title);
+    ASSERT_NE(owner_x, 0u);
+    ASSERT_NE(box_x, 0u);
+    ::Window transient_for = 0;
+    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    EXPECT_EQ(transient_for, owner_x);
+    auto box_on_top_with_the_keyboard = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x_, &focus, &revert);
+        return StackedAbove(owner_x, box_x) && focus == box_x && ui::GetActiveWindow() == box->GetHWND();
+    };
+    EXPECT_TRUE(driver->RunUntil(box_on_top_with_the_keyboard, 5s)) << "the prompt opened behind the main window";
+    // The user puts the main window forward from the desktop (its task bar entry).
+    ASSERT_TRUE(Run({"xdotool", "windowactivate", std::to_string(owner_x)}));
+    driver->RunUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(driver->RunUntil(box_on_top_with_the_keyboard, 5s)) << "the prompt went behind the main window";
+
+    const auto origin = ScreenOrigin(box_x);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, box->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return box_clicks == 1; }, 5s)) << "the prompt did not take the click";
+    box->Close();
+    owner->Close();
+    driver->RunUntilIdle();
+}
+
+}  // namespace

@@ -65,6 +65,8 @@ TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
     EXPECT_FALSE(ui::IsDisplayBackendInstalled());
 }
 
+SDL_Window* SdlWindowTitled(const std::string& title);
+
 std::chrono::microseconds CpuTime() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -162,6 +164,58 @@ TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
     }
     ui::UninstallDisplayBackend();  // the display closes: a pending X error would surface here
     EXPECT_GT(made, 20);
+}
+
+// A stream of window events that never pauses (two windows of a desktop trading the focus
+// and all that follows from it) does not keep the UI loop from its tasks: a quit asked from
+// another thread (a signal's watcher) ends the loop.
+TEST(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
+    REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        ui::Window window;
+        ASSERT_NE(window.Create(nullptr, L"stream", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window.ShowWindow();
+        ui::RunPendingUiTasks();
+        const Uint32 id = SDL_GetWindowID(SdlWindowTitled("stream"));
+        ASSERT_NE(id, 0u);
+        // Events for the window, more than the loop handles, until the loop has ended or
+        // (should the quit never be taken) for 20 s.
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 3; ++i) {
+            senders.emplace_back([&] {
+                const auto give_up = std::chrono::steady_clock::now() + 20s;
+                while (!stop && std::chrono::steady_clock::now() < give_up) {
+                    SDL_Event event{};
+                    event.type = SDL_WINDOWEVENT;
+                    event.window.windowID = id;
+                    event.window.event = SDL_WINDOWEVENT_ENTER;
+                    SDL_PushEvent(&event);
+                }
+            });
+        }
+        std::chrono::steady_clock::time_point asked;
+        std::thread quitter([&] {
+            std::this_thread::sleep_for(300ms);
+            asked = std::chrono::steady_clock::now();
+            loop.Quit();  // as a quit signal's watcher asks it, from its own thread
+        });
+        loop.Run();
+        const auto took = std::chrono::steady_clock::now() - asked;
+        stop = true;
+        for (auto& t : senders) t.join();
+        quitter.join();
+        EXPECT_LT(took, 5s) << "the loop ended only once the events stopped";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        window.DestroyWindow();
+    }
+    ui::UninstallDisplayBackend();
 }
 
 TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {

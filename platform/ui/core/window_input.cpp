@@ -240,8 +240,10 @@ bool Window::MoveFocus(bool forward) {
     // A field reached from the keyboard has its text selected, so typing replaces it.
     if (auto* edit = dynamic_cast<RichEdit*>(next)) edit->SetSelAll();
     // Every scrolling box on the way scrolls the control into view, the innermost first.
+    // A "scrollchange" handler may remove the control, and with it the boxes it is in.
     for (Box* p = next->GetParent(); p; p = p->GetParent()) {
         if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(next);
+        if (flag.expired()) return true;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "base/text_convert.h"
 #include "os/committed_text.h"
 #include "ui/core/control.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_input.h"
@@ -72,8 +73,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     if (w->GetStyle() & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (w->IsTopmost()) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     // Windows that never take activation (menus, pop-ups) are the window manager's pop-up
-    // menus: no frame decisions, no task-bar entry, not focused by it.
-    if (w->IsNoActivate())
+    // menus, tooltips its tooltips: no frame decisions, no task-bar entry, not focused by it.
+    if (IsToolTipWindow(w))
+        flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+    else if (w->IsNoActivate())
         flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
     else if (w->GetExStyle() & WS_EX_TOOLWINDOW)
         flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
@@ -116,12 +119,15 @@ void SdlWindowBackend::OnWindowDestroyed(Window* w) {
 void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
     Native* n = Find(w->GetHWND());
     if (!n) return;
+    // A tooltip leaves the keyboard focus where it is, which SDL's own show does not do
+    // without a window manager.
+    const bool tip = IsToolTipWindow(w);
     if (!visible) {
-        SDL_HideWindow(n->sdl);
+        if (!tip || !X11Unmap(n->sdl)) SDL_HideWindow(n->sdl);
         return;
     }
     OnWindowBoundsChanged(w);
-    SDL_ShowWindow(n->sdl);
+    if (!tip || !X11MapWithoutFocus(n->sdl)) SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
     // Mapped on top of the stack: windows it owns that were shown before it stay above it.
     RaiseOwnedWindows(w);

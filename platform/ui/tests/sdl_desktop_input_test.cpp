@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "real_window_env.h"
+#include "ui/control/checkbox.h"
 #include "testsupport/desktop_wm.h"
 #include "testsupport/desktop_xvfb.h"
 
@@ -121,5 +122,52 @@ TEST_F(SdlBareDesktopInputTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
 }
 TEST_F(SdlWindowTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
 TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
+
+// The first click on a window of ours that another window has the focus from acts as well as
+// activating it, on a button and on a check box: whether the program takes it as it comes or
+// finds it queued behind the focus change (a program busy drawing finds both together).
+TEST_F(SdlWindowTest, TheFirstClickOnAnInactiveWindowActs) {
+    ASSERT_TRUE(Managed()) << "this is about what a window manager does";
+    const std::string tag = std::to_string(getpid());
+    CaptionForm a, b;
+    OpenCaptionForm(*this, a, "sdl-first-a-" + tag, 100, 100);
+    if (HasFatalFailure()) return;
+    OpenCaptionForm(*this, b, "sdl-first-b-" + tag, 700, 300);
+    if (HasFatalFailure()) return;
+    auto* check = static_cast<ui::CheckBox*>(a.form->FindControl(L"check"));
+    ASSERT_NE(check, nullptr);
+    struct Case {
+        const wchar_t* control;
+        std::chrono::milliseconds busy;  // the UI thread does not look at its events for this long
+    };
+    const Case cases[] = {{L"btn_ok", 0ms}, {L"check", 0ms}, {L"btn_ok", 300ms}, {L"check", 300ms}};
+    int clicks = 0;
+    bool ticked = false;
+    for (const Case& c : cases) {
+        const std::string what = Narrow(c.control) + (c.busy.count() ? " (busy)" : "");
+        ASSERT_TRUE(Run({"xdotool", "windowactivate", "--sync", std::to_string(b.xid)}));
+        ASSERT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == b.form->GetHWND(); }, 5s)) << what;
+        driver->RunUntil([] { return false; }, 200ms);
+        const auto origin = ScreenOrigin(a.xid);
+        ASSERT_TRUE(origin);
+        const ui::UiPoint at = CentreOnScreen(*origin, a.form->FindControl(c.control));
+        os::Process click = os::Process::Spawn(
+            ToolPath("xdotool"), {"mousemove", std::to_string(static_cast<int>(at.x)),
+                                  std::to_string(static_cast<int>(at.y)), "click", "1"});
+        ASSERT_TRUE(click.started());
+        std::this_thread::sleep_for(c.busy);
+        ASSERT_TRUE(driver->RunUntil([&] { return click.WaitUntil(std::chrono::steady_clock::now()).has_value(); }, 5s));
+        if (c.control == std::wstring(L"btn_ok"))
+            ++clicks;
+        else
+            ticked = !ticked;
+        EXPECT_TRUE(driver->RunUntil([&] { return a.clicks == clicks && check->IsSelected() == ticked; }, 3s))
+            << "the click on " << what << " only activated the window";
+        EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == a.form->GetHWND(); }, 3s)) << what;
+    }
+    b.form->Close();
+    a.form->Close();
+    driver->RunUntilIdle();
+}
 
 }  // namespace

@@ -219,18 +219,18 @@ inline int PixelsOtherThan(const ScreenPicture& screen, const ui::UiRect& area, 
     return other;
 }
 
-// The demo account signs in by code on the sign-in window the program shows at start: the
-// number, "获取验证码", the code the service sent, Enter. The main window once it is shown, or
-// nothing (with a failure) when a step did not happen.
+// An account (the demo account unless told; a number the service does not know yet makes a
+// new account with no password) signs in by code on the sign-in window the program shows at
+// start: the number, "获取验证码", the code the service sent, Enter. The main window once it
+// is shown, or nothing (with a failure) when a step did not happen.
 inline std::optional<ShownWindow> SignInWithTheCode(const std::string& display, devservice::Service& service,
-                                                    const ProgramRun& run) {
+                                                    const ProgramRun& run, const std::string& mobile = "13800138000") {
     std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
     if (!login) {
         ADD_FAILURE() << "no sign-in window on the display\n" << run.Errors();
         return std::nullopt;
     }
     const std::string& on = login->id;
-    const std::string mobile = "13800138000";
     if (!Xdotool(display, {"mousemove", "--window", on, "260", "122", "click", "1"}) ||
         !Xdotool(display, {"type", "--delay", "20", mobile}) ||
         !Xdotool(display, {"mousemove", "--window", on, "420", "170", "click", "1"})) {

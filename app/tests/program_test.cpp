@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include "base/text_convert.h"
 #include "devservice/service.h"
 #include "os/process.h"
+#include "testsupport/desktop_wm.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/http_server.h"
 #include "testsupport/scratch_dir.h"
@@ -311,6 +313,79 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     } while (covered * 4 < static_cast<int>(grid.GetWidth() * grid.GetHeight()) &&
              std::chrono::steady_clock::now() < tiled);
     EXPECT_GE(covered * 4, static_cast<int>(grid.GetWidth() * grid.GetHeight())) << "the grid shows too few tiles";
+
+    run.Signal(SIGTERM);
+    const auto status = run.WaitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_TRUE(status->exited && status->code == 0) << run.Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// The windows a window manager manages, bottom to top (_NET_CLIENT_LIST_STACKING), as
+// xdotool names them.
+std::vector<std::string> ManagedStacking(const std::string& display) {
+    const std::optional<std::string> out = os::RunAndCapture("/usr/bin/xprop", {"-root", "_NET_CLIENT_LIST_STACKING"},
+                                                             10s, 1 << 20, {"DISPLAY=" + display});
+    std::vector<std::string> order;
+    if (!out) return order;
+    const size_t list = out->find('#');
+    std::istringstream ids(list == std::string::npos ? "" : out->substr(list + 1));
+    for (std::string id; std::getline(ids, id, ',');) order.push_back(std::to_string(std::stoul(id, nullptr, 16)));
+    return order;
+}
+
+// Under a window manager, as on every user's desktop: a new account signs in with the code
+// and the main window comes up with the prompt to set a password over it. The prompt is above
+// the main window and a click on it is its own ("下次再说" closes it).
+TEST(Program, UnderAWindowManagerTheNewAccountsPromptIsAboveTheMainWindowAndTakesTheClick) {
+    REQUIRE_MANAGED_TEST_DISPLAY();
+    // Real pointer and keys: only on a display of the tests' own.
+    if (!desktop_test::ManagedTestDisplay::IsPrivate()) GTEST_SKIP() << "needs an X display of its own";
+    const std::string& display = desktop_test::ManagedTestDisplay::Name();
+    devservice::Service service;
+    ASSERT_TRUE(service.Start());
+    service.SetLatestVersionCode(90);
+    testsupport::ScratchDir temp;
+    ProgramRun run(temp, service.base_url());
+    ASSERT_TRUE(run.Start(display));
+
+    // No account with that number yet: it is made with no password.
+    const std::optional<ShownWindow> main = SignInWithTheCode(display, service, run, "13700137000");
+    ASSERT_TRUE(main);
+    // The prompt: the program's window of the message box's width, without a title.
+    std::optional<ShownWindow> prompt;
+    const auto opened = std::chrono::steady_clock::now() + 30s;
+    while (!prompt && std::chrono::steady_clock::now() < opened) {
+        for (const ShownWindow& w : ShownWindows(display)) {
+            if (w.title == "\n" && w.geometry.rfind("340x", 0) == 0) prompt = w;
+        }
+        if (!prompt) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(prompt) << "no prompt\n" << run.Errors();
+    // What the window manager and the program do as the windows come up is over.
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<std::string> order = ManagedStacking(display);
+    const auto main_at = std::find(order.begin(), order.end(), main->id);
+    const auto prompt_at = std::find(order.begin(), order.end(), prompt->id);
+    ASSERT_NE(main_at, order.end());
+    ASSERT_NE(prompt_at, order.end());
+    EXPECT_GT(prompt_at - order.begin(), main_at - order.begin()) << "the prompt is behind the main window";
+
+    // "下次再说", the box's last button: 80 x 30, 20 from its right and bottom edges.
+    const int height = std::stoi(prompt->geometry.substr(4));
+    ASSERT_TRUE(
+        Xdotool(display, {"mousemove", "--window", prompt->id, "280", std::to_string(height - 35), "click", "1"}));
+    bool closed = false;
+    const auto answered = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < answered) {
+        closed = true;
+        for (const ShownWindow& w : ShownWindows(display)) closed = closed && w.id != prompt->id;
+        if (!closed) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(closed) << "the click did not reach the prompt";
 
     run.Signal(SIGTERM);
     const auto status = run.WaitForExit(60s);

@@ -10,6 +10,7 @@
 #include "ui/sdl/sdl_pump.h"
 #include "ui/sdl/sdl_window_backend.h"
 #include "ui/sdl/x11_composite.h"
+#include "ui/sdl/x11_display.h"
 
 namespace ui {
 
@@ -66,14 +67,18 @@ bool InstallDisplayBackendIfAvailable() {
     if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
     auto video = sdl::SdlVideo::Start();
     if (!video) return false;
-    // Translucent windows need a compositing X server; elsewhere windows are plain.
+    // Translucent windows need a compositing X server; elsewhere windows are plain. Whether
+    // a window manager stacks and focuses the windows is known from the start, and looked
+    // at again as windows are mapped.
     unsigned long argb_visual = 0;
+    bool managed = false;
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         const char* display = std::getenv("DISPLAY");
         argb_visual = sdl::FindCompositedArgbVisual(display ? display : "");
+        managed = sdl::X11DisplayHasWindowManager(display ? display : "");
     }
     s.video = video;
-    s.backend = std::make_shared<sdl::SdlWindowBackend>(video, argb_visual);
+    s.backend = std::make_shared<sdl::SdlWindowBackend>(video, argb_visual, managed);
     s.backend->UpdateMonitors();
     s.transparency_was_disabled = IsTransparencyDisabled();
     if (argb_visual == 0) SetTransparencyDisabled(true);

@@ -39,8 +39,8 @@ bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
 
 }  // namespace
 
-SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual)
-    : video_(std::move(video)), argb_visual_(argb_visual) {}
+SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual, bool managed)
+    : video_(std::move(video)), argb_visual_(argb_visual), managed_(managed) {}
 
 SdlWindowBackend::~SdlWindowBackend() {
     *alive_ = false;
@@ -54,6 +54,7 @@ void SdlWindowBackend::DestroyAll() {
     }
     windows_.clear();
     by_id_.clear();
+    waiting_for_owner_.clear();
 }
 
 SdlWindowBackend::Native* SdlWindowBackend::Find(HWND hwnd) {
@@ -104,6 +105,7 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
 
 void SdlWindowBackend::OnWindowDestroyed(Window* w) {
     input_method_off_.erase(w->GetHWND());
+    waiting_for_owner_.erase(w->GetHWND());
     os::ProcessCommittedTexts().ForgetWindow(reinterpret_cast<os::WindowId>(w->GetHWND()));
     auto it = windows_.find(w->GetHWND());
     if (it == windows_.end()) return;
@@ -114,21 +116,67 @@ void SdlWindowBackend::OnWindowDestroyed(Window* w) {
 }
 
 void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
-    Native* n = Find(w->GetHWND());
+    const HWND hwnd = w->GetHWND();
+    Native* n = Find(hwnd);
     if (!n) return;
     if (!visible) {
+        waiting_for_owner_.erase(hwnd);
         SDL_HideWindow(n->sdl);
         return;
     }
+    // An owned window goes up after its owner: a window manager keeps a window above the one
+    // it is transient for only when that one was there first. One shown while its owner is
+    // still being made (a box the owner opens as it comes up) waits for the end of the
+    // current work, by which the owner is usually shown; not longer, for an owner that stays
+    // hidden.
+    const Native* owner = Find(w->GetParentHWND());
+    if (owner && (SDL_GetWindowFlags(owner->sdl) & SDL_WINDOW_HIDDEN)) {
+        if (waiting_for_owner_.insert(hwnd).second) {
+            std::weak_ptr<bool> alive = alive_;
+            PostToUiThread([this, alive, hwnd] {
+                if (alive.expired() || waiting_for_owner_.erase(hwnd) == 0) return;
+                if (Window* again = WindowFromHandle(hwnd); again && again->IsWindowVisible()) Map(again);
+            });
+        }
+        return;
+    }
+    Map(w);
+}
+
+void SdlWindowBackend::Map(Window* w) {
+    const HWND hwnd = w->GetHWND();
+    Native* n = Find(hwnd);
+    if (!n) return;
     OnWindowBoundsChanged(w);
+    // Whose it is, said again before each map: a window manager reads it as it takes the
+    // window on.
+    if (const Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(n->sdl, owner->sdl);
+    // A manager may have come or gone since the last window went up.
+    managed_ = X11HasWindowManager(n->sdl);
     SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
-    // Mapped on top of the stack: windows it owns that were shown before it stay above it.
+    // Mapped on top of the stack. The windows it owns that were mapped before it are its own
+    // again (a manager that took them on while it was not there learns whose they are) and go
+    // back above it; those that waited for it go up now.
+    std::vector<HWND> waited;
+    for (auto& [other, native] : windows_) {
+        Window* owned = WindowFromHandle(other);
+        if (owned == nullptr || owned == w || owned->GetParentHWND() != hwnd) continue;
+        if (waiting_for_owner_.erase(other) != 0)
+            waited.push_back(other);
+        else if (!(SDL_GetWindowFlags(native.sdl) & SDL_WINDOW_HIDDEN))
+            SDL_SetWindowModalFor(native.sdl, n->sdl);
+    }
     RaiseOwnedWindows(w);
+    for (HWND other : waited) {
+        if (Window* owned = WindowFromHandle(other); owned && owned->IsWindowVisible()) Map(owned);
+    }
     // A newly mapped window shows nothing of its own: all of the picture goes up (what is
     // already drawn is not drawn again).
     n->full_present = true;
-    SchedulePaint(w->GetHWND(), *n);
+    SchedulePaint(hwnd, *n);
+    // It became the active window while it waited: the display learns of it now.
+    if (GetActiveWindow() == hwnd) OnWindowActivated(w);
 }
 
 void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
@@ -164,8 +212,18 @@ void SdlWindowBackend::OnWindowActivated(Window* w) {
     Native* n = Find(w->GetHWND());
     if (!n || !w->IsWindowVisible() || w->IsIconic() || w->IsNoActivate()) return;
     if (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_HIDDEN) return;
-    SDL_RaiseWindow(n->sdl);
-    if (SDL_GetKeyboardFocus() != n->sdl) SDL_SetWindowInputFocus(n->sdl);
+    // What the manager did itself is not asked of it again: each such answer is a focus
+    // change of its own, and two windows of ours would trade the focus without end.
+    if (managed_ && w->GetHWND() == system_activation_) return;
+    BringForward(w, *n);
+}
+
+void SdlWindowBackend::BringForward(Window* w, Native& native) {
+    // Raised and, through the manager where one runs, activated (a request from the program,
+    // which the manager may refuse).
+    SDL_RaiseWindow(native.sdl);
+    if (managed_) return;
+    if (SDL_GetKeyboardFocus() != native.sdl) SDL_SetWindowInputFocus(native.sdl);
     RaiseOwnedWindows(w);
 }
 
@@ -175,6 +233,7 @@ void SdlWindowBackend::RaiseOwnedWindows(Window* owner, int depth) {
         Window* owned = WindowFromHandle(hwnd);
         if (owned == nullptr || owned == owner || owned->GetParentHWND() != owner->GetHWND()) continue;
         if (!owned->IsWindowVisible() || owned->IsIconic()) continue;
+        if (SDL_GetWindowFlags(native.sdl) & SDL_WINDOW_HIDDEN) continue;  // waiting to go up
         X11RaiseWithoutFocus(native.sdl);
         RaiseOwnedWindows(owned, depth + 1);
     }
@@ -188,6 +247,7 @@ void SdlWindowBackend::OnWindowStateChanged(Window* w) {
     Native* n = Find(w->GetHWND());
     if (!n) return;
     SDL_SetWindowAlwaysOnTop(n->sdl, w->IsTopmost() ? SDL_TRUE : SDL_FALSE);
+    if (waiting_for_owner_.count(w->GetHWND()) != 0) return;  // minimised, if so, as it goes up
     const bool minimized = (SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_MINIMIZED) != 0;
     if (w->IsIconic() && !minimized && w->IsWindowVisible())
         SDL_MinimizeWindow(n->sdl);
@@ -372,20 +432,24 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
             return;
         }
         case SDL_WINDOWEVENT_TAKE_FOCUS:
-            if (w->IsWindowEnabled() && !w->IsNoActivate())
-                SDL_SetWindowInputFocus(n->sdl);
-            else if (!w->IsWindowEnabled())
-                ForwardToModal(w);
+            // Only a window manager offers the focus, and having offered it, it gives it: our
+            // windows take input, so it sets the focus itself. Setting it again in answer
+            // could take it back from a window the manager has focused since.
+            if (!w->IsWindowEnabled()) ForwardToModal(w);
             return;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
             if (!w->IsWindowEnabled()) {
                 ForwardToModal(w);
                 return;
             }
+            const HWND outer = system_activation_;
+            system_activation_ = hwnd;
             SetActiveWindowFromSystem(hwnd);
+            system_activation_ = outer;
             UpdateTextInputState();
             if (Window* again = WindowFromHandle(hwnd)) UpdateTextInputRect(again);
             return;
+        }
         case SDL_WINDOWEVENT_FOCUS_LOST: {
             // Decided after the events waiting now: the focus may be moving to another
             // window of ours, whose gain is still queued.
@@ -499,7 +563,12 @@ void SdlWindowBackend::ForwardToModal(Window* owner) {
         }
         if (!box) return;
         if (box->IsWindowEnabled()) {
-            box->SetForegroundWindow();
+            // The toolkit may hold the box active already while the window system has put
+            // the owner forward (the box went up first): then only the display is told.
+            if (box->IsActive())
+                OnWindowActivated(box);
+            else
+                box->SetForegroundWindow();
             return;
         }
         owner = box;

@@ -23,9 +23,15 @@ namespace ui::sdl {
 // with a compositing manager they get a 32-bit visual (`argb_visual`) and their picture's
 // alpha goes to the screen. Elsewhere the installer turns the toolkit's transparency off and
 // every window is plain and opaque.
+//
+// Where a window manager runs (`managed`, looked at again whenever a window is mapped) it
+// stacks and focuses the windows: an activation the program makes asks it to activate the
+// window, and one it made itself (a focus change that comes back) is only taken note of. On a
+// bare X server the back-end raises and focuses windows itself and keeps owned windows above
+// their owners.
 class SdlWindowBackend final : public IWindowBackend {
 public:
-    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual);
+    SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual, bool managed);
     ~SdlWindowBackend() override;
     SdlWindowBackend(const SdlWindowBackend&) = delete;
     SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
@@ -64,6 +70,8 @@ private:
     };
 
     Native* Find(HWND hwnd);
+    // Shows the window on the display, and the owned windows that waited for it.
+    void Map(Window* w);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;
     // One drop's files gather between its begin and complete events, then go to the window.
     void CollectDrop(const SDL_DropEvent& drop);
@@ -77,6 +85,10 @@ private:
     // Puts the owner's shown windows (and theirs) back above it after it was raised: a
     // display without a window manager keeps no stacking for owned windows of its own.
     void RaiseOwnedWindows(Window* owner, int depth = 0);
+    // What an activation the program makes does on the display: on a bare X server the
+    // window goes on top with the keyboard focus, its owned windows above it; under a window
+    // manager the manager is asked to activate it.
+    void BringForward(Window* w, Native& native);
     void UpdateTextInputRect(Window* w);
     void UpdateTextInputState();
     // The pointer's shape: what the control under it asks for.
@@ -85,9 +97,15 @@ private:
 
     std::shared_ptr<SdlVideo> video_;
     const unsigned long argb_visual_;
+    bool managed_;  // a window manager runs on the display
+    // The window the window system is activating now (its focus change coming back), for
+    // as long as the toolkit takes note of it.
+    HWND system_activation_ = nullptr;
     std::map<HWND, Native> windows_;
     std::map<Uint32, HWND> by_id_;
     std::set<HWND> input_method_off_;
+    // Owned windows shown while their owner was not on the display yet, until it is.
+    std::set<HWND> waiting_for_owner_;
     std::map<Uint32, std::vector<std::wstring>> drops_;  // by SDL window id, until complete
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

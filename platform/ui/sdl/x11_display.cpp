@@ -1,6 +1,7 @@
 #include "ui/sdl/x11_display.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <mutex>
 
@@ -20,6 +21,39 @@ int LogXError(Display* display, XErrorEvent* event) {
     UiLogWarning("X error %d on request %d.%d (resource 0x%lx), ignored", event->error_code, event->request_code,
                  event->minor_code, event->resourceid);
     return 0;
+}
+
+// The window a window's _NET_SUPPORTING_WM_CHECK names, 0 when it names none.
+::Window CheckWindowOf(Display* display, ::Window of) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+        named = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data) XFree(data);
+    return named;
+}
+
+// A check window left behind by a manager that has gone no longer exists: asking for its
+// property fails with BadWindow, which only says the manager is gone.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool HasWindowManager(Display* display) {
+    const ::Window named = CheckWindowOf(display, DefaultRootWindow(display));
+    if (named == 0) return false;
+    // Errors of the requests before ours go to the handler in place, not to the one below.
+    XSync(display, False);
+    const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    const bool managed = CheckWindowOf(display, named) == named;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return managed;
 }
 
 }  // namespace
@@ -59,6 +93,21 @@ void X11RaiseWithoutFocus(SDL_Window* window) {
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     XRaiseWindow(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
+}
+
+bool X11HasWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    return HasWindowManager(info.info.x11.display);
+}
+
+bool X11DisplayHasWindowManager(const std::string& display_name) {
+    Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    if (display == nullptr) return false;
+    const bool managed = HasWindowManager(display);
+    XCloseDisplay(display);
+    return managed;
 }
 
 }  // namespace ui::sdl

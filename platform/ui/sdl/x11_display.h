@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace ui::sdl {
 
 // The X11 side of SDL's display connection. Only this file's source includes Xlib.
@@ -24,5 +26,12 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 
 // Puts the window on top of the stack without giving it the focus. Nothing on Wayland.
 void X11RaiseWithoutFocus(SDL_Window* window);
+
+// Whether a window manager runs on the display: the root names a check window that names
+// itself back (_NET_SUPPORTING_WM_CHECK), which a manager sets up when it takes the display
+// and which goes with it. The first asks on the window's own connection (false when the
+// window is not on X11), the second on a connection of its own to the named display.
+bool X11HasWindowManager(SDL_Window* window);
+bool X11DisplayHasWindowManager(const std::string& display_name);
 
 }  // namespace ui::sdl

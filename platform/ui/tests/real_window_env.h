@@ -1,7 +1,8 @@
 #pragma once
 
-// What the real-window tests share: the test form on a real X display, driven from the outside
-// by xdotool, with helpers to find its X windows, click on the screen and read the screen back.
+// What the real-window tests share: the test form on a real X display (by default one with a
+// window manager), driven from the outside by xdotool, with helpers to find its X windows,
+// click on the screen and read the screen back.
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 
 #include "base/text_convert.h"
 #include "os/process.h"
+#include "testsupport/desktop_wm.h"
 #include "testsupport/desktop_xvfb.h"
 #include "ui/sdl/sdl_display.h"
 #include "window_test_env.h"
@@ -97,6 +99,7 @@ protected:
         headless_env_.emplace("SKYLET_HEADLESS", nullptr);
         x_ = XOpenDisplay(display.c_str());
         ASSERT_NE(x_, nullptr);
+        managed_ = desktop_test::HasWindowManager(display);
         SkinTest::SetUp();
         StartFromFolder();
         BeforeInstall();
@@ -105,15 +108,22 @@ protected:
         driver = std::make_unique<ui::TestDriver>();
     }
     virtual void BeforeInstall() {}
-    // The display the fixture's windows open on, "" when none can be had, and why not.
-    virtual const std::string& DisplayName() const { return desktop_test::TestDisplay::Name(); }
-    virtual const char* MissingDisplay() const { return "no X display: Xvfb could not be started"; }
+    // The display the fixture's windows open on, "" when none can be had, and why not: one
+    // with a window manager, as every user's desktop has.
+    virtual const std::string& DisplayName() const { return desktop_test::ManagedTestDisplay::Name(); }
+    virtual const char* MissingDisplay() const {
+        return "no X display with a window manager: Xvfb or openbox did not start";
+    }
     void TearDown() override {
         if (x_) XCloseDisplay(x_);
         driver.reset();
         ui::UninstallDisplayBackend();
         SkinTest::TearDown();
     }
+
+public:
+    // What the tests drive and read the display with. Public: a check that several suites
+    // (displays with and without a manager) share takes the fixture as an argument.
 
     // Runs a tool to its end while the UI keeps running; its standard output, or nothing
     // when it failed or did not end within the time.
@@ -155,21 +165,39 @@ protected:
         return found;
     }
 
-    // Where the window's client area really is on the screen.
-    // True when `upper` is stacked above `lower` on the screen.
+    // True when `upper` is stacked above `lower` on the screen. Under a window manager the
+    // root's children are the manager's frames: its own list of the windows it manages,
+    // bottom to top, says how they are stacked.
     bool StackedAbove(::Window lower, ::Window upper) {
-        ::Window root_ret, parent_ret, *children = nullptr;
-        unsigned count = 0;
-        XSync(x_, False);
-        if (!XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) return false;
+        const std::vector<::Window> order = managed_ ? ManagedStacking() : RootChildren();
         int lower_at = -1, upper_at = -1;
-        for (unsigned i = 0; i < count; ++i) {  // bottom to top
-            if (children[i] == lower) lower_at = static_cast<int>(i);
-            if (children[i] == upper) upper_at = static_cast<int>(i);
+        for (size_t i = 0; i < order.size(); ++i) {  // bottom to top
+            if (order[i] == lower) lower_at = static_cast<int>(i);
+            if (order[i] == upper) upper_at = static_cast<int>(i);
         }
-        XFree(children);
         return lower_at >= 0 && upper_at > lower_at;
     }
+    // True when a window manager runs on the fixture's display.
+    bool Managed() const { return managed_; }
+    // The windows the manager manages, bottom to top (_NET_CLIENT_LIST_STACKING).
+    std::vector<::Window> ManagedStacking() {
+        std::vector<::Window> order;
+        XSync(x_, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom list = XInternAtom(x_, "_NET_CLIENT_LIST_STACKING", False);
+        if (XGetWindowProperty(x_, DefaultRootWindow(x_), list, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data) == Success &&
+            format == 32 && data != nullptr) {
+            const auto* ids = reinterpret_cast<const unsigned long*>(data);
+            order.assign(ids, ids + count);
+        }
+        if (data) XFree(data);
+        return order;
+    }
+    // Where the window's client area really is on the screen.
     std::optional<ui::UiPoint> ScreenOrigin(::Window w) {
         int x = 0, y = 0;
         ::Window child;
@@ -248,6 +276,20 @@ protected:
     Display* x_ = nullptr;
 
 private:
+    // The root's children, bottom to top.
+    std::vector<::Window> RootChildren() {
+        std::vector<::Window> order;
+        ::Window root_ret, parent_ret, *children = nullptr;
+        unsigned count = 0;
+        XSync(x_, False);
+        if (XQueryTree(x_, DefaultRootWindow(x_), &root_ret, &parent_ret, &children, &count)) {
+            order.assign(children, children + count);
+            XFree(children);
+        }
+        return order;
+    }
+
+    bool managed_ = false;
     DisplayTurn turn_;
     std::optional<ScopedEnv> display_env_, headless_env_;
 };

@@ -1,5 +1,7 @@
 // Real windows on an X display: a form opens as an SDL window, real keyboard and mouse
-// input from xdotool reaches its controls, and a screenshot of the screen shows it.
+// input from xdotool reaches its controls, and a screenshot of the screen shows it. The
+// windows open on a display with a window manager, as on a user's desktop; the stacking a
+// program keeps itself on a bare X server is checked there too.
 
 #include <SDL.h>
 #include <cairo.h>
@@ -62,6 +64,8 @@ TEST(SdlDisplayInstall, DisplayThatCannotBeReachedLeavesHeadless) {
     EXPECT_FALSE(ui::InstallDisplayBackendIfAvailable());
     EXPECT_FALSE(ui::IsDisplayBackendInstalled());
 }
+
+SDL_Window* SdlWindowTitled(const std::string& title);
 
 std::chrono::microseconds CpuTime() {
     rusage u{};
@@ -162,6 +166,58 @@ TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
     EXPECT_GT(made, 20);
 }
 
+// A stream of window events that never pauses (two windows of a desktop trading the focus
+// and all that follows from it) does not keep the UI loop from its tasks: a quit asked from
+// another thread (a signal's watcher) ends the loop.
+TEST(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
+    REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        ui::Window window;
+        ASSERT_NE(window.Create(nullptr, L"stream", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window.ShowWindow();
+        ui::RunPendingUiTasks();
+        const Uint32 id = SDL_GetWindowID(SdlWindowTitled("stream"));
+        ASSERT_NE(id, 0u);
+        // Events for the window, more than the loop handles, until the loop has ended or
+        // (should the quit never be taken) for 20 s.
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 3; ++i) {
+            senders.emplace_back([&] {
+                const auto give_up = std::chrono::steady_clock::now() + 20s;
+                while (!stop && std::chrono::steady_clock::now() < give_up) {
+                    SDL_Event event{};
+                    event.type = SDL_WINDOWEVENT;
+                    event.window.windowID = id;
+                    event.window.event = SDL_WINDOWEVENT_ENTER;
+                    SDL_PushEvent(&event);
+                }
+            });
+        }
+        std::chrono::steady_clock::time_point asked;
+        std::thread quitter([&] {
+            std::this_thread::sleep_for(300ms);
+            asked = std::chrono::steady_clock::now();
+            loop.Quit();  // as a quit signal's watcher asks it, from its own thread
+        });
+        loop.Run();
+        const auto took = std::chrono::steady_clock::now() - asked;
+        stop = true;
+        for (auto& t : senders) t.join();
+        quitter.join();
+        EXPECT_LT(took, 5s) << "the loop ended only once the events stopped";
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        window.DestroyWindow();
+    }
+    ui::UninstallDisplayBackend();
+}
+
 TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
     const std::string title = "sdl-e2e-" + std::to_string(getpid());
     auto* form = new ui_test::TestForm(L"SdlForm", L"SdlForm", L"sdl_form.xml");
@@ -234,7 +290,18 @@ TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {
 
 namespace {
 
-TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+// The stacking of a box and its owner: the same on a desktop's display, where the window
+// manager keeps it, and on a bare X server, where the program keeps it itself. Each check
+// runs in the suite of either display.
+class SdlBareWindowTest : public SdlWindowTest {
+protected:
+    const std::string& DisplayName() const override { return desktop_test::BareTestDisplay::Name(); }
+    const char* MissingDisplay() const override {
+        return "no X display without a window manager: Xvfb could not be started";
+    }
+};
+
+void CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(SdlWindowTest& t) {
     const std::string tag = std::to_string(getpid());
     auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y, int* clicks) {
         auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
@@ -256,33 +323,33 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
     // Layered windows are plain on a display without per-pixel transparency: no shadow.
     EXPECT_TRUE(box->GetShadowCorner().IsZero());
     box->ShowModalFake(owner->GetHWND());
-    driver->RunUntilIdle();
+    t.driver->RunUntilIdle();
     ASSERT_FALSE(owner->IsWindowEnabled());
 
-    const ::Window owner_x = WaitForMappedWindow("sdl-owner-" + tag);
-    const ::Window box_x = WaitForMappedWindow("sdl-box-" + tag);
+    const ::Window owner_x = t.WaitForMappedWindow("sdl-owner-" + tag);
+    const ::Window box_x = t.WaitForMappedWindow("sdl-box-" + tag);
     ASSERT_NE(owner_x, 0u);
     ASSERT_NE(box_x, 0u);
     EXPECT_NE(owner_x, box_x);
     ::Window transient_for = 0;
-    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    ASSERT_TRUE(XGetTransientForHint(t.x_, box_x, &transient_for));
     EXPECT_EQ(transient_for, owner_x) << "the box is not marked as its owner's";
 
     // The user goes to another program; then clicks the button of the disabled owner.
     ui::SetActiveWindowFromSystem(nullptr);
-    const auto origin = ScreenOrigin(owner_x);
+    const auto origin = t.ScreenOrigin(owner_x);
     ASSERT_TRUE(origin);
-    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return ui::GetActiveWindow() == box->GetHWND(); }, 10s))
         << "the click on the owner did not bring the box back";
     EXPECT_EQ(owner_clicks, 0) << "a disabled owner took a click";
     // On the screen the box is above its owner and has the keyboard.
-    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, box_x); }, 10s));
-    EXPECT_TRUE(driver->RunUntil(
+    EXPECT_TRUE(t.driver->RunUntil([&] { return t.StackedAbove(owner_x, box_x); }, 10s));
+    EXPECT_TRUE(t.driver->RunUntil(
         [&] {
             ::Window focus = 0;
             int revert = 0;
-            XGetInputFocus(x_, &focus, &revert);
+            XGetInputFocus(t.x_, &focus, &revert);
             return focus == box_x;
         },
         10s))
@@ -290,16 +357,15 @@ TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheO
 
     // Once the box is gone the owner takes clicks again.
     box->Close();
-    ASSERT_TRUE(driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
-    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
+    ASSERT_TRUE(t.driver->RunUntil([&] { return owner->IsWindowEnabled(); }, 10s));
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*origin, owner->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return owner_clicks == 1; }, 10s));
     EXPECT_EQ(box_clicks, 0);
 }
 
 // A window shown before its owner (a box a sign-in raises while the main window is still
-// being made) stays above the owner once the owner is mapped on top of the stack: a display
-// without a window manager keeps no order for owned windows itself.
-TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+// being made) stays above the owner once the owner is mapped on top of the stack.
+void CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(SdlWindowTest& t) {
     const std::string tag = std::to_string(getpid());
     auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y) {
         auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
@@ -311,18 +377,31 @@ TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
     auto* owner = open(L"late_owner", nullptr, "sdl-late-owner-" + tag, 150, 120);
     auto* owned = open(L"early_box", owner->GetHWND(), "sdl-early-box-" + tag, 300, 250);
     owned->ShowWindow(true, false);
-    driver->RunUntilIdle();
-    const ::Window owned_x = WaitForMappedWindow("sdl-early-box-" + tag);
+    t.driver->RunUntilIdle();
+    const ::Window owned_x = t.WaitForMappedWindow("sdl-early-box-" + tag);
     ASSERT_NE(owned_x, 0u);
     owner->ShowWindow(true, false);
-    driver->RunUntilIdle();
-    const ::Window owner_x = WaitForMappedWindow("sdl-late-owner-" + tag);
+    t.driver->RunUntilIdle();
+    const ::Window owner_x = t.WaitForMappedWindow("sdl-late-owner-" + tag);
     ASSERT_NE(owner_x, 0u);
-    EXPECT_TRUE(driver->RunUntil([&] { return StackedAbove(owner_x, owned_x); }, 10s))
+    EXPECT_TRUE(t.driver->RunUntil([&] { return t.StackedAbove(owner_x, owned_x); }, 10s))
         << "the owner was mapped over the window it owns";
     owned->Close();
     owner->Close();
-    driver->RunUntilIdle();
+    t.driver->RunUntilIdle();
+}
+
+TEST_F(SdlWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(*this);
+}
+TEST_F(SdlBareWindowTest, AModalBoxIsAWindowOfItsOwnKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack) {
+    CheckModalBoxIsKeptAboveItsOwnerAndClicksOnTheOwnerBringItBack(*this);
+}
+TEST_F(SdlWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+    CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(*this);
+}
+TEST_F(SdlBareWindowTest, AnOwnedWindowShownBeforeItsOwnerStaysAboveIt) {
+    CheckOwnedWindowShownBeforeItsOwnerStaysAboveIt(*this);
 }
 
 }  // namespace
@@ -464,7 +543,7 @@ TEST_F(SdlWindowTest, AModalLoopTakesRealInputUntilItsBoxCloses) {
     box->LayoutIfNeeded();
     const ui::UiRect button = box->FindControl(L"btn_ok")->GetPos();
     const ui::HWND hwnd = box->GetHWND();
-    const std::string display = desktop_test::TestDisplay::Name();
+    const std::string display = DisplayName();
 
     // The user, from outside: waits for the box and clicks its button. Should that fail,
     // the box is closed with another code so the test ends instead of hanging.
@@ -603,6 +682,218 @@ TEST_F(SdlWindowTest, AResizeFromOutsideIsAskedOfTheFormAndItsAnswerIsShown) {
         },
         5s));
     form->DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Counts, from the test's own X connection, how often the desktop's active window changes:
+// the manager writes each focus change to the root's _NET_ACTIVE_WINDOW.
+class ActiveWindowChanges {
+public:
+    explicit ActiveWindowChanges(Display* x) : x_(x), atom_(XInternAtom(x, "_NET_ACTIVE_WINDOW", False)) {
+        XSelectInput(x_, DefaultRootWindow(x_), PropertyChangeMask);
+        XSync(x_, False);
+        Drain();
+        count_ = 0;
+    }
+    ~ActiveWindowChanges() {
+        XSelectInput(x_, DefaultRootWindow(x_), NoEventMask);
+        XSync(x_, False);
+    }
+    // The changes since the start.
+    int Count() {
+        Drain();
+        return count_;
+    }
+
+private:
+    void Drain() {
+        XSync(x_, False);
+        while (XPending(x_) > 0) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            if (e.type == PropertyNotify && e.xproperty.atom == atom_) ++count_;
+        }
+    }
+    Display* x_;
+    Atom atom_;
+    int count_ = 0;
+};
+
+// Counts the activations a window's toolkit side sees, until it or the counter goes.
+class ActivationCounter : public ui::IUIMessageFilter {
+public:
+    explicit ActivationCounter(ui::Window* w) : hwnd_(w->GetHWND()) { w->AddMessageFilter(this); }
+    ~ActivationCounter() override {
+        if (ui::Window* w = ui::WindowFromHandle(hwnd_)) w->RemoveMessageFilter(this);
+    }
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool&) override {
+        if (msg == ui::WM_ACTIVATE && wparam != ui::WA_INACTIVE) ++count;
+        return 0;
+    }
+    int count = 0;
+
+private:
+    ui::HWND hwnd_;
+};
+
+// The program's windows in their owner-and-owned pairs (the main window with the small window
+// it owns, a phone window with a box over it), each activated once by the desktop, then left
+// alone: nothing moves the focus any more.
+TEST_F(SdlWindowTest, WindowsLeftAloneAfterActivationKeepTheFocusWhereItIs) {
+    ASSERT_TRUE(Managed()) << "this is about what a window manager does";
+    const std::string tag = std::to_string(getpid());
+    struct Spec {
+        const wchar_t* id;
+        int owner;  // index of the owner, -1 for none
+        ui::UINT ex_style;
+        bool take_focus;
+        bool modal;     // disables its owner
+        int activated;  // index of the window an activation of this one ends on
+        int x, y;
+    };
+    const Spec specs[] = {
+        {L"main", -1, 0, true, false, 0, 100, 100},
+        {L"countdown", 0, ui::WS_EX_TOOLWINDOW, false, false, 1, 330, 70},
+        {L"phone", -1, 0, true, false, 3, 700, 150},  // its box comes forward instead
+        {L"box", 2, 0, true, true, 3, 760, 250},
+    };
+    std::vector<ui_test::TestForm*> forms;
+    std::vector<std::string> titles;
+    std::vector<std::unique_ptr<ActivationCounter>> counters;
+    for (const Spec& s : specs) {
+        auto* form = new ui_test::TestForm(L"SdlForm", s.id, L"sdl_form.xml");
+        const ui::HWND owner = s.owner >= 0 ? forms[s.owner]->GetHWND() : nullptr;
+        ASSERT_TRUE(form->RegisterAndCreate(owner, s.id, ui::WS_CAPTION | ui::WS_SYSMENU, s.ex_style));
+        titles.push_back("sdl-pair-" + Narrow(s.id) + "-" + tag);
+        form->SetWindowText(Utf8ToWide(titles.back()));
+        form->SetWindowPos(nullptr, s.x, s.y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        counters.push_back(std::make_unique<ActivationCounter>(form));
+        if (s.modal)
+            form->ShowModalFake(owner);
+        else
+            form->ShowWindow(true, s.take_focus);
+        forms.push_back(form);
+    }
+    std::vector<::Window> xids;
+    for (const std::string& title : titles) {
+        xids.push_back(WaitForMappedWindow(title));
+        ASSERT_NE(xids.back(), 0u) << title;
+    }
+    // The desktop activates each once (as its task bar does), the box last.
+    for (size_t i = 0; i < xids.size(); ++i) {
+        ASSERT_TRUE(Run({"xdotool", "windowactivate", std::to_string(xids[i])}));
+        const ui::HWND expected = forms[specs[i].activated]->GetHWND();
+        EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == expected; }, 5s)) << titles[i];
+        driver->RunUntil([] { return false; }, 300ms);
+    }
+    driver->RunUntil([] { return false; }, 1s);  // what the last activation brings settles
+
+    ActiveWindowChanges changes(x_);
+    std::vector<int> before;
+    for (auto& c : counters) before.push_back(c->count);
+    const ui::HWND active = ui::GetActiveWindow();
+    driver->RunUntil([] { return false; }, 5s);
+    std::string seen;
+    for (size_t i = 0; i < counters.size(); ++i)
+        seen += " " + Narrow(specs[i].id) + ":" + std::to_string(counters[i]->count - before[i]);
+    EXPECT_EQ(changes.Count(), 0) << "the desktop's active window kept changing; activations:" << seen;
+    EXPECT_EQ(ui::GetActiveWindow(), active);
+    for (size_t i = 0; i < counters.size(); ++i) EXPECT_EQ(counters[i]->count, before[i]) << Narrow(specs[i].id);
+    counters.clear();
+    for (size_t i = forms.size(); i-- > 0;) forms[i]->Close();
+    driver->RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+// The user signs in: a click on the sign-in window's button hides it and opens the main
+// window, which, while it is being made, opens a prompt over itself (a new account is asked
+// to set a password). The prompt is on top of the main window, stays there when the user puts
+// the main window forward from the desktop, and takes the click.
+TEST_F(SdlWindowTest, APromptOpenedAsItsOwnerIsMadeStaysAboveItAndTakesTheClick) {
+    const std::string tag = std::to_string(getpid());
+    const std::string sign_in_title = "sdl-sign-in-" + tag, owner_title = "sdl-main-" + tag,
+                      box_title = "sdl-prompt-" + tag;
+    int box_clicks = 0;
+    ui_test::TestForm* box = nullptr;
+    ui_test::TestForm* owner = nullptr;
+    auto open_main = [&] {
+        owner = new ui_test::TestForm(L"SdlForm", L"main_after_sign_in", L"sdl_form.xml");
+        owner->on_init = [&](ui_test::TestForm* o) {
+            o->SetWindowText(Utf8ToWide(owner_title));
+            o->SetWindowPos(nullptr, 150, 100, 800, 600, ui::SWP_NOZORDER);
+            box = new ui_test::TestForm(L"SdlForm", L"prompt", L"sdl_form.xml");
+            box->on_init = [&](ui_test::TestForm* b) {
+                b->FindControl(L"btn_ok")->AttachClick([&](ui::EventArgs*) {
+                    ++box_clicks;
+                    return true;
+                });
+            };
+            if (!box->RegisterAndCreate(o->GetHWND(), L"prompt", ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME, 0,
+                                        /*layered=*/true))
+                return;
+            box->SetWindowText(Utf8ToWide(box_title));
+            box->SetWindowPos(nullptr, 400, 300, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+            box->ShowModalFake(o->GetHWND());
+        };
+        if (owner->RegisterAndCreate(nullptr, L"main_after_sign_in",
+                                     ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME, 0, /*layered=*/true))
+            owner->ShowWindow();
+    };
+    auto* sign_in = new ui_test::TestForm(L"SdlForm", L"sign_in", L"sdl_form.xml");
+    sign_in->on_init = [&](ui_test::TestForm* f) {
+        f->FindControl(L"btn_ok")->AttachClick([&, f](ui::EventArgs*) {
+            // As the sign-in does: after the click, its window goes and the main one comes.
+            ui::PostToUiThread([&, f] {
+                f->ShowWindow(false, false);
+                open_main();
+                f->DestroyWindow();
+            });
+            return true;
+        });
+    };
+    ASSERT_TRUE(sign_in->RegisterAndCreate(nullptr, L"sign_in", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    sign_in->SetWindowText(Utf8ToWide(sign_in_title));
+    sign_in->SetWindowPos(nullptr, 500, 300, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    sign_in->ShowWindow();
+    const ::Window sign_in_x = WaitForMappedWindow(sign_in_title);
+    ASSERT_NE(sign_in_x, 0u);
+    const auto sign_in_at = ScreenOrigin(sign_in_x);
+    ASSERT_TRUE(sign_in_at);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*sign_in_at, sign_in->FindControl(L"btn_ok"))));
+    ASSERT_TRUE(driver->RunUntil([&] { return box != nullptr; }, 10s)) << "the click did not sign in";
+
+    const ::Window owner_x = WaitForMappedWindow(owner_title);
+    const ::Window box_x = WaitForMappedWindow(box_title);
+    ASSERT_NE(owner_x, 0u);
+    ASSERT_NE(box_x, 0u);
+    ::Window transient_for = 0;
+    ASSERT_TRUE(XGetTransientForHint(x_, box_x, &transient_for));
+    EXPECT_EQ(transient_for, owner_x);
+    auto box_on_top_with_the_keyboard = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x_, &focus, &revert);
+        return StackedAbove(owner_x, box_x) && focus == box_x && ui::GetActiveWindow() == box->GetHWND();
+    };
+    EXPECT_TRUE(driver->RunUntil(box_on_top_with_the_keyboard, 5s)) << "the prompt opened behind the main window";
+    // The user puts the main window forward from the desktop (its task bar entry).
+    ASSERT_TRUE(Run({"xdotool", "windowactivate", std::to_string(owner_x)}));
+    driver->RunUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(driver->RunUntil(box_on_top_with_the_keyboard, 5s)) << "the prompt went behind the main window";
+
+    const auto origin = ScreenOrigin(box_x);
+    ASSERT_TRUE(origin);
+    ASSERT_TRUE(ClickScreen(CentreOnScreen(*origin, box->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(driver->RunUntil([&] { return box_clicks == 1; }, 5s)) << "the prompt did not take the click";
+    box->Close();
+    owner->Close();
+    driver->RunUntilIdle();
 }
 
 }  // namespace

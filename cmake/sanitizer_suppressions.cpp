@@ -5,8 +5,12 @@
 // the process (pango's font map holds them), and libdbus, which SDL's video starts for the
 // desktop's services, keeps its connection data the same way; the system releases both at
 // exit, so they are not leaks of ours. libx265 (tests and devservice encode with it)
-// loses some of its frame filters' buffers when an encoder closes.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libx265.so\n"; }
+// loses some of its frame filters' buffers when an encoder closes. glibc's newlocale (its bug
+// 25770, still in Debian 12's) loses the search list it builds from $LOCPATH: the file
+// chooser's locale check meets it whenever LOCPATH is set, as that check's test sets it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libx265.so\nleak:__argz_add_sep\n";
+}
 
 // ThreadSanitizer: pango loads the font configuration on a start-up thread of its own
 // ("[pango] FcInit", started through glib) while the first text is laid out; fontconfig

@@ -180,6 +180,7 @@ void InfoForm::CopyUserId() {
 void InfoForm::ChooseAvatar() {
     os::OpenFileRequest request;
     request.owner = reinterpret_cast<os::WindowId>(GetHWND());
+    request.title = "选择头像";
     request.filters.push_back(os::FileFilter{"图像文件(*.png)", "*.png"});
     // The dialog answers on its own thread; the choice reaches the window only while it lives.
     auto chosen = ToWeakCallback([this](int result, std::wstring path) { OnAvatarChosen(result, std::move(path)); });

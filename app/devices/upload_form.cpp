@@ -165,6 +165,7 @@ void UploadForm::OpenFileDialog() {
     if (choosing_) return;
     os::OpenFileRequest request;
     request.owner = reinterpret_cast<os::WindowId>(GetHWND());
+    request.title = "选择文件";  // what the window's button says
     request.multiple = true;
     request.filters.push_back(os::FileFilter{"安卓(*.apk)", "*.apk"});
     request.filters.push_back(os::FileFilter{"所以文件(*.*)", "*.*"});

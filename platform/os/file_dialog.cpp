@@ -1,5 +1,7 @@
 #include "os/file_dialog.h"
 
+#include <locale.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -13,6 +15,22 @@ namespace {
 constexpr char kSeparator = '\x1e';
 // More than any list of chosen paths: a chooser that writes on is not believed.
 constexpr size_t kMaxAnswer = 16 * 1024 * 1024;
+// The title of a dialog whose caller gave none: never the chooser program's own name.
+constexpr const char* kDefaultTitle = "选择文件";
+// The chooser takes its own words (buttons, column heads, the places list) from its locale:
+// this Chinese program's dialog speaks Chinese whenever the machine has the locale for it,
+// whatever locale the user or this process runs in.
+constexpr const char* kChooserLocale = "zh_CN.UTF-8";
+constexpr const char* kChooserLanguage = "zh_CN";
+
+// Whether the C library can load the locale `name` (from $LOCPATH when set, as the chooser
+// will), without touching this process's own locale.
+bool HasLocale(const char* name) {
+    const locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return false;
+    freelocale(locale);
+    return true;
+}
 
 // "安卓(*.apk)" with "*.apk;*.xapk" -> "安卓(*.apk) | *.apk *.xapk"; "*.*" (every file on
 // Windows) is "*" here, so that names without a dot are offered too.
@@ -37,7 +55,7 @@ std::string ChooserFilter(const FileFilter& filter) {
 class ChooserFileDialog : public FileDialog {
 public:
     ChooserFileDialog(std::string display, std::string chooser)
-        : display_(std::move(display)), chooser_(std::move(chooser)) {
+        : display_(std::move(display)), chooser_(std::move(chooser)), chinese_(HasLocale(kChooserLocale)) {
         if (display_.empty()) {
             if (const char* env = std::getenv("DISPLAY")) display_ = env;
         }
@@ -56,7 +74,7 @@ public:
 
     void ShowOpen(const OpenFileRequest& request, Done done) override {
         std::vector<std::string> argv{chooser_, "--file-selection"};
-        if (!request.title.empty()) argv.push_back("--title=" + request.title);
+        argv.push_back("--title=" + (request.title.empty() ? std::string(kDefaultTitle) : request.title));
         if (request.multiple) {
             argv.emplace_back("--multiple");
             argv.push_back(std::string("--separator=") + kSeparator);
@@ -79,6 +97,12 @@ private:
         if (display_.empty() || !IsProgram(chooser_)) return DesktopError::kUnavailable;
         SpawnOptions options;
         options.env = {"DISPLAY=" + display_};
+        if (chinese_) {
+            // LC_ALL outranks whatever LANG and LC_* the user has; LANGUAGE would still outrank
+            // it for the chooser's messages, so it is set too.
+            options.env.push_back(std::string("LC_ALL=") + kChooserLocale);
+            options.env.push_back(std::string("LANGUAGE=") + kChooserLanguage);
+        }
         options.output = ChildOutput::kPipe;
         Process chooser;
         {
@@ -123,6 +147,7 @@ private:
 
     std::string display_;
     std::string chooser_;
+    const bool chinese_;  // whether the machine has the chooser's locale, seen once
     std::mutex mutex_;
     std::map<int, std::thread> threads_;
     std::map<int, const Process*> running_;

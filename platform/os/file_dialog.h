@@ -22,7 +22,7 @@ struct FileFilter {
 
 struct OpenFileRequest {
     WindowId owner = 0;
-    std::string title;
+    std::string title;                // what is being chosen for; empty: the dialog's default
     std::vector<FileFilter> filters;  // the first one is offered first
     bool multiple = false;
     std::filesystem::path folder;  // where to start; empty for the desktop's choice
@@ -44,7 +44,9 @@ public:
 
 // The desktop's file chooser: zenity (`chooser`) started by absolute path without a shell, on
 // the X display `display` ("" for $DISPLAY). Without a display or a chooser the answer is
-// kUnavailable. Destroying the dialog object closes the choosers still open.
+// kUnavailable. Destroying the dialog object closes the choosers still open. A request without
+// a title is titled "选择文件"; the chooser runs in the zh_CN.UTF-8 locale when the machine has
+// it (this process's own locale stays as it is), so its buttons and headings are Chinese.
 std::unique_ptr<FileDialog> CreateDesktopFileDialog(const std::string& display = "",
                                                     const std::string& chooser = "/usr/bin/zenity");
 

@@ -165,6 +165,9 @@ protected:
     void Choose(InfoForm* info, const std::filesystem::path& file) {
         ASSERT_TRUE(driver->Click(info, L"ctl_avatar"));
         ASSERT_EQ(dialog->pending(), 1u);
+        EXPECT_EQ(dialog->request().title, "选择头像");
+        EXPECT_NE(dialog->request().owner, 0u);
+        EXPECT_FALSE(dialog->request().multiple);
         EXPECT_EQ(dialog->request().filters.size(), 1u);
         EXPECT_EQ(dialog->request().filters[0].name, "图像文件(*.png)");
         EXPECT_EQ(dialog->request().filters[0].patterns, "*.png");

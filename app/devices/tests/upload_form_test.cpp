@@ -87,6 +87,8 @@ TEST_F(UploadFormTest, ChosenFilesAreNamedForTheService) {
     ASSERT_TRUE(driver->Click(form, L"btn_open"));
     ASSERT_EQ(dialog->pending(), 1u);
     const os::OpenFileRequest request = dialog->request();
+    EXPECT_EQ(request.title, "选择文件");
+    EXPECT_NE(request.owner, 0u);
     EXPECT_TRUE(request.multiple);
     ASSERT_EQ(request.filters.size(), 2u);
     EXPECT_EQ(request.filters[0].name, "安卓(*.apk)");

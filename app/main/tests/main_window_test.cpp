@@ -11,6 +11,7 @@
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
 #include "core/util/util_time.h"
+#include "main/group_item.h"
 #include "main/group_list_menu.h"
 #include "main/list_item.h"
 #include "main/main_messages.h"
@@ -461,6 +462,49 @@ TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {
     Settle(main);
     EXPECT_TRUE(main->preview_mode());
     EXPECT_EQ(VisibleTiles(main).size(), static_cast<std::size_t>(std::min(9, main->tiles_per_page())));
+}
+
+// A phone listed only because its group was ticked leaves the list when the user unticks it
+// there: the list is rebuilt from inside the click on that row's own check box.
+TEST_F(MainWindowTest, UntickingAGroupsPhoneInTheListRebuildsTheListUnderTheClick) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    auto centre = [](ui::Control* c) {
+        const ui::UiRect& r = c->GetPos();
+        return ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // The group of two phones, ticked with its box in the device tree.
+    auto* group = dynamic_cast<GroupItem*>(main->FindControl(L"102"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->checkbox(), nullptr);
+    ASSERT_TRUE(group->checkbox()->IsReallyVisible());
+    driver->ClickAt(main, centre(group->checkbox()));
+    Settle(main);
+    ASSERT_EQ(Text(main, L"label_ticked_total"), L"勾选：2台");
+
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+    Settle(main);
+    auto* list = dynamic_cast<ui::ListBox*>(main->FindControl(L"listbox_list_mode"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u);
+    auto* first = dynamic_cast<ListItem*>(list->GetItemAt(0));
+    auto* second = dynamic_cast<ListItem*>(list->GetItemAt(1));
+    ASSERT_TRUE(first && second);
+    const std::string kept = first->pad()->instanceCode;
+    const std::shared_ptr<PadInfo> unticked = second->pad();
+    ui::Control* box = second->FindSubControl(L"checkbox_select");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsSelected());
+
+    driver->ClickAt(main, centre(box));
+    Settle(main);
+    EXPECT_FALSE(unticked->ticked);
+    EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：1台");
+    ASSERT_EQ(list->GetCount(), 1u);
+    auto* left = dynamic_cast<ListItem*>(list->GetItemAt(0));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->pad()->instanceCode, kept);
+    EXPECT_TRUE(left->FindSubControl(L"checkbox_select")->IsSelected());
 }
 
 TEST_F(MainWindowTest, AWindowOfAnEarlierSignInKeepsTheNewAccountsLock) {

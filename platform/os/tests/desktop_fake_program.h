@@ -1,9 +1,9 @@
 #pragma once
 
 // A stand-in for a desktop helper program: a small script in a private folder that writes
-// the arguments it was given, one per line after their count, to "<script>.args" (renamed
-// into place, so a reader never sees half of it), prints a given text and exits with a
-// given status.
+// its environment to "<script>.env" and the arguments it was given, one per line after their
+// count, to "<script>.args" (renamed into place last, so a reader never sees half of either),
+// prints a given text and exits with a given status.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@ public:
         std::ofstream script(path_);
         script << "#!/bin/sh\n"
                << "cat \"$(dirname \"$0\")/output\"\n"
+               << "env -0 > \"$0.env\"\n"
                << "out=\"$0.args\"\n"
                << "printf '%s\\n' \"$#\" > \"$out.tmp\"\n"
                << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
@@ -52,6 +54,17 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return ReadArgs(file);
+    }
+    // The environment of its first run ("NAME" -> value), once WaitForArgs has seen it run.
+    std::map<std::string, std::string> Environment() const {
+        std::ifstream in(path_.string() + ".env", std::ios::binary);
+        std::map<std::string, std::string> env;
+        std::string entry;
+        while (std::getline(in, entry, '\0')) {
+            const size_t equals = entry.find('=');
+            if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+        return env;
     }
     // Whether it has run at all, without waiting.
     bool Ran() const { return std::filesystem::exists(path_.string() + ".args"); }

@@ -13,7 +13,11 @@ public:
 
     bool Activate() override {
         if (!this->IsVisible() || !this->IsEnabled()) return false;
+        // A select or unselect handler may remove the box (a list row rebuilt on untick):
+        // then there is nobody left to raise the click on.
+        auto alive = this->GetWeakFlag();
         this->Selected(!this->IsSelected(), true);
+        if (alive.expired()) return true;
         return ButtonTemplate<InheritType>::Activate();
     }
 

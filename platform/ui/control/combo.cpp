@@ -150,10 +150,13 @@ bool Combo::ChangeSelection(int index, bool trigger, bool close) {
     int old = cur_sel_;
     cur_sel_ = index;
     // The list's own selection moves without events (a row chosen in the list is
-    // already selected there).
+    // already selected there). The row it leaves still hears of it, and that handler
+    // may remove the combo.
     if (list_->GetCurSel() != index) {
+        auto alive = GetWeakFlag();
         in_select_ = true;
         list_->SelectOne(index, false, false);
+        if (alive.expired()) return false;
         in_select_ = false;
     }
     if (close) SetDropped(false);
@@ -186,10 +189,12 @@ void Combo::SetEnabled(bool enabled) {
 void Combo::SetDropped(bool dropped) {
     if (dropped && (!IsEnabled() || !IsReallyVisible())) return;
     if (dropped_ == dropped) return;
+    // Opening scrolls the list to the selected row, whose handlers may remove the combo.
+    auto alive = GetWeakFlag();
     dropped_ = dropped;
     if (dropped) OpenDropWindow();
     else CloseDropWindow();
-    Invalidate();
+    if (!alive.expired()) Invalidate();
 }
 
 void Combo::OpenDropWindow() {

@@ -64,12 +64,13 @@ bool ListContainerElement::Activate() {
     auto* list = dynamic_cast<ListBox*>(owner_);
     if (ctrl_click_ && list && !list->IsSingleSelect() && IsSelected()) {
         // Ctrl+click takes a row out of a multi-selection; the list reports the change
-        // like any other change of many rows.
-        auto alive = GetWeakFlag();
+        // like any other change of many rows. The row's unselect handler may remove the
+        // list (and the row with it).
+        auto list_alive = list->GetWeakFlag();
         list->Unselect(index_, false, false);
-        if (alive.expired()) return true;
+        if (row_alive.expired()) return true;
         SendEvent(kEventUnSelect);
-        list->SendEvent(kEventSelect, static_cast<uintptr_t>(-1), -1);
+        if (!list_alive.expired()) list->SendEvent(kEventSelect, static_cast<uintptr_t>(-1), -1);
         return true;
     }
     if (owner_) owner_->SelectOne(index_, true, true);
@@ -91,13 +92,16 @@ void ListContainerElement::HandleEvent(EventArgs& event) {
                 owner_->ForwardEvent(internal);
             }
             return;
-        case kEventInternalMenu:
+        case kEventInternalMenu: {
             if (!can_activate) return;
+            auto alive = GetWeakFlag();
             if (owner_) owner_->SelectOne(index_, false, true);
             else Selected(true, true);
+            if (alive.expired()) return;
             SendEvent(kEventMouseMenu);
-            Invalidate();
+            if (!alive.expired()) Invalidate();
             return;
+        }
         case kEventKeyDown:
             if (event.wParam == VK_RETURN) {
                 auto alive = GetWeakFlag();
@@ -185,10 +189,14 @@ bool ListBox::IsSelectable(int index) const {
 
 bool ListBox::SelectOne(int index, bool take_focus, bool raise_event) {
     const int old = cur_sel_;
+    // Any handler of the events raised on the way may remove the row or the list: once
+    // either is gone there is nothing left to select.
+    auto alive = GetWeakFlag();
     if (single_select_ && cur_sel_ >= 0) {
         if (Control* current = GetItemAt(static_cast<size_t>(cur_sel_))) {
             current->SetSelectedFlag(false);
             current->SendEvent(kEventUnSelect);
+            if (alive.expired()) return false;
         }
         cur_sel_ = -1;
     }
@@ -196,20 +204,34 @@ bool ListBox::SelectOne(int index, bool take_focus, bool raise_event) {
     auto* element = dynamic_cast<ListContainerElement*>(GetItemAt(static_cast<size_t>(index)));
     if (!element || !element->IsVisible() || !element->IsEnabled()) return false;
     cur_sel_ = index;
+    auto element_alive = element->GetWeakFlag();
+    auto gone = [&] { return alive.expired() || element_alive.expired(); };
     element->ApplySelection(true, raise_event, true);
+    if (gone()) return false;
     if (window_ && !element->GetGroup().empty()) {
         if (const auto* members = window_->GetOptionGroup(element->GetGroup())) {
-            std::vector<Control*> copy = *members;
-            for (Control* c : copy) {
-                if (c != element && c->IsSelected()) c->Selected(false, raise_event);
+            std::vector<std::pair<Control*, std::weak_ptr<void>>> others;
+            for (Control* c : *members) {
+                if (c != element) others.emplace_back(c, c->GetWeakFlag());
             }
+            for (auto& [c, c_alive] : others) {
+                if (!c_alive.expired() && c->IsSelected()) c->Selected(false, raise_event);
+            }
+            if (gone()) return false;
         }
     }
-    if (raise_event) element->SendEvent(kEventSelect);
+    if (raise_event) {
+        element->SendEvent(kEventSelect);
+        if (gone()) return false;
+    }
     UiRect rc = element->GetPos();
     rc.Offset(GetScrollPos().cx, GetScrollPos().cy);
     MakeVisible(rc);
-    if (take_focus && element->IsKeyboardEnabled()) element->SetFocus();
+    if (gone()) return false;
+    if (take_focus && element->IsKeyboardEnabled()) {
+        element->SetFocus();
+        if (alive.expired()) return false;
+    }
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
 }
@@ -223,11 +245,17 @@ bool ListBox::SelectMulti(int index, bool take_focus, bool raise_event, bool mar
     if (!force && item->IsSelected()) return true;
     // Items that are not rows (the phone tiles) do their own work when selected, so
     // they are told through their select operation with its trigger set; a row raises
-    // nothing of its own from it.
+    // nothing of its own from it. That work may remove the item or the list.
+    auto alive = GetWeakFlag();
+    auto item_alive = item->GetWeakFlag();
     if (mark_only) item->SetSelectedFlag(true);
     else
         SelectForUser(item, true, true);
-    if (take_focus && item->IsKeyboardEnabled()) item->SetFocus();
+    if (alive.expired() || item_alive.expired()) return false;
+    if (take_focus && item->IsKeyboardEnabled()) {
+        item->SetFocus();
+        if (alive.expired()) return false;
+    }
     if (raise_event) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;
 }
@@ -236,9 +264,11 @@ bool ListBox::Unselect(int index, bool raise_event, bool mark_only) {
     if (!IsSelectable(index)) return false;
     Control* item = GetItemAt(static_cast<size_t>(index));
     if (!item->IsSelected()) return true;
+    auto alive = GetWeakFlag();
     if (mark_only) item->SetSelectedFlag(false);
     else
         SelectForUser(item, false, true);
+    if (alive.expired()) return false;
     if (raise_event && index == cur_sel_) {
         const int old = cur_sel_;
         cur_sel_ = -1;
@@ -262,13 +292,16 @@ std::vector<int> ListBox::GetSelectedIndexes() const {
 }
 
 void ListBox::SelectAll(bool select) {
+    // Items that are not rows raise their own events, whose handlers may remove the list.
+    auto alive = GetWeakFlag();
     for (size_t i = 0; i < items_.size(); ++i) {
         if (!IsSelectable(static_cast<int>(i))) continue;
         SelectForUser(items_[i], select, false);
+        if (alive.expired()) return;
     }
     if (!select) cur_sel_ = -1;
-    if (!items_.empty()) SendEvent(kEventSelect, static_cast<uintptr_t>(-1), cur_sel_);
     Invalidate();
+    if (!items_.empty()) SendEvent(kEventSelect, static_cast<uintptr_t>(-1), cur_sel_);
 }
 
 int ListBox::HitTestItem(UiPoint pt, UiRect* item_rect) const {
@@ -304,7 +337,9 @@ void ListBox::SortByCompare(CompareFunc compare, void* user_data) {
                      [compare, user_data](Control* a, Control* b) { return compare(a, b, user_data) < 0; });
     RenumberFrom(0);
     for (Control* c : items_) c->SetSelectedFlag(false);
+    auto alive = GetWeakFlag();
     SelectOne(-1, false, true);
+    if (alive.expired()) return;
     Arrange();
     if (!GetPos().IsEmpty()) ArrangeItems(GetPos());
     Invalidate();
@@ -490,6 +525,7 @@ void ListBox::OnBoxSelectTimer() {
     auto alive = GetWeakFlag();
     if (pointer.x < rc.left) LineLeft();
     else if (pointer.x >= rc.right) LineRight();
+    if (alive.expired()) return;
     if (pointer.y <= rc.top) LineUp();
     else if (pointer.y >= rc.bottom) LineDown();
     if (alive.expired()) return;
@@ -569,8 +605,10 @@ void ListBox::OnMove(EventArgs& event) {
         box_selecting_ = true;
     }
     if (box_selecting_) {
+        // The band selects items that may do work of their own, removing the list.
+        auto alive = GetWeakFlag();
         OnBoxSelectTimer();
-        Invalidate();
+        if (!alive.expired()) Invalidate();
     }
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "ui/control/checkbox.h"
 #include "ui/core/window.h"
 
@@ -34,13 +38,18 @@ public:
 
     void Selected(bool selected, bool trigger) override {
         if (this->IsSelected() == selected) return;
+        auto alive = this->GetWeakFlag();
         Control::Selected(selected, trigger);
-        if (selected) UnselectOthers(trigger);
+        if (selected && !alive.expired()) UnselectOthers(trigger);
     }
 
     bool Activate() override {
         if (!this->IsVisible() || !this->IsEnabled()) return false;
+        // The option's select handler, or an unselect handler of another option of its
+        // group, may remove it.
+        auto alive = this->GetWeakFlag();
         if (!this->IsSelected()) Selected(true, true);
+        if (alive.expired()) return true;
         return ButtonTemplate<InheritType>::Activate();
     }
 
@@ -58,9 +67,13 @@ private:
         if (!this->window_ || group_.empty()) return;
         const std::vector<Control*>* members = this->window_->GetOptionGroup(group_);
         if (!members) return;
-        std::vector<Control*> copy = *members;  // handlers may change the group
-        for (Control* c : copy) {
-            if (c != this && c->IsSelected()) c->Selected(false, trigger);
+        // Handlers may change the group or remove any of its members.
+        std::vector<std::pair<Control*, std::weak_ptr<void>>> others;
+        for (Control* c : *members) {
+            if (c != this) others.emplace_back(c, c->GetWeakFlag());
+        }
+        for (auto& [c, alive] : others) {
+            if (!alive.expired() && c->IsSelected()) c->Selected(false, trigger);
         }
     }
 

@@ -65,8 +65,9 @@ void RichEdit::AppendColoredText(const std::wstring& text, const std::wstring& c
     std::vector<ColorRun> runs = color_runs_;
     if (t.size() > text_.size()) runs.push_back(ColorRun{text_.size(), t.size(), color});
     anchor_ = caret_ = static_cast<int>(t.size());
+    auto alive = GetWeakFlag();
     ChangeText(std::move(t));
-    color_runs_ = std::move(runs);
+    if (!alive.expired()) color_runs_ = std::move(runs);
 }
 
 std::wstring RichEdit::GetDisplayText() const {

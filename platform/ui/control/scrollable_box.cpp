@@ -106,8 +106,9 @@ void ScrollableBox::SetScrollPos(UiSize pos) {
     if (clamped == scroll_pos_) return;
     scroll_pos_ = clamped;
     ArrangeItems(GetPos());
-    SendEvent(kEventScrollChange);
+    // Last: a "scrollchange" handler may remove the box.
     Invalidate();
+    SendEvent(kEventScrollChange);
 }
 
 void ScrollableBox::MakeRectVisible(const UiRect& content_rect) {
@@ -142,6 +143,7 @@ void ScrollableBox::HandleEvent(EventArgs& event) {
     int notches = delta / 120;
     if (notches == 0 && delta != 0) notches = delta > 0 ? 1 : -1;
     const UiSize before = scroll_pos_;
+    auto alive = GetWeakFlag();
     for (int i = 0; i < std::abs(notches); ++i) {
         if (scroll_vertical_) {
             if (notches > 0) LineUp();
@@ -150,6 +152,7 @@ void ScrollableBox::HandleEvent(EventArgs& event) {
             if (notches > 0) LineLeft();
             else LineRight();
         }
+        if (alive.expired()) return;
     }
     if (scroll_pos_ == before) Box::HandleEvent(event);
 }

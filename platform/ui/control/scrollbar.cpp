@@ -117,6 +117,8 @@ void ScrollBar::ScrollTo(int64_t pos) {
 
 bool ScrollBar::StepAt(UiPoint pt) {
     const int64_t before = pos_;
+    // A "scrollchange" handler may remove the bar, or the box it scrolls with it.
+    auto alive = GetWeakFlag();
     switch (pressed_) {
         case Part::kButton1: ScrollTo(pos_ - GetStepSize()); break;
         case Part::kButton2: ScrollTo(pos_ + GetStepSize()); break;
@@ -131,7 +133,7 @@ bool ScrollBar::StepAt(UiPoint pt) {
         }
         case Part::kNone: return false;
     }
-    return pos_ != before;
+    return !alive.expired() && pos_ != before;
 }
 
 void ScrollBar::StartRepeat() {
@@ -143,7 +145,8 @@ void ScrollBar::StartRepeat() {
             TimerManager::GetInstance()->AddCancelableTimer(
                 token,
                 [this] {
-                    if (!StepAt(press_point_)) repeat_token_.reset();
+                    auto alive = GetWeakFlag();
+                    if (!StepAt(press_point_) && !alive.expired()) repeat_token_.reset();
                 },
                 kRepeatIntervalMs);
         },

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace ui {
 
@@ -83,13 +85,22 @@ void TreeNode::RemoveAllChildNode() {
 void TreeNode::SetExpand(bool expand, bool trigger) {
     if (expand_ == expand) return;
     expand_ = expand;
-    // Show or hide every descendant by whether all of its ancestors are open.
-    std::vector<TreeNode*> stack(child_nodes_.rbegin(), child_nodes_.rend());
+    // Show or hide every descendant by whether all of its ancestors are open. Hiding the
+    // selected node tells the list, whose handlers may remove nodes, this one included.
+    auto alive = GetWeakFlag();
+    std::vector<std::pair<TreeNode*, std::weak_ptr<void>>> stack;
+    auto push_children = [&stack](TreeNode* node) {
+        for (auto it = node->child_nodes_.rbegin(); it != node->child_nodes_.rend(); ++it)
+            stack.emplace_back(*it, (*it)->GetWeakFlag());
+    };
+    push_children(this);
     while (!stack.empty()) {
-        TreeNode* n = stack.back();
+        auto [n, n_alive] = stack.back();
         stack.pop_back();
+        if (n_alive.expired()) continue;
         n->SetVisible(n->AncestorsExpanded());
-        stack.insert(stack.end(), n->child_nodes_.rbegin(), n->child_nodes_.rend());
+        if (alive.expired()) return;
+        if (!n_alive.expired()) push_children(n);
     }
     if (trigger) SendEvent(expand ? kEventExpand : kEventCollapse);
 }

@@ -88,7 +88,9 @@ bool VirtualListBox::SelectOne(int index, bool, bool raise_event) {
         return false;
     }
     cur_sel_ = index;
+    auto alive = GetWeakFlag();
     EnsureVisible(static_cast<size_t>(index));
+    if (alive.expired()) return false;  // a "scrollchange" handler removed the list
     MarkSelectedRow();
     if (raise_event && old != index) SendEvent(kEventSelect, static_cast<uintptr_t>(index), old);
     return true;

@@ -506,7 +506,7 @@ void Control::SendEvent(EventArgs& event) {
     for (Box* p = parent_; p; p = p->GetParent()) {
         std::weak_ptr<void> parent_alive = p->GetWeakFlag();
         if (!RunHandlers(p->bubbled_handlers_, event, parent_alive)) return;
-        if (alive.expired()) return;
+        if (alive.expired() || parent_alive.expired()) return;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/core/control.h"
 #include "ui/core/hot_key_service.h"
 #include "ui/core/key_state.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window_backend.h"
 #include "ui/core/window_builder.h"
@@ -30,6 +31,7 @@ private:
 Window::Window() = default;
 
 Window::~Window() {
+    tool_tip_.reset();
     // An object deleted with its native window still open: the handle goes, and what
     // the desktop services hold for it is released, but no message reaches the half
     // destroyed object any more.
@@ -166,6 +168,11 @@ LRESULT Window::DefaultHandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_KILLFOCUS:
             // The key-ups of modifiers held now go to another window.
             ResetKeyStates();
+            if (tool_tip_) tool_tip_->Dismiss();
+            return 0;
+        case WM_SHOWWINDOW:
+        case WM_ENABLE:
+            if (wparam == 0 && tool_tip_) tool_tip_->Hide();
             return 0;
         default:
             return 0;
@@ -267,6 +274,7 @@ void Window::ReapObjects(Control* control) {
     if (inside(hover_)) hover_ = nullptr;
     if (inside(pushed_)) pushed_ = nullptr;
     if (inside(right_pushed_)) right_pushed_ = nullptr;
+    if (tool_tip_) tool_tip_->Reap(control);
     for (auto& [group, members] : option_groups_) {
         members.erase(std::remove_if(members.begin(), members.end(), inside), members.end());
     }
@@ -338,6 +346,7 @@ void Window::LayoutIfNeeded() {
     UiRect rc = GetClientRect();
     rc.Deflate(GetShadowCorner());
     root_->SetPlacement(rc);
+    if (tool_tip_) tool_tip_->CheckShown();
     // Laying out may ask for another layout (a control resizing itself); that one
     // waits for the next pass instead of recursing.
     Invalidate(GetClientRect());

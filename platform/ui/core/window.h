@@ -18,6 +18,7 @@ namespace ui {
 
 class Box;
 class Control;
+class ToolTip;
 class Window;
 
 // A pre-filter of a window's messages: it sees every message before the window's own
@@ -332,6 +333,7 @@ private:
     std::vector<std::function<void()>> present_waiters_;
     std::map<std::wstring, std::vector<Control*>> option_groups_;
     std::vector<int> hot_keys_;
+    std::unique_ptr<ToolTip> tool_tip_;  // made once the pointer is over a control
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include "ui/core/box.h"
 #include "ui/core/control.h"
 #include "ui/core/key_state.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/window.h"
 #include "ui/core/window_backend.h"
 #include "ui/core/window_table.h"
@@ -46,6 +47,7 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
     switch (msg) {
         case WM_MOUSELEAVE:
             SetHover(nullptr, pt);
+            if (tool_tip_) tool_tip_->Hide();
             return;
         case WM_MOUSEMOVE: {
             if (pushed_) {
@@ -55,11 +57,15 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
             Control* hit = FindControlAt(pt);
             SetHover(hit, pt);
             if (hit && hover_ == hit && hit->IsEnabled()) send(hit, kEventMouseMove, wparam);
+            if (destroyed_ || (!tool_tip_ && !hover_)) return;
+            if (!tool_tip_) tool_tip_ = std::make_unique<ToolTip>(this);
+            tool_tip_->Track(hover_, pt);
             return;
         }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN: {
+            if (tool_tip_) tool_tip_->Dismiss();
             Control* hit = FindControlAt(pt);
             SetHover(hit, pt);
             if (hit != hover_) return;  // a hover handler changed the tree
@@ -105,6 +111,7 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
             return;
         }
         case WM_MOUSEWHEEL: {
+            if (tool_tip_) tool_tip_->Dismiss();
             Control* hit = FindControlAt(pt);
             if (hit && hit->IsEnabled()) send(hit, kEventMouseScrollWheel, wparam);
             return;
@@ -137,6 +144,7 @@ void Window::SetHover(Control* control, UiPoint pt) {
 
 void Window::RouteKey(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!enabled_) return;
+    if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && tool_tip_) tool_tip_->Dismiss();
     // Tab moves the keyboard focus (Shift+Tab backwards) unless the focused control takes
     // Tab as a key of its own.
     if (wparam == VK_TAB && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) && !IsKeyDown(VK_CONTROL) &&
@@ -240,8 +248,10 @@ bool Window::MoveFocus(bool forward) {
     // A field reached from the keyboard has its text selected, so typing replaces it.
     if (auto* edit = dynamic_cast<RichEdit*>(next)) edit->SetSelAll();
     // Every scrolling box on the way scrolls the control into view, the innermost first.
+    // A "scrollchange" handler may remove the control, and with it the boxes it is in.
     for (Box* p = next->GetParent(); p; p = p->GetParent()) {
         if (auto* scroll = dynamic_cast<ScrollableBox*>(p)) scroll->EnsureVisible(next);
+        if (flag.expired()) return true;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "base/text_convert.h"
 #include "os/committed_text.h"
 #include "ui/core/control.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_input.h"
@@ -73,8 +74,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     if (w->GetStyle() & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (w->IsTopmost()) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     // Windows that never take activation (menus, pop-ups) are the window manager's pop-up
-    // menus: no frame decisions, no task-bar entry, not focused by it.
-    if (w->IsNoActivate())
+    // menus, tooltips its tooltips: no frame decisions, no task-bar entry, not focused by it.
+    if (IsToolTipWindow(w))
+        flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
+    else if (w->IsNoActivate())
         flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
     else if (w->GetExStyle() & WS_EX_TOOLWINDOW)
         flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
@@ -121,7 +124,8 @@ void SdlWindowBackend::OnWindowShown(Window* w, bool visible) {
     if (!n) return;
     if (!visible) {
         waiting_for_owner_.erase(hwnd);
-        SDL_HideWindow(n->sdl);
+        // A tooltip goes the way Map put it up.
+        if (!IsToolTipWindow(w) || !X11Unmap(n->sdl)) SDL_HideWindow(n->sdl);
         return;
     }
     // An owned window goes up after its owner: a window manager keeps a window above the one
@@ -153,7 +157,9 @@ void SdlWindowBackend::Map(Window* w) {
     if (const Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(n->sdl, owner->sdl);
     // A manager may have come or gone since the last window went up.
     managed_ = X11HasWindowManager(n->sdl);
-    SDL_ShowWindow(n->sdl);
+    // A tooltip leaves the keyboard focus where it is, which SDL's own show does not do
+    // without a window manager.
+    if (!IsToolTipWindow(w) || !X11MapWithoutFocus(n->sdl)) SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
     // Mapped on top of the stack. The windows it owns that were mapped before it are its own
     // again (a manager that took them on while it was not there learns whose they are) and go

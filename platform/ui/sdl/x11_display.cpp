@@ -87,6 +87,56 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
     return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask) != 0;
 }
 
+namespace {
+
+bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+
+struct NotifyOf {
+    int type;
+    ::Window window;
+};
+
+Bool IsNotifyOf(Display*, XEvent* event, XPointer arg) {
+    const auto* want = reinterpret_cast<const NotifyOf*>(arg);
+    return event->type == want->type && event->xany.window == want->window ? True : False;
+}
+
+// Sends the request and takes the map or unmap notice it caused out of the queue, as SDL's
+// own show and hide do: SDL would take an unmapped window for a minimised one.
+void RunAndTakeNotice(Display* display, ::Window xwindow, int type) {
+    XSync(display, False);
+    NotifyOf want{type, xwindow};
+    XEvent event;
+    while (XCheckIfEvent(display, &event, &IsNotifyOf, reinterpret_cast<XPointer>(&want))) {}
+}
+
+}  // namespace
+
+bool X11MapWithoutFocus(SDL_Window* window) {
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) return false;
+    XMapRaised(display, xwindow);
+    RunAndTakeNotice(display, xwindow, MapNotify);
+    return true;
+}
+
+bool X11Unmap(SDL_Window* window) {
+    Display* display = nullptr;
+    ::Window xwindow = 0;
+    if (!X11Of(window, &display, &xwindow)) return false;
+    XUnmapWindow(display, xwindow);
+    RunAndTakeNotice(display, xwindow, UnmapNotify);
+    return true;
+}
+
 void X11RaiseWithoutFocus(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -34,4 +34,12 @@ void X11RaiseWithoutFocus(SDL_Window* window);
 bool X11HasWindowManager(SDL_Window* window);
 bool X11DisplayHasWindowManager(const std::string& display_name);
 
+// Maps the window on top of the stack and leaves the keyboard focus where it is: SDL's own
+// show hands the focus to every window it maps on a display without a window manager. SDL
+// is not told (to SDL the window stays hidden), so it is only for a window SDL never has to
+// show, raise or focus itself (a tooltip); X11Unmap takes it away again. False when the
+// window is not on X11.
+bool X11MapWithoutFocus(SDL_Window* window);
+bool X11Unmap(SDL_Window* window);
+
 }  // namespace ui::sdl

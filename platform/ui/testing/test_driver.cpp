@@ -311,4 +311,11 @@ bool TestDriver::DismissMenu() {
     return true;
 }
 
+ToolTipWindow* TestDriver::ShownToolTip() const {
+    for (Window* w : GetAllWindows()) {
+        if (auto* tip = dynamic_cast<ToolTipWindow*>(w); tip && tip->IsWindowVisible()) return tip;
+    }
+    return nullptr;
+}
+
 }  // namespace ui

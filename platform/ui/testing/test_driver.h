@@ -10,6 +10,7 @@
 #include "ui/base/task_clock.h"
 #include "ui/comp/menu_wnd.h"
 #include "ui/core/control.h"
+#include "ui/core/tool_tip.h"
 #include "ui/core/window.h"
 
 namespace ui {
@@ -81,6 +82,9 @@ public:
     std::vector<std::wstring> MenuItems() const;
     bool ChooseMenuItem(const std::wstring& name);
     bool DismissMenu();
+
+    // The tooltip on show, null when none is.
+    ToolTipWindow* ShownToolTip() const;
 
 private:
     Control* Usable(Window* window, const std::wstring& name) const;

@@ -31,6 +31,7 @@
 #include "window_test_env.h"
 
 // Last: Xlib's macros (None, Bool, True) would clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -641,6 +642,99 @@ TEST_F(SdlWindowTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
     ASSERT_TRUE(driver->RunUntil([&] { return !recorder.drops.empty(); }, 5s));
     ASSERT_EQ(recorder.drops.size(), 1u);
     EXPECT_EQ(recorder.drops[0], (std::vector<std::wstring>{L"/tmp/b.txt", Utf8ToWide(longPath)}));
+}
+
+// The tooltip windows mapped on the display: viewable top-level windows the window manager
+// leaves alone and is told are tooltips. 0 when there is none.
+::Window MappedToolTip(Display* x) {
+    const Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE", False);
+    const Atom tooltip = XInternAtom(x, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    ::Window root_ret, parent_ret, *children = nullptr;
+    unsigned count = 0;
+    XSync(x, False);
+    if (!XQueryTree(x, DefaultRootWindow(x), &root_ret, &parent_ret, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(x, children[i], &attrs) || attrs.map_state != IsViewable || !attrs.override_redirect)
+            continue;
+        Atom actual = 0;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, children[i], type, 0, 1, False, XA_ATOM, &actual, &format, &items, &left, &data) ==
+                Success &&
+            data != nullptr) {
+            if (items == 1 && *reinterpret_cast<Atom*>(data) == tooltip) found = children[i];
+            XFree(data);
+        }
+    }
+    XFree(children);
+    return found;
+}
+
+TEST_F(SdlWindowTest, ThePointerRestingOnAToolButtonMapsATooltipThatLeavesTheFocusWithTheForm) {
+    const std::string title = "sdl-tip-" + std::to_string(getpid());
+    auto* form = new ui_test::TestForm(L"SdlForm", L"tip", L"tooltip_form.xml");
+    ASSERT_TRUE(form->RegisterAndCreate(nullptr, L"tip", ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+    form->SetWindowText(std::wstring(title.begin(), title.end()));
+    form->SetWindowPos(nullptr, 150, 120, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    form->ShowWindow();
+    const ::Window xwin = WaitForMappedWindow(title);
+    ASSERT_NE(xwin, 0u);
+    auto focus = [&] {
+        ::Window f = 0;
+        int revert = 0;
+        XGetInputFocus(x_, &f, &revert);
+        return f;
+    };
+    ASSERT_TRUE(driver->RunUntil([&] { return focus() == xwin; }, 10s)) << "the form never had the keyboard";
+    const auto origin = ScreenOrigin(xwin);
+    ASSERT_TRUE(origin);
+    ui::Control* button = form->FindControl(L"btn_reboot");
+    const ui::UiPoint at = CentreOnScreen(*origin, button);
+    ASSERT_TRUE(
+        Run({"xdotool", "mousemove", std::to_string(static_cast<int>(at.x)), std::to_string(static_cast<int>(at.y))}));
+    ASSERT_TRUE(driver->RunUntil([&] { return form->GetHoverControl() == button; }, 10s))
+        << "the pointer's motion never reached the button";
+    driver->Advance(std::chrono::milliseconds(ui::ToolTip::kDelayMs));
+
+    ::Window tip = 0;
+    ASSERT_TRUE(driver->RunUntil([&] { return (tip = MappedToolTip(x_)) != 0; }, 10s))
+        << "no tooltip window was mapped";
+    ui::ToolTipWindow* shown = driver->ShownToolTip();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetText(), L"重启");
+    // Where the toolkit put it, below and to the right of the pointer, with its pale face.
+    const auto tip_at = ScreenOrigin(tip);
+    ASSERT_TRUE(tip_at);
+    EXPECT_EQ(tip_at->x, shown->GetWindowRect().left);
+    EXPECT_EQ(tip_at->y, shown->GetWindowRect().top);
+    EXPECT_GT(tip_at->x, at.x);
+    EXPECT_GT(tip_at->y, at.y);
+    unsigned long face = 0;
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            XSync(x_, False);
+            XImage* image = XGetImage(x_, tip, 3, 3, 1, 1, AllPlanes, ZPixmap);
+            if (!image) return false;
+            face = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+            XDestroyImage(image);
+            return face == 0xFFFFE1ul;
+        },
+        10s))
+        << "the tip shows " << std::hex << face;
+    // The keyboard stayed with the form, in the toolkit and on the display.
+    driver->RunUntil([] { return false; }, 200ms);
+    EXPECT_EQ(focus(), xwin) << "the tooltip took the keyboard focus";
+    EXPECT_EQ(ui::GetActiveWindow(), form->GetHWND());
+
+    // The pointer leaving the form takes the tip away.
+    ASSERT_TRUE(Run({"xdotool", "mousemove", "20", "20"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return MappedToolTip(x_) == 0; }, 10s))
+        << "the tip stayed after the pointer left";
+    EXPECT_EQ(focus(), xwin);
+    form->DestroyWindow();
 }
 
 // Takes every frame resize square.

@@ -363,14 +363,20 @@ TEST(DesktopRoad, ANewUserSignsInWorksWithAPhoneAndSignsOutUnderAWindowManager) 
     } while (changed == 0 && std::chrono::steady_clock::now() < streamed);
     EXPECT_GT(changed, 0) << "the phone's picture does not change";
 
-    // The apps button opens the app list above the phone window, with the focus; its × closes
-    // it and gives the focus back.
+    // The apps button opens the app list (a window of its own, no box of the phone window's)
+    // docked at the phone window's right edge, over the main window; the phone window brings
+    // itself to the front and keeps the focus. One click on the list's × closes it.
+    const Origin phoneAt = OriginOf(display, *phone);
     ASSERT_TRUE(hand.ClickOn(*phone, apps));
     const std::optional<ShownWindow> appList = WaitForWindow(display, "320x445", "BatchStartForm", 10s);
     ASSERT_TRUE(appList) << "no app list\n" << run.Errors();
     ASSERT_TRUE(StillRunning(run)) << "after opening the app list";
-    EXPECT_TRUE(StackedAbove(display, *appList, *phone)) << "the app list is under the phone window";
-    EXPECT_EQ(FocusSeen(display, *appList), Only(*appList)) << "the app list opened";
+    const Origin docked{phoneAt.x + Width(*phone), phoneAt.y};
+    const Origin listAt = OriginOf(display, *appList);
+    EXPECT_TRUE(listAt == docked) << "the app list at " << listAt.x << "," << listAt.y
+                                  << ", not at the phone window's right edge " << docked.x << "," << docked.y;
+    EXPECT_TRUE(StackedAbove(display, *appList, *main)) << "the app list is under the main window";
+    EXPECT_EQ(FocusSeen(display, *phone), Only(*phone)) << "the app list opened";
     ASSERT_TRUE(hand.ClickOn(*appList, appsClose));
     const bool appListClosed = WaitUntilGone(display, *appList);
     EXPECT_TRUE(appListClosed) << "the app list's × left it open";
@@ -381,7 +387,7 @@ TEST(DesktopRoad, ANewUserSignsInWorksWithAPhoneAndSignsOutUnderAWindowManager) 
         ASSERT_TRUE(WaitUntilGone(display, *appList)) << "the app list does not close";
     }
     ASSERT_TRUE(StillRunning(run)) << "after closing the app list";
-    EXPECT_EQ(FocusSeen(display, *phone), Only(*phone)) << "the app list closed";
+    EXPECT_EQ(FocusSeen(display, *phone), Only(*phone)) << "the app list closed: the focus is not on the phone window";
 
     // A tap on the phone window's caption, then the pointer moves on: the window stays where
     // it was.
@@ -394,6 +400,12 @@ TEST(DesktopRoad, ANewUserSignsInWorksWithAPhoneAndSignsOutUnderAWindowManager) 
     const Origin after = OriginOf(display, *phone);
     EXPECT_TRUE(after == before) << "a tap on the caption moved the phone window from " << before.x << "," << before.y
                                  << " to " << after.x << "," << after.y;
+    if (!(after == before)) {
+        // The window manager is still moving it: Esc ends that move where it began, so the
+        // road goes on.
+        ASSERT_TRUE(Xdotool(display, {"key", "Escape"}));
+        std::this_thread::sleep_for(300ms);
+    }
     ASSERT_TRUE(StillRunning(run)) << "after tapping the caption";
     EXPECT_EQ(FocusSeen(display, *phone), Only(*phone)) << "after tapping the caption";
 

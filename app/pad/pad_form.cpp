@@ -581,6 +581,13 @@ void PadForm::MoveBatchWindow() {
         x = rc.right - shadow_.right - shadow_.left;
         y = rc.top;
     }
+    // Beside a phone window at the screen's edge (or maximised) that place is partly or wholly
+    // off the screen, the window's close button out of reach: it stays on the work area of the
+    // phone window's monitor, over the phone window where it must.
+    const ui::UiRect work = ui::Screen::MonitorFromRect(rc).work;
+    const ui::UiRect own = target->GetWindowRect();
+    x = std::max(std::min(x, work.right - own.GetWidth()), work.left);
+    y = std::max(std::min(y, work.bottom - own.GetHeight()), work.top);
     target->SetWindowPos(nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
                          ui::SWP_NOSIZE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
 }

@@ -1,6 +1,7 @@
 #include "pad/tests/pad_form_test_env.h"
 
 #include "pad/pad_error_text.h"
+#include "ui/core/window_backend.h"
 
 namespace {
 
@@ -277,8 +278,11 @@ TEST_F(PadFormToolsTest, NeighboursOpenersAndTheBatchWindow) {
     EXPECT_EQ(batch.GetWindowRect().top, 150);
     EXPECT_EQ(batch.GetWindowRect().GetWidth(), 300);
     form->Maximize();
-    EXPECT_EQ(batch.GetWindowRect().left, form->GetWindowRect().right);
-    EXPECT_EQ(batch.GetWindowRect().top, form->GetWindowRect().top);
+    // Its place at the right of a maximised window is off the screen: it stays at the work
+    // area's right edge.
+    const ui::UiRect work = ui::Screen::MonitorFromRect(form->GetWindowRect()).work;
+    EXPECT_EQ(batch.GetWindowRect().right, work.right);
+    EXPECT_EQ(batch.GetWindowRect().top, std::max(form->GetWindowRect().top, work.top));
     ASSERT_TRUE(driver->Click(form, L"closebtn"));
     driver->RunUntilIdle();
     EXPECT_FALSE(ui::IsWindow(batch.GetHWND())) << "closed with the phone window";
@@ -341,6 +345,42 @@ TEST_F(PadFormToolsTest, ThePhonesClipboardAndThePasteBoardsTexts) {
     form->PasteOrdered({"first", "second"});
     form->PasteText("abc", 2);
     EXPECT_EQ(session->Take(), (std::vector<std::string>{"Copy(first)", "Copy(ab)"}));
+}
+
+// Docked beside a phone window near the screen's edges, the batch app window stays on the work
+// area (the task bar's strip excluded), whole, its close button in reach; where there is room it
+// keeps its place at the phone window's right edge.
+TEST_F(PadFormToolsTest, TheBatchWindowDockedNearTheScreensEdgeStaysOnTheWorkArea) {
+    ui::Screen::SetMonitors({{ui::UiRect(0, 0, 1600, 1000), ui::UiRect(0, 0, 1600, 960)}});
+    pad_test::OwnerDouble batch;
+    ASSERT_NE(batch.Create(nullptr, L"batch", ui::WS_CAPTION, 0, false, ui::UiRect(0, 0, 320, 445)), nullptr);
+    PadForm::SetBatchWindowSource([&] { return batch.GetHWND(); });
+    PadForm* form = Open("PAD-1");
+    ASSERT_NE(form, nullptr);
+    const ui::UiRect work(0, 0, 1600, 960);
+    const struct {
+        int right_gap;  // from the phone window's right edge to the screen's
+        int top;
+        bool docked;    // there is room at the phone window's right edge
+    } cases[] = {{700, 100, true}, {100, 100, false}, {0, 100, false}, {700, 700, false}};
+    for (const auto& c : cases) {
+        const int width = static_cast<int>(form->GetWindowRect().GetWidth());
+        form->MoveWindow(1600 - c.right_gap - width, c.top);
+        const ui::UiRect rc = batch.GetWindowRect();
+        SCOPED_TRACE(std::to_string(c.right_gap) + " " + std::to_string(c.top));
+        EXPECT_GE(rc.left, work.left);
+        EXPECT_GE(rc.top, work.top);
+        EXPECT_LE(rc.right, work.right);
+        EXPECT_LE(rc.bottom, work.bottom);
+        EXPECT_EQ(rc.GetWidth(), 320);
+        EXPECT_EQ(rc.GetHeight(), 445);
+        if (c.docked) {
+            EXPECT_EQ(rc.left, form->GetWindowRect().right - form->GetShadowCorner().right - form->GetShadowCorner().left);
+            EXPECT_EQ(rc.top, form->GetWindowRect().top);
+        }
+    }
+    batch.DestroyWindow();
+    ui::Screen::Reset();
 }
 
 TEST_F(PadFormToolsTest, ActivationTellsTheBatchWindowWhichPhoneLeads) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,23 @@ bool TakesCaptionClicks(const Control* c) {
     const std::wstring type = c->GetType();
     return std::none_of(std::begin(kPassive), std::end(kPassive), [&](const wchar_t* t) { return type == t; });
 }
+
+// Where on the caption bar a press drags the window (its right edge counted from the window's
+// right): not where a control that takes clicks sits on it, nor in a window that does not move
+// (disabled, maximised).
+bool OnDraggableCaption(Window* w, UiPoint p) {
+    if (!w->IsWindowEnabled() || w->IsZoomed()) return false;
+    const UiRect& cap = w->GetCaptionRect();
+    const UiRect client = w->GetClientRect();
+    if (cap.bottom <= cap.top || p.x < cap.left || p.x >= client.right - cap.right || p.y < cap.top ||
+        p.y >= cap.bottom)
+        return false;
+    return !TakesCaptionClicks(w->FindControlAt(p));
+}
+
+// How far the pointer moves with the button held before a press on the caption becomes a
+// move, as a desktop's drag threshold.
+constexpr int kDragThreshold = 4;
 
 bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -107,6 +125,7 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
 }
 
 void SdlWindowBackend::OnWindowDestroyed(Window* w) {
+    if (caption_press_ && caption_press_->hwnd == w->GetHWND()) caption_press_.reset();
     input_method_off_.erase(w->GetHWND());
     waiting_for_owner_.erase(w->GetHWND());
     os::ProcessCommittedTexts().ForgetWindow(reinterpret_cast<os::WindowId>(w->GetHWND()));
@@ -347,11 +366,13 @@ void SdlWindowBackend::Dispatch(const SDL_Event& event) {
             if (Window* w = WindowOfEvent(event.window.windowID)) HandleWindowEvent(w, event.window);
             return;
         case SDL_MOUSEMOTION:
-            if (Window* w = WindowOfEvent(event.motion.windowID)) HandleInput(w, event);
+            if (Window* w = WindowOfEvent(event.motion.windowID); w && !TrackCaptionPress(w, event))
+                HandleInput(w, event);
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (Window* w = WindowOfEvent(event.button.windowID)) HandleInput(w, event);
+            if (Window* w = WindowOfEvent(event.button.windowID); w && !TrackCaptionPress(w, event))
+                HandleInput(w, event);
             return;
         case SDL_MOUSEWHEEL:
             if (Window* w = WindowOfEvent(event.wheel.windowID)) HandleInput(w, event);
@@ -502,6 +523,63 @@ void SdlWindowBackend::HandleInput(Window* w, const SDL_Event& event) {
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONUP) UpdateCursor(again);
 }
 
+bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
+    const HWND hwnd = w->GetHWND();
+    Native* n = Find(hwnd);
+    if (!n) return false;
+    auto pointer = [n](int* x, int* y) {
+        if (!X11PointerPosition(n->sdl, x, y)) SDL_GetGlobalMouseState(x, y);
+    };
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN: {
+            if (event.button.button != SDL_BUTTON_LEFT) return false;
+            const UiPoint p{static_cast<double>(event.button.x), static_cast<double>(event.button.y)};
+            if (!OnDraggableCaption(w, p)) return false;
+            CaptionPress press;
+            press.hwnd = hwnd;
+            pointer(&press.start_x, &press.start_y);
+            const UiRect rc = w->GetWindowRect();
+            press.left = Round(rc.left);
+            press.top = Round(rc.top);
+            caption_press_ = press;
+            // The press takes the window forward, as one on a frame's title bar does.
+            if (!w->IsNoActivate() && !w->IsActive()) w->SetForegroundWindow();
+            return true;
+        }
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT || !caption_press_ || caption_press_->hwnd != hwnd)
+                return false;
+            caption_press_.reset();
+            return true;
+        case SDL_MOUSEMOTION: {
+            if (!caption_press_ || caption_press_->hwnd != hwnd) return false;
+            if (!(event.motion.state & SDL_BUTTON_LMASK)) {
+                caption_press_.reset();  // its release went elsewhere
+                return false;
+            }
+            int x = 0, y = 0;
+            pointer(&x, &y);
+            const int dx = x - caption_press_->start_x, dy = y - caption_press_->start_y;
+            if (!caption_press_->moving && std::abs(dx) < kDragThreshold && std::abs(dy) < kDragThreshold) return true;
+            if (managed_ && !caption_press_->moving) {
+                // The manager moves it from here on, with the pointer it now holds, by as much
+                // as the pointer has moved since the press; when the button went up meanwhile,
+                // its release is still on its way to us.
+                if (X11BeginWindowMove(n->sdl, caption_press_->start_x, caption_press_->start_y))
+                    caption_press_.reset();
+                return true;
+            }
+            // No manager to move it: the window follows the pointer until the release.
+            caption_press_->moving = true;
+            w->SetWindowPos(nullptr, caption_press_->left + dx, caption_press_->top + dy, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 void SdlWindowBackend::UpdateCursor(Window* w) {
     Control* hover = w->GetHoverControl();
     SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
@@ -612,13 +690,11 @@ SDL_HitTestResult SdlWindowBackend::HitTest(SDL_Window* win, const SDL_Point* pt
         if (l) return edge(kSizingLeft, SDL_HITTEST_RESIZE_LEFT);
         if (r) return edge(kSizingRight, SDL_HITTEST_RESIZE_RIGHT);
     }
-    // The caption bar (its right edge counted from the window's right) drags the window,
-    // except where a control that takes clicks sits on it.
-    const UiRect& cap = w->GetCaptionRect();
-    if (cap.bottom > cap.top && p.x >= cap.left && p.x < client.right - cap.right && p.y >= cap.top &&
-        p.y < cap.bottom) {
-        if (!TakesCaptionClicks(w->FindControlAt(p))) return SDL_HITTEST_DRAGGABLE;
-    }
+    // The caption bar is not the window system's: a press there goes to the program, which
+    // moves the window once the pointer moves with the button held (TrackCaptionPress). A
+    // window manager told to move the window on the press itself would miss a release that
+    // follows at once (a touchpad's tap) and keep the window on the pointer until the next
+    // click.
     return SDL_HITTEST_NORMAL;
 }
 

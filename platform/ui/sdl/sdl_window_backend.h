@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -94,6 +95,11 @@ private:
     // The pointer's shape: what the control under it asks for.
     void UpdateCursor(Window* w);
     static SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* pt, void* data);
+    // A left press on the caption bar and what follows it until the release: once the pointer
+    // has moved with the button held, the window moves (through the window manager where one
+    // runs, else by the back-end itself). True when the event was the caption's and goes no
+    // further.
+    bool TrackCaptionPress(Window* w, const SDL_Event& event);
 
     std::shared_ptr<SdlVideo> video_;
     const unsigned long argb_visual_;
@@ -109,6 +115,14 @@ private:
     std::map<Uint32, std::vector<std::wstring>> drops_;  // by SDL window id, until complete
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The left button held down on a window's caption bar.
+    struct CaptionPress {
+        HWND hwnd = nullptr;
+        int start_x = 0, start_y = 0;  // the pointer on the screen at the press
+        int left = 0, top = 0;         // the window's place then
+        bool moving = false;           // the back-end moves it itself
+    };
+    std::optional<CaptionPress> caption_press_;
     // The frame edge the pointer last took hold of (the WM_SIZING edge numbers), for the
     // size changes that follow.
     std::atomic<int> resize_edge_{kSizingBottomRight};

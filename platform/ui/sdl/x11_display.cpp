@@ -145,6 +145,50 @@ void X11RaiseWithoutFocus(SDL_Window* window) {
     XFlush(info.info.x11.display);
 }
 
+bool X11BeginWindowMove(SDL_Window* window, int x, int y) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    const ::Window root = DefaultRootWindow(display);
+    ::Window root_ret = 0, child = 0;
+    int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, xwindow, &root_ret, &child, &root_x, &root_y, &win_x, &win_y, &mask) ||
+        !(mask & Button1Mask))
+        return false;
+    XUngrabPointer(display, CurrentTime);
+    constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE_MOVE
+    XEvent move{};
+    move.xclient.type = ClientMessage;
+    move.xclient.window = xwindow;
+    move.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+    move.xclient.format = 32;
+    move.xclient.data.l[0] = x;
+    move.xclient.data.l[1] = y;
+    move.xclient.data.l[2] = kMoveResizeMove;
+    move.xclient.data.l[3] = Button1;
+    move.xclient.data.l[4] = 1;  // a request from an application
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &move);
+    XEvent release{};
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.display = display;
+    release.xbutton.window = xwindow;
+    release.xbutton.root = root;
+    release.xbutton.time = CurrentTime;
+    release.xbutton.x = win_x;
+    release.xbutton.y = win_y;
+    release.xbutton.x_root = root_x;
+    release.xbutton.y_root = root_y;
+    release.xbutton.state = mask;
+    release.xbutton.button = Button1;
+    release.xbutton.same_screen = True;
+    XSendEvent(display, xwindow, False, ButtonReleaseMask, &release);
+    XFlush(display);
+    return true;
+}
+
 bool X11HasWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -27,6 +27,15 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 // Puts the window on top of the stack without giving it the focus. Nothing on Wayland.
 void X11RaiseWithoutFocus(SDL_Window* window);
 
+// Hands a move of the window with the left button held over to the window manager
+// (_NET_WM_MOVERESIZE): it moves the window by as much as the pointer moves from (x, y) on the
+// screen, where the button went down. False, and nothing asked, when the
+// window is not on X11 or the button is no longer held: a move started after its release would
+// follow the pointer until the next click. The pointer grab the press gave the program is let go
+// for the manager to take, and since the button's release now goes to the manager, the window is
+// sent a release of its own: SDL's record of the held button ends with it.
+bool X11BeginWindowMove(SDL_Window* window, int x, int y);
+
 // Whether a window manager runs on the display: the root names a check window that names
 // itself back (_NET_SUPPORTING_WM_CHECK), which a manager sets up when it takes the display
 // and which goes with it. The first asks on the window's own connection (false when the

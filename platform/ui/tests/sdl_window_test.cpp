@@ -186,21 +186,27 @@ TEST(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
         const Uint32 id = SDL_GetWindowID(SdlWindowTitled("stream"));
         ASSERT_NE(id, 0u);
         // Events for the window, more than the loop handles, until the loop has ended or
-        // (should the quit never be taken) for 20 s.
+        // (should the quit never be taken) for 20 s: the queue never runs dry. They go in
+        // batches, one lock of SDL's queue each, so the sender does not fight the loop and
+        // the quit for that lock; and the queue never overflows, as a refused event leaves
+        // SDL's error text in the sender thread's storage, which SDL frees only for threads
+        // of its own.
         std::atomic<bool> stop{false};
-        std::vector<std::thread> senders;
-        for (int i = 0; i < 3; ++i) {
-            senders.emplace_back([&] {
-                const auto give_up = std::chrono::steady_clock::now() + 20s;
-                while (!stop && std::chrono::steady_clock::now() < give_up) {
-                    SDL_Event event{};
-                    event.type = SDL_WINDOWEVENT;
-                    event.window.windowID = id;
-                    event.window.event = SDL_WINDOWEVENT_ENTER;
-                    SDL_PushEvent(&event);
+        std::thread sender([&] {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = id;
+            event.window.event = SDL_WINDOWEVENT_ENTER;
+            std::vector<SDL_Event> batch(256, event);
+            const auto give_up = std::chrono::steady_clock::now() + 20s;
+            while (!stop && std::chrono::steady_clock::now() < give_up) {
+                if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >= 8192) {
+                    std::this_thread::sleep_for(100us);
+                    continue;
                 }
-            });
-        }
+                SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_ADDEVENT, 0, 0);
+            }
+        });
         std::chrono::steady_clock::time_point asked;
         std::thread quitter([&] {
             std::this_thread::sleep_for(300ms);
@@ -210,7 +216,7 @@ TEST(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
         loop.Run();
         const auto took = std::chrono::steady_clock::now() - asked;
         stop = true;
-        for (auto& t : senders) t.join();
+        sender.join();
         quitter.join();
         EXPECT_LT(took, 5s) << "the loop ended only once the events stopped";
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -1,0 +1,173 @@
+// Real windows and real pointer input (xdotool): what a user's desktop does with presses on
+// the windows' captions, with and without a window manager.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "real_window_env.h"
+#include "ui/control/checkbox.h"
+#include "testsupport/desktop_wm.h"
+#include "testsupport/desktop_xvfb.h"
+
+// Last: Xlib's macros (None, Bool, True) would clash with the names above.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace real_window_test;
+
+// The same checks on a bare X server, where the program moves its windows itself.
+class SdlBareDesktopInputTest : public SdlWindowTest {
+protected:
+    const std::string& DisplayName() const override { return desktop_test::BareTestDisplay::Name(); }
+    const char* MissingDisplay() const override {
+        return "no X display without a window manager: Xvfb could not be started";
+    }
+};
+
+// A form with a caption bar (a title label, a close button) and a button below it, shown at
+// (x, y); its button counts its clicks.
+struct CaptionForm {
+    ui_test::TestForm* form = nullptr;
+    ::Window xid = 0;
+    int clicks = 0;
+};
+
+void OpenCaptionForm(SdlWindowTest& t, CaptionForm& f, const std::string& title, int x, int y,
+                     ui::UINT style = ui::WS_CAPTION | ui::WS_SYSMENU) {
+    f.form = new ui_test::TestForm(L"SdlCaptionForm", Utf8ToWide(title), L"sdl_caption_form.xml");
+    f.form->on_init = [&f](ui_test::TestForm* form) {
+        form->AttachCaptionButtons();
+        form->FindControl(L"btn_ok")->AttachClick([&f](ui::EventArgs*) {
+            ++f.clicks;
+            return true;
+        });
+    };
+    ASSERT_TRUE(f.form->RegisterAndCreate(nullptr, Utf8ToWide(title), style, 0));
+    f.form->SetWindowText(Utf8ToWide(title));
+    f.form->SetWindowPos(nullptr, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    f.form->ShowWindow();
+    f.xid = t.WaitForMappedWindow(title);
+    ASSERT_NE(f.xid, 0u) << title;
+    // The manager has placed and focused it before the pointer comes.
+    t.driver->RunUntil([] { return false; }, 300ms);
+}
+
+// A press and release on the caption with no pause between them (a touchpad's tap), then the
+// pointer moves on with no button held: the window stays where it was, and the next click on
+// its button is the button's.
+void CheckATapOnTheCaptionLeavesTheWindowWhereItIs(SdlWindowTest& t) {
+    CaptionForm f;
+    OpenCaptionForm(t, f, "sdl-tap-" + std::to_string(getpid()), 200, 150);
+    if (testing::Test::HasFatalFailure()) return;
+    const auto before = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(before);
+    const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;  // the title
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup", "1"}));
+    t.driver->RunUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove", "--sync", std::to_string(x + 150), std::to_string(y + 120)}));
+    t.driver->RunUntil([] { return false; }, 500ms);
+    const auto after = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, before->x) << "the window followed the pointer after a tap on its caption";
+    EXPECT_EQ(after->y, before->y) << "the window followed the pointer after a tap on its caption";
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the tap was swallowed";
+    f.form->Close();
+    t.driver->RunUntilIdle();
+}
+
+// The caption dragged with the button held moves the window by as much as the pointer moved;
+// afterwards the window takes clicks as before.
+void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
+    CaptionForm f;
+    OpenCaptionForm(t, f, "sdl-drag-" + std::to_string(getpid()), 200, 150);
+    if (testing::Test::HasFatalFailure()) return;
+    const auto before = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(before);
+    const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
+                       "mousemove_relative", "10", "8", "sleep", "0.1", "mousemove_relative", "40", "30", "sleep",
+                       "0.1", "mousemove_relative", "50", "42", "sleep", "0.3", "mouseup", "1"}));
+    ui::UiPoint moved{};
+    EXPECT_TRUE(t.driver->RunUntil(
+        [&] {
+            const auto at = t.ScreenOrigin(f.xid);
+            if (at) moved = *at;
+            return at && at->x == before->x + 100 && at->y == before->y + 80;
+        },
+        5s))
+        << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
+    // The toolkit knows where it is now.
+    EXPECT_TRUE(t.driver->RunUntil([&] { return f.form->GetWindowRect().left == moved.x; }, 5s));
+    // The pointer goes on without a button: the window stays.
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "120", "90"}));
+    t.driver->RunUntil([] { return false; }, 300ms);
+    const auto after = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, moved.x);
+    EXPECT_EQ(after->y, moved.y);
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the drag was swallowed";
+    f.form->Close();
+    t.driver->RunUntilIdle();
+}
+
+TEST_F(SdlWindowTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) { CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this); }
+TEST_F(SdlBareDesktopInputTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
+    CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this);
+}
+TEST_F(SdlWindowTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
+TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
+
+// The first click on a window of ours that another window has the focus from acts as well as
+// activating it, on a button and on a check box: whether the program takes it as it comes or
+// finds it queued behind the focus change (a program busy drawing finds both together).
+TEST_F(SdlWindowTest, TheFirstClickOnAnInactiveWindowActs) {
+    ASSERT_TRUE(Managed()) << "this is about what a window manager does";
+    const std::string tag = std::to_string(getpid());
+    CaptionForm a, b;
+    OpenCaptionForm(*this, a, "sdl-first-a-" + tag, 100, 100);
+    if (HasFatalFailure()) return;
+    OpenCaptionForm(*this, b, "sdl-first-b-" + tag, 700, 300);
+    if (HasFatalFailure()) return;
+    auto* check = static_cast<ui::CheckBox*>(a.form->FindControl(L"check"));
+    ASSERT_NE(check, nullptr);
+    struct Case {
+        const wchar_t* control;
+        std::chrono::milliseconds busy;  // the UI thread does not look at its events for this long
+    };
+    const Case cases[] = {{L"btn_ok", 0ms}, {L"check", 0ms}, {L"btn_ok", 300ms}, {L"check", 300ms}};
+    int clicks = 0;
+    bool ticked = false;
+    for (const Case& c : cases) {
+        const std::string what = Narrow(c.control) + (c.busy.count() ? " (busy)" : "");
+        ASSERT_TRUE(Run({"xdotool", "windowactivate", "--sync", std::to_string(b.xid)}));
+        ASSERT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == b.form->GetHWND(); }, 5s)) << what;
+        driver->RunUntil([] { return false; }, 200ms);
+        const auto origin = ScreenOrigin(a.xid);
+        ASSERT_TRUE(origin);
+        const ui::UiPoint at = CentreOnScreen(*origin, a.form->FindControl(c.control));
+        os::Process click = os::Process::Spawn(
+            ToolPath("xdotool"), {"mousemove", std::to_string(static_cast<int>(at.x)),
+                                  std::to_string(static_cast<int>(at.y)), "click", "1"});
+        ASSERT_TRUE(click.started());
+        std::this_thread::sleep_for(c.busy);
+        ASSERT_TRUE(driver->RunUntil([&] { return click.WaitUntil(std::chrono::steady_clock::now()).has_value(); }, 5s));
+        if (c.control == std::wstring(L"btn_ok"))
+            ++clicks;
+        else
+            ticked = !ticked;
+        EXPECT_TRUE(driver->RunUntil([&] { return a.clicks == clicks && check->IsSelected() == ticked; }, 3s))
+            << "the click on " << what << " only activated the window";
+        EXPECT_TRUE(driver->RunUntil([&] { return ui::GetActiveWindow() == a.form->GetHWND(); }, 3s)) << what;
+    }
+    b.form->Close();
+    a.form->Close();
+    driver->RunUntilIdle();
+}
+
+}  // namespace

@@ -25,50 +25,11 @@
 #include "ui_ext/client_controls.h"
 #include "ui_ext/tests/res_form_test_env.h"
 
+#include "program_run_env.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// The real program in a program folder of its own (config.ini pointing at the service
-// stand-in), with the user's folders in a scratch folder, on the given X display or none.
-class ProgramRun {
-public:
-    ProgramRun(const testsupport::ScratchDir& temp, const std::string& serviceUrl) : temp_(temp) {
-        fs::create_directories(bin());
-        fs::copy_file(SKYLET_PROGRAM, bin() / "skylet", fs::copy_options::overwrite_existing);
-        temp.Write("bin/config.ini", "[CONFIG]\nSERVER_URL=" + serviceUrl + "\n");
-    }
-
-    fs::path bin() const { return temp_.path() / "bin"; }
-    fs::path data() const { return temp_.path() / "data"; }
-
-    bool Start(const std::string& display = {}) {
-        fs::create_directories(temp_.path() / "run");
-        os::SpawnOptions options;
-        options.env = {"XDG_DATA_HOME=" + data().string(), "XDG_RUNTIME_DIR=" + (temp_.path() / "run").string(),
-                       "HOME=" + temp_.path().string(), "WAYLAND_DISPLAY"};
-        options.env.push_back(display.empty() ? "DISPLAY" : "DISPLAY=" + display);
-        options.workingDirectory = temp_.path();
-        options.errorFile = temp_.path() / "stderr.txt";
-        process_ = os::Process::Spawn(bin() / "skylet", {}, options);
-        return process_.started();
-    }
-
-    // The exit status, or nothing when the program has not ended within the time.
-    std::optional<os::ExitStatus> WaitForExit(std::chrono::milliseconds timeout) {
-        return process_.WaitUntil(std::chrono::steady_clock::now() + timeout);
-    }
-
-    void Signal(int signo) { process_.Signal(signo); }
-    int pid() const { return process_.pid(); }
-
-    std::string Errors() const { return testsupport::ReadAll(temp_.path() / "stderr.txt"); }
-
-private:
-    const testsupport::ScratchDir& temp_;
-    os::Process process_;  // killed with the run at the latest
-};
+using namespace program_test;
 
 TEST(Program, RunsHeadlessAgainstTheServiceAndEndsCleanlyOnASignal) {
     devservice::Service service;
@@ -137,11 +98,6 @@ TEST(Program, EndsAtOnceOnASignalWhileTheServiceNeverAnswers) {
     ASSERT_TRUE(status->exited) << "ended by signal " << status->signal;
     EXPECT_EQ(status->code, 0) << run.Errors();
     EXPECT_LT(took, 1500ms) << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-}
-
-// An xdotool command on the display; its output, or nothing when it failed.
-std::optional<std::string> Xdotool(const std::string& display, const std::vector<std::string>& args) {
-    return os::RunAndCapture("/usr/bin/xdotool", args, 10s, 1 << 20, {"DISPLAY=" + display});
 }
 
 // Starts the program on the display with a fresh data folder, waits for the sign-in
@@ -221,79 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Program, ProgramRunAfterRun, ::testing::Range(0, 5));
 
 namespace {
 
-// The visible windows of the program on the display with their titles and sizes.
-struct ShownWindow {
-    std::string id;
-    std::string title;
-    std::string geometry;  // "<width>x<height>"
-};
-
-std::vector<ShownWindow> ShownWindows(const std::string& display) {
-    std::vector<ShownWindow> shown;
-    std::istringstream ids(Xdotool(display, {"search", "--onlyvisible", "--class", "^skylet$"}).value_or(""));
-    for (std::string id; std::getline(ids, id);) {
-        ShownWindow w{id, Xdotool(display, {"getwindowname", id}).value_or(""), ""};
-        std::istringstream geometry(Xdotool(display, {"getwindowgeometry", id}).value_or(""));
-        for (std::string line; std::getline(geometry, line);) {
-            if (auto at = line.find("Geometry: "); at != std::string::npos) w.geometry = line.substr(at + 10);
-        }
-        shown.push_back(w);
-    }
-    return shown;
-}
-
-std::optional<ShownWindow> WaitForWindow(const std::string& display, const std::string& geometry) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const ShownWindow& w : ShownWindows(display)) {
-            if (w.title == "Skylet云手机\n" && w.geometry == geometry) return w;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-}
-
-// A window's picture as the X server shows it (xwd), 0xRRGGBB per pixel; nothing when it
-// could not be taken.
-struct ScreenPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-    std::uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-std::optional<ScreenPicture> CaptureWindow(const std::string& display, const std::string& id) {
-    const std::optional<std::string> dump =
-        os::RunAndCapture("/usr/bin/xwd", {"-id", id, "-silent"}, 10s, 64 << 20, {"DISPLAY=" + display});
-    // The file header: 25 big-endian 32-bit fields, then the window name, the colour map
-    // (12 bytes an entry) and the pixels.
-    auto field = [&](size_t i) -> std::uint32_t {
-        const auto* b = reinterpret_cast<const unsigned char*>(dump->data()) + 4 * i;
-        return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    };
-    if (!dump || dump->size() < 100) return std::nullopt;
-    const std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5),
-                        byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12), red = field(14),
-                        blue = field(16), colours = field(19);
-    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-    // A 24-bit true-colour display in 32-bit pixels, as the tests' own Xvfb has.
-    if (format != 2 || bitsPerPixel != 32 || red != 0xFF0000 || blue != 0xFF || width == 0 ||
-        bytesPerLine < 4 * width || start + static_cast<size_t>(bytesPerLine) * height > dump->size()) {
-        return std::nullopt;
-    }
-    ScreenPicture picture{static_cast<int>(width), static_cast<int>(height), {}};
-    picture.pixels.reserve(static_cast<size_t>(width) * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(dump->data()) + start + y * bytesPerLine + 4 * x;
-            const std::uint32_t value = byteOrder == 0 ? (std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0])
-                                                       : (std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
-            picture.pixels.push_back(value);
-        }
-    }
-    return picture;
-}
-
 // How one status label of the main window looks with a given text: its place in the window
 // and its pixels (0xRRGGBB), as the toolkit draws the program's own skin.
 struct LabelPicture {
@@ -365,50 +248,6 @@ std::vector<std::string> DifferentLabels(const ScreenPicture& screen, const std:
     return different;
 }
 
-// Where the named controls of the main window's skin lie, as the toolkit lays it out at its
-// own size (the window on the screen has that size too).
-std::vector<ui::UiRect> MainSkinPlaces(const std::vector<std::wstring>& names) {
-    std::vector<ui::UiRect> places;
-    ui::BindUiThread();
-    if (!ui::GlobalManager::Instance().Startup(fs::path(SKYLET_RES_DIR).wstring(), {}, L"themes\\default",
-                                               L"lang\\zh_CN")) {
-        ADD_FAILURE() << "the skin did not load";
-        return places;
-    }
-    ui::RegisterClientControls();
-    {
-        ui::TestDriver driver;
-        auto* form =
-            ui_ext_test::ShowNewForm(new ui_ext_test::ResForm(L"Places", L"formDeck", L"main_form.xml"), L"Places");
-        if (form == nullptr) {
-            ADD_FAILURE() << "the main window's skin did not build";
-        } else {
-            driver.RunUntilIdle();
-            for (const std::wstring& name : names) {
-                const ui::Control* control = form->FindControl(name);
-                if (control == nullptr) ADD_FAILURE() << "no " << WideToUtf8(name) << " in the skin";
-                places.push_back(control ? control->GetPos() : ui::UiRect{});
-            }
-            form->DestroyWindow();
-        }
-        driver.RunUntilIdle();
-    }
-    ui::RunPendingUiTasks();
-    ui::GlobalManager::Instance().Shutdown();
-    return places;
-}
-
-// How many pixels of the area differ from `colour` (0xRRGGBB).
-int PixelsOtherThan(const ScreenPicture& screen, const ui::UiRect& area, std::uint32_t colour) {
-    int other = 0;
-    for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom) && y < screen.height; ++y) {
-        for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right) && x < screen.width; ++x) {
-            other += screen.At(x, y) != colour ? 1 : 0;
-        }
-    }
-    return other;
-}
-
 TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     REQUIRE_TEST_DISPLAY();
     const std::string& display = desktop_test::TestDisplay::Name();
@@ -422,25 +261,9 @@ TEST(Program, ANewUserSignsInWithTheCodeAndSeesTheMainWindow) {
     ProgramRun run(temp, service.base_url());
     ASSERT_TRUE(run.Start(display));
 
-    std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
-    ASSERT_TRUE(login) << "no sign-in window on the display\n" << run.Errors();
-    const std::string& on = login->id;
-    // The code page: the number, "获取验证码", the code the service sent, Enter.
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "122", "click", "1"}));
-    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", "13800138000"}));
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "420", "170", "click", "1"}));
-    const auto sent = std::chrono::steady_clock::now() + 30s;
-    while (!service.accounts().SentCode("13800138000", "login") && std::chrono::steady_clock::now() < sent) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(service.accounts().SentCode("13800138000", "login"), service.accounts().sms_code()) << run.Errors();
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "170", "click", "1"}));
-    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", service.accounts().sms_code()}));
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-
     // The main window opens and asks for the account's phones with its fresh token.
-    const std::optional<ShownWindow> main = WaitForWindow(display, "1366x800");
-    ASSERT_TRUE(main) << "no main window\n" << run.Errors();
+    const std::optional<ShownWindow> main = SignInWithTheCode(display, service, run);
+    ASSERT_TRUE(main);
     const auto listed = std::chrono::steady_clock::now() + 30s;
     while (service.requests_to("/api/app/instance/list").empty() && std::chrono::steady_clock::now() < listed) {
         std::this_thread::sleep_for(50ms);
@@ -529,24 +352,9 @@ TEST(Program, UnderAWindowManagerTheNewAccountsPromptIsAboveTheMainWindowAndTake
     ProgramRun run(temp, service.base_url());
     ASSERT_TRUE(run.Start(display));
 
-    std::optional<ShownWindow> login = WaitForWindow(display, "500x416");
-    ASSERT_TRUE(login) << "no sign-in window on the display\n" << run.Errors();
-    const std::string& on = login->id;
-    const std::string number = "13700137000";  // no account yet: it is made with no password
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "122", "click", "1"}));
-    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", number}));
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "420", "170", "click", "1"}));
-    const auto sent = std::chrono::steady_clock::now() + 30s;
-    while (!service.accounts().SentCode(number, "login") && std::chrono::steady_clock::now() < sent) {
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_EQ(service.accounts().SentCode(number, "login"), service.accounts().sms_code()) << run.Errors();
-    ASSERT_TRUE(Xdotool(display, {"mousemove", "--window", on, "260", "170", "click", "1"}));
-    ASSERT_TRUE(Xdotool(display, {"type", "--delay", "20", service.accounts().sms_code()}));
-    ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
-
-    const std::optional<ShownWindow> main = WaitForWindow(display, "1366x800");
-    ASSERT_TRUE(main) << "no main window\n" << run.Errors();
+    // No account with that number yet: it is made with no password.
+    const std::optional<ShownWindow> main = SignInWithTheCode(display, service, run, "13700137000");
+    ASSERT_TRUE(main);
     // The prompt: the program's window of the message box's width, without a title.
     std::optional<ShownWindow> prompt;
     const auto opened = std::chrono::steady_clock::now() + 30s;

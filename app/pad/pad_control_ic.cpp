@@ -179,28 +179,31 @@ void PadControlIC::onScreenRotation(int rotation) {
 }
 
 void PadControlIC::SendKey(int action, int code, int virtualKey) {
+    // The phone's own buttons take a whole press (down and up) per call: one goes with the
+    // key-down, and the key's release, which comes here too, is no second press.
+    const bool down = (action & 1) != 0;
     switch (code) {
         case 114:
-            VolumeDown();
+            if (down) VolumeDown();
             return;
         case 115:
-            VolumeUp();
+            if (down) VolumeUp();
             return;
         case 139:
-            SendControlKey(2);
+            if (down) SendControlKey(2);
             return;
         case 158:
-            SendControlKey(1);
+            if (down) SendControlKey(1);
             return;
         case 172:
-            SendControlKey(0);
+            if (down) SendControlKey(0);
             return;
         default:
             break;
     }
     auto current = phone();
     if (!current) return;
-    if (action & 1) current->SendKey(true, virtualKey & 0xFF);
+    if (down) current->SendKey(true, virtualKey & 0xFF);
     if (action & 2) current->SendKey(false, virtualKey & 0xFF);
 }
 

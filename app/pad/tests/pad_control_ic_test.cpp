@@ -292,11 +292,18 @@ TEST_F(PadControlICTest, KeysGoByTheirCode) {
         int action, code, virtualKey;
         std::vector<std::string> calls;
     } cases[] = {
+        // The phone's own buttons take a whole press: on the key-down (or a press the tool
+        // bar sends as one), never again on its release.
         {1, 114, 0xAE, {"SendVolume down"}},
-        {2, 115, 0xAF, {"SendVolume up"}},
+        {2, 114, 0xAE, {}},
+        {3, 115, 0xAF, {"SendVolume up"}},
+        {2, 115, 0xAF, {}},
         {3, 139, 0x5D, {"SendControlKey 2"}},
-        {2, 158, 0xA6, {"SendControlKey 1"}},
+        {2, 139, 0x5D, {}},
+        {1, 158, 0xA6, {"SendControlKey 1"}},
+        {2, 158, 0xA6, {}},
         {1, 172, 0xAC, {"SendControlKey 0"}},
+        {2, 172, 0xAC, {}},
         {1, 30, 0x41, {"SendKey 1,65"}},
         {2, 30, 0x141, {"SendKey 0,65"}},  // only the low byte goes
         {3, 28, 0x0D, {"SendKey 1,13", "SendKey 0,13"}},

@@ -91,6 +91,10 @@ public:
     bool IsActive() const { return (state_.load() & (kPadPlaying | kPadStarting)) != 0; }
     bool IsPaused() const { return (state_.load() & kPadPaused) != 0; }
     uint32_t GetState() const { return state_.load(); }
+    // False while the session stands stopped by a refusal its window showed (another client
+    // holds the phone, it expired): its preview must not take the phone back by itself. An
+    // outage, or a stop without an error, leaves it free to start again.
+    bool MayStartAfterItsError() const { return refusedBy_.load() == 0; }
     // Stores the window (null detaches) and moves the output to the new display at once.
     void AttachForm(IPadWindow* window);
     IPadWindow* GetForm();
@@ -135,6 +139,11 @@ protected:
     virtual void PushPlayState();
     // The error policy, on the misc thread.
     virtual void HandleError(int code);
+    // Whether the back-end's error is an outage after which a preview connects again,
+    // rather than a refusal.
+    virtual bool IsOutage(int code) const;
+    // Notes the error a window is about to show (control lock).
+    void NoteWindowError(int code) { refusedBy_.store(IsOutage(code) ? 0 : code); }
     // Posts `task` to the misc thread, bound to this session's weak reference.
     void PostToMisc(std::function<void(PadControl&)> task);
     void PostToUi(std::function<void(PadControl&)> task);
@@ -155,6 +164,8 @@ protected:
     std::atomic<int> viewDirection_{1};
     std::atomic<int> windowOpen_{0};
     std::atomic<int64_t> lastCopyMs_{INT64_MIN / 2};
+    // The refusal that stopped the session under its window, 0 for none; a start clears it.
+    std::atomic<int> refusedBy_{0};
 
 private:
     std::string name_;

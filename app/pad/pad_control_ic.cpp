@@ -58,6 +58,7 @@ std::string PadControlIC::ApiBaseUrl(const ConfigManager& config) {
 void PadControlIC::Start(bool keepFlags) {
     std::lock_guard control(controlMutex_);
     if (IsActive()) return;
+    refusedBy_.store(0);
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
 
@@ -123,14 +124,17 @@ void PadControlIC::HandleError(int code) {
     const uint32_t state = state_.load();
     if (HasForm() && (state & kPadStopped) == 0 && !HasStatusText()) {
         Stop(static_cast<int>(state | kPadStopped));
+        NoteWindowError(code);
         std::lock_guard lock(sessionMutex_);
         if (IPadWindow* window = GetForm()) window->ShowSessionError(code);
         return;
     }
     Stop(static_cast<int>(state | kPadStopped));
-    if (std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes)) {
-        RestartAfterError();
-    }
+    if (IsOutage(code)) RestartAfterError();
+}
+
+bool PadControlIC::IsOutage(int code) const {
+    return std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes);
 }
 
 void PadControlIC::RestartAfterError() {

@@ -71,6 +71,7 @@ protected:
     void PushLevel() override;
     void PushPlayState() override;
     void HandleError(int code) override;
+    bool IsOutage(int code) const override;
 
 private:
     std::shared_ptr<handset::IHandset> phone() const { return phone_.load(); }

@@ -39,3 +39,48 @@ TEST_F(PadFormOutageTest, ThePreviewBehindAWindowClosedOnAnOutagePlaysAgain) {
 }
 
 }  // namespace
+
+// The phone's refusals (another client took it, it expired) close the window like an
+// outage, but the preview behind it stays stopped: restarting it would take the phone back
+// from that other client within seconds. Only the outages connect again.
+TEST_F(PadFormOutageTest, OnlyAnOutageStartsThePreviewAgainAfterItsBox) {
+    const struct {
+        int code;
+        const wchar_t* text;
+        bool playsAgain;
+    } cases[] = {
+        {60309009, L"云手机被其他客户端控制，若非本人操作，请及时联系客服", false},
+        {60309012, L"云手机已到期，请尽快续费", false},
+        {60309014, L"云手机长时间未操作，现已托管到云端", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        PadForm* form = OpenPlaying();
+        ASSERT_NE(form, nullptr);
+        const ui::HWND hwnd = form->GetHWND();
+        phone().SendError(pad_->instanceCode, c.code, "refused");
+        std::vector<nim_comp::MsgBox*> boxes;
+        ASSERT_TRUE(driver_->RunUntil([&] { return !(boxes = ui_ext_test::OpenMsgBoxes()).empty(); }, 20s))
+            << "no error was shown";
+        EXPECT_EQ(boxes[0]->GetContent()->GetText(), c.text);
+        EXPECT_FALSE(session_->IsActive());
+        const int connections = phone().connections_accepted();
+        boxes[0]->GetYesButton()->Activate();
+        ASSERT_TRUE(driver_->RunUntil([&] { return !ui::IsWindow(hwnd); }, 5s)) << "the window stayed open";
+        if (c.playsAgain) {
+            const int before = view_.pictures.load();
+            EXPECT_TRUE(driver_->RunUntil([&] { return view_.pictures.load() > before + 3; }, 30s))
+                << "the tile stayed frozen; session state " << session_->GetState();
+        } else {
+            EXPECT_FALSE(session_->IsActive()) << "the preview took the phone back";
+            driver_->RunUntil([] { return false; }, 1s);  // a second for a connection that should not come
+            EXPECT_EQ(phone().connections_accepted(), connections) << "the preview connected again";
+            EXPECT_FALSE(session_->IsActive());
+        }
+        // The user opens the phone again: it plays.
+        PadForm* again = OpenPlaying();
+        ASSERT_NE(again, nullptr);
+        again->Close(1);
+        driver_->RunUntilIdle();
+    }
+}

@@ -82,6 +82,13 @@ public:
     void OnDelay(int ms);
     bool HasStatusText() const { return statusText_.load(); }
     void SetStatusText(bool shown, const std::wstring& text);
+    // A restart the user asked for (reboot, reset, new model) is on its way, from the
+    // request until its status text shows: the service may take the phone down before it
+    // answers, and that drop is the restart, not a fault.
+    void SetRestartAsked(bool asked) { restartAsked_.store(asked); }
+    // The phone is expected to go down and come back: a restart was asked for or its
+    // status text shows. Its window then waits for it like the preview does.
+    bool AwaitsRestart() const { return restartAsked_.load() || statusText_.load(); }
     virtual void SetShowSize(int unused, int width, int height);
     std::string GetName() const { return name_; }
     void SetLine(int line);
@@ -158,6 +165,7 @@ protected:
     std::recursive_mutex sessionMutex_;
     std::atomic<uint32_t> state_{kPadStopped};
     std::atomic<bool> statusText_{false};
+    std::atomic<bool> restartAsked_{false};
     std::atomic<bool> audio_{false};
     std::atomic<int> level_{5};
     std::atomic<int> line_{0};

@@ -122,7 +122,9 @@ void PadControlIC::HandleError(int code) {
     if (state_.load() & kPadClosing) return;
     std::lock_guard control(controlMutex_);
     const uint32_t state = state_.load();
-    if (HasForm() && (state & kPadStopped) == 0 && !HasStatusText()) {
+    // A phone going down for the restart the user asked for is no fault: the window
+    // waits for it, as the preview does.
+    if (HasForm() && (state & kPadStopped) == 0 && !AwaitsRestart()) {
         Stop(static_cast<int>(state | kPadStopped));
         NoteWindowError(code);
         std::lock_guard lock(sessionMutex_);

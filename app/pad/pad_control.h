@@ -68,6 +68,9 @@ public:
     virtual void SendKey(int action, int code, int virtualKey);
     virtual void SendInputString(const std::string& text);
     virtual void CopyToRemote(const std::string& text);
+    // The longest text, in bytes, the phone's clipboard takes in one copy; a longer one
+    // would be dropped on the way. No limit of its own here.
+    virtual std::size_t PasteLimit() const { return std::string::npos; }
     // Normalised coordinates (0 to 1) of the remote picture.
     virtual void SendTouch(int action, int count, const float* xs, const float* ys);
     virtual void SetQualityLevel(int level);

@@ -32,6 +32,9 @@ public:
     void SendKey(int action, int code, int virtualKey) override;
     void SendInputString(const std::string& text) override;
     void CopyToRemote(const std::string& text) override;
+    // The phone's control channel carries at most 1 MB of text in one message.
+    std::size_t PasteLimit() const override { return kPasteLimit; }
+    static constexpr std::size_t kPasteLimit = 1048576;
     void SendTouch(int action, int count, const float* xs, const float* ys) override;
     int GetScreenRotation() override { return screenRotation_.load(); }
     void VolumeDown() override;

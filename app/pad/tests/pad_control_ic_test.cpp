@@ -179,21 +179,23 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         const char* name;
         bool window;
         bool statusText;
-        int code;  // 0: the server error
+        bool restartAsked;  // a reboot's request sent, its answer not yet come
+        int code;           // 0: the server error
         int phonesAfter;
         bool stopped;
         bool errorShown;
     } cases[] = {
-        {"ok", false, false, 1, 1, false, false},
-        {"connecting", false, false, 60701003, 1, false, false},
-        {"audio failed", false, false, 60706001, 1, false, false},
-        {"ws lost", false, false, 60701002, 2, false, false},
-        {"session gone", false, false, 60309014, 2, false, false},
-        {"connect failed", false, false, 60702001, 2, false, false},
-        {"other", false, false, 60703001, 1, true, false},
-        {"server error", false, false, 0, 1, true, false},
-        {"window", true, false, 60701002, 1, true, true},
-        {"window with status text", true, true, 60701002, 2, false, false},
+        {"ok", false, false, false, 1, 1, false, false},
+        {"connecting", false, false, false, 60701003, 1, false, false},
+        {"audio failed", false, false, false, 60706001, 1, false, false},
+        {"ws lost", false, false, false, 60701002, 2, false, false},
+        {"session gone", false, false, false, 60309014, 2, false, false},
+        {"connect failed", false, false, false, 60702001, 2, false, false},
+        {"other", false, false, false, 60703001, 1, true, false},
+        {"server error", false, false, false, 0, 1, true, false},
+        {"window", true, false, false, 60701002, 1, true, true},
+        {"window with status text", true, true, false, 60701002, 2, false, false},
+        {"window while a restart is asked for", true, false, true, 60701002, 2, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,7 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         Play();
         if (c.window) session->AttachForm(&w);
         if (c.statusText) session->SetStatusText(true, L"维护中");
+        session->SetRestartAsked(c.restartAsked);
         const int code = c.code == 1 ? 0 : c.code;
         if (c.code == 0) {
             FromSdk([](handset::IQVPhoneNotic& l) { l.OnServerErrorNotic(5, "x", nullptr); });
@@ -215,6 +218,7 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
                                           : std::vector<std::string>{});
         session->AttachForm(nullptr);
         session->SetStatusText(false, L"");
+        session->SetRestartAsked(false);
         session->Stop(kPadStopped);
     }
 }

@@ -62,6 +62,19 @@ void ClearStatusTexts(const Sessions& sessions) {
     }
 }
 
+// The service may take an in-house phone down before it answers the command: from the
+// request on, its session takes that drop as the restart, not as a fault in its window.
+// The status text takes over on success; a refused command asked for nothing.
+void MarkRestartAsked(const Sessions& sessions, bool asked) {
+    for (const auto& session : sessions) session->SetRestartAsked(asked);
+}
+
+HttpClient::CompletionCallback UnmarkOnFailure(std::shared_ptr<Sessions> sessions) {
+    return [sessions](bool success) {
+        if (!success) MarkRestartAsked(*sessions, false);
+    };
+}
+
 }  // namespace
 
 void MainForm::RebootPads(const std::string& instanceCode) {
@@ -85,9 +98,11 @@ void MainForm::RestartPads(const char* path, const wchar_t* statusText, const st
         if (pad->supplierKind == kSupplierIntelligent) inHouse->push_back(session);
         if (pad->supplierKind == kSupplierHuoshan) polled->push_back(session);
     }
+    MarkRestartAsked(*inHouse, true);
     auto onSuccess = [this, inHouse, polled, text = std::wstring(statusText)] {
         if (!inHouse->empty()) {
             ShowStatusText(*inHouse, text);
+            MarkRestartAsked(*inHouse, false);
             nbase::TaskThreads::PostAfter(kThreadUI, ToWeakCallback([inHouse] { ClearStatusTexts(*inHouse); }),
                                           std::int64_t{kStatusClearMs} * 1000);
         }
@@ -115,7 +130,7 @@ void MainForm::RestartPads(const char* path, const wchar_t* statusText, const st
     HttpClient::GetInstance().Request(
         CommandUrl(path),
         [post = ToWeakCallback(onSuccess)](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, post); }, "POST",
-        CompactJson(body), kThreadNet);
+        CompactJson(body), kThreadNet, UnmarkOnFailure(inHouse));
 }
 
 void MainForm::RequestNewPad(const NewPadRequest& request) {
@@ -135,16 +150,18 @@ void MainForm::RequestNewPad(const NewPadRequest& request) {
     } else if (request.mode == 2) {
         body["flag"] = 1;
     }
+    MarkRestartAsked(*inHouse, true);
     auto onSuccess = [this, inHouse] {
         if (inHouse->empty()) return;
         ShowStatusText(*inHouse, L"更换型号中...");
+        MarkRestartAsked(*inHouse, false);
         nbase::TaskThreads::PostAfter(kThreadUI, ToWeakCallback([inHouse] { ClearStatusTexts(*inHouse); }),
                                       std::int64_t{kStatusClearMs} * 1000);
     };
     HttpClient::GetInstance().Request(
         CommandUrl("/app/command/newPad"),
         [post = ToWeakCallback(onSuccess)](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, post); }, "POST",
-        CompactJson(body), kThreadNet);
+        CompactJson(body), kThreadNet, UnmarkOnFailure(inHouse));
 }
 
 void MainForm::ChangeInstance(std::int64_t padId) {

@@ -69,6 +69,8 @@ public:
     std::wstring GetSkinFolder() override { return L"formDeck"; }
     std::wstring GetSkinFile() override { return L"main_form.xml"; }
     void InitWindow() override { SetUpControls(); }
+    // Esc is no way to leave the program: only the close button and the tray's exit are.
+    void EscapePressed(bool& handled) override { handled = true; }
     void OnFinalMessage(ui::HWND hwnd) override;
 
     void SetUpControls();

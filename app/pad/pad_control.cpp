@@ -65,6 +65,7 @@ void PadControl::Start(bool keepFlags) {
     // A copy: a list refresh may rewrite the record on the UI thread meanwhile.
     const PadConnection pad = pad_->Connection();
     if (pad.sessionId.empty() || IsActive()) return;
+    refusedBy_.store(0);
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | kPadConnected | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
 
@@ -390,13 +391,16 @@ void PadControl::HandleError(int code) {
     const uint32_t state = state_.load();
     if (!HasForm() || (state & kPadStopped) != 0) {
         Stop(static_cast<int>(state | kPadStopped));
-        if (code == kSWErrorConnectionLost) Start(true);
+        if (IsOutage(code)) Start(true);
         return;
     }
     Stop(static_cast<int>(state | kPadStopped));
+    NoteWindowError(code);
     std::lock_guard lock(sessionMutex_);
     if (window_ != nullptr) window_->ShowSessionError(code);
 }
+
+bool PadControl::IsOutage(int code) const { return code == kSWErrorConnectionLost; }
 
 void PadControl::onDisconnected(int code) { onError(code, ""); }
 

@@ -68,6 +68,9 @@ public:
     virtual void SendKey(int action, int code, int virtualKey);
     virtual void SendInputString(const std::string& text);
     virtual void CopyToRemote(const std::string& text);
+    // The longest text, in bytes, the phone's clipboard takes in one copy; a longer one
+    // would be dropped on the way. No limit of its own here.
+    virtual std::size_t PasteLimit() const { return std::string::npos; }
     // Normalised coordinates (0 to 1) of the remote picture.
     virtual void SendTouch(int action, int count, const float* xs, const float* ys);
     virtual void SetQualityLevel(int level);
@@ -82,6 +85,13 @@ public:
     void OnDelay(int ms);
     bool HasStatusText() const { return statusText_.load(); }
     void SetStatusText(bool shown, const std::wstring& text);
+    // A restart the user asked for (reboot, reset, new model) is on its way, from the
+    // request until its status text shows: the service may take the phone down before it
+    // answers, and that drop is the restart, not a fault.
+    void SetRestartAsked(bool asked) { restartAsked_.store(asked); }
+    // The phone is expected to go down and come back: a restart was asked for or its
+    // status text shows. Its window then waits for it like the preview does.
+    bool AwaitsRestart() const { return restartAsked_.load() || statusText_.load(); }
     virtual void SetShowSize(int unused, int width, int height);
     std::string GetName() const { return name_; }
     void SetLine(int line);
@@ -91,6 +101,10 @@ public:
     bool IsActive() const { return (state_.load() & (kPadPlaying | kPadStarting)) != 0; }
     bool IsPaused() const { return (state_.load() & kPadPaused) != 0; }
     uint32_t GetState() const { return state_.load(); }
+    // False while the session stands stopped by a refusal its window showed (another client
+    // holds the phone, it expired): its preview must not take the phone back by itself. An
+    // outage, or a stop without an error, leaves it free to start again.
+    bool MayStartAfterItsError() const { return refusedBy_.load() == 0; }
     // Stores the window (null detaches) and moves the output to the new display at once.
     void AttachForm(IPadWindow* window);
     IPadWindow* GetForm();
@@ -135,6 +149,11 @@ protected:
     virtual void PushPlayState();
     // The error policy, on the misc thread.
     virtual void HandleError(int code);
+    // Whether the back-end's error is an outage after which a preview connects again,
+    // rather than a refusal.
+    virtual bool IsOutage(int code) const;
+    // Notes the error a window is about to show (control lock).
+    void NoteWindowError(int code) { refusedBy_.store(IsOutage(code) ? 0 : code); }
     // Posts `task` to the misc thread, bound to this session's weak reference.
     void PostToMisc(std::function<void(PadControl&)> task);
     void PostToUi(std::function<void(PadControl&)> task);
@@ -149,12 +168,15 @@ protected:
     std::recursive_mutex sessionMutex_;
     std::atomic<uint32_t> state_{kPadStopped};
     std::atomic<bool> statusText_{false};
+    std::atomic<bool> restartAsked_{false};
     std::atomic<bool> audio_{false};
     std::atomic<int> level_{5};
     std::atomic<int> line_{0};
     std::atomic<int> viewDirection_{1};
     std::atomic<int> windowOpen_{0};
     std::atomic<int64_t> lastCopyMs_{INT64_MIN / 2};
+    // The refusal that stopped the session under its window, 0 for none; a start clears it.
+    std::atomic<int> refusedBy_{0};
 
 private:
     std::string name_;

@@ -58,6 +58,7 @@ std::string PadControlIC::ApiBaseUrl(const ConfigManager& config) {
 void PadControlIC::Start(bool keepFlags) {
     std::lock_guard control(controlMutex_);
     if (IsActive()) return;
+    refusedBy_.store(0);
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
 
@@ -121,16 +122,21 @@ void PadControlIC::HandleError(int code) {
     if (state_.load() & kPadClosing) return;
     std::lock_guard control(controlMutex_);
     const uint32_t state = state_.load();
-    if (HasForm() && (state & kPadStopped) == 0 && !HasStatusText()) {
+    // A phone going down for the restart the user asked for is no fault: the window
+    // waits for it, as the preview does.
+    if (HasForm() && (state & kPadStopped) == 0 && !AwaitsRestart()) {
         Stop(static_cast<int>(state | kPadStopped));
+        NoteWindowError(code);
         std::lock_guard lock(sessionMutex_);
         if (IPadWindow* window = GetForm()) window->ShowSessionError(code);
         return;
     }
     Stop(static_cast<int>(state | kPadStopped));
-    if (std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes)) {
-        RestartAfterError();
-    }
+    if (IsOutage(code)) RestartAfterError();
+}
+
+bool PadControlIC::IsOutage(int code) const {
+    return std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes);
 }
 
 void PadControlIC::RestartAfterError() {
@@ -179,28 +185,31 @@ void PadControlIC::onScreenRotation(int rotation) {
 }
 
 void PadControlIC::SendKey(int action, int code, int virtualKey) {
+    // The phone's own buttons take a whole press (down and up) per call: one goes with the
+    // key-down, and the key's release, which comes here too, is no second press.
+    const bool down = (action & 1) != 0;
     switch (code) {
         case 114:
-            VolumeDown();
+            if (down) VolumeDown();
             return;
         case 115:
-            VolumeUp();
+            if (down) VolumeUp();
             return;
         case 139:
-            SendControlKey(2);
+            if (down) SendControlKey(2);
             return;
         case 158:
-            SendControlKey(1);
+            if (down) SendControlKey(1);
             return;
         case 172:
-            SendControlKey(0);
+            if (down) SendControlKey(0);
             return;
         default:
             break;
     }
     auto current = phone();
     if (!current) return;
-    if (action & 1) current->SendKey(true, virtualKey & 0xFF);
+    if (down) current->SendKey(true, virtualKey & 0xFF);
     if (action & 2) current->SendKey(false, virtualKey & 0xFF);
 }
 

@@ -32,6 +32,9 @@ public:
     void SendKey(int action, int code, int virtualKey) override;
     void SendInputString(const std::string& text) override;
     void CopyToRemote(const std::string& text) override;
+    // The phone's control channel carries at most 1 MB of text in one message.
+    std::size_t PasteLimit() const override { return kPasteLimit; }
+    static constexpr std::size_t kPasteLimit = 1048576;
     void SendTouch(int action, int count, const float* xs, const float* ys) override;
     int GetScreenRotation() override { return screenRotation_.load(); }
     void VolumeDown() override;
@@ -71,6 +74,7 @@ protected:
     void PushLevel() override;
     void PushPlayState() override;
     void HandleError(int code) override;
+    bool IsOutage(int code) const override;
 
 private:
     std::shared_ptr<handset::IHandset> phone() const { return phone_.load(); }

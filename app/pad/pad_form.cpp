@@ -213,11 +213,13 @@ void PadForm::DetachSession() {
             session_->SetQualityLevel(5);
             session_->SetViewDirection(session_->GetViewDirection());
             if (!session_->IsActive()) {
-                // Paused, it resumes; stopped (an error closed this window), it starts again
-                // like every other preview, instead of leaving its tile frozen.
+                // Paused, it resumes; stopped by an outage that closed this window, it starts
+                // again like every other preview, instead of leaving its tile frozen. A
+                // refusal (another client holds the phone) leaves it stopped until the user
+                // opens the phone again: starting it would take the phone back.
                 if (session_->IsPaused()) {
                     session_->ResumeVideo(true);
-                } else {
+                } else if (session_->MayStartAfterItsError()) {
                     session_->Start(true);
                 }
             } else if (UserSettings::GetInstance().syncPageDevice) {

@@ -152,10 +152,12 @@ public:
     // other ticked phones (pad_sync.cpp).
     // Typed text: the own phone first.
     void BroadcastInputString(const std::string& text);
-    // Ctrl+V and the paste board: the own phone's clipboard, then the targets'.
+    // Ctrl+V and the paste board: the own phone's clipboard, then the targets'. A phone
+    // that takes less text than that gets none of it, and a box says so.
     void PasteText(const char* text, int length);
     // The paste board's ordered paste: line j to the j-th ticked phone while lines remain.
     void PasteOrdered(const std::vector<std::string>& texts);
+    static constexpr const wchar_t* kPasteTooLongText = L"粘贴内容过长，单次粘贴不能超过1MB";
     // After a touch the view sent to the own phone.
     void OnTouchEvent(int action, int count, float* xs, float* ys, float* rawXs, float* rawYs,
                       float* pressures) override;
@@ -189,8 +191,14 @@ public:
     bool MapKeyToPoint(bool down, int vk, int* kind, KeyPoint* target, KeyPoint* centre);
     // After a key the window sent to the own phone; the code is the own phone's.
     void BroadcastKey(int action, int code, int virtualKey);
-    // A paste's text to the targets' clipboards.
-    void BroadcastText(const char* text, int length);
+    // A paste's text to the targets' clipboards; false when a target's phone could not
+    // take that much text (that one got nothing).
+    bool BroadcastText(const char* text, int length);
+    // Copies `text` to the phone of `session` unless it is longer than that phone takes;
+    // false then, and nothing is sent: a phone would drop it without a word.
+    static bool CopyWithinLimit(PadControl& session, const std::string& text);
+    // The box that tells the user a paste was too long for a phone.
+    void TellPasteTooLong();
     // Delayed mode: keeps `record` for the next hand-over (its delay is set here).
     void RecordSyncInput(InputRecord& record);
     // Starts the hand-over timer once.

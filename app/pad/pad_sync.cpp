@@ -127,31 +127,47 @@ void PadForm::BroadcastInputString(const std::string& text) {
     }
 }
 
-void PadForm::PasteText(const char* text, int length) {
-    if (text == nullptr || length <= 0) return;
-    if (session_) session_->CopyToRemote(std::string(text, static_cast<size_t>(length)));
-    BroadcastText(text, length);
+bool PadForm::CopyWithinLimit(PadControl& session, const std::string& text) {
+    if (text.size() > session.PasteLimit()) return false;
+    session.CopyToRemote(text);
+    return true;
 }
 
-void PadForm::BroadcastText(const char* text, int length) {
-    if (text == nullptr || length <= 0 || !IsSyncMaster()) return;
+void PadForm::TellPasteTooLong() {
+    OpenMsgBox(GetHWND(), nullptr, kPasteTooLongText, L"系统提示", L"STRING_OK", true, L"", false);
+}
+
+void PadForm::PasteText(const char* text, int length) {
+    if (text == nullptr || length <= 0) return;
+    bool refused = false;
+    if (session_) refused = !CopyWithinLimit(*session_, std::string(text, static_cast<size_t>(length)));
+    if (!BroadcastText(text, length)) refused = true;
+    if (refused) TellPasteTooLong();
+}
+
+bool PadForm::BroadcastText(const char* text, int length) {
+    if (text == nullptr || length <= 0 || !IsSyncMaster()) return true;
     const std::string copy(text, static_cast<size_t>(length));
+    bool allTaken = true;
     for (const auto& target : FetchSyncTargets(phone_->instanceCode)) {
-        if (target) target->CopyToRemote(copy);
+        if (target && !CopyWithinLimit(*target, copy)) allTaken = false;
     }
+    return allTaken;
 }
 
 void PadForm::PasteOrdered(const std::vector<std::string>& texts) {
     if (texts.empty()) return;
+    bool refused = false;
     if (!IsSyncMaster()) {
-        if (session_) session_->CopyToRemote(texts[0]);
-        return;
+        if (session_) refused = !CopyWithinLimit(*session_, texts[0]);
+    } else {
+        // An empty code leaves no phone out: the own phone takes its line when it is ticked.
+        const SessionList phones = FetchSyncTargets(std::string());
+        for (size_t j = 0; j < phones.size() && j < texts.size(); ++j) {
+            if (phones[j] && !CopyWithinLimit(*phones[j], texts[j])) refused = true;
+        }
     }
-    // An empty code leaves no phone out: the own phone takes its line when it is ticked.
-    const SessionList phones = FetchSyncTargets(std::string());
-    for (size_t j = 0; j < phones.size() && j < texts.size(); ++j) {
-        if (phones[j]) phones[j]->CopyToRemote(texts[j]);
-    }
+    if (refused) TellPasteTooLong();
 }
 
 void PadForm::RecordSyncInput(InputRecord& record) {

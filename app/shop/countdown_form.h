@@ -21,6 +21,8 @@ public:
     std::wstring GetSkinFolder() override { return L"formDeck"; }
     std::wstring GetSkinFile() override { return L"countdown_form.xml"; }
     void InitWindow() override;
+    // The countdown goes only when the offer ends.
+    void EscapePressed(bool& handled) override { handled = true; }
 
     // The offer's seconds left; a count beyond an int is taken as the largest int.
     void SetSeconds(std::int64_t seconds);

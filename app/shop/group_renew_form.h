@@ -40,6 +40,8 @@ public:
     std::wstring GetSkinFolder() override { return L"formDeck"; }
     std::wstring GetSkinFile() override { return L"group_renew_form.xml"; }
     void InitWindow() override;
+    // The offer is given up only through the close button's question, never by a key.
+    void EscapePressed(bool& handled) override { handled = true; }
 
     // Asks the service for the phone's renewal packages under the offer. A phone no longer
     // in the phone list cannot be renewed: nothing is asked and the window hides.

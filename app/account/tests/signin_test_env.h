@@ -14,12 +14,14 @@
 #include "core/store/config_manager.h"
 #include "core/threads/misc_thread.h"
 #include "core/model/startup_tables.h"
+#include "core/startup/main_thread.h"
 #include "core/store/storage_manager.h"
 #include "core/tests/config_test_env.h"
 #include "core/store/user_db.h"
 #include "devservice/service.h"
 #include "main/main_form.h"
 #include "navigator.h"
+#include "testsupport/test_pki.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/resource/global_manager.h"
@@ -53,12 +55,20 @@ private:
 // and the net and timer threads.
 class SignInTest : public ui_ext_test::ResSkinTest, protected core_test::ConfigSandbox {
 protected:
+    SignInTest() = default;
+    // The stand-in with options of the test's own (an emulated phone, say); a phone that
+    // serves wss is trusted through CA_FILE, as start-up trusts it.
+    explicit SignInTest(devservice::Options options) : service(std::move(options)) {}
+
     void SetUp() override {
         ResSkinTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(service.Start());
-        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nDB_KEY=" + kDbKey + "\n");
+        tls_ = service.phone() != nullptr && service.phone()->tls();
+        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service.base_url() + "\nDB_KEY=" + kDbKey + "\n" +
+                       (tls_ ? "CA_FILE=" + testsupport::TestPki::Get().ca_file.string() + "\n" : ""));
         ConfigManager::GetInstance();  // hands the stores below it their places, as start-up does
+        if (tls_) TrustConfiguredAuthorities(ConfigManager::GetInstance());
         for (ThreadId id : {kThreadNet, kThreadTimer}) {
             auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
             ASSERT_TRUE(worker->Start());
@@ -83,6 +93,13 @@ protected:
         LoginForm::SetWallClockForTesting(nullptr);
         SetWindowNavigator(nullptr);
         service.Stop();
+        if (tls_) {
+            // Back to the trust of a configuration without an authority of its own.
+            WriteConfigIni("[CONFIG]\n");
+            ConfigManager::ResetInstanceForTesting();
+            TrustConfiguredAuthorities(ConfigManager::GetInstance());
+            ConfigManager::ResetInstanceForTesting();
+        }
     }
 
     // The demo account signed in with a fresh token, its settings loaded, as a main window
@@ -156,6 +173,9 @@ protected:
     ProgramNavigator navigator;
     devservice::Service service;
     std::vector<std::unique_ptr<MiscThread>> workers;
+
+private:
+    bool tls_ = false;
 };
 
 }  // namespace signin_test

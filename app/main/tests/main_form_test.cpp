@@ -187,6 +187,20 @@ TEST_F(MainFormTest, CloseRequestEndsTheProgram) {
     EXPECT_FALSE(nbase::TaskThreads::Post(kThreadUI, [] {}));
 }
 
+TEST_F(MainFormTest, EscLeavesTheMainWindowOpenWhateverTheCloseButtonDoes) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    for (bool exitOnClose : {true, false}) {
+        SCOPED_TRACE(exitOnClose);
+        UserSettings::GetInstance().settingExit = exitOnClose;
+        driver->PressKey(main, ui::VK_ESCAPE);
+        driver->RunUntilIdle();
+        ASSERT_EQ(Main(), main);
+        EXPECT_TRUE(main->IsWindowVisible());
+        EXPECT_TRUE(nbase::TaskThreads::Post(kThreadUI, [] {})) << "the program ended";
+    }
+}
+
 // The box around the pixels of `rc` for which `hit` holds; empty (right < left) when none.
 template <class Hit>
 ui::UiRect Extent(const ui::UiRect& rc, Hit hit) {

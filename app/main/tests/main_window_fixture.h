@@ -23,6 +23,7 @@ namespace main_test {
 class MainWindowFixture : public signin_test::SignInTest {
 protected:
     explicit MainWindowFixture(bool views = true) : views_(views) {}
+    MainWindowFixture(bool views, devservice::Options options) : SignInTest(std::move(options)), views_(views) {}
 
     void SetUp() override {
         SignInTest::SetUp();

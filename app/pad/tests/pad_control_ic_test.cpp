@@ -179,21 +179,23 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         const char* name;
         bool window;
         bool statusText;
-        int code;  // 0: the server error
+        bool restartAsked;  // a reboot's request sent, its answer not yet come
+        int code;           // 0: the server error
         int phonesAfter;
         bool stopped;
         bool errorShown;
     } cases[] = {
-        {"ok", false, false, 1, 1, false, false},
-        {"connecting", false, false, 60701003, 1, false, false},
-        {"audio failed", false, false, 60706001, 1, false, false},
-        {"ws lost", false, false, 60701002, 2, false, false},
-        {"session gone", false, false, 60309014, 2, false, false},
-        {"connect failed", false, false, 60702001, 2, false, false},
-        {"other", false, false, 60703001, 1, true, false},
-        {"server error", false, false, 0, 1, true, false},
-        {"window", true, false, 60701002, 1, true, true},
-        {"window with status text", true, true, 60701002, 2, false, false},
+        {"ok", false, false, false, 1, 1, false, false},
+        {"connecting", false, false, false, 60701003, 1, false, false},
+        {"audio failed", false, false, false, 60706001, 1, false, false},
+        {"ws lost", false, false, false, 60701002, 2, false, false},
+        {"session gone", false, false, false, 60309014, 2, false, false},
+        {"connect failed", false, false, false, 60702001, 2, false, false},
+        {"other", false, false, false, 60703001, 1, true, false},
+        {"server error", false, false, false, 0, 1, true, false},
+        {"window", true, false, false, 60701002, 1, true, true},
+        {"window with status text", true, true, false, 60701002, 2, false, false},
+        {"window while a restart is asked for", true, false, true, 60701002, 2, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,7 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         Play();
         if (c.window) session->AttachForm(&w);
         if (c.statusText) session->SetStatusText(true, L"维护中");
+        session->SetRestartAsked(c.restartAsked);
         const int code = c.code == 1 ? 0 : c.code;
         if (c.code == 0) {
             FromSdk([](handset::IQVPhoneNotic& l) { l.OnServerErrorNotic(5, "x", nullptr); });
@@ -215,6 +218,7 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
                                           : std::vector<std::string>{});
         session->AttachForm(nullptr);
         session->SetStatusText(false, L"");
+        session->SetRestartAsked(false);
         session->Stop(kPadStopped);
     }
 }
@@ -292,11 +296,18 @@ TEST_F(PadControlICTest, KeysGoByTheirCode) {
         int action, code, virtualKey;
         std::vector<std::string> calls;
     } cases[] = {
+        // The phone's own buttons take a whole press: on the key-down (or a press the tool
+        // bar sends as one), never again on its release.
         {1, 114, 0xAE, {"SendVolume down"}},
-        {2, 115, 0xAF, {"SendVolume up"}},
+        {2, 114, 0xAE, {}},
+        {3, 115, 0xAF, {"SendVolume up"}},
+        {2, 115, 0xAF, {}},
         {3, 139, 0x5D, {"SendControlKey 2"}},
-        {2, 158, 0xA6, {"SendControlKey 1"}},
+        {2, 139, 0x5D, {}},
+        {1, 158, 0xA6, {"SendControlKey 1"}},
+        {2, 158, 0xA6, {}},
         {1, 172, 0xAC, {"SendControlKey 0"}},
+        {2, 172, 0xAC, {}},
         {1, 30, 0x41, {"SendKey 1,65"}},
         {2, 30, 0x141, {"SendKey 0,65"}},  // only the low byte goes
         {3, 28, 0x0D, {"SendKey 1,13", "SendKey 0,13"}},

@@ -131,12 +131,13 @@ TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
         int code;
         bool restarted;
         const char* windowCall;
+        bool mayStartAgain;  // only a refusal its window showed holds the preview back
     } cases[] = {
-        {"closing", false, false, true, kSWErrorConnectionLost, false, nullptr},
-        {"preview lost", false, true, false, kSWErrorConnectionLost, true, nullptr},
-        {"preview other", false, false, false, kSWErrorLoginFailed, false, nullptr},
-        {"window", true, false, false, kSWErrorKicked, false, "error 196626"},
-        {"window lost", true, false, false, kSWErrorConnectionLost, false, "error 196614"},
+        {"closing", false, false, true, kSWErrorConnectionLost, false, nullptr, true},
+        {"preview lost", false, true, false, kSWErrorConnectionLost, true, nullptr, true},
+        {"preview other", false, false, false, kSWErrorLoginFailed, false, nullptr, true},
+        {"window", true, false, false, kSWErrorKicked, false, "error 196626", false},
+        {"window lost", true, false, false, kSWErrorConnectionLost, false, "error 196614", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +174,13 @@ TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
             EXPECT_NE(PlayerId(), id);  // a new player
         }
         EXPECT_EQ(controller.RuleBreaks(), 0);
+        EXPECT_EQ(s->MayStartAfterItsError(), c.mayStartAgain);
         s->AttachForm(nullptr);
+        if (!c.closing) {
+            // The user opens the phone again: that start clears the refusal.
+            s->Start(true);
+            EXPECT_TRUE(s->MayStartAfterItsError());
+        }
     }
 }
 

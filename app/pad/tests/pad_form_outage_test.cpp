@@ -1,100 +1,13 @@
 // The phone window of an in-house phone through the real phone library, against the local
 // service stand-in stopped and started again in-process: the window closes on the error, and
 // the phone's preview plays again like every other tile.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include "core/startup/main_thread.h"
-#include "core/threads/misc_thread.h"
-#include "devservice/service.h"
-#include "pad/pad_control_ic.h"
-#include "pad_form_test_env.h"
-#include "pad_recorders.h"
-#include "testsupport/test_pki.h"
+#include "in_house_form_env.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The tile's view: counts the pictures it is handed.
-struct CountingView : VideoFrameRender {
-    void onFrame(int, int, const uint32_t*, int, int) override { ++pictures; }
-    std::atomic<int> pictures{0};
-};
-
-class PadFormOutageTest : public ::testing::Test, public core_test::ConfigSandbox {
-protected:
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        const auto& pki = testsupport::TestPki::Get();
-        devservice::PhoneOptions phoneOptions;
-        phoneOptions.cert_file = pki.cert_file;
-        phoneOptions.key_file = pki.key_file;
-        options_.phone = phoneOptions;
-        service_ = std::make_unique<devservice::Service>(options_);
-        ASSERT_TRUE(service_->Start());
-        misc_ = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
-        ASSERT_TRUE(misc_->Start());
-        WriteConfigIni("[CONFIG]\nSERVER_URL=" + service_->base_url() + "\nCA_FILE=" + pki.ca_file.string() + "\n");
-        TrustConfiguredAuthorities(ConfigManager::GetInstance());
-        ASSERT_TRUE(ui::GlobalManager::Instance().Startup(L"" SKYLET_RES_DIR, {}, L"themes\\default", L"lang\\zh_CN"));
-        driver_ = std::make_unique<ui::TestDriver>();
-        owner_ = std::make_unique<pad_test::OwnerDouble>();
-        ASSERT_NE(owner_->Create(nullptr, L"owner", ui::WS_CAPTION, 0, false, ui::UiRect(0, 0, 100, 100)), nullptr);
-
-        const auto account = service_->sdk().account_keys().at(0);
-        pad_ = std::make_shared<PadInfo>();
-        pad_->instanceCode = service_->sdk().instances_of(account.access_key).at(0);
-        pad_->instanceName = "云手机1";
-        pad_->uuid = "u-10001";
-        pad_->ak = account.access_key;
-        pad_->sk = account.secret;
-        pad_->supplierKind = kSupplierIntelligent;
-        UserData::GetInstance().padInfos[pad_->instanceCode] = pad_;
-        session_ = std::make_shared<PadControlIC>(pad_, [] { return handset::IHandset::CreateQVPhone(); });
-        tile_.display = &view_;
-        session_->SetPreviewItem(&tile_);
-        UserData::GetInstance().sessions[pad_->instanceCode] = session_;
-    }
-
-    void TearDown() override {
-        if (driver_) {
-            nim_comp::WindowsManager::GetInstance()->DestroyAllWindows();
-            if (owner_ && ui::IsWindow(owner_->GetHWND())) owner_->DestroyWindow();
-            driver_->RunUntilIdle();
-        }
-        if (session_) {
-            session_->Stop(kPadStopped | kPadClosing);
-            session_->SetPreviewItem(nullptr);
-        }
-        UserData::GetInstance().sessions.clear();
-        session_.reset();
-        misc_.reset();
-        owner_.reset();
-        driver_.reset();
-        ui::GlobalManager::Instance().Shutdown();
-        nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
-        service_.reset();
-        ConfigManager::ResetInstanceForTesting();
-        TrustConfiguredAuthorities(ConfigManager::GetInstance());
-        unsetenv("SDL_AUDIODRIVER");
-    }
-
-    devservice::Options options_;
-    std::unique_ptr<devservice::Service> service_;
-    std::unique_ptr<MiscThread> misc_;
-    std::unique_ptr<ui::TestDriver> driver_;
-    std::unique_ptr<pad_test::OwnerDouble> owner_;
-    std::shared_ptr<PadInfo> pad_;
-    CountingView view_;
-    RecordingTile tile_;
-    std::shared_ptr<PadControlIC> session_;
-};
+class PadFormOutageTest : public pad_test::InHouseFormTest {};
 
 TEST_F(PadFormOutageTest, ThePreviewBehindAWindowClosedOnAnOutagePlaysAgain) {
     PadForm* form = OpenPadWindow(owner_->GetHWND(), pad_->instanceCode);
@@ -126,3 +39,48 @@ TEST_F(PadFormOutageTest, ThePreviewBehindAWindowClosedOnAnOutagePlaysAgain) {
 }
 
 }  // namespace
+
+// The phone's refusals (another client took it, it expired) close the window like an
+// outage, but the preview behind it stays stopped: restarting it would take the phone back
+// from that other client within seconds. Only the outages connect again.
+TEST_F(PadFormOutageTest, OnlyAnOutageStartsThePreviewAgainAfterItsBox) {
+    const struct {
+        int code;
+        const wchar_t* text;
+        bool playsAgain;
+    } cases[] = {
+        {60309009, L"云手机被其他客户端控制，若非本人操作，请及时联系客服", false},
+        {60309012, L"云手机已到期，请尽快续费", false},
+        {60309014, L"云手机长时间未操作，现已托管到云端", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        PadForm* form = OpenPlaying();
+        ASSERT_NE(form, nullptr);
+        const ui::HWND hwnd = form->GetHWND();
+        phone().SendError(pad_->instanceCode, c.code, "refused");
+        std::vector<nim_comp::MsgBox*> boxes;
+        ASSERT_TRUE(driver_->RunUntil([&] { return !(boxes = ui_ext_test::OpenMsgBoxes()).empty(); }, 20s))
+            << "no error was shown";
+        EXPECT_EQ(boxes[0]->GetContent()->GetText(), c.text);
+        EXPECT_FALSE(session_->IsActive());
+        const int connections = phone().connections_accepted();
+        boxes[0]->GetYesButton()->Activate();
+        ASSERT_TRUE(driver_->RunUntil([&] { return !ui::IsWindow(hwnd); }, 5s)) << "the window stayed open";
+        if (c.playsAgain) {
+            const int before = view_.pictures.load();
+            EXPECT_TRUE(driver_->RunUntil([&] { return view_.pictures.load() > before + 3; }, 30s))
+                << "the tile stayed frozen; session state " << session_->GetState();
+        } else {
+            EXPECT_FALSE(session_->IsActive()) << "the preview took the phone back";
+            driver_->RunUntil([] { return false; }, 1s);  // a second for a connection that should not come
+            EXPECT_EQ(phone().connections_accepted(), connections) << "the preview connected again";
+            EXPECT_FALSE(session_->IsActive());
+        }
+        // The user opens the phone again: it plays.
+        PadForm* again = OpenPlaying();
+        ASSERT_NE(again, nullptr);
+        again->Close(1);
+        driver_->RunUntilIdle();
+    }
+}

@@ -50,7 +50,9 @@ public:
         startDelays.push_back(delayMs);
     }
     bool HasQueuedInput() const override { return replaying; }
+    std::size_t PasteLimit() const override { return pasteLimit; }
 
+    std::size_t pasteLimit = std::string::npos;
     std::vector<InputRecord> handed;
     std::vector<int> startDelays;
     bool replaying = false;
@@ -312,6 +314,50 @@ TEST_F(PadSyncTest, OrderedPasteGivesLineJToTheJthTickedPhone) {
         EXPECT_EQ(owner->Take(), c.asked);
         form->PasteOrdered({});
         EXPECT_EQ(Take(), std::vector<std::string>{});
+    }
+}
+
+// A phone that takes less text than a paste gets none of it, and the user is told once;
+// the phones that take it get it whole.
+TEST_F(PadSyncTest, APasteTooLongForOnePhoneIsToldAndTheOthersGetIt) {
+    Lead(true);
+    sync["PAD-3"]->pasteLimit = 4;
+    auto boxTexts = [&] {
+        std::vector<std::wstring> texts;
+        for (nim_comp::MsgBox* box : ui_ext_test::OpenMsgBoxes()) {
+            texts.push_back(box->GetContent()->GetText());
+            box->GetYesButton()->Activate();
+        }
+        driver->RunUntilIdle();
+        return texts;
+    };
+    const std::vector<std::wstring> told{PadForm::kPasteTooLongText};
+    const struct {
+        const char* what;
+        std::function<void()> paste;
+        std::vector<std::string> calls;
+        std::vector<std::wstring> boxes;
+    } cases[] = {
+        {"fits every phone",
+         [&] { form->PasteText("1234", 4); },
+         {"PAD-0 Copy(1234)", "PAD-2 Copy(1234)", "PAD-3 Copy(1234)"},
+         {}},
+        {"too long for one target",
+         [&] { form->PasteText("12345", 5); },
+         {"PAD-0 Copy(12345)", "PAD-2 Copy(12345)"},
+         told},
+        {"an ordered line too long for its phone",
+         [&] {
+             form->PasteOrdered({"一", "二二"});
+         },
+         {"PAD-2 Copy(一)"},
+         told},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.paste();
+        EXPECT_EQ(Take(), c.calls);
+        EXPECT_EQ(boxTexts(), c.boxes);
     }
 }
 

@@ -55,4 +55,17 @@ TEST_F(CountDownFormTest, CountsDownBesideTheMainWindowOneTickerAndHidesAtZero) 
     EXPECT_EQ(driver->Text(form, L"label_remain_time"), L"596523:14:07");
 }
 
+TEST_F(CountDownFormTest, EscLeavesTheCountdownOpenAndCounting) {
+    CountDownForm* form = ShowCountDownForm(owner_hwnd(), 10);
+    ASSERT_NE(form, nullptr);
+    driver->RunUntilIdle();
+    const ui::HWND hwnd = form->GetHWND();
+    driver->PressKey(form, ui::VK_ESCAPE);
+    driver->RunUntilIdle();
+    ASSERT_TRUE(ui::IsWindow(hwnd));
+    EXPECT_TRUE(form->IsWindowVisible());
+    Second();
+    EXPECT_EQ(form->seconds(), 9);
+}
+
 }  // namespace

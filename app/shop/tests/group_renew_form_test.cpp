@@ -124,6 +124,20 @@ TEST_F(GroupRenewFormTest, ClosingAsksAndOnlyGivingUpHandsTheTimeToTheCountdown)
     EXPECT_EQ(form->seconds(), 0) << "stopped";
 }
 
+TEST_F(GroupRenewFormTest, EscNeitherClosesTheOfferNorGivesItUp) {
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const ui::HWND hwnd = form->GetHWND();
+    driver->PressKey(form, ui::VK_ESCAPE);
+    driver->RunUntilIdle();
+    ASSERT_TRUE(ui::IsWindow(hwnd));
+    EXPECT_TRUE(form->IsWindowVisible());
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(owner->Of(WM_MAIN_SHOW_COUNTDOWN).empty());
+    Second();
+    EXPECT_EQ(form->seconds(), 90060) << "still counting";
+}
+
 TEST_F(GroupRenewFormTest, NoOfferPhoneNoTimeAndAVanishedPhone) {
     EXPECT_EQ(ShowGroupRenewForm(owner_hwnd(), ""), nullptr);
     EXPECT_EQ(

@@ -96,7 +96,13 @@ TEST_F(InfoFormTest, ShowsTheUserAndSavesAChangedNicknameOnly) {
         EXPECT_EQ(Sent("/app/user/update"), static_cast<std::size_t>(attempt));
         EXPECT_EQ(TakeBox().first, L"昵称不能为空");
         ASSERT_EQ(Form<InfoForm>(L"InfoForm"), info);
+        // The account window still holds the main window after the box over it closed.
+        EXPECT_FALSE(main->IsWindowEnabled());
     }
+    ASSERT_TRUE(driver->Click(main, L"box_avatar"));
+    int infos = 0;
+    for (ui::Window* w : ui::GetAllWindows()) infos += dynamic_cast<InfoForm*>(w) && !w->IsDestroyed() ? 1 : 0;
+    EXPECT_EQ(infos, 1);
     const std::string avatar = service.base_url() + "/static/avatar-demo.png";
     EXPECT_EQ(Bodies("/app/user/update")[0],
               R"({"avatar":")" + avatar + R"(","isCamera":0,"isFull":0,"isMic":0,"isVoice":1,"nickName":"","sex":0})");

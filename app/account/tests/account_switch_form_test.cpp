@@ -6,6 +6,7 @@
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
 #include "core/model/event_bus.h"
+#include "core/store/user_settings.h"
 #include "os/named_lock.h"
 #include "ui/base/task_threads.h"
 #include "ui/control/list_box.h"
@@ -129,6 +130,11 @@ TEST_F(AccountSwitchFormTest, DeletingAsksAndRefillsTheList) {
 }
 
 TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
+    // A setting changed in this account's main window is kept in its own file, and the
+    // next account starts from its own.
+    ASSERT_TRUE(driver->SelectComboItem(Main(), L"combo_screen_view", 2));
+    const std::filesystem::path demo_settings = StorageManager::GetInstance().GetFilePath();
+    ASSERT_FALSE(demo_settings.empty());
     const OldMain old_main(Main());
     AccountSwitchForm* form = OpenSwitch();
     ASSERT_NE(form, nullptr);
@@ -169,6 +175,10 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
     EXPECT_EQ(Login(), nullptr);
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().id, 10002);
     EXPECT_EQ(driver->Text(Main(), L"label_nickname"), L"备用账号");
+    EXPECT_EQ(UserSettings::GetInstance().viewScale, 0);
+    StorageManager demo_file;
+    demo_file.SetFilePath(demo_settings);
+    EXPECT_EQ(demo_file.Read().GetInt("view_scale", -1), 2);
 }
 
 TEST_F(AccountSwitchFormTest, AddingSignsInThroughTheSignInWindow) {

@@ -10,6 +10,8 @@
 #include "os/file_dialog.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_pki.h"
+#include "core/store/user_settings.h"
+#include "ui/control/combo.h"
 #include "ui/control/tab_box.h"
 #include "ui/core/clipboard.h"
 
@@ -295,6 +297,31 @@ TEST_F(InfoFormTest, AFirstPasswordIsConfirmedAndClosesTheWindow) {
     EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"设置密码成功！"), std::wstring(L"提示")));
     EXPECT_EQ(Form<InfoForm>(L"InfoForm"), nullptr);
     EXPECT_EQ(Main(), main);
+}
+
+TEST_F(InfoFormTest, SettingsHeldInMemoryOutliveASignOut) {
+    ASSERT_TRUE(driver->SelectComboItem(main, L"combo_screen_view", 3));
+    ASSERT_EQ(UserSettings::GetInstance().viewScale, 3);
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(driver->Click(info, L"btn_logout"));
+    TakeBox();
+    ASSERT_TRUE(SignedOut());
+    // Stored at the sign-out, so that ending the program at the sign-in window keeps them.
+    EXPECT_EQ(StorageManager::GetInstance().Read().GetInt("view_scale", -1), 3);
+
+    LoginForm* login = Login();
+    ASSERT_TRUE(driver->Click(login, L"btn_password_type"));
+    SetText(login, L"edit_account", Utf8ToWide(kDemo));
+    SetText(login, L"edit_password", Utf8ToWide(kDemoPassword));
+    ASSERT_TRUE(driver->Click(login, L"btn_login_password"));
+    DrainNet();
+    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Login() == nullptr; }));
+    DrainNet();
+    EXPECT_EQ(UserSettings::GetInstance().viewScale, 3);
+    auto* combo = dynamic_cast<ui::Combo*>(Main()->FindControl(L"combo_screen_view"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 3);
 }
 
 TEST_F(InfoFormTest, NumberChangeNeedsBothCodesAndSignsOut) {

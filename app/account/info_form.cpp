@@ -342,8 +342,9 @@ void InfoForm::CheckPassword() {
     PostAccountRequest(
         "/app/user/check/password", std::string(),
         [answered](const Json::Value& reply) {
+            // A boolean, or the number 1 or 0.
             const Json::Value& data = reply["data"];
-            const bool has = data.isBool() ? data.asBool() : false;
+            const bool has = data.isBool() ? data.asBool() : data.isIntegral() && data.asLargestInt() == 1;
             nbase::TaskThreads::Post(kThreadUI, [answered, has] { answered(has); });
         },
         "GET");

@@ -107,6 +107,7 @@ void LoginForm::SetUpControls() {
 
     // 1.
     CenterWindow();
+    SetIcon(kIconResource);
     SetWindowText(L"Skylet云手机");
     AttachCaptionButtons();
     // 2. Mode 2 only hands over to a fresh main window.

@@ -299,6 +299,25 @@ TEST_F(InfoFormTest, AFirstPasswordIsConfirmedAndClosesTheWindow) {
     EXPECT_EQ(Main(), main);
 }
 
+TEST_F(InfoFormTest, HasAPasswordIsABooleanOrOneAndZero) {
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    struct Case {
+        const char* data;
+        bool has;
+    } cases[] = {{"true", true}, {"0", false}, {"1", true}, {"false", false}, {"1", true}, {"null", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        service.InjectFailure(
+            "/app/user/check/password",
+            devservice::Failure::RawBody(std::string(R"({"code":200,"msg":"","data":)") + c.data + "}"));
+        ASSERT_TRUE(driver->Click(info, L"option_user"));
+        ASSERT_TRUE(driver->Click(info, L"option_password"));
+        DrainNet();
+        EXPECT_EQ(info->has_password(), c.has);
+    }
+}
+
 TEST_F(InfoFormTest, SettingsHeldInMemoryOutliveASignOut) {
     ASSERT_TRUE(driver->SelectComboItem(main, L"combo_screen_view", 3));
     ASSERT_EQ(UserSettings::GetInstance().viewScale, 3);

@@ -11,6 +11,7 @@
 #include "account/account_switch_form.h"
 #include "base/text_convert.h"
 #include "core/store/config_manager.h"
+#include "core/util/core_log.h"
 #include "core/util/digest.h"
 #include "core/net/http_client.h"
 #include "core/model/startup_tables.h"
@@ -59,6 +60,15 @@ void OnClick(ui::Window* window, const wchar_t* name, std::function<void()> acti
 }
 
 }  // namespace
+
+std::wstring AvatarFailureText(const objstore::Error& error) {
+    std::wstring why = L"存储服务错误";
+    if (error.code == "FileUnreadable") why = L"文件无法读取";
+    else if (error.code == "NetworkError") why = L"网络错误";
+    else if (error.code == "RequestCancelled") why = L"已取消";
+    else if (error.code == "NoCredentials" || error.httpStatus == 403) why = L"存储凭证无效";
+    return L"头像上传失败：" + why;
+}
 
 std::string AvatarObjectKey(const std::filesystem::path& file, const std::string& md5, const std::string& date) {
     // Only the file's own name counts, and only a plain extension: nothing of the folders
@@ -196,17 +206,28 @@ void InfoForm::OnAvatarChosen(int result, std::wstring path) {
     const std::filesystem::path file(WideToUtf8(path));
     const std::string md5 = GetFileMd5(file);
     // A file that cannot be read has no digest and nothing to upload.
-    if (md5.empty()) return;
+    if (md5.empty()) {
+        CoreLog(kCoreLogWarning, "avatar: %s cannot be read", file.string().c_str());
+        ShowBox(AvatarFailureText({"FileUnreadable", "", 0}));
+        return;
+    }
     auto uploaded = ToWeakCallback([this](const std::string& url) {
         UserRecord record = user_;
         record.avatar = url;
         UpdateUser(record);
     });
-    HttpClient::GetInstance().UploadFile(AvatarObjectKey(file, md5, GetDateString()), file,
-                                         [uploaded](bool success, const std::string& url) {
-                                             if (!success) return;
-                                             nbase::TaskThreads::Post(kThreadUI, [uploaded, url] { uploaded(url); });
-                                         });
+    // The transfer has logged the store's answer; the user is told in a few words.
+    auto failed = ToWeakCallback([this](const std::wstring& text) { ShowBox(text); });
+    HttpClient::GetInstance().UploadFile(
+        AvatarObjectKey(file, md5, GetDateString()), file,
+        [uploaded](bool success, const std::string& url) {
+            if (!success) return;
+            nbase::TaskThreads::Post(kThreadUI, [uploaded, url] { uploaded(url); });
+        },
+        {},
+        [failed](const objstore::Error& error) {
+            nbase::TaskThreads::Post(kThreadUI, [failed, text = AvatarFailureText(error)] { failed(text); });
+        });
 }
 
 void InfoForm::OnSave() {

@@ -13,6 +13,10 @@
 #include "ui_ext/resend_countdown.h"
 #include "ui_ext/window_navigator.h"
 
+namespace objstore {
+struct Error;
+}
+
 namespace Json {
 class Value;
 }
@@ -107,6 +111,10 @@ private:
     bool has_password_ = false;
     bool open_password_page_;
 };
+
+// What a failed avatar upload tells the user: "头像上传失败：" and the reason in a few words
+// (the file cannot be read, the network, the credentials, the store).
+std::wstring AvatarFailureText(const objstore::Error& error);
 
 // The object key of an avatar: "files/image/<date>/<md5>.<ext>", the extension taken from
 // the file name when it is made of letters and digits only, else empty.

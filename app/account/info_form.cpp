@@ -211,13 +211,21 @@ void InfoForm::OnAvatarChosen(int result, std::wstring path) {
         ShowBox(AvatarFailureText({"FileUnreadable", "", 0}));
         return;
     }
+    avatar_uploading_ = true;
+    close_when_avatar_saved_ = false;
     auto uploaded = ToWeakCallback([this](const std::string& url) {
+        avatar_uploading_ = false;
         UserRecord record = user_;
         record.avatar = url;
-        UpdateUser(record);
+        UpdateUser(record, true);
     });
-    // The transfer has logged the store's answer; the user is told in a few words.
-    auto failed = ToWeakCallback([this](const std::wstring& text) { ShowBox(text); });
+    // The transfer has logged the store's answer; the user is told in a few words, and the
+    // window stays open for another try.
+    auto failed = ToWeakCallback([this](const std::wstring& text) {
+        avatar_uploading_ = false;
+        close_when_avatar_saved_ = false;
+        ShowBox(text);
+    });
     HttpClient::GetInstance().UploadFile(
         AvatarObjectKey(file, md5, GetDateString()), file,
         [uploaded](bool success, const std::string& url) {
@@ -234,6 +242,11 @@ void InfoForm::OnSave() {
     // The record holds what the service last accepted: a refused name is sent again.
     const std::string nickname = WideToUtf8(rich_nickname_->GetText());
     if (nickname == user_.nickName) {
+        // Closing now would drop the avatar on its way: the window closes once it is saved.
+        if (avatar_uploading_) {
+            close_when_avatar_saved_ = true;
+            return;
+        }
         Close(1);
         return;
     }
@@ -242,7 +255,7 @@ void InfoForm::OnSave() {
     UpdateUser(record);
 }
 
-void InfoForm::UpdateUser(const UserRecord& record) {
+void InfoForm::UpdateUser(const UserRecord& record, bool avatar) {
     Json::Value body(Json::objectValue);
     body["nickName"] = record.nickName;
     body["avatar"] = record.avatar;
@@ -252,16 +265,18 @@ void InfoForm::UpdateUser(const UserRecord& record) {
     body["isCamera"] = record.isCamera;
     body["isFull"] = record.isFull;
     PostAccountRequest("/app/user/update", CompactJson(body),
-                       ToCrossThreadCallback([this, record](const Json::Value&) { OnUpdateUser(record); }));
+                       ToCrossThreadCallback(
+                           [this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }));
 }
 
-void InfoForm::OnUpdateUser(const UserRecord& record) {
+void InfoForm::OnUpdateUser(const UserRecord& record, bool avatar) {
     UserDB::GetInstance().SaveUser(record);
     ConfigManager::GetInstance().SetUserRecord(record);
-    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, record] {
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, record, avatar] {
                                  user_ = record;
                                  ShowUser();
                                  if (owner_) owner_->UpdateUserHeader(user_);
+                                 if (avatar && close_when_avatar_saved_) Close(1);
                              }));
 }
 

@@ -274,6 +274,47 @@ TEST_F(InfoFormStorageTest, AChosenPictureIsUploadedAndBecomesTheAvatar) {
     EXPECT_EQ(Sent("/app/user/update"), 1u);
 }
 
+TEST_F(InfoFormStorageTest, SavingWhileTheAvatarUploadsClosesTheWindowOnceItIsSaved) {
+    const std::filesystem::path file = scratch.path() / "me.png";
+    const std::string png = devservice::MakeSolidPng(4, 4, 0xFFC02080u);
+    std::ofstream(file, std::ios::binary) << png;
+    const std::string url = "https://" + storage->bucket() + "." + storage->storage_host() + "/files/image/" +
+                            GetDateString() + "/" + GetFileMd5(file) + ".png";
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    // "保存" with the nickname unchanged, while the transfer thread has not sent the picture yet.
+    auto saveDuringUpload = [&] {
+        std::promise<void> release;
+        std::shared_future<void> gate = release.get_future().share();
+        EXPECT_TRUE(nbase::TaskThreads::Post(kThreadHttp, [gate] { gate.wait(); }));
+        EXPECT_TRUE(driver->Click(info, L"ctl_avatar"));
+        dialog->Choose({file});
+        driver->RunUntilIdle();
+        EXPECT_TRUE(driver->Click(info, L"btn_save"));
+        const bool open = Form<InfoForm>(L"InfoForm") == info;
+        release.set_value();
+        return open;
+    };
+
+    // A refused upload says why and leaves the window open.
+    Credentials("not-a-token");
+    EXPECT_TRUE(saveDuringUpload()) << "closed with the avatar on its way";
+    ASSERT_TRUE(driver->RunUntil([&] { return !OpenBoxes().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(TakeBox().first.rfind(L"头像上传失败：", 0), 0u);
+    ASSERT_EQ(Form<InfoForm>(L"InfoForm"), info);
+    EXPECT_EQ(Sent("/app/user/update"), 0u);
+
+    Credentials("");
+    EXPECT_TRUE(saveDuringUpload()) << "closed with the avatar on its way";
+    ASSERT_TRUE(driver->RunUntil([&] { return Form<InfoForm>(L"InfoForm") == nullptr; }, std::chrono::seconds(20)));
+    DrainNet();
+    EXPECT_EQ(storage->GetObject(url.substr(url.find("files/image/"))), png);
+    EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().avatar, url);
+    EXPECT_TRUE(Shows(main, url)) << WideToUtf8(Shown(main));
+    EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
 TEST_F(InfoFormTest, PasswordPageSetsOrChangesThePassword) {
     // Opened for the password page: page 2 at once, the check already sent.
     InfoForm* info = ShowInfoForm(main, true);

@@ -11,6 +11,7 @@
 #include "account/account_switch_form.h"
 #include "base/text_convert.h"
 #include "core/store/config_manager.h"
+#include "core/util/core_log.h"
 #include "core/util/digest.h"
 #include "core/net/http_client.h"
 #include "core/model/startup_tables.h"
@@ -59,6 +60,15 @@ void OnClick(ui::Window* window, const wchar_t* name, std::function<void()> acti
 }
 
 }  // namespace
+
+std::wstring AvatarFailureText(const objstore::Error& error) {
+    std::wstring why = L"存储服务错误";
+    if (error.code == "FileUnreadable") why = L"文件无法读取";
+    else if (error.code == "NetworkError") why = L"网络错误";
+    else if (error.code == "RequestCancelled") why = L"已取消";
+    else if (error.code == "NoCredentials" || error.httpStatus == 403) why = L"存储凭证无效";
+    return L"头像上传失败：" + why;
+}
 
 std::string AvatarObjectKey(const std::filesystem::path& file, const std::string& md5, const std::string& date) {
     // Only the file's own name counts, and only a plain extension: nothing of the folders
@@ -196,23 +206,47 @@ void InfoForm::OnAvatarChosen(int result, std::wstring path) {
     const std::filesystem::path file(WideToUtf8(path));
     const std::string md5 = GetFileMd5(file);
     // A file that cannot be read has no digest and nothing to upload.
-    if (md5.empty()) return;
+    if (md5.empty()) {
+        CoreLog(kCoreLogWarning, "avatar: %s cannot be read", file.string().c_str());
+        ShowBox(AvatarFailureText({"FileUnreadable", "", 0}));
+        return;
+    }
+    avatar_uploading_ = true;
+    close_when_avatar_saved_ = false;
     auto uploaded = ToWeakCallback([this](const std::string& url) {
+        avatar_uploading_ = false;
         UserRecord record = user_;
         record.avatar = url;
-        UpdateUser(record);
+        UpdateUser(record, true);
     });
-    HttpClient::GetInstance().UploadFile(AvatarObjectKey(file, md5, GetDateString()), file,
-                                         [uploaded](bool success, const std::string& url) {
-                                             if (!success) return;
-                                             nbase::TaskThreads::Post(kThreadUI, [uploaded, url] { uploaded(url); });
-                                         });
+    // The transfer has logged the store's answer; the user is told in a few words, and the
+    // window stays open for another try.
+    auto failed = ToWeakCallback([this](const std::wstring& text) {
+        avatar_uploading_ = false;
+        close_when_avatar_saved_ = false;
+        ShowBox(text);
+    });
+    HttpClient::GetInstance().UploadFile(
+        AvatarObjectKey(file, md5, GetDateString()), file,
+        [uploaded](bool success, const std::string& url) {
+            if (!success) return;
+            nbase::TaskThreads::Post(kThreadUI, [uploaded, url] { uploaded(url); });
+        },
+        {},
+        [failed](const objstore::Error& error) {
+            nbase::TaskThreads::Post(kThreadUI, [failed, text = AvatarFailureText(error)] { failed(text); });
+        });
 }
 
 void InfoForm::OnSave() {
     // The record holds what the service last accepted: a refused name is sent again.
     const std::string nickname = WideToUtf8(rich_nickname_->GetText());
     if (nickname == user_.nickName) {
+        // Closing now would drop the avatar on its way: the window closes once it is saved.
+        if (avatar_uploading_) {
+            close_when_avatar_saved_ = true;
+            return;
+        }
         Close(1);
         return;
     }
@@ -221,7 +255,7 @@ void InfoForm::OnSave() {
     UpdateUser(record);
 }
 
-void InfoForm::UpdateUser(const UserRecord& record) {
+void InfoForm::UpdateUser(const UserRecord& record, bool avatar) {
     Json::Value body(Json::objectValue);
     body["nickName"] = record.nickName;
     body["avatar"] = record.avatar;
@@ -231,16 +265,18 @@ void InfoForm::UpdateUser(const UserRecord& record) {
     body["isCamera"] = record.isCamera;
     body["isFull"] = record.isFull;
     PostAccountRequest("/app/user/update", CompactJson(body),
-                       ToCrossThreadCallback([this, record](const Json::Value&) { OnUpdateUser(record); }));
+                       ToCrossThreadCallback(
+                           [this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }));
 }
 
-void InfoForm::OnUpdateUser(const UserRecord& record) {
+void InfoForm::OnUpdateUser(const UserRecord& record, bool avatar) {
     UserDB::GetInstance().SaveUser(record);
     ConfigManager::GetInstance().SetUserRecord(record);
-    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, record] {
+    nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, record, avatar] {
                                  user_ = record;
                                  ShowUser();
                                  if (owner_) owner_->UpdateUserHeader(user_);
+                                 if (avatar && close_when_avatar_saved_) Close(1);
                              }));
 }
 
@@ -342,8 +378,9 @@ void InfoForm::CheckPassword() {
     PostAccountRequest(
         "/app/user/check/password", std::string(),
         [answered](const Json::Value& reply) {
+            // A boolean, or the number 1 or 0.
             const Json::Value& data = reply["data"];
-            const bool has = data.isBool() ? data.asBool() : false;
+            const bool has = data.isBool() ? data.asBool() : data.isIntegral() && data.asLargestInt() == 1;
             nbase::TaskThreads::Post(kThreadUI, [answered, has] { answered(has); });
         },
         "GET");

@@ -13,6 +13,10 @@
 #include "ui_ext/resend_countdown.h"
 #include "ui_ext/window_navigator.h"
 
+namespace objstore {
+struct Error;
+}
+
 namespace Json {
 class Value;
 }
@@ -69,10 +73,11 @@ public:
 private:
     // Sends the profile with `record`'s nickname and avatar; the window's record, the
     // account row and the current user take it once the service accepted it.
-    void UpdateUser(const UserRecord& record);
+    // `avatar`: the update carries a newly uploaded avatar.
+    void UpdateUser(const UserRecord& record, bool avatar = false);
     // Net thread, once the service accepted `record`: the account row and the current user
     // take it, then the window and the main window's header show it.
-    void OnUpdateUser(const UserRecord& record);
+    void OnUpdateUser(const UserRecord& record, bool avatar);
     void SendCode(const std::string& mobile, const std::string& businessType);
     void CheckChangePhone(const std::string& code);
     void ChangePhone(const std::string& code, const std::string& mobile);
@@ -106,7 +111,15 @@ private:
     std::string ticket_;
     bool has_password_ = false;
     bool open_password_page_;
+    // A chosen avatar is on its way to the store; "保存" with an unchanged nickname then
+    // closes the window only once the avatar is saved with the profile.
+    bool avatar_uploading_ = false;
+    bool close_when_avatar_saved_ = false;
 };
+
+// What a failed avatar upload tells the user: "头像上传失败：" and the reason in a few words
+// (the file cannot be read, the network, the credentials, the store).
+std::wstring AvatarFailureText(const objstore::Error& error);
 
 // The object key of an avatar: "files/image/<date>/<md5>.<ext>", the extension taken from
 // the file name when it is made of letters and digits only, else empty.

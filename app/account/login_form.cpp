@@ -107,6 +107,7 @@ void LoginForm::SetUpControls() {
 
     // 1.
     CenterWindow();
+    SetIcon(kIconResource);
     SetWindowText(L"Skylet云手机");
     AttachCaptionButtons();
     // 2. Mode 2 only hands over to a fresh main window.
@@ -143,8 +144,9 @@ void LoginForm::SetUpControls() {
             return true;
         }));
     }
-    // 6. and 7.
-    if (mobile_.empty()) mobile_ = settings.GetString("phone_number", "");
+    // 6. and 7. Adding an account (mode 1) offers nothing of the signed-in one, whose
+    // settings are the ones in use here.
+    if (mobile_.empty() && mode_ != 1) mobile_ = settings.GetString("phone_number", "");
     edit_phone_->SetLimitText(static_cast<int>(kMobileLength));
     edit_phone_->SetText(Utf8ToWide(mobile_));
     edit_code_->SetLimitText(static_cast<int>(kCodeLength));

@@ -36,6 +36,8 @@ public:
     // in by itself; exactly this old still does.
     static constexpr std::int64_t kRememberSeconds = 604800;
     static constexpr std::int64_t kResendSeconds = 60;
+    // The program's icon, which the window shows in the task bar.
+    static constexpr int kIconResource = 108;
 
     // `phone` (UTF-8, may be null or empty): the number to show.
     LoginForm(int mode, const char* phone);

@@ -701,6 +701,8 @@ nim_comp::WindowEx* MainForm::Logout(bool clearToken, const std::string& phone) 
     ConfigManager& config = ConfigManager::GetInstance();
     config.SetSignedIn(false);
     config.ReleaseAccount();
+    // The settings held in memory are stored now: the program may end at the sign-in window.
+    config.SaveSettings();
     StorageManager& settings = StorageManager::GetInstance();
     settings.SetBool("check_auto", false);
     if (clearToken) settings.SetString("token", "");

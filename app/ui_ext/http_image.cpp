@@ -8,6 +8,7 @@
 #include "base/text_convert.h"
 #include "core/store/config_manager.h"
 #include "core/net/curl_request.h"
+#include "core/util/core_log.h"
 #include "core/util/digest.h"
 #include "core/threads/thread_id.h"
 #include "core/util/util_string.h"
@@ -127,10 +128,21 @@ void HttpImage::DownloadImage(const fs::path& cache_file) {
         auto request = CurlRequest::Create(
             [self, alive, url, cache_file](std::unique_ptr<CurlRequest> done) {
                 if (alive.expired()) return;
-                // A failed download, or one that brought nothing, leaves the control as it is.
-                if (done->responseStatus() != 200 || done->GetBody().empty()) return;
+                // A failed download, or one that brought nothing, leaves the control as it is;
+                // the log says why (the address without its query, which may carry a signature).
+                const std::string where = WideToUtf8(url.substr(0, url.find_first_of(L"?#")));
+                if (done->responseStatus() != 200 || done->GetBody().empty()) {
+                    CoreLog(kCoreLogWarning, "picture %s not shown: HTTP %d, transfer result %d, %zu bytes",
+                            where.c_str(), done->responseStatus(), static_cast<int>(done->result()),
+                            done->GetBody().size());
+                    return;
+                }
                 // A picture that could not be stored is not shown: the control keeps its own.
-                if (!StorePicture(cache_file, done->GetBody())) return;
+                if (!StorePicture(cache_file, done->GetBody())) {
+                    CoreLog(kCoreLogWarning, "picture %s not shown: the cache file cannot be written",
+                            where.c_str());
+                    return;
+                }
                 nbase::TaskThreads::Post(kThreadUI, [self, alive, url, cache_file] {
                     if (alive.expired()) return;
                     // The control shows another address by now: this picture is stale.

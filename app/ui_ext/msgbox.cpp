@@ -1,7 +1,6 @@
 #include "ui_ext/msgbox.h"
 
 #include <cmath>
-#include <map>
 #include <utility>
 
 #include "ui/control/button.h"
@@ -13,17 +12,6 @@
 #include "ui/resource/language.h"
 
 namespace nim_comp {
-
-namespace {
-
-// How many open boxes keep each owner disabled: the owner is enabled again only when
-// the last of its boxes closes.
-std::map<ui::HWND, int>& DisabledOwners() {
-    static std::map<ui::HWND, int> owners;
-    return owners;
-}
-
-}  // namespace
 
 MsgBox::MsgBox() = default;
 
@@ -113,8 +101,7 @@ void MsgBox::ShowBox(ui::HWND parent, MsgboxCallback callback) {
     if (!owner_) {
         if (ui::Window* owner = ui::WindowFromHandle(parent)) {
             owner_ = parent;
-            ++DisabledOwners()[parent];
-            owner->EnableWindow(false);
+            owner->HoldDisabled();
         }
     }
     FitWindowHeight();
@@ -133,26 +120,22 @@ void MsgBox::Answer(MsgBoxResult button) {
 
 void MsgBox::ReleaseOwner() {
     if (!owner_) return;
-    const ui::HWND owner = owner_;
+    ui::Window* owner = ui::WindowFromHandle(owner_);
     owner_ = nullptr;
-    auto& owners = DisabledOwners();
-    auto it = owners.find(owner);
-    if (it == owners.end()) return;
-    if (--it->second > 0) {
-        // Another box still holds the owner: that box comes to the front instead.
-        for (ui::Window* w : ui::GetAllWindows()) {
-            auto* other = dynamic_cast<MsgBox*>(w);
-            if (other && other != this && other->owner_ == owner && other->IsWindowVisible()) {
-                other->SetForegroundWindow();
-                break;
-            }
-        }
+    if (!owner) return;
+    // The owner's modal child or another of its boxes may still hold it.
+    owner->ReleaseDisabled();
+    if (owner->IsWindowEnabled()) {
+        owner->SetForegroundWindow();
         return;
     }
-    owners.erase(it);
-    if (ui::Window* w = ui::WindowFromHandle(owner)) {
-        w->EnableWindow(true);
-        w->SetForegroundWindow();
+    // What still holds it comes to the front instead: the topmost of its other windows.
+    for (ui::Window* w : ui::GetAllWindows()) {
+        if (w != this && w->GetParentHWND() == owner->GetHWND() && !w->IsDestroyed() && w->IsWindowVisible() &&
+            w->IsWindowEnabled()) {
+            w->SetForegroundWindow();
+            break;
+        }
     }
 }
 

@@ -28,9 +28,10 @@ namespace nim_comp {
 
 // The client's message box: a small skinned window over its owner ("msgbox/msgbox.xml")
 // with a title, a read-only content, a yes and a no button, a close button and the tick
-// box "ck_no_prompt". While it is open its owner is disabled; several boxes over one
-// owner keep it disabled until the last of them closes. UI thread only; the window
-// deletes itself once destroyed.
+// box "ck_no_prompt". While it is open its owner is disabled; the owner is enabled again
+// only when nothing holds it any more: neither another box over it nor a modal child
+// (each holds it through the toolkit's count). UI thread only; the window deletes itself
+// once destroyed.
 class MsgBox : public ui::WindowImplBase {
 public:
     static constexpr const wchar_t* kClassName = L"MsgBox";
@@ -89,7 +90,8 @@ private:
     void Answer(MsgBoxResult button);
     // The window's height to what its content needs (buttons shown or not).
     void FitWindowHeight();
-    // Gives the owner back (enabled when this was its last box, with the focus).
+    // Gives the owner back: enabled and active when nothing else holds it, else what
+    // still holds it comes to the front.
     void ReleaseOwner();
 
     ui::Label* title_ = nullptr;

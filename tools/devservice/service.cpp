@@ -617,8 +617,20 @@ void Service::HandleStorage(const httplib::Request& req, httplib::Response& res)
         return;
     }
 
-    // Authorization: OSS <accessKeyId>:<signature>, with the security token of the same set.
+    // Avatars are public-read, like a profile picture anyone who sees the profile loads: a
+    // plain GET without a signature fetches them. Everything else needs a signed request.
     const std::string auth = req.get_header_value("Authorization");
+    if (req.method == "GET" && auth.empty() && key.rfind(kPublicReadPrefix, 0) == 0) {
+        auto object = GetObject(key);
+        if (!object) {
+            SendStorageError(res, 404, "NoSuchKey");
+            return;
+        }
+        res.set_content(*object, key.ends_with(".png") ? "image/png" : "application/octet-stream");
+        return;
+    }
+
+    // Authorization: OSS <accessKeyId>:<signature>, with the security token of the same set.
     const std::string token = req.get_header_value("x-oss-security-token");
     StorageCredentials creds;
     bool known = false;

@@ -105,6 +105,8 @@ struct Failure {
 
 // The failure path of object-storage uploads (a PUT with valid credentials).
 inline constexpr const char* kStoragePut = "storage:PUT";
+// Objects under this key prefix (the avatars) are readable without a signature.
+inline constexpr const char* kPublicReadPrefix = "files/image/";
 
 // Temporary object-storage credentials as the service hands them out.
 struct StorageCredentials {

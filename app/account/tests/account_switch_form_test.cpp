@@ -6,6 +6,7 @@
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
 #include "core/model/event_bus.h"
+#include "core/store/user_settings.h"
 #include "os/named_lock.h"
 #include "ui/base/task_threads.h"
 #include "ui/control/list_box.h"
@@ -129,6 +130,11 @@ TEST_F(AccountSwitchFormTest, DeletingAsksAndRefillsTheList) {
 }
 
 TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
+    // A setting changed in this account's main window is kept in its own file, and the
+    // next account starts from its own.
+    ASSERT_TRUE(driver->SelectComboItem(Main(), L"combo_screen_view", 2));
+    const std::filesystem::path demo_settings = StorageManager::GetInstance().GetFilePath();
+    ASSERT_FALSE(demo_settings.empty());
     const OldMain old_main(Main());
     AccountSwitchForm* form = OpenSwitch();
     ASSERT_NE(form, nullptr);
@@ -169,9 +175,21 @@ TEST_F(AccountSwitchFormTest, QuickSignInSwitchesToAFreshMainWindow) {
     EXPECT_EQ(Login(), nullptr);
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().id, 10002);
     EXPECT_EQ(driver->Text(Main(), L"label_nickname"), L"备用账号");
+    EXPECT_EQ(UserSettings::GetInstance().viewScale, 0);
+    StorageManager demo_file;
+    demo_file.SetFilePath(demo_settings);
+    EXPECT_EQ(demo_file.Read().GetInt("view_scale", -1), 2);
 }
 
 TEST_F(AccountSwitchFormTest, AddingSignsInThroughTheSignInWindow) {
+    // The current account's password is remembered and offered on its own sign-in window.
+    UserRecord row;
+    ASSERT_TRUE(UserDB::GetInstance().GetUser(kDemo, row));
+    row.password = kDemoPassword;
+    row.loginDate = FormatLoginDate(static_cast<std::time_t>(kNow - 60));
+    ASSERT_TRUE(UserDB::GetInstance().SaveUser(row));
+    StorageManager::GetInstance().SetBool("check_password", true);
+
     const OldMain old_main(Main());
     AccountSwitchForm* form = OpenSwitch();
     ASSERT_NE(form, nullptr);
@@ -180,8 +198,26 @@ TEST_F(AccountSwitchFormTest, AddingSignsInThroughTheSignInWindow) {
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->mode(), 1);
     EXPECT_FALSE(form->IsWindowEnabled());
+    // Another account is added here: nothing of the current one is filled in.
+    for (const wchar_t* field : {L"edit_phone", L"edit_account", L"edit_password"}) {
+        EXPECT_EQ(driver->Text(login, field), L"") << WideToUtf8(field);
+    }
+
+    // A refusal is shown once, over the sign-in window, and leaves every window below held.
     ASSERT_TRUE(driver->Click(login, L"btn_password_type"));
     SetText(login, L"edit_account", Utf8ToWide(kSecond));
+    SetText(login, L"edit_password", L"Wrong2024");
+    ASSERT_TRUE(driver->Click(login, L"btn_login_password"));
+    DrainNet();
+    std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetParentHWND(), login->GetHWND());
+    EXPECT_EQ(TakeBox().first, L"账号或密码错误");
+    EXPECT_EQ(Login(), login);
+    EXPECT_FALSE(form->IsWindowEnabled());
+    EXPECT_FALSE(Form<InfoForm>(L"InfoForm")->IsWindowEnabled());
+    EXPECT_FALSE(Main()->IsWindowEnabled());
+
     SetText(login, L"edit_password", Utf8ToWide(kSecondPassword));
     ASSERT_TRUE(driver->Click(login, L"btn_login_password"));
     DrainNet();

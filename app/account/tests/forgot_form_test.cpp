@@ -59,6 +59,7 @@ TEST_F(ForgotFormTest, ChecksItsFieldsInOrderAndSendsTheCodeForAnyNumber) {
     DrainNet();
     EXPECT_EQ(Bodies("/app/sendCode"), std::vector<std::string>{R"({"businessType":"passwordLogin","mobile":"1"})"});
     EXPECT_EQ(TakeBox().first, L"手机号格式错误");
+    EXPECT_FALSE(login->IsWindowEnabled());  // the box over it closed; the reset window still holds it
     driver->Advance(std::chrono::seconds(1));
     ASSERT_TRUE(driver->RunUntil([&] { return driver->Text(forgot, L"btn_sms_code") == L"重新发送(59s)"; }));
 
@@ -88,6 +89,7 @@ TEST_F(ForgotFormTest, AFailureKeepsTheWindowAndASuccessClosesItSilently) {
     DrainNet();
     EXPECT_EQ(TakeBox().first, L"验证码错误或已过期");
     ASSERT_EQ(Form<ForgotForm>(L"ForgotForm"), forgot);
+    EXPECT_FALSE(login->IsWindowEnabled());
     EXPECT_EQ(driver->Text(forgot, L"rich_new_password"), L"NewPass99");
 
     ASSERT_TRUE(driver->Click(forgot, L"btn_sms_code"));

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
 #include "core/util/digest.h"
+#include "core/net/curl_request.h"
 #include "core/net/http_client.h"
+#include "devservice/static_pictures.h"
 #include "core/util/util_time.h"
 #include "os/file_dialog.h"
 #include "testsupport/scratch_dir.h"
 #include "testsupport/test_pki.h"
+#include "core/store/user_settings.h"
+#include "ui/control/combo.h"
 #include "ui/control/tab_box.h"
 #include "ui/core/clipboard.h"
 
@@ -96,7 +101,13 @@ TEST_F(InfoFormTest, ShowsTheUserAndSavesAChangedNicknameOnly) {
         EXPECT_EQ(Sent("/app/user/update"), static_cast<std::size_t>(attempt));
         EXPECT_EQ(TakeBox().first, L"昵称不能为空");
         ASSERT_EQ(Form<InfoForm>(L"InfoForm"), info);
+        // The account window still holds the main window after the box over it closed.
+        EXPECT_FALSE(main->IsWindowEnabled());
     }
+    ASSERT_TRUE(driver->Click(main, L"box_avatar"));
+    int infos = 0;
+    for (ui::Window* w : ui::GetAllWindows()) infos += dynamic_cast<InfoForm*>(w) && !w->IsDestroyed() ? 1 : 0;
+    EXPECT_EQ(infos, 1);
     const std::string avatar = service.base_url() + "/static/avatar-demo.png";
     EXPECT_EQ(Bodies("/app/user/update")[0],
               R"({"avatar":")" + avatar + R"(","isCamera":0,"isFull":0,"isMic":0,"isVoice":1,"nickName":"","sex":0})");
@@ -132,20 +143,32 @@ protected:
         devservice::Options options;
         options.cert_file = testsupport::TestPki::Get().cert_file;
         options.key_file = testsupport::TestPki::Get().key_file;
+        // Its buckets under "localhost:<port>", so that the pictures' addresses reach it by
+        // name, as a picture control loads them.
+        options.storage_port = 0;
         storage = std::make_unique<devservice::Service>(options);
         ASSERT_TRUE(storage->Start());
+        const std::string host = storage->storage_host();
+        ASSERT_EQ(host.rfind("localhost:", 0), 0u) << host;
         objstore::ClientConfiguration config;
         config.caFile = testsupport::TestPki::Get().ca_file.string();
-        config.connectTo = "127.0.0.1:" + std::to_string(storage->port());
+        config.connectTo = "127.0.0.1:" + host.substr(std::strlen("localhost:"));
         HttpClient::GetInstance().SetStorageConfiguration(config);
-        auto worker = std::make_unique<MiscThread>(kThreadHttp, std::string(ThreadName(kThreadHttp)));
-        ASSERT_TRUE(worker->Start());
-        workers.push_back(std::move(worker));
+        old_curl = CurlRequest::GetSettings();
+        CurlRequest::Settings curl = old_curl;
+        curl.ca_file = testsupport::TestPki::Get().ca_file;
+        CurlRequest::SetSettings(curl);
+        for (ThreadId id : {kThreadHttp, kThreadHttpImage1, kThreadHttpImage2}) {
+            auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
+            ASSERT_TRUE(worker->Start());
+            workers.push_back(std::move(worker));
+        }
         dialog = std::make_shared<os::RecordingFileDialog>();
         InfoForm::SetFileDialog(dialog);
     }
     void TearDown() override {
         InfoFormTest::TearDown();
+        CurlRequest::SetSettings(old_curl);
         HttpClient::GetInstance().SetStorageConfiguration({});
         HttpClient::GetInstance().ParseStsToken(Json::Value());
         storage->Stop();
@@ -183,7 +206,17 @@ protected:
         DrainNet();
     }
 
+    // The picture an avatar control shows: the skin's, or the cached copy of its address.
+    static std::wstring Shown(ui::Window* window) {
+        return dynamic_cast<ui::HttpImage*>(window->FindControl(L"ctl_avatar"))->GetBkImage().file;
+    }
+    bool Shows(ui::Window* window, const std::string& url) {
+        const std::wstring cached = ui::HttpImage::CacheFileFor(Utf8ToWide(url)).wstring();
+        return driver->RunUntil([&] { return Shown(window) == cached; }, std::chrono::seconds(10));
+    }
+
     std::unique_ptr<devservice::Service> storage;
+    CurlRequest::Settings old_curl;
     std::shared_ptr<os::RecordingFileDialog> dialog;
     testsupport::ScratchDir scratch;
 };
@@ -191,30 +224,46 @@ protected:
 TEST_F(InfoFormStorageTest, AChosenPictureIsUploadedAndBecomesTheAvatar) {
     const std::filesystem::path file = scratch.path() / "pics.v1" / "me.png";
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << "\x89PNG picture bytes";
+    const std::string png = devservice::MakeSolidPng(4, 4, 0xFF2080C0u);
+    std::ofstream(file, std::ios::binary) << png;
     const std::string key = "files/image/" + GetDateString() + "/" + GetFileMd5(file) + ".png";
     InfoForm* info = OpenInfo();
     ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(Shows(info, service.base_url() + "/static/avatar-demo.png")) << WideToUtf8(Shown(info));
 
-    // Refused credentials: nothing stored, no profile update.
+    // Refused credentials: nothing stored, no profile update, and the user is told.
     Credentials("not-a-token");
     Choose(info, file);
     EXPECT_EQ(Sent("/app/user/update"), 0u);
     EXPECT_FALSE(storage->GetObject(key));
+    EXPECT_EQ(TakeBox().first.rfind(L"头像上传失败：", 0), 0u);
 
     // A file that cannot be read starts no upload.
     Credentials("");
     Choose(info, scratch.path() / "missing.png");
     EXPECT_EQ(Sent("/app/user/update"), 0u);
+    EXPECT_EQ(TakeBox().first, L"头像上传失败：文件无法读取");
+    EXPECT_EQ(AvatarFailureText({"NoCredentials", "", 0}), L"头像上传失败：存储凭证无效");
 
     Choose(info, file);
-    EXPECT_EQ(storage->GetObject(key), "\x89PNG picture bytes");
+    EXPECT_EQ(storage->GetObject(key), png);
+    EXPECT_TRUE(OpenBoxes().empty());
     const std::string url = "https://" + storage->bucket() + "." + storage->storage_host() + "/" + key;
     ASSERT_EQ(Sent("/app/user/update"), 1u);
     EXPECT_NE(Bodies("/app/user/update")[0].find(R"("avatar":")" + url + "\""), std::string::npos);
-    EXPECT_EQ(dynamic_cast<ui::HttpImage*>(info->FindControl(L"ctl_avatar"))->GetImageUrl(), Utf8ToWide(url));
-    EXPECT_EQ(dynamic_cast<ui::HttpImage*>(main->FindControl(L"ctl_avatar"))->GetImageUrl(), Utf8ToWide(url));
     EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().avatar, url);
+    UserRecord row;
+    ASSERT_TRUE(UserDB::GetInstance().GetUser(kDemo, row));
+    EXPECT_EQ(row.avatar, url);
+    // The picture itself is shown, in the window and in the main window's header, and again
+    // in the window opened anew.
+    EXPECT_TRUE(Shows(info, url)) << WideToUtf8(Shown(info));
+    EXPECT_TRUE(Shows(main, url)) << WideToUtf8(Shown(main));
+    ASSERT_TRUE(driver->Click(info, L"btn_save"));
+    ASSERT_EQ(Form<InfoForm>(L"InfoForm"), nullptr);
+    info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(Shows(info, url)) << WideToUtf8(Shown(info));
 
     // A choice that arrives after the window closed is dropped.
     ASSERT_TRUE(driver->Click(info, L"ctl_avatar"));
@@ -223,6 +272,47 @@ TEST_F(InfoFormStorageTest, AChosenPictureIsUploadedAndBecomesTheAvatar) {
     driver->RunUntilIdle();
     DrainNet();
     EXPECT_EQ(Sent("/app/user/update"), 1u);
+}
+
+TEST_F(InfoFormStorageTest, SavingWhileTheAvatarUploadsClosesTheWindowOnceItIsSaved) {
+    const std::filesystem::path file = scratch.path() / "me.png";
+    const std::string png = devservice::MakeSolidPng(4, 4, 0xFFC02080u);
+    std::ofstream(file, std::ios::binary) << png;
+    const std::string url = "https://" + storage->bucket() + "." + storage->storage_host() + "/files/image/" +
+                            GetDateString() + "/" + GetFileMd5(file) + ".png";
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    // "保存" with the nickname unchanged, while the transfer thread has not sent the picture yet.
+    auto saveDuringUpload = [&] {
+        std::promise<void> release;
+        std::shared_future<void> gate = release.get_future().share();
+        EXPECT_TRUE(nbase::TaskThreads::Post(kThreadHttp, [gate] { gate.wait(); }));
+        EXPECT_TRUE(driver->Click(info, L"ctl_avatar"));
+        dialog->Choose({file});
+        driver->RunUntilIdle();
+        EXPECT_TRUE(driver->Click(info, L"btn_save"));
+        const bool open = Form<InfoForm>(L"InfoForm") == info;
+        release.set_value();
+        return open;
+    };
+
+    // A refused upload says why and leaves the window open.
+    Credentials("not-a-token");
+    EXPECT_TRUE(saveDuringUpload()) << "closed with the avatar on its way";
+    ASSERT_TRUE(driver->RunUntil([&] { return !OpenBoxes().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(TakeBox().first.rfind(L"头像上传失败：", 0), 0u);
+    ASSERT_EQ(Form<InfoForm>(L"InfoForm"), info);
+    EXPECT_EQ(Sent("/app/user/update"), 0u);
+
+    Credentials("");
+    EXPECT_TRUE(saveDuringUpload()) << "closed with the avatar on its way";
+    ASSERT_TRUE(driver->RunUntil([&] { return Form<InfoForm>(L"InfoForm") == nullptr; }, std::chrono::seconds(20)));
+    DrainNet();
+    EXPECT_EQ(storage->GetObject(url.substr(url.find("files/image/"))), png);
+    EXPECT_EQ(ConfigManager::GetInstance().GetUserRecord().avatar, url);
+    EXPECT_TRUE(Shows(main, url)) << WideToUtf8(Shown(main));
+    EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(OpenBoxes().empty());
 }
 
 TEST_F(InfoFormTest, PasswordPageSetsOrChangesThePassword) {
@@ -289,6 +379,50 @@ TEST_F(InfoFormTest, AFirstPasswordIsConfirmedAndClosesTheWindow) {
     EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"设置密码成功！"), std::wstring(L"提示")));
     EXPECT_EQ(Form<InfoForm>(L"InfoForm"), nullptr);
     EXPECT_EQ(Main(), main);
+}
+
+TEST_F(InfoFormTest, HasAPasswordIsABooleanOrOneAndZero) {
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    struct Case {
+        const char* data;
+        bool has;
+    } cases[] = {{"true", true}, {"0", false}, {"1", true}, {"false", false}, {"1", true}, {"null", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        service.InjectFailure(
+            "/app/user/check/password",
+            devservice::Failure::RawBody(std::string(R"({"code":200,"msg":"","data":)") + c.data + "}"));
+        ASSERT_TRUE(driver->Click(info, L"option_user"));
+        ASSERT_TRUE(driver->Click(info, L"option_password"));
+        DrainNet();
+        EXPECT_EQ(info->has_password(), c.has);
+    }
+}
+
+TEST_F(InfoFormTest, SettingsHeldInMemoryOutliveASignOut) {
+    ASSERT_TRUE(driver->SelectComboItem(main, L"combo_screen_view", 3));
+    ASSERT_EQ(UserSettings::GetInstance().viewScale, 3);
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(driver->Click(info, L"btn_logout"));
+    TakeBox();
+    ASSERT_TRUE(SignedOut());
+    // Stored at the sign-out, so that ending the program at the sign-in window keeps them.
+    EXPECT_EQ(StorageManager::GetInstance().Read().GetInt("view_scale", -1), 3);
+
+    LoginForm* login = Login();
+    ASSERT_TRUE(driver->Click(login, L"btn_password_type"));
+    SetText(login, L"edit_account", Utf8ToWide(kDemo));
+    SetText(login, L"edit_password", Utf8ToWide(kDemoPassword));
+    ASSERT_TRUE(driver->Click(login, L"btn_login_password"));
+    DrainNet();
+    ASSERT_TRUE(driver->RunUntil([&] { return Main() != nullptr && Login() == nullptr; }));
+    DrainNet();
+    EXPECT_EQ(UserSettings::GetInstance().viewScale, 3);
+    auto* combo = dynamic_cast<ui::Combo*>(Main()->FindControl(L"combo_screen_view"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCurSel(), 3);
 }
 
 TEST_F(InfoFormTest, NumberChangeNeedsBothCodesAndSignsOut) {

@@ -17,6 +17,7 @@ TEST_F(LoginFormTest, ShowsTheSkinAndTheRememberedNumber) {
     LoginForm* form = Open(0);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetWindowText(), L"Skylet云手机");
+    EXPECT_EQ(form->GetIcon(), LoginForm::kIconResource);
     EXPECT_EQ(driver->Text(form, L"label_title"), L"Skylet云手机");
     EXPECT_EQ(driver->Text(form, L"edit_phone"), L"13800138000");
     EXPECT_EQ(driver->Text(form, L"edit_account"), L"13800138000");

@@ -277,11 +277,14 @@ bool ConfigManager::ReleaseAccountOf(std::uint64_t generation) {
 }
 
 void ConfigManager::LoadUserSettings(std::wstring_view mobile) {
-  fs::path file;
-  fs::path folder = GetConfigDir();
-  if (IsValidMobileNumber(mobile) && !folder.empty()) file = folder / (L"user_" + std::wstring(mobile) + L".xml");
-  StorageManager::GetInstance().SetFilePath(file);
-  LoadSettings();
+    // What was changed in memory since the last load belongs to the file in use: it is
+    // stored there before another account's file (or the same one again) is read over it.
+    if (!StorageManager::GetInstance().GetFilePath().empty()) SaveSettings();
+    fs::path file;
+    fs::path folder = GetConfigDir();
+    if (IsValidMobileNumber(mobile) && !folder.empty()) file = folder / (L"user_" + std::wstring(mobile) + L".xml");
+    StorageManager::GetInstance().SetFilePath(file);
+    LoadSettings();
 }
 
 void ConfigManager::SetCurrentUser(const UserRecord& record) {

@@ -134,7 +134,8 @@ class ConfigManager {
   bool IsSignedIn() const { return signedIn_.load(); }
   void SetSignedIn(bool signedIn) { signedIn_.store(signedIn); }
 
-  // Points the settings store at the account's file and loads the settings record.
+  // Stores the settings record in the file in use, if any, then points the settings store
+  // at the account's file and loads the record from it.
   void LoadUserSettings(std::wstring_view mobile);
   // Completes a sign-in: loads the account's settings, writes the sign-in keys, takes
   // the account lock, saves the account row and makes the record current.

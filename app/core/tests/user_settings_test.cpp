@@ -76,6 +76,22 @@ TEST_F(UserSettingsTest, SaveThenLoadKeepsEveryMember) {
   EXPECT_EQ(VideoLevelPresets()[4].bitrate, 512);
 }
 
+TEST_F(UserSettingsTest, AnotherAccountsFileIsReadOnlyAfterTheRecordWasStored) {
+    // The view scale, a sort mode and the phone window's place, changed in memory only.
+    settings().viewScale = 4;
+    settings().sortDeivceTree = 2;
+    settings().padX = 30;
+    ConfigManager::GetInstance().LoadUserSettings(L"13900139000");
+    EXPECT_EQ(settings(), UserSettings{});
+    settings().viewScale = 1;
+    ConfigManager::GetInstance().LoadUserSettings(L"13800138000");
+    EXPECT_EQ(settings().viewScale, 4);
+    EXPECT_EQ(settings().sortDeivceTree, 2);
+    EXPECT_EQ(settings().padX, 30);
+    ConfigManager::GetInstance().LoadUserSettings(L"13900139000");
+    EXPECT_EQ(settings().viewScale, 1);
+}
+
 TEST_F(UserSettingsTest, SaveClampsPlacesAndSizes) {
   settings().padX = -20;
   settings().padY = -1;

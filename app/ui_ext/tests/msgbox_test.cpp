@@ -216,6 +216,35 @@ TEST_F(MsgBoxTest, TheOwnerStaysDisabledUntilItsLastBoxCloses) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(MsgBoxTest, AWindowAModalChildHoldsStaysDisabledWhateverClosesFirst) {
+    for (bool box_first : {true, false}) {
+        SCOPED_TRACE(box_first ? "box first" : "child first");
+        ResForm* child = ResForm::Open(L"child", parent->GetHWND());
+        ASSERT_TRUE(child);
+        child->ShowModalFake(parent->GetHWND());
+        std::optional<uint32_t> result;
+        Open(result, L"确定", false, L"", false);
+        ui::Window* box = Box();
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(parent->IsWindowEnabled());
+        if (box_first) {
+            ASSERT_TRUE(driver->Click(box, L"btn_yes"));
+            EXPECT_FALSE(parent->IsWindowEnabled()) << "the box gave back a window its child holds";
+            EXPECT_EQ(driver->ActiveWindow(), child);
+            child->Close();
+        } else {
+            child->Close();
+            driver->RunUntilIdle();
+            EXPECT_FALSE(parent->IsWindowEnabled()) << "the child gave back a window its box holds";
+            ASSERT_TRUE(driver->Click(box, L"btn_yes"));
+        }
+        driver->RunUntilIdle();
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(parent->IsWindowEnabled());
+        EXPECT_EQ(driver->ActiveWindow(), parent);
+    }
+}
+
 TEST_F(MsgBoxTest, ClosingTheOwnerWithItsBoxOpenClosesTheBoxAndAnswersNothingButZero) {
     std::optional<uint32_t> result;
     Open(result, L"确定", false, L"取消", false);

@@ -203,8 +203,9 @@ void Window::DestroyWindow() {
     ReleaseGlobalHotKeys();
     if (Window* owner = WindowFromHandle(disabled_owner_)) {
         disabled_owner_ = nullptr;
-        owner->EnableWindow(true);
-        if (owner->IsWindowVisible() && GetActiveWindow() == nullptr) owner->SetForegroundWindow();
+        owner->ReleaseDisabled();
+        if (owner->IsWindowEnabled() && owner->IsWindowVisible() && GetActiveWindow() == nullptr)
+            owner->SetForegroundWindow();
     }
     if (modal_result_) *modal_result_ = close_code_;
     std::vector<std::function<void(HWND)>> listeners;

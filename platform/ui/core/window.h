@@ -138,6 +138,11 @@ public:
     bool IsNoActivate() const { return no_activate_; }
     void EnableWindow(bool enable);
     bool IsWindowEnabled() const { return enabled_; }
+    // What keeps a window disabled for a while (a modal child, a message box) holds it:
+    // the window is enabled again only when the last hold is released, whatever order
+    // they go in.
+    void HoldDisabled();
+    void ReleaseDisabled();
     // Whether files dropped on the window reach it as WM_DROPFILES; off at creation.
     void DragAcceptFiles(bool accept) { accept_files_ = accept; }
     bool AcceptsFiles() const { return accept_files_; }
@@ -304,7 +309,8 @@ private:
     bool creating_ = false;
     int dispatch_depth_ = 0;
     UINT close_code_ = 0;
-    HWND disabled_owner_ = nullptr;  // the owner this window disabled as a modal box
+    HWND disabled_owner_ = nullptr;  // the owner this window holds disabled as a modal box
+    int disabled_holds_ = 0;
     UiRect window_rect_;
     UiRect restore_rect_;
     UiSize min_info_;

@@ -47,9 +47,10 @@ void Window::ShowWindow(int sw_command) {
 
 void Window::ShowModalFake(HWND owner) {
     if (!hwnd_ || destroyed_) return;
-    if (Window* o = WindowFromHandle(owner)) {
+    Window* o = WindowFromHandle(owner);
+    if (o && !disabled_owner_) {
         disabled_owner_ = owner;
-        o->EnableWindow(false);
+        o->HoldDisabled();
     }
     ShowWindow(true, true);
 }
@@ -84,6 +85,17 @@ void Window::EnableWindow(bool enable) {
     if (!enable) pushed_ = nullptr;
     GetWindowBackend().OnWindowEnabled(this, enable);
     SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
+}
+
+void Window::HoldDisabled() {
+    if (!hwnd_ || destroyed_) return;
+    ++disabled_holds_;
+    EnableWindow(false);
+}
+
+void Window::ReleaseDisabled() {
+    if (disabled_holds_ == 0) return;
+    if (--disabled_holds_ == 0) EnableWindow(true);
 }
 
 void Window::ApplyBounds(const UiRect& rc) {

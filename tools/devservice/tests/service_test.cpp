@@ -173,6 +173,26 @@ TEST(ServiceStoragePort, ServesTheBucketsUnderLocalhostOnAPortOfTheirOwn) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200) << res->body;
     EXPECT_EQ(service.GetObject("files/image/a.png").value_or(""), "png");
+
+    // Avatars are public-read, as a client showing a profile picture loads them; nothing
+    // else is readable without a signature.
+    service.PutObject("files/apk/20261224/b.apk", "apk");
+    struct Read {
+        const char* path;
+        int status;
+        const char* body;
+    } reads[] = {{"/files/image/a.png", 200, "png"},
+                 {"/files/image/missing.png", 404, nullptr},
+                 {"/files/apk/20261224/b.apk", 403, nullptr}};
+    httplib::Client anonymous("127.0.0.1", port);
+    for (const Read& r : reads) {
+        auto got = anonymous.Get(r.path, httplib::Headers{{"Host", data["bucket"].asString() + "." + host}});
+        ASSERT_TRUE(got) << r.path;
+        EXPECT_EQ(got->status, r.status) << r.path;
+        if (r.body) {
+            EXPECT_EQ(got->body, r.body) << r.path;
+        }
+    }
 }
 
 }  // namespace

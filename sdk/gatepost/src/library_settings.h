@@ -28,4 +28,10 @@ void SetCaPathSetting(const std::string& path);
 // Forgets the statistics key pair; for tests, which need a fresh process state.
 void ResetStatKeysForTesting();
 
+// Tests only: a function every request runs once its transfer handle is set up, before it is
+// recorded as pending and handed to the frame (null: none), to hold a request there while
+// another thread acts.
+void SetQueueGateForTesting(void (*gate)());
+void RunQueueGateForTesting();
+
 }  // namespace gatepost

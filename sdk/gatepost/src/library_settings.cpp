@@ -75,7 +75,9 @@ void SetCaPathSetting(const std::string& path) {
     s.ca_path = path.empty() ? base::SystemCaBundle() : path;
 }
 
-void ResetStatKeysForTesting() {
+void ResetStatKeysForTesting() { ForgetStatKeys(); }
+
+void ForgetStatKeys() {
     auto& s = State();
     std::lock_guard lock(s.mu);
     s.stat_keys = {};

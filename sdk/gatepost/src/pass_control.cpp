@@ -521,6 +521,8 @@ void IGatepost::SetStatMessageSecurityToken(const char* accessKey, const char* a
     OfferStatKeys(accessKey, accessSecretKey);
 }
 
+void IGatepost::ForgetStatMessageSecurityToken() { ForgetStatKeys(); }
+
 void IGatepost::SetStatBaseUrl(const char* statBaseUrl) { SetStatBaseUrlSetting(OrEmpty(statBaseUrl)); }
 
 void IGatepost::SetCaPath(const char* caPath) { SetCaPathSetting(OrEmpty(caPath)); }

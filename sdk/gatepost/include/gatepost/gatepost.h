@@ -60,7 +60,7 @@ public:
     static std::shared_ptr<IGatepost> Create();
 
     // Offers the process-wide statistics key pair. The first offer with both texts
-    // present sets it for the life of the process; the service pads the secret, so
+    // present sets it until ForgetStatMessageSecurityToken; the service pads the secret, so
     // its first 3 and last 5 characters are dropped, and an offer that leaves an
     // empty secret is ignored.
     static void SetStatMessageSecurityToken(const char* accessKey, const char* accessSecretKey);

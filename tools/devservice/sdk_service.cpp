@@ -236,10 +236,13 @@ std::optional<SdkAnswer> SdkService::Authenticate(const httplib::Request& req, b
     {
         std::lock_guard l(mu_);
         if (statistics) {
-            if (statistics_.access_key.empty() || key != statistics_.access_key) {
+            if (!statistics_.access_key.empty() && key == statistics_.access_key) {
+                secret = statistics_.secret;
+            } else if (auto it = issued_statistics_.find(key); it != issued_statistics_.end()) {
+                secret = it->second;
+            } else {
                 return Error(sdk_code::kUnknownAccessKey, "AccessKey不存在");
             }
-            secret = statistics_.secret;
         } else {
             auto it = std::find_if(account_keys_.begin(), account_keys_.end(),
                                    [&](const KeyPair& k) { return k.access_key == key; });
@@ -281,8 +284,14 @@ SdkAnswer SdkService::SecurityToken(const httplib::Request& req) {
     Json::Value data(Json::objectValue);
     std::lock_guard l(mu_);
     if (statistics_.access_key.empty()) return Error(sdk_code::kUnknownAccessKey, "统计服务未配置密钥");
-    data["accessKey"] = statistics_.access_key;
-    data["accessSecretKey"] = RandomHex(3) + statistics_.secret + RandomHex(5);
+    KeyPair pair = statistics_;
+    if (handed_out_statistics_) {
+        pair = {statistics_.access_key + "-" + RandomHex(8), RandomHex(24)};
+        issued_statistics_[pair.access_key] = pair.secret;
+    }
+    handed_out_statistics_ = true;
+    data["accessKey"] = pair.access_key;
+    data["accessSecretKey"] = RandomHex(3) + pair.secret + RandomHex(5);
     return Ok(data);
 }
 

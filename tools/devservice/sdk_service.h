@@ -117,6 +117,8 @@ public:
         std::string secret;
     };
     std::vector<KeyPair> account_keys() const;
+    // The data set's statistics pair: the first security-token answer hands it out, each later
+    // one a new pair.
     KeyPair statistics_key() const;
     std::vector<std::string> instances_of(const std::string& access_key) const;
     // The carrier lines of an instance in the demo data's order: {ispCode, label}.
@@ -162,6 +164,10 @@ private:
     // From the demo data.
     std::vector<KeyPair> account_keys_;
     KeyPair statistics_;
+    // Pairs handed out after the first answer (which hands out statistics_), by access key:
+    // each ask gets a pair of its own, and every pair handed out keeps signing.
+    std::map<std::string, std::string> issued_statistics_;
+    bool handed_out_statistics_ = false;
     std::map<std::string, Instance> instances_;  // by instance number
     std::string group_control_node_;
     std::vector<int> stream_strategies_;

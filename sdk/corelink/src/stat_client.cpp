@@ -14,10 +14,17 @@ namespace {
 // Reports made before the statistics key pair arrived; the oldest go first when full.
 constexpr size_t kMaxPending = 64;
 
+// How long a client that hands over to another account's may take to deliver what it holds.
+constexpr auto kHandOverLimit = std::chrono::seconds(3);
+
 struct ClientSlot {
     std::mutex mu;
     std::shared_ptr<StatClient> client;
-    bool tried = false;
+    bool tried = false;    // a client was started since the last stop
+    bool started = false;  // any client was started in this process
+    std::string userId, accessKey;  // the account the last client was started for
+    // Held through a whole start or stop, so that a hand-over is not run twice at once.
+    std::mutex changeMu;
 };
 
 ClientSlot& Slot() {
@@ -40,10 +47,27 @@ int StatClient::Start(const std::string& apiUrl, const std::string& userId, cons
 
 void StatClient::Stop() { client_->UnInit(); }
 
+bool StatClient::Send(const gatepost::MessageCollect& message) {
+    if (client_->StatMessageCollect(message, "", nullptr) != 0) return false;
+    ++unanswered_;
+    return true;
+}
+
 void StatClient::Deliver(gatepost::MessageCollect message) {
     std::lock_guard l(mu_);
-    if (pending_.empty() && client_->StatMessageCollect(message, "", nullptr) == 0) return;
+    if (pending_.empty() && Send(message)) return;
     Keep(std::move(message));
+}
+
+bool StatClient::Drain(std::chrono::milliseconds limit) {
+    std::unique_lock l(mu_);
+    return settled_.wait_for(l, limit, [this] { return unanswered_ == 0 && pending_.empty(); });
+}
+
+void StatClient::OnMessageCollectRsp(int, int, std::shared_ptr<gatepost::MessageCollectRsp>, const char*, void*) {
+    std::lock_guard l(mu_);
+    if (unanswered_ > 0) --unanswered_;
+    settled_.notify_all();
 }
 
 void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<gatepost::SecurityTokenRsp> rsp,
@@ -56,8 +80,9 @@ void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<ga
     std::deque<gatepost::MessageCollect> waiting;
     waiting.swap(pending_);
     for (auto& message : waiting) {
-        if (client_->StatMessageCollect(message, "", nullptr) != 0) Keep(std::move(message));
+        if (!Send(message)) Keep(std::move(message));
     }
+    settled_.notify_all();
 }
 
 void StatClient::Keep(gatepost::MessageCollect message) {
@@ -101,9 +126,35 @@ gatepost::MessageCollect ToMessageCollect(const tallybox::CollectInfo& info, con
 void StartStatClient(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
                      const std::string& accessSecretKey) {
     auto& slot = Slot();
+    std::lock_guard change(slot.changeMu);
+    std::shared_ptr<StatClient> previous;
+    bool otherAccount = false;
+    {
+        std::lock_guard l(slot.mu);
+        const bool sameAccount = slot.userId == userId && slot.accessKey == accessKey;
+        if (slot.tried && sameAccount) return;
+        // A start after a stop for the account before keeps the key pair it got.
+        otherAccount = slot.started && !sameAccount;
+        previous = slot.client;
+    }
+    if (previous) {
+        // Another account: the running client stays the delivery while it hands in what it
+        // holds, then goes with its account's keys, and so does the statistics key pair it got.
+        if (!previous->Drain(kHandOverLimit))
+            SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat reports of the previous account not all delivered");
+        {
+            std::lock_guard l(slot.mu);
+            slot.client.reset();
+        }
+        previous->Stop();
+        previous.reset();
+    }
+    if (otherAccount) gatepost::IGatepost::ForgetStatMessageSecurityToken();
     std::lock_guard l(slot.mu);
-    if (slot.tried) return;
     slot.tried = true;
+    slot.started = true;
+    slot.userId = userId;
+    slot.accessKey = accessKey;
     std::string base = StatBaseUrl();
     gatepost::IGatepost::SetStatBaseUrl(base.empty() ? apiUrl.c_str() : base.c_str());
     auto client = std::make_shared<StatClient>(gatepost::IGatepost::Create());
@@ -132,8 +183,9 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
 
 void StopStatClient() {
     std::shared_ptr<StatClient> client;
+    auto& slot = Slot();
+    std::lock_guard change(slot.changeMu);
     {
-        auto& slot = Slot();
         std::lock_guard l(slot.mu);
         client = std::move(slot.client);
         slot.tried = false;

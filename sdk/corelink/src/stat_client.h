@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -9,8 +11,8 @@
 #include "gatepost/records.h"
 #include "tallybox/tallybox.h"
 
-// The process's one statistics client: the collector's reports become statistics
-// messages sent with a request client of their own, which outlives every session.
+// The process's statistics client: the collector's reports become statistics messages sent
+// with a request client of their own, which outlives the sessions of one account.
 namespace corelink {
 
 // Sends statistics messages with its own request client. Messages that cannot be sent
@@ -24,21 +26,32 @@ public:
               const std::string& secret);
     void Stop();
     void Deliver(gatepost::MessageCollect message);
+    // Waits, at most `limit`, until every message sent has been answered and none waits for
+    // the key pair; false when some were still held then.
+    bool Drain(std::chrono::milliseconds limit);
 
     void OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<gatepost::SecurityTokenRsp> rsp,
                             const char* extra, void* user) override;
+    void OnMessageCollectRsp(int result, int httpCode, std::shared_ptr<gatepost::MessageCollectRsp> rsp,
+                             const char* extra, void* user) override;
 
 private:
     void Keep(gatepost::MessageCollect message);
+    bool Send(const gatepost::MessageCollect& message);  // under mu_
 
     std::shared_ptr<gatepost::IGatepost> client_;
     std::mutex mu_;
+    std::condition_variable settled_;
     std::deque<gatepost::MessageCollect> pending_;
+    int unanswered_ = 0;
 };
 
 // The first call starts the client with this address and account and makes it the
-// collector's delivery; later calls change nothing. The statistics service's address
-// is the library setting, or apiUrl when that is empty.
+// collector's delivery; later calls for the same user and access key change nothing. A call
+// for another user or access key lets the running client deliver what it holds (a bounded
+// wait), stops it, so its account's keys are let go, forgets the process's statistics key
+// pair and starts a client of the new account's own, which asks for a pair again. The
+// statistics service's address is the library setting, or apiUrl when that is empty.
 void StartStatClient(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
                      const std::string& accessSecretKey);
 // Stops the client (when the library unloads); the next start makes a new one, for a process

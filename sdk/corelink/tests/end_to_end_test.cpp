@@ -2,6 +2,7 @@
 // service, one emulated phone on the main address and one per carrier line, and the
 // statistics service.
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <chrono>
 #include <memory>
@@ -258,6 +259,49 @@ TEST_F(EndToEndTest, StatisticsReachTheService) {
         std::this_thread::sleep_for(20ms);
     EXPECT_EQ(collected("SDK_ERROR")["data"]["requestUrl"].asString(), "after restart");
     EXPECT_EQ(service->requests_to("/stat/message/security-token").size(), asked);
+}
+
+// Sessions of two accounts one after the other in one process: each account's statistics go
+// out signed with the key pair its own client asked for (the stand-in hands out a new pair to
+// each ask), none with the other's.
+TEST_F(EndToEndTest, EachAccountsStatisticsCarryTheKeyPairOfItsOwnClient) {
+    corelink::StopStatClient();
+    const auto first = service->sdk().account_keys().at(0);
+    const auto second = service->sdk().account_keys().at(1);
+    ASSERT_NE(first.access_key, second.access_key);
+    const corelink::QvVideoParam video;
+    auto reportAs = [&](const std::string& user, const devservice::SdkService::KeyPair& keys, const char* text) {
+        const std::string phone = service->sdk().instances_of(keys.access_key).at(0);
+        ASSERT_EQ(session->Init(user.c_str(), keys.access_key.c_str(), keys.secret.c_str(), phone.c_str(), 0, notic,
+                                &video, nullptr, 2, service->base_url().c_str()),
+                  0);
+        ASSERT_EQ(session->ReportStat(false, 0, 60701002, text, ""), 0);
+        ASSERT_EQ(session->UnInit(), 0);
+    };
+    // The key each report with this text was signed with ("" before it arrived).
+    auto keyOf = [&](const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            for (const auto& r : service->requests_to("/stat/message/collect")) {
+                Json::Value body;
+                Json::Reader().parse(r.body, body);
+                if (body["data"]["requestUrl"].asString() == text) return r.Header("Platform-Access-Key");
+            }
+            if (std::chrono::steady_clock::now() > until) return std::string();
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    reportAs("u-10001", first, "first account");
+    const std::string firstKey = keyOf("first account");
+    reportAs("u-20002", second, "second account");
+    const std::string secondKey = keyOf("second account");
+    ASSERT_FALSE(firstKey.empty());
+    ASSERT_FALSE(secondKey.empty());
+    EXPECT_NE(firstKey, secondKey);
+    EXPECT_GE(service->requests_to("/stat/message/security-token").size(), 2u);
+    // The same account again keeps its client and its pair.
+    reportAs("u-20002", second, "second account again");
+    EXPECT_EQ(keyOf("second account again"), secondKey);
 }
 
 TEST_F(EndToEndTest, WssSessionWithTheTestCa) {

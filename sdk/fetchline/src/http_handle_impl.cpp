@@ -91,6 +91,15 @@ int CHttpHandle::Close() {
     return 0;
 }
 
+int CHttpHandle::Release() {
+    if (m_inMulti.load()) {
+        SKYSDK_LOG(kLogTag, kLogError, "Can not release a running http req");
+        return -1;
+    }
+    CleanUp();
+    return 0;
+}
+
 int CHttpHandle::SetPostFields(const char* body) {
     if (!Settable() || method != kHttpPost || !body) return -1;
     m_postFields = body;
@@ -240,6 +249,7 @@ int CHttpHandle::DoAsynOper(std::shared_ptr<AsynOperReq> req, std::shared_ptr<CH
                        curl_multi_strerror(mc));
             } else {
                 frame->Attached(m_easy, true);
+                m_inMulti = true;
                 rc = 0;
             }
             const auto& httpReq = static_cast<const AsynHttpReq&>(*req);
@@ -284,6 +294,7 @@ int CHttpHandle::RemoveFromMulti(const std::shared_ptr<CHttpFrame>& frame) {
         return -1;
     }
     frame->Attached(m_easy, false);
+    m_inMulti = false;
     return 0;
 }
 

@@ -26,6 +26,7 @@ public:
     int Init(const char* url, const char* extra, int method, std::shared_ptr<IHttpHandleNotic> notic,
              int connectTimeoutMs, int timeoutMs, void* userData) override;
     int Close() override;
+    int Release() override;
     int SetPostFields(const char* body) override;
     int SendWSData(std::shared_ptr<std::vector<uint8_t>> data, int type, size_t* sent) override;
     int SetVerbose() override;
@@ -81,6 +82,8 @@ private:
     // the handle alive as long as libcurl may call back.
     std::shared_ptr<CHttpHandle>* m_self = nullptr;
     std::atomic<std::shared_ptr<CHttpFrame>> m_frame;
+    // In a frame's multi handle: from a successful add until it is removed again.
+    std::atomic<bool> m_inMulti{false};
     bool m_customCa = false;
     skysdk::StateWord state;
 };

@@ -1,5 +1,6 @@
 #include "library_settings.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/trust_store.h"
@@ -74,11 +75,23 @@ void SetCaPathSetting(const std::string& path) {
     s.ca_path = path.empty() ? base::SystemCaBundle() : path;
 }
 
-void ResetStatKeysForTesting() {
+void ResetStatKeysForTesting() { ForgetStatKeys(); }
+
+void ForgetStatKeys() {
     auto& s = State();
     std::lock_guard lock(s.mu);
     s.stat_keys = {};
     s.stat_keys_set = false;
+}
+
+namespace {
+std::atomic<void (*)()> g_queueGate{nullptr};
+}  // namespace
+
+void SetQueueGateForTesting(void (*gate)()) { g_queueGate = gate; }
+
+void RunQueueGateForTesting() {
+    if (auto gate = g_queueGate.load()) gate();
 }
 
 }  // namespace gatepost

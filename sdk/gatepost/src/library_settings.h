@@ -25,7 +25,15 @@ void SetStatBaseUrlSetting(const std::string& url);
 std::string CaPath();
 void SetCaPathSetting(const std::string& path);
 
-// Forgets the statistics key pair; for tests, which need a fresh process state.
+// Forgets the statistics key pair and takes the next offer again.
+void ForgetStatKeys();
+// The same, for tests, which need a fresh process state.
 void ResetStatKeysForTesting();
+
+// Tests only: a function every request runs once its transfer handle is set up, before it is
+// recorded as pending and handed to the frame (null: none), to hold a request there while
+// another thread acts.
+void SetQueueGateForTesting(void (*gate)());
+void RunQueueGateForTesting();
 
 }  // namespace gatepost

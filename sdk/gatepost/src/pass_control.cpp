@@ -228,13 +228,15 @@ int CPassControl::AskStatKeys(const char* extra, void* user, bool onlyIfNoneInFl
 }
 
 int CPassControl::SendStatHttpReq(int reqType, std::string body, const char* extra, void* user) {
-    if (!Ready()) return -1;
+    // The key pair is looked at first, so a missing one is warned about on any object; only
+    // a ready one asks for it.
     StatKeyPair keys = StatKeys();
     if (!keys.Complete()) {
         SKYSDK_LOG(kLogTag, kLogWarning, "MessageAccessKey or MessageAccessSecretKey is empty");
-        AskStatKeys(nullptr, nullptr, true);
+        if (Ready()) AskStatKeys(nullptr, nullptr, true);
         return -1;
     }
+    if (!Ready()) return -1;
     std::string base = StatBaseUrl();
     if (base.empty()) {
         SKYSDK_LOG(kLogTag, kLogError, "statBaseUrl is not set");
@@ -277,6 +279,8 @@ int CPassControl::HttpGet(const char* url, const char* extra, void* user) {
     if (!handle) return -1;
     if (handle->SetSslVerify(CaPath().c_str()) != 0) {
         SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
+        // An initialised handle holds itself and this object until it is released.
+        handle->Release();
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -298,6 +302,8 @@ int CPassControl::UploadFile(const char* url, int httpTimeoutMs, const std::list
     if (handle->SetSslVerify(CaPath().c_str()) != 0 || (!headers.empty() && handle->SetHeaders(headers) != 0) ||
         handle->SetReadFunction(uploadSize) != 0) {
         SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
+        // An initialised handle holds itself and this object until it is released.
+        handle->Release();
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -341,6 +347,8 @@ int CPassControl::SendHttpReq(const std::string& baseUrl, int reqType, const Bui
     if (handle->SetHeaders(headers) != 0 || handle->SetPostFields(body.c_str()) != 0 ||
         handle->SetSslVerify(CaPath().c_str()) != 0) {
         SKYSDK_LOG(kLogTag, kLogError, "Http handle set up failed");
+        // An initialised handle holds itself and this object until it is released.
+        handle->Release();
         return -1;
     }
     return Enqueue(frame, handle, std::move(ctx));
@@ -349,6 +357,7 @@ int CPassControl::SendHttpReq(const std::string& baseUrl, int reqType, const Bui
 int CPassControl::Enqueue(const std::shared_ptr<fetchline::IFetchline>& frame,
                           const std::shared_ptr<fetchline::IHttpHandleInterface>& handle,
                           std::unique_ptr<HttpReqContext> ctx) {
+    RunQueueGateForTesting();
     {
         std::lock_guard lock(pending_mu_);
         m_HttpReqMap.emplace(handle, std::move(ctx));
@@ -359,6 +368,9 @@ int CPassControl::Enqueue(const std::shared_ptr<fetchline::IFetchline>& frame,
             m_HttpReqMap.erase(handle);
         }
         SKYSDK_LOG(kLogTag, kLogError, "Add http req failed");
+        // Refused by a frame that stopped meanwhile (an UnInit on another thread): no frame
+        // will ever release it, and it holds itself and this object.
+        handle->Release();
         return -1;
     }
     return 0;
@@ -508,6 +520,8 @@ void IGatepost::SetStatMessageSecurityToken(const char* accessKey, const char* a
     if (!accessKey || !accessSecretKey) return;
     OfferStatKeys(accessKey, accessSecretKey);
 }
+
+void IGatepost::ForgetStatMessageSecurityToken() { ForgetStatKeys(); }
 
 void IGatepost::SetStatBaseUrl(const char* statBaseUrl) { SetStatBaseUrlSetting(OrEmpty(statBaseUrl)); }
 

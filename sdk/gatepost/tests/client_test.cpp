@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "library_settings.h"
 #include "log_capture.h"
+#include "pass_control.h"
 #include "testsupport/http_server.h"
 #include "testsupport/test_pki.h"
 
@@ -556,6 +557,71 @@ TEST_F(GatepostClient, DroppingTheLastReferenceStopsTheClient) {
     recorder_.reset();
     // The callback object was let go: nothing holds it in a cycle.
     EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(GatepostClient, StatisticsOnANotReadyObjectWarnAboutTheKeyPairFirst) {
+    LogCapture log;
+    MessageCollect record;
+    EXPECT_EQ(client_->StatMessageCollect(record, nullptr, nullptr), -1);
+    EXPECT_TRUE(log.Contains("[GATEPOST]MessageAccessKey or MessageAccessSecretKey is empty"));
+    EXPECT_EQ(client_->GetLogReportConfig("ins-001", nullptr, nullptr), -1);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(SeenRequests().empty());  // only a ready object asks for the pair
+
+    // With the pair known, a not-ready object still sends nothing and warns about nothing.
+    IGatepost::SetStatMessageSecurityToken(kStatKey, kStatPaddedSecret);
+    LogCapture later;
+    EXPECT_EQ(client_->StatMessageCollect(record, nullptr, nullptr), -1);
+    EXPECT_FALSE(later.Contains("MessageAccessKey or MessageAccessSecretKey is empty"));
+}
+
+// Holds a request between its set-up and its queueing until the test opens the gate.
+struct QueueGate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool reached = false;
+    bool open = false;
+    static QueueGate& Get() {
+        static QueueGate gate;
+        return gate;
+    }
+    static void Pass() {
+        auto& g = Get();
+        std::unique_lock lock(g.mu);
+        g.reached = true;
+        g.cv.notify_all();
+        g.cv.wait_for(lock, 5s, [&] { return g.open; });
+    }
+};
+
+TEST_F(GatepostClient, ARequestRacingUnInitLetsItsHandleAndTheClientGo) {
+    auto control = std::make_shared<CPassControl>();
+    std::weak_ptr<CPassControl> watched = control;
+    ASSERT_EQ(control->Init((server_.base_url() + "/apibase").c_str(), kUserId, kAccessKey, kSecret, kSdkVersion,
+                            recorder_, 2000, 3000, true),
+              0);
+    auto& gate = QueueGate::Get();
+    gate.reached = gate.open = false;
+    SetQueueGateForTesting(&QueueGate::Pass);
+    int result = 99;
+    std::thread request([&] { result = control->RefreshSession("sess-1", nullptr, nullptr); });
+    {
+        std::unique_lock lock(gate.mu);
+        ASSERT_TRUE(gate.cv.wait_for(lock, 5s, [&] { return gate.reached; }));
+    }
+    // The frame stops while the request waits: the request finds it refusing.
+    control->UnInit();
+    {
+        std::lock_guard lock(gate.mu);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    request.join();
+    SetQueueGateForTesting(nullptr);
+    EXPECT_EQ(result, -1);
+    control.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(SeenRequests().empty());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 
 #include "base/log.h"
@@ -16,6 +17,10 @@ using skysdk::kLogTrace;
 namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(200);
+// The pauses between tries of a sound output that does not start: from one second, doubling
+// up to half a minute.
+constexpr auto kSoundRetryFirst = std::chrono::seconds(1);
+constexpr auto kSoundRetryMost = std::chrono::seconds(30);
 constexpr int kDecodeHardware = 1;
 
 }  // namespace
@@ -29,6 +34,8 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
         return;
     }
 
+    // Each run tries its sound output at once.
+    soundOutputFailed_ = false;
     bool restart = false;
     bool skipWait = false;
     for (;;) {
@@ -182,14 +189,21 @@ void CQVPhoneControl::InitAudioPlay(const OutSettings& out) {
         return;
     }
     if (soundOutput_) return;
+    const auto now = backends_.clock ? backends_.clock() : std::chrono::steady_clock::now();
+    if (soundOutputFailed_ && now < soundRetryAt_) return;
     if (backends_.soundOutput) soundOutput_ = backends_.soundOutput();
     if (!soundOutput_ ||
         soundOutput_->init(audio->channels, 1920, audio->sampleRate, 5, out.audioPlayArg1, out.audioPlayArg2) != 0) {
         HANDSET_LOG(kLogError, "AudioPlay Init failed");
         soundOutput_.reset();
-        RaiseStatus(QV_AUDIO_PLAY_START_FAILED);
+        soundRetryPause_ = soundOutputFailed_ ? std::min<std::chrono::milliseconds>(soundRetryPause_ * 2, kSoundRetryMost)
+                                              : std::chrono::milliseconds(kSoundRetryFirst);
+        soundRetryAt_ = now + soundRetryPause_;
+        if (!soundOutputFailed_) RaiseStatus(QV_AUDIO_PLAY_START_FAILED);
+        soundOutputFailed_ = true;
         return;
     }
+    soundOutputFailed_ = false;
     soundOutput_->start();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@ struct PhoneBackends {
     size_t queueCapBytes = MediaQueue::kDefaultCapBytes;
     // The desktop's answers for keys and input-method text; null: Control up, no text.
     std::shared_ptr<os::InputSeam> input;
+    // The clock of the sound output's retries; null: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 
     static PhoneBackends Platform();
 };
@@ -274,6 +277,11 @@ private:
     std::shared_ptr<codec_interface::ICodecInterface> audioDecoder_;
     std::shared_ptr<framesink::IVideoPlayInterface> pictureOutput_;
     std::shared_ptr<soundsink::IAudioPlayInterface> soundOutput_;
+    // A sound output that failed to start is tried again only after a growing pause, and its
+    // failure is raised once until it starts (each raise is one statistics request).
+    bool soundOutputFailed_ = false;
+    std::chrono::milliseconds soundRetryPause_{0};
+    std::chrono::steady_clock::time_point soundRetryAt_{};
     std::vector<uint8_t> frameBuffer_;
 };
 

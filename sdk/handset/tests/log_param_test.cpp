@@ -6,6 +6,7 @@
 #include <string>
 
 #include "handset/handset.h"
+#include "phone_fixture.h"
 #include "skysdk/log.h"
 #include "testsupport/scratch_dir.h"
 
@@ -35,16 +36,23 @@ private:
     fs::path previous_;
 };
 
-TEST_F(HandsetLogTest, ProgramRecordSetsLevelFolderAndFile) {
+// A phone playing under the program's log record: its own trace lines reach the file.
+class HandsetKeyLogTest : public handset_test::PhoneTest {
+protected:
+    testsupport::ScratchDir temp;
+};
+
+TEST_F(HandsetKeyLogTest, ProgramRecordSetsLevelFolderAndFile) {
     handset::QvLogParam param;
     param.level = 0;
     SetText(param.dir, (temp.path() / "日志" / "log").string());  // UTF-8 folder
     SetText(param.name, "QV_PHONE");
     handset::IHandset::SetLogParam(&param);
-    Trace("send key [0x41]->[0x1D] [1]");
+    Playing();
+    ASSERT_EQ(phone->SendKey(true, 0x41), 0);
 
     const std::string log = ReadAll(temp.path() / "日志" / "log" / "QV_PHONE.log");
-    EXPECT_NE(log.find("[HANDSET]send key [0x41]->[0x1D] [1]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[HANDSET]send key [0x41]->[0x1E] [1]"), std::string::npos) << log;
 }
 
 TEST_F(HandsetLogTest, NullMeansTheDefaults) {

@@ -160,16 +160,14 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     EXPECT_TRUE(journal.Wait("Frame 720 1280"));
     phone->Uninit();
 
-    // The sound output: tried again, and reported, with every packet.
+    // The sound output (its retries: AFailingSoundOutputIsRaisedOnceAndTriedAgainAfterAPause).
     journal.Clear();
     lab.audioInitFails = false;
     lab.soundInitFails = true;
     phone = MakePhone();
     Playing();
     ASSERT_TRUE(journal.Wait("Status 60706001 Start Audio Play failed"));
-    Sound();
-    Sound();
-    EXPECT_TRUE(journal.Wait("Status 60706001", 3));
+    EXPECT_TRUE(journal.Wait("corelink ReportStat 0 0 60706001"));
     phone->Uninit();
 
     // The picture output.
@@ -185,6 +183,38 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     handset::RECT rect{0, 0, 360, 640};
     ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
     EXPECT_TRUE(journal.Wait("Status 60704001 Start Video play failed"));
+}
+
+TEST_F(PhoneTest, AFailingSoundOutputIsRaisedOnceAndTriedAgainAfterAPause) {
+    std::atomic<int64_t> nowMs{0};
+    clock = [&] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load())); };
+    lab.soundInitFails = true;
+    phone = MakePhone();
+    Playing();
+    ASSERT_TRUE(journal.Wait("Status 60706001 Start Audio Play failed"));
+    // Five seconds of sound at 50 packets a second with no output to play it.
+    for (int i = 0; i < 250; ++i) {
+        nowMs += 20;
+        Sound();
+    }
+    for (int i = 0; i < 300 && phone->queue().QueuedCount() > 0; ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);  // the last batch taken from the queue
+    EXPECT_EQ(journal.Count("Status 60706001"), 1u);
+    EXPECT_EQ(journal.Count("corelink ReportStat 0 0 60706001"), 1u);
+    const size_t tries = journal.Count("sound init");
+    EXPECT_GE(tries, 2u);  // at the start and after the first pause
+    EXPECT_LE(tries, 4u);  // pauses of 1, 2 and 4 s
+
+    // The output works again: the try after the pause starts it and the sound plays.
+    lab.soundInitFails = false;
+    nowMs += 60'000;
+    Sound();
+    ASSERT_TRUE(journal.Wait("sound start"));
+    Sound();
+    EXPECT_TRUE(journal.Wait("sound play"));
+    EXPECT_EQ(journal.Count("Status 60706001"), 1u);
+    phone->Uninit();
+    clock = nullptr;
 }
 
 TEST_F(PhoneTest, SoundOffDropsPacketsAndStopsTheOutputSoundOnStartsItAgain) {

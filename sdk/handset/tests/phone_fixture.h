@@ -45,6 +45,7 @@ protected:
         b.probe = &probe;
         b.queueCapBytes = queueCap;
         b.input = seam;
+        b.clock = clock;
         return std::make_shared<handset::CQVPhoneControl>(b);
     }
 
@@ -101,6 +102,8 @@ protected:
 
     Journal journal;
     LogCapture log;
+    // The phones' clock for retries; null: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
     // The capture tests encode and decode for real.
     bool realCodecs = false;
     std::shared_ptr<os::FakeInputSeam> seam = std::make_shared<os::FakeInputSeam>();

@@ -1,6 +1,7 @@
 #include "ws_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -10,6 +11,8 @@
 
 namespace wirelane {
 namespace {
+
+std::atomic<void (*)()> g_playAnswerGate{nullptr};
 
 const uint32_t g_sendHeadLen = sockline::IWebsocketHandleInterface::GetSendDataBuffHeadLen();
 
@@ -399,12 +402,22 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
         service = service_;
         hasTimer = delayTimer_ != nullptr;
     }
+    if (auto gate = g_playAnswerGate.load()) gate();
     if (!hasTimer && service) {
         auto timer = sockline::ITimerHandleInterface::Create(shared_from_this(), kDelayIntervalMs,
                                                              kDelayIntervalMs, nullptr);
         if (timer && service->AddTimer(timer) == 0) {
-            std::lock_guard l(mu_);
-            delayTimer_ = timer;
+            // UnInit may have run since the service was read: it found no timer to remove, so
+            // this one goes now, or it would hold the connection and fire for good.
+            bool kept = false;
+            {
+                std::lock_guard l(mu_);
+                if (service_ && state_ == kStateStarted) {
+                    delayTimer_ = timer;
+                    kept = true;
+                }
+            }
+            if (!kept) service->DelTimer(timer);
         } else {
             SKYSDK_LOG(kLogTag, 80, "[%s]Add Delay timer failed", "wirelane::CWSControl::DealPlayRes");
         }
@@ -680,5 +693,7 @@ int CWSControl::SendWRCandidateReq(int mlineindex, const char* mid, const char* 
                          BuildCandidateReq(fbb, candidate, mid, mlineindex, sid, now);
                      });
 }
+
+void SetPlayAnswerGateForTesting(void (*gate)()) { g_playAnswerGate = gate; }
 
 }  // namespace wirelane

@@ -143,4 +143,8 @@ private:
     std::atomic<int64_t> lastMove_{0};
 };
 
+// Tests only: runs on the callback thread when a play answer has read the service and before
+// it adds its delay timer (null: nothing), to hold the answer there while another thread acts.
+void SetPlayAnswerGateForTesting(void (*gate)());
+
 }  // namespace wirelane

@@ -716,6 +716,51 @@ TEST_F(ControlTest, ManagerLifeCycle) {
     EXPECT_TRUE(notic->Wait("status 2", 3));
 }
 
+// Holds a play answer on the callback thread until the test opens the gate.
+struct PlayAnswerGate {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool reached = false;
+    bool open = false;
+    static PlayAnswerGate& Get() {
+        static PlayAnswerGate gate;
+        return gate;
+    }
+    static void Pass() {
+        auto& g = Get();
+        std::unique_lock l(g.mu);
+        g.reached = true;
+        g.cv.notify_all();
+        g.cv.wait_for(l, 5s, [&] { return g.open; });
+    }
+};
+
+TEST_F(ControlTest, APlayAnswerRacingARemovalLeavesNoTimerAndLetsTheConnectionGo) {
+    auto& gate = PlayAnswerGate::Get();
+    gate.reached = gate.open = false;
+    SetPlayAnswerGateForTesting(&PlayAnswerGate::Pass);
+    auto conn = Connect();
+    ASSERT_TRUE(conn);
+    {
+        std::unique_lock l(gate.mu);
+        ASSERT_TRUE(gate.cv.wait_for(l, 4s, [&] { return gate.reached; }));
+    }
+    std::weak_ptr<IWirelane> watched = conn;
+    manager->DelWirelane(conn);
+    conn.reset();
+    {
+        std::lock_guard l(gate.mu);
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    SetPlayAnswerGateForTesting(nullptr);
+    // A delay timer left behind would hold the connection and fire every second.
+    const auto until = std::chrono::steady_clock::now() + 2500ms;
+    while (!watched.expired() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(manager->GetWirelaneCount(), 0u);
+}
+
 TEST(Packers, WriteFramesIntoTheCallersBuffer) {
     char buf[256];
     EXPECT_EQ(IWSProtoInterface::PackDummy(buf, 8), -1);

@@ -59,6 +59,10 @@ public:
                      int connectTimeoutMs, int timeoutMs, void* userData) = 0;
     // Stops a running transfer without OnHttpResult; DelHttpReq still follows.
     virtual int Close() = 0;
+    // Gives up a handle no frame runs (its set-up failed, or AddHttpReq refused it): frees its
+    // libcurl resources and lets go of itself and its callback object, which an initialised
+    // handle holds until then. -1 while a frame runs it: DelHttpReq releases it then.
+    virtual int Release() = 0;
     // POST only; the handle keeps its own copy of the text.
     virtual int SetPostFields(const char* body) = 0;
     // Websocket only. Off the frame thread the data is shared, not copied, and *sent is

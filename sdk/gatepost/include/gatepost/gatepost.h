@@ -60,10 +60,13 @@ public:
     static std::shared_ptr<IGatepost> Create();
 
     // Offers the process-wide statistics key pair. The first offer with both texts
-    // present sets it for the life of the process; the service pads the secret, so
+    // present sets it until ForgetStatMessageSecurityToken; the service pads the secret, so
     // its first 3 and last 5 characters are dropped, and an offer that leaves an
     // empty secret is ignored.
     static void SetStatMessageSecurityToken(const char* accessKey, const char* accessSecretKey);
+    // Lets go of the process-wide statistics key pair, so that the next offer sets it again:
+    // for a process whose statistics move to another account.
+    static void ForgetStatMessageSecurityToken();
 
     // Library settings, the same for every client object: the statistics service's
     // base address (statistics requests are refused while it is empty), and the

@@ -20,8 +20,8 @@ constexpr auto kHandOverLimit = std::chrono::seconds(3);
 struct ClientSlot {
     std::mutex mu;
     std::shared_ptr<StatClient> client;
-    bool tried = false;    // a client was started since the last stop
-    bool started = false;  // any client was started in this process
+    bool tried = false;             // a client was started since the last stop
+    bool started = false;           // any client was started in this process
     std::string userId, accessKey;  // the account the last client was started for
     // Held through a whole start or stop, so that a hand-over is not run twice at once.
     std::mutex changeMu;

@@ -196,8 +196,9 @@ void CQVPhoneControl::InitAudioPlay(const OutSettings& out) {
         soundOutput_->init(audio->channels, 1920, audio->sampleRate, 5, out.audioPlayArg1, out.audioPlayArg2) != 0) {
         HANDSET_LOG(kLogError, "AudioPlay Init failed");
         soundOutput_.reset();
-        soundRetryPause_ = soundOutputFailed_ ? std::min<std::chrono::milliseconds>(soundRetryPause_ * 2, kSoundRetryMost)
-                                              : std::chrono::milliseconds(kSoundRetryFirst);
+        soundRetryPause_ = soundOutputFailed_
+                               ? std::min<std::chrono::milliseconds>(soundRetryPause_ * 2, kSoundRetryMost)
+                               : std::chrono::milliseconds(kSoundRetryFirst);
         soundRetryAt_ = now + soundRetryPause_;
         if (!soundOutputFailed_) RaiseStatus(QV_AUDIO_PLAY_START_FAILED);
         soundOutputFailed_ = true;

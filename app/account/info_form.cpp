@@ -63,10 +63,14 @@ void OnClick(ui::Window* window, const wchar_t* name, std::function<void()> acti
 
 std::wstring AvatarFailureText(const objstore::Error& error) {
     std::wstring why = L"存储服务错误";
-    if (error.code == "FileUnreadable") why = L"文件无法读取";
-    else if (error.code == "NetworkError") why = L"网络错误";
-    else if (error.code == "RequestCancelled") why = L"已取消";
-    else if (error.code == "NoCredentials" || error.httpStatus == 403) why = L"存储凭证无效";
+    if (error.code == "FileUnreadable")
+        why = L"文件无法读取";
+    else if (error.code == "NetworkError")
+        why = L"网络错误";
+    else if (error.code == "RequestCancelled")
+        why = L"已取消";
+    else if (error.code == "NoCredentials" || error.httpStatus == 403)
+        why = L"存储凭证无效";
     return L"头像上传失败：" + why;
 }
 
@@ -264,9 +268,9 @@ void InfoForm::UpdateUser(const UserRecord& record, bool avatar) {
     body["isMic"] = record.isMic;
     body["isCamera"] = record.isCamera;
     body["isFull"] = record.isFull;
-    PostAccountRequest("/app/user/update", CompactJson(body),
-                       ToCrossThreadCallback(
-                           [this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }));
+    PostAccountRequest(
+        "/app/user/update", CompactJson(body),
+        ToCrossThreadCallback([this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }));
 }
 
 void InfoForm::OnUpdateUser(const UserRecord& record, bool avatar) {

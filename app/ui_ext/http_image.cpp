@@ -139,8 +139,7 @@ void HttpImage::DownloadImage(const fs::path& cache_file) {
                 }
                 // A picture that could not be stored is not shown: the control keeps its own.
                 if (!StorePicture(cache_file, done->GetBody())) {
-                    CoreLog(kCoreLogWarning, "picture %s not shown: the cache file cannot be written",
-                            where.c_str());
+                    CoreLog(kCoreLogWarning, "picture %s not shown: the cache file cannot be written", where.c_str());
                     return;
                 }
                 nbase::TaskThreads::Post(kThreadUI, [self, alive, url, cache_file] {

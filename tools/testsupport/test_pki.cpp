@@ -53,7 +53,8 @@ CertPtr MakeCert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_k
         AddExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         AddExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
-        AddExtension(cert.get(), signer, NID_subject_alt_name, "DNS:localhost,DNS:*.oss.devservice.local,DNS:skylet-dev.localhost,IP:127.0.0.1,IP:::1");
+        AddExtension(cert.get(), signer, NID_subject_alt_name,
+                     "DNS:localhost,DNS:*.oss.devservice.local,DNS:skylet-dev.localhost,IP:127.0.0.1,IP:::1");
         AddExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
     }
     Check(X509_sign(cert.get(), issuer_key ? issuer_key : key, EVP_sha256()) > 0, "signing");

@@ -361,7 +361,7 @@ TEST_F(PadFormToolsTest, TheBatchWindowDockedNearTheScreensEdgeStaysOnTheWorkAre
     const struct {
         int right_gap;  // from the phone window's right edge to the screen's
         int top;
-        bool docked;    // there is room at the phone window's right edge
+        bool docked;  // there is room at the phone window's right edge
     } cases[] = {{700, 100, true}, {100, 100, false}, {0, 100, false}, {700, 700, false}};
     for (const auto& c : cases) {
         const int width = static_cast<int>(form->GetWindowRect().GetWidth());
@@ -375,7 +375,8 @@ TEST_F(PadFormToolsTest, TheBatchWindowDockedNearTheScreensEdgeStaysOnTheWorkAre
         EXPECT_EQ(rc.GetWidth(), 320);
         EXPECT_EQ(rc.GetHeight(), 445);
         if (c.docked) {
-            EXPECT_EQ(rc.left, form->GetWindowRect().right - form->GetShadowCorner().right - form->GetShadowCorner().left);
+            EXPECT_EQ(rc.left,
+                      form->GetWindowRect().right - form->GetShadowCorner().right - form->GetShadowCorner().left);
             EXPECT_EQ(rc.top, form->GetWindowRect().top);
         }
     }

@@ -548,8 +548,7 @@ bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
             return true;
         }
         case SDL_MOUSEBUTTONUP:
-            if (event.button.button != SDL_BUTTON_LEFT || !caption_press_ || caption_press_->hwnd != hwnd)
-                return false;
+            if (event.button.button != SDL_BUTTON_LEFT || !caption_press_ || caption_press_->hwnd != hwnd) return false;
             caption_press_.reset();
             return true;
         case SDL_MOUSEMOTION: {

@@ -66,7 +66,8 @@ void CheckATapOnTheCaptionLeavesTheWindowWhereItIs(SdlWindowTest& t) {
     const auto before = t.ScreenOrigin(f.xid);
     ASSERT_TRUE(before);
     const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;  // the title
-    ASSERT_TRUE(t.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup", "1"}));
+    ASSERT_TRUE(
+        t.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup", "1"}));
     t.driver->RunUntil([] { return false; }, 300ms);
     ASSERT_TRUE(t.Run({"xdotool", "mousemove", "--sync", std::to_string(x + 150), std::to_string(y + 120)}));
     t.driver->RunUntil([] { return false; }, 500ms);
@@ -89,9 +90,31 @@ void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
     const auto before = t.ScreenOrigin(f.xid);
     ASSERT_TRUE(before);
     const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;
-    ASSERT_TRUE(t.Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.1",
-                       "mousemove_relative", "10", "8", "sleep", "0.1", "mousemove_relative", "40", "30", "sleep",
-                       "0.1", "mousemove_relative", "50", "42", "sleep", "0.3", "mouseup", "1"}));
+    ASSERT_TRUE(t.Run({"xdotool",
+                       "mousemove",
+                       std::to_string(x),
+                       std::to_string(y),
+                       "mousedown",
+                       "1",
+                       "sleep",
+                       "0.1",
+                       "mousemove_relative",
+                       "10",
+                       "8",
+                       "sleep",
+                       "0.1",
+                       "mousemove_relative",
+                       "40",
+                       "30",
+                       "sleep",
+                       "0.1",
+                       "mousemove_relative",
+                       "50",
+                       "42",
+                       "sleep",
+                       "0.3",
+                       "mouseup",
+                       "1"}));
     ui::UiPoint moved{};
     EXPECT_TRUE(t.driver->RunUntil(
         [&] {
@@ -116,7 +139,9 @@ void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
     t.driver->RunUntilIdle();
 }
 
-TEST_F(SdlWindowTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) { CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this); }
+TEST_F(SdlWindowTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
+    CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this);
+}
 TEST_F(SdlBareDesktopInputTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
     CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this);
 }
@@ -151,12 +176,13 @@ TEST_F(SdlWindowTest, TheFirstClickOnAnInactiveWindowActs) {
         const auto origin = ScreenOrigin(a.xid);
         ASSERT_TRUE(origin);
         const ui::UiPoint at = CentreOnScreen(*origin, a.form->FindControl(c.control));
-        os::Process click = os::Process::Spawn(
-            ToolPath("xdotool"), {"mousemove", std::to_string(static_cast<int>(at.x)),
-                                  std::to_string(static_cast<int>(at.y)), "click", "1"});
+        os::Process click =
+            os::Process::Spawn(ToolPath("xdotool"), {"mousemove", std::to_string(static_cast<int>(at.x)),
+                                                     std::to_string(static_cast<int>(at.y)), "click", "1"});
         ASSERT_TRUE(click.started());
         std::this_thread::sleep_for(c.busy);
-        ASSERT_TRUE(driver->RunUntil([&] { return click.WaitUntil(std::chrono::steady_clock::now()).has_value(); }, 5s));
+        ASSERT_TRUE(
+            driver->RunUntil([&] { return click.WaitUntil(std::chrono::steady_clock::now()).has_value(); }, 5s));
         if (c.control == std::wstring(L"btn_ok"))
             ++clicks;
         else

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "ui/core/control.h"
+
+// A control that sends a service request is inactive from the send until its answer, so
+// quick further clicks (or Enter) send nothing more. `HoldUntilAnswer` makes `control`
+// inactive and gives back what makes it active again; call that when the answer has come,
+// either way (it does nothing once the control is gone).
+inline std::function<void()> HoldUntilAnswer(ui::Control* control) {
+    if (!control) return [] {};
+    control->SetEnabled(false);
+    return [control, alive = control->GetWeakFlag()] {
+        if (!alive.expired()) control->SetEnabled(true);
+    };
+}

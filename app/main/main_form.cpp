@@ -438,7 +438,14 @@ void MainForm::SetPreviewMode(bool preview) {
     if (preview_mode_ == preview) return;
     preview_mode_ = preview;
     if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_device")) tabs->SelectItem(preview ? 0 : 1);
-    ApplyTickAction(false, nullptr);
+    if (ApplyTickAction(false, nullptr)) return;
+    // Nothing displayed before or now: the recount leaves the views alone, but the one that
+    // comes to the front may still hold what was displayed when it was last shown.
+    if (preview) {
+        SwitchPreviewPage(-1);
+    } else {
+        RebuildListMode();
+    }
 }
 
 void MainForm::BindPaging() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ui/core/control.h"
@@ -21,9 +22,12 @@ inline ui::Window* WindowUnder(ui::UiPoint screen_point) {
 // second press of a pair on the same window as a double click (as the window system sends
 // it), and each is handled as it comes; what the clicks post (a close, a reply) runs once
 // the burst is over, as when the clicks were queued before the UI thread got to them.
+// `between`, when given, runs after each click instead: what the click posted (and what it
+// does, an answer drained from the net thread) comes before the next click, as when the
+// program is quicker than the hand.
 // Returns the windows the clicks went to, in order (null where none was under the spot).
 inline std::vector<ui::Window*> ClickBurst(ui::TestDriver& driver, ui::Window* window, ui::Control* control,
-                                           int clicks) {
+                                           int clicks, const std::function<void()>& between = {}) {
     std::vector<ui::Window*> targets;
     if (!window || !control) return targets;
     window->LayoutIfNeeded();
@@ -44,6 +48,7 @@ inline std::vector<ui::Window*> ClickBurst(ui::TestDriver& driver, ui::Window* w
         ui::SendMessage(h, second ? ui::WM_LBUTTONDBLCLK : ui::WM_LBUTTONDOWN, 0, where);
         ui::SendMessage(h, ui::WM_LBUTTONUP, 0, where);
         previous = target;
+        if (between) between();
     }
     driver.RunUntilIdle();
     return targets;

@@ -5,8 +5,11 @@
 #include "shop/invite_form.h"
 #include "shop/seckill_form.h"
 #include "shop/tests/promo_test_env.h"
+#include "shop/tests/shop_test_env.h"
 #include "shop/verify_form.h"
+#include "ui/control/label.h"
 #include "ui/control/richedit.h"
+#include "ui/control/tab_box.h"
 #include "ui_ext/tests/click_burst.h"
 
 namespace {
@@ -84,6 +87,33 @@ TEST_F(RepeatedClicksTest, ATripleClickSendsOneRequest) {
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
         driver->RunUntilIdle();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shop pages' own buttons, where no loading overlay takes the clicks.
+class ShopRepeatedClicksTest : public shop_test::ShopTest {};
+
+TEST_F(ShopRepeatedClicksTest, ATripleClickOnTheRedemptionButtonRedeemsOnce) {
+    dynamic_cast<ui::TabBox*>(C(L"tabbox_main"))->SelectItem(3);
+    driver->RunUntilIdle();
+    dynamic_cast<ui::Label*>(C(L"rich_redemption_code"))->SetText(L"NOPE");
+    ui::Control* redeem = C(L"btn_redemption");
+    ASSERT_NE(redeem, nullptr);
+    // The fixture sizes the host's client area only: the window's frame is made to match, so
+    // the spot of the clicks lies in it as the window system sees it.
+    host->SetWindowPos(nullptr, 0, 0, 1280, 900, ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    const std::vector<ui::Window*> hit = ui_ext_test::ClickBurst(*driver, host, redeem, 3);
+    ASSERT_EQ(hit.size(), 3u);
+    EXPECT_EQ(hit[0], host);
+    DrainNet();
+    DrainNet();
+    EXPECT_EQ(Sent("/app/activation/applyRedemptionCode"), 1u);
+    EXPECT_EQ(TakeBox().first, L"兑换失败!");
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(redeem->IsEnabled()) << "ready for another code";
 }
 
 }  // namespace

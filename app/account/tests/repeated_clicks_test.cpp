@@ -2,9 +2,12 @@
 
 #include <functional>
 
+#include "account/account_switch_form.h"
 #include "account/forgot_form.h"
 #include "account/info_form.h"
 #include "account/tests/account_test_env.h"
+#include "ui/control/list_box.h"
+#include "ui/control/option.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/tests/click_burst.h"
 
@@ -38,7 +41,7 @@ protected:
         }
     }
     void CloseAccountWindows() {
-        for (const wchar_t* name : {L"ForgotForm", L"InfoForm"}) {
+        for (const wchar_t* name : {L"ForgotForm", L"AccountSwitchForm", L"InfoForm"}) {
             if (ui::Window* window = driver->FindWindow(name)) window->Close();
             driver->RunUntilIdle();
         }
@@ -117,6 +120,7 @@ TEST_F(RepeatedClicksTest, SignInWindowsSendOneRequestPerTripleClick) {
 }
 
 TEST_F(RepeatedClicksTest, AccountWindowSendsOneRequestPerTripleClick) {
+    SignIn(kSecond, kSecondPassword);  // a recent account to switch to
     SignIn(kDemo, kDemoPassword);
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
@@ -160,6 +164,18 @@ TEST_F(RepeatedClicksTest, AccountWindowSendsOneRequestPerTripleClick) {
              SetText(form, L"rich_new_phone", L"13700000005");
              SetText(form, L"rich_new_code", L"246810");
              return Target{form, driver->Find(form, L"btn_bind")};
+         }},
+        {"切换 (account switch, under its loading overlay)", "/app/third/quick/login",
+         [&] {
+             InfoForm* form = info();
+             if (!form) return Target{};
+             driver->Click(form, L"btn_switch");
+             auto* picker = Form<AccountSwitchForm>(L"AccountSwitchForm");
+             auto* list = picker ? dynamic_cast<ui::ListBox*>(driver->Find(picker, L"listbox_account_list")) : nullptr;
+             if (!list || list->GetCount() < 2) return Target{};
+             dynamic_cast<ui::OptionBox*>(list->GetItemAt(1))->Selected(true, true);
+             if (picker->selected().id != 10002) return Target{};
+             return Target{picker, driver->Find(picker, L"btn_switch")};
          }},
         {"确定 (password)", "/app/modify/password",
          [&] {

@@ -6,6 +6,7 @@
 #include "core/threads/thread_id.h"
 #include "ui/base/task_threads.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 namespace {
 
@@ -86,9 +87,11 @@ void ForgotForm::SendCode(const std::string& number, const std::string& business
 }
 
 void ForgotForm::ResetPassword(const std::string& number, const std::string& password, const std::string& code) {
+    // 确定 is inactive until the answer: one reset per click however quick the clicks.
     PostAccountRequest("/app/reset/password",
                        StringBody({{"password", password}, {"phoneNumber", number}, {"code", code}}),
-                       ToCrossThreadCallback([this](const Json::Value& reply) { OnResetResponse(reply); }));
+                       ToCrossThreadCallback([this](const Json::Value& reply) { OnResetResponse(reply); }), "POST",
+                       ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_save_password"))));
 }
 
 void ForgotForm::OnResetResponse(const Json::Value&) {

@@ -26,6 +26,7 @@
 #include "ui/core/clipboard.h"
 #include "ui_ext/http_image.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 namespace {
 
@@ -268,9 +269,12 @@ void InfoForm::UpdateUser(const UserRecord& record, bool avatar) {
     body["isMic"] = record.isMic;
     body["isCamera"] = record.isCamera;
     body["isFull"] = record.isFull;
+    // 保存 is inactive until the answer: a save meanwhile would send the record again, and
+    // one during an avatar's update the record without the new picture.
     PostAccountRequest(
         "/app/user/update", CompactJson(body),
-        ToCrossThreadCallback([this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }));
+        ToCrossThreadCallback([this, record, avatar](const Json::Value&) { OnUpdateUser(record, avatar); }), "POST",
+        ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_save"))));
 }
 
 void InfoForm::OnUpdateUser(const UserRecord& record, bool avatar) {
@@ -364,17 +368,23 @@ void InfoForm::CheckChangePhone(const std::string& code) {
         rich_new_code_->SetText(L"");
         rich_new_phone_->SetText(L"");
     });
-    PostAccountRequest("/app/user/checkChangePhone", StringBody({{"code", code}}), [next](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
-        std::string ticket = data.isObject() && data["ticket"].isString() ? data["ticket"].asString() : std::string();
-        nbase::TaskThreads::Post(kThreadUI, [next, ticket] { next(ticket); });
-    });
+    PostAccountRequest(
+        "/app/user/checkChangePhone", StringBody({{"code", code}}),
+        [next](const Json::Value& reply) {
+            const Json::Value& data = reply["data"];
+            std::string ticket =
+                data.isObject() && data["ticket"].isString() ? data["ticket"].asString() : std::string();
+            nbase::TaskThreads::Post(kThreadUI, [next, ticket] { next(ticket); });
+        },
+        "POST", ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_next"))));
 }
 
 void InfoForm::ChangePhone(const std::string& code, const std::string& mobile) {
     auto done = ToWeakCallback([this] { SignOut(); });
-    PostAccountRequest("/app/user/changePhone", StringBody({{"code", code}, {"mobile", mobile}, {"ticket", ticket_}}),
-                       [done](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, done); });
+    PostAccountRequest(
+        "/app/user/changePhone", StringBody({{"code", code}, {"mobile", mobile}, {"ticket", ticket_}}),
+        [done](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, done); }, "POST",
+        ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_bind"))));
 }
 
 void InfoForm::CheckPassword() {
@@ -397,8 +407,10 @@ void InfoForm::ModifyPassword(const std::string& phoneNumber, const std::string&
     body["code"] = code;
     body["type"] = has_password_ ? 2 : 1;
     auto done = ToWeakCallback([this] { OnPasswordModified(); });
-    PostAccountRequest("/app/modify/password", CompactJson(body),
-                       [done](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, done); });
+    PostAccountRequest(
+        "/app/modify/password", CompactJson(body),
+        [done](const Json::Value&) { nbase::TaskThreads::Post(kThreadUI, done); }, "POST",
+        ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_save_password"))));
 }
 
 void InfoForm::OnPasswordModified() {

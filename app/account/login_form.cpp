@@ -23,6 +23,7 @@
 #include "ui/control/all_controls.h"
 #include "ui_ext/menu_box.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 #include "ui_ext/window_navigator.h"
 
 namespace {
@@ -195,6 +196,7 @@ void LoginForm::SetUpControls() {
         return true;
     }));
     if (ui::Control* login_password = FindControl(L"btn_login_password")) {
+        btn_login_password_ = login_password;
         login_password->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
             OnPasswordLogin();
             return true;
@@ -336,17 +338,21 @@ void LoginForm::OnCountdownTick(std::int64_t left) {
 }
 
 void LoginForm::OnCodeLogin() {
+    if (!btn_login_->IsEnabled()) return;  // a sign-in is out
     const std::wstring number = edit_phone_->GetText();
     const std::wstring code = edit_code_->GetText();
     if (number.size() < kMobileLength) return ShowBox(L"请输入正确的手机号", L"提示");
     if (code.size() < kCodeLength) return ShowBox(L"请输入正确的验证码", L"提示");
     if (!ConfigManager::GetInstance().IsAccountFree(number)) return ShowBox(L"该账号已经在本机登录！", L"系统提示");
     KeepChoices();
-    SendLoginRequest("/app/mobileLogin", StringBody({{"mobile", WideToUtf8(number)}, {"code", WideToUtf8(code)}}),
-                     [this](const Json::Value& reply) { OnLoginResponse(reply); });
+    SendLoginRequest(
+        "/app/mobileLogin", StringBody({{"mobile", WideToUtf8(number)}, {"code", WideToUtf8(code)}}),
+        [this](const Json::Value& reply) { OnLoginResponse(reply); }, btn_login_);
 }
 
 void LoginForm::OnPasswordLogin() {
+    // Enter in the password box as well as the button: nothing while a sign-in is out.
+    if (btn_login_password_ && !btn_login_password_->IsEnabled()) return;
     const std::wstring number = edit_account_->GetText();
     const std::wstring password = edit_password_->GetText();
     if (number.size() < kMobileLength) return ShowBox(L"请输入正确的手机号", L"提示");
@@ -356,17 +362,19 @@ void LoginForm::OnPasswordLogin() {
     const std::string typed = WideToUtf8(password);
     const std::string remembered = checkbox_password_->IsSelected() ? typed : std::string();
     KeepChoices();
-    SendLoginRequest("/app/account/login", StringBody({{"phoneNumber", WideToUtf8(number)}, {"password", typed}}),
-                     [this, remembered](const Json::Value& reply) { OnPasswordLoginResponse(reply, remembered); });
+    SendLoginRequest(
+        "/app/account/login", StringBody({{"phoneNumber", WideToUtf8(number)}, {"password", typed}}),
+        [this, remembered](const Json::Value& reply) { OnPasswordLoginResponse(reply, remembered); },
+        btn_login_password_);
 }
 
-void LoginForm::SendLoginRequest(const char* path, std::string body,
-                                 std::function<void(const Json::Value&)> onResponse) {
+void LoginForm::SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse,
+                                 ui::Control* hold) {
     // Bound to the window across threads: a reply that comes after it is gone completes
     // nothing, and one being completed holds the window's end until it is done.
     HttpClient::GetInstance().Request(ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-                                      ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body),
-                                      kThreadNet);
+                                      ToCrossThreadCallback(std::move(onResponse)), "POST", std::move(body), kThreadNet,
+                                      hold ? ReleaseOnAnswer(HoldUntilAnswer(hold)) : nullptr);
 }
 
 void LoginForm::OnLoginResponse(const Json::Value& reply) { CompleteLogin(reply, false, {}); }

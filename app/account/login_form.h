@@ -87,7 +87,9 @@ private:
     // UI thread: the tick boxes and the page as the sign-in is sent, for its completion.
     void KeepChoices();
     void FinishLogin(bool noPasswordFlag);
-    void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse);
+    // `hold`, when given, is inactive until the answer (a sign-in button: one sign-in at a time).
+    void SendLoginRequest(const char* path, std::string body, std::function<void(const Json::Value&)> onResponse,
+                          ui::Control* hold = nullptr);
     void ShowBox(const std::wstring& text, const std::wstring& title);
     void SelectPage(int page);
     void OnCountdownTick(std::int64_t left);
@@ -96,6 +98,7 @@ private:
 
     ui::Button* btn_code_ = nullptr;
     ui::Button* btn_login_ = nullptr;
+    ui::Control* btn_login_password_ = nullptr;
     ui::RichEdit* edit_phone_ = nullptr;
     ui::RichEdit* edit_code_ = nullptr;
     ui::RichEdit* edit_account_ = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
 #include "ui/resource/global_manager.h"
+#include "ui_ext/request_hold.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void AuthForm::SetUpControls() {
         !agreement || !save) {
         return;  // not our skin: nothing to bind
     }
+    btn_auth_save_ = save;
     SetWindowText(L"设备授权");
     code_button_.Bind(btn_auth_code_);
     device->SetVisible(mode_ == 0);
@@ -186,7 +188,15 @@ void AuthForm::SubmitAuthorization(MsgBoxResult result, const std::string& accou
     body["accountNumber"] = account;
     body["code"] = code;
     body["time"] = Json::Int64(hours);
-    RequestFor(*this, "/app/authorize", "POST", CompactJson(body), [this](const Json::Value&) { OnAuthorized(); });
+    // Inactive until the answer: a click meanwhile would grant the phones a second time.
+    auto release = HoldUntilAnswer(btn_auth_save_);
+    RequestFor(
+        *this, "/app/authorize", "POST", CompactJson(body),
+        [this, release](const Json::Value&) {
+            release();
+            OnAuthorized();
+        },
+        release);
 }
 
 void AuthForm::OnAuthorized() {
@@ -228,27 +238,33 @@ void AuthForm::AddAuthRow(ui::ListBox* list, const Json::Value& entry) {
     SetLabel(row, L"label_auth_device", TextOf(entry, "instanceName"));
     SetLabel(row, L"label_auth_date", L"剩余时间：" + TextOf(entry, "timeRemaining"));
     if (ui::Control* cancel = row->FindSubControl(L"btn_auth_cancel")) {
-        cancel->AttachClick(ToWeakCallback([this, id, list](ui::EventArgs*) {
-            CancelAuthorization(id, list);
+        cancel->AttachClick(ToWeakCallback([this, id, list, cancel](ui::EventArgs*) {
+            CancelAuthorization(id, list, cancel);
             return true;
         }));
     }
 }
 
-void AuthForm::CancelAuthorization(std::int64_t id, ui::ListBox* list) {
+void AuthForm::CancelAuthorization(std::int64_t id, ui::ListBox* list, ui::Control* button) {
     Json::Value body(Json::objectValue);
     body["id"] = Json::Int64(id);
-    RequestFor(*this, "/app/authorize/v2/manage", "POST", CompactJson(body), [this, id, list](const Json::Value&) {
-        // The row is found again by its entry: the list may have been rebuilt meanwhile.
-        const std::wstring key = std::to_wstring(id);
-        for (std::size_t i = 0; i < list->GetCount(); ++i) {
-            if (list->GetItemAt(i)->GetDataID() == key) {
-                list->RemoveAt(i);
-                break;
+    // The row's button is inactive until the answer; the row goes when the service agreed.
+    auto release = HoldUntilAnswer(button);
+    RequestFor(
+        *this, "/app/authorize/v2/manage", "POST", CompactJson(body),
+        [this, id, list, release](const Json::Value&) {
+            release();
+            // The row is found again by its entry: the list may have been rebuilt meanwhile.
+            const std::wstring key = std::to_wstring(id);
+            for (std::size_t i = 0; i < list->GetCount(); ++i) {
+                if (list->GetItemAt(i)->GetDataID() == key) {
+                    list->RemoveAt(i);
+                    break;
+                }
             }
-        }
-        EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0);
-    });
+            EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0);
+        },
+        release);
 }
 
 void AuthForm::FillRecordList(const Json::Value& reply) {

@@ -17,7 +17,8 @@
 // list (those neither authorized to others nor by others) to another account for some
 // hours, confirmed by an SMS code sent to the user's own number; mode 1 lists the
 // authorizations in force both ways, each cancellable with one click, and the records.
-// A grant and each cancellation announce that the phone list changed (AppEvent 0).
+// A grant and each cancellation announce that the phone list changed (AppEvent 0); the
+// button that sent one (保存, a row's cancel) is inactive until the answer.
 class AuthForm : public nim_comp::WindowEx {
 public:
     explicit AuthForm(int mode);
@@ -43,7 +44,7 @@ public:
 
     void RequestAuthList();
     void RequestRecordList();
-    void CancelAuthorization(std::int64_t id, ui::ListBox* list);
+    void CancelAuthorization(std::int64_t id, ui::ListBox* list, ui::Control* button);
     void FillAuthLists(const Json::Value& reply);
     void FillRecordList(const Json::Value& reply);
 
@@ -57,6 +58,7 @@ private:
     ui::TabBox* tabbox_ = nullptr;
     ui::TabBox* tabbox_sub_ = nullptr;
     ui::Button* btn_auth_code_ = nullptr;
+    ui::Button* btn_auth_save_ = nullptr;
     SmsCodeButton code_button_;
     ui::RichEdit* rich_auth_account_ = nullptr;
     ui::RichEdit* rich_auth_code_ = nullptr;

@@ -11,7 +11,9 @@
 #include "ui/control/button.h"
 #include "ui/control/label.h"
 #include "ui/control/richedit.h"
+#include "ui/base/task_threads.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 namespace {
 
@@ -21,12 +23,20 @@ std::shared_ptr<GroupInfo> NewGroup() {
     return group;
 }
 
-// The dialog is gone by the time the service answers: the reply holds nothing of it.
-void SendGroupRequest(const char* path, const Json::Value& body) {
+// The service's acceptance is announced whether the dialog is still there or not; the
+// dialog hears of the answer only while it lives.
+void SendGroupRequest(const nbase::SupportWeakCallback& dialog, const char* path, const Json::Value& body,
+                      std::function<void()> accepted, std::function<void()> refused) {
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + path,
-        [](const Json::Value&) { EventBus::GetInstance().Notify(AppEvent::GroupsChanged, 0); }, "POST",
-        CompactJson(body), kThreadNet);
+        [accepted = dialog.ToWeakCallback(std::move(accepted))](const Json::Value&) {
+            EventBus::GetInstance().Notify(AppEvent::GroupsChanged, 0);
+            nbase::TaskThreads::Post(kThreadUI, accepted);
+        },
+        "POST", CompactJson(body), kThreadNet,
+        [refused = dialog.ToWeakCallback(std::move(refused))](bool success) {
+            if (!success) nbase::TaskThreads::Post(kThreadUI, refused);
+        });
 }
 
 }  // namespace
@@ -49,6 +59,7 @@ void GroupForm::SetUpControls() {
     if (!edit_rename_ || !title || !ok) return;
     title->SetText(group_->id < 0 ? L"新建分组" : L"修改分组名称");
     SetWindowText(title->GetText());
+    ok_ = ok;
     ok->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
         OnOk();
         return true;
@@ -66,20 +77,27 @@ void GroupForm::OnOk() {
     } else {
         RequestUpdate(name);
     }
-    Close();
+}
+
+void GroupForm::Send(const char* path, const Json::Value& body) {
+    // Inactive until the answer: a second click creates no second group. The dialog closes
+    // once the service took the name and stays, with the name, when it refused it.
+    auto release = HoldUntilAnswer(ok_);
+    SendGroupRequest(
+        *this, path, body, [this] { Close(); }, std::move(release));
 }
 
 void GroupForm::RequestAdd(const std::string& name) {
     Json::Value body(Json::objectValue);
     body["groupName"] = name;
-    SendGroupRequest("/app/group/add", body);
+    Send("/app/group/add", body);
 }
 
 void GroupForm::RequestUpdate(const std::string& name) {
     Json::Value body(Json::objectValue);
     body["id"] = Json::Int64(group_->id);
     body["groupName"] = name;
-    SendGroupRequest("/app/group/update", body);
+    Send("/app/group/update", body);
 }
 
 void ShowGroupCreateForm(ui::HWND owner) { ShowDialogForm(new GroupForm(), owner); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <memory>
 #include <string>
 
@@ -8,8 +10,10 @@
 #include "ui/control/richedit.h"
 
 // Creates a device group (a record whose id is below 0) or renames one at the service.
-// The dialog closes as soon as the request is sent; the service's acceptance is announced
-// as AppEvent 8 (the groups changed), whether the dialog is still there or not.
+// The dialog stays open until the answer, its 确认 inactive meanwhile: it closes when the
+// service took the name and keeps the name for another try when it refused it. The
+// acceptance is announced as AppEvent 8 (the groups changed), whether the dialog is still
+// there or not.
 class GroupForm : public nim_comp::WindowEx {
 public:
     GroupForm();  // create mode
@@ -28,8 +32,11 @@ public:
     void RequestUpdate(const std::string& name);
 
 private:
+    void Send(const char* path, const Json::Value& body);
+
     const std::shared_ptr<GroupInfo> group_;
     ui::RichEdit* edit_rename_ = nullptr;
+    ui::Control* ok_ = nullptr;
 };
 
 // The openers: a new window each time, modal over `owner`.

@@ -10,6 +10,7 @@
 #include "ui/control/label.h"
 #include "ui/control/richedit.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 RenameForm::RenameForm() = default;
 
@@ -30,6 +31,7 @@ void RenameForm::SetUpControls() {
     title->SetText(pad_ ? L"重命名" : L"批量重命名");
     SetWindowText(title->GetText());
     if (pad_) edit_rename_->SetText(Utf8ToWide(pad_->instanceName));
+    ok_ = ok;
     ok->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
         OnOk();
         return true;
@@ -56,14 +58,26 @@ void RenameForm::RequestUpdate(const std::string& name) {
     Json::Value body(Json::objectValue);
     body["id"] = Json::Int64(pad_->id);
     body["instanceName"] = name;
-    RequestFor(*this, "/app/instance/update", "POST", CompactJson(body), [this](const Json::Value&) { OnRenamed(); });
+    Send("/app/instance/update", body);
 }
 
 void RenameForm::RequestRename(const std::string& name) {
     Json::Value body(Json::objectValue);
     body["instanceIds"] = IdArray(TickedPhoneIds(false), true);
     body["newName"] = name;
-    RequestFor(*this, "/app/instance/rename", "POST", CompactJson(body), [this](const Json::Value&) { OnRenamed(); });
+    Send("/app/instance/rename", body);
+}
+
+void RenameForm::Send(const char* path, const Json::Value& body) {
+    // Inactive until the answer: a second click renames nothing twice.
+    auto release = HoldUntilAnswer(ok_);
+    RequestFor(
+        *this, path, "POST", CompactJson(body),
+        [this, release](const Json::Value&) {
+            release();
+            OnRenamed();
+        },
+        release);
 }
 
 void RenameForm::OnRenamed() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <memory>
 #include <string>
 
@@ -9,7 +11,8 @@
 
 // Gives cloud phones a new name at the service: one phone (single mode, with its record)
 // or every phone ticked in the main list (batch mode). A name is 1 to 20 bytes of UTF-8.
-// On success the phone list is announced as changed (AppEvent 0) and the dialog closes.
+// On success the phone list is announced as changed (AppEvent 0) and the dialog closes;
+// 确认 is inactive while a request is out.
 class RenameForm : public nim_comp::WindowEx {
 public:
     static constexpr std::size_t kMaxNameBytes = 20;
@@ -30,10 +33,12 @@ public:
     void RequestRename(const std::string& name);
 
 private:
+    void Send(const char* path, const Json::Value& body);
     void OnRenamed();
 
     const std::shared_ptr<PadInfo> pad_;  // null in batch mode
     ui::RichEdit* edit_rename_ = nullptr;
+    ui::Control* ok_ = nullptr;
 };
 
 // The single-mode opener: brings an open rename window to the front (its phone stays),

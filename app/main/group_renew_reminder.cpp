@@ -1,5 +1,8 @@
 // The group-renewal reminder of the one phone the last list named as a candidate: a box over
-// its tile while the tile is on the page, or the countdown window.
+// its tile while the tile is on the page, or the countdown window. The box lives in the
+// preview page with the tiles, so whatever hides the page (the shop, the activation page,
+// list mode) hides it too; it keeps the height its skin gives it, which is what its text
+// and button need.
 #include "core/store/user_settings.h"
 #include "core/model/window_messages.h"
 #include "main/main_form.h"
@@ -13,7 +16,6 @@ using namespace main_form_parts;
 namespace {
 
 constexpr int kReminderWidth = 260;
-constexpr int kReminderHeight = 120;
 constexpr unsigned kPlaceDelayMs = 100;
 
 }  // namespace
@@ -61,9 +63,8 @@ void MainForm::PlaceGroupRenewReminder(const std::string& instanceCode) {
     const ui::UiRect at = tile->GetPos();
     const ui::UiRect origin = tips->GetParent() ? tips->GetParent()->GetPos() : ui::UiRect();
     const double left = (at.left + at.right) / 2 - kReminderWidth / 2 - origin.left;
-    const double top = (at.top + at.bottom) / 2 - kReminderHeight / 2 - origin.top;
+    const double top = (at.top + at.bottom) / 2 - tips->GetFixedHeight() / 2 - origin.top;
     tips->SetFixedWidth(kReminderWidth);
-    tips->SetFixedHeight(kReminderHeight);
     tips->SetMargin(ui::UiRect(left, top, 0, 0), false);
     tips->SetAlpha(255);
 }

@@ -149,10 +149,10 @@ void MainForm::SetUpControls() {
     welfare.computerName = ConfigManager::GetInstance().GetComputerName();
     welfare.signOut = ToWeakCallback([this] { Logout(false, std::string()); });
     welfare.openPasswordPage = ToWeakCallback([this] { GetWindowNavigator().OpenAccountWindow(this, true); });
+    // The welfare answer only chooses the device area's page: the list was asked for by this
+    // set-up, moments before, and the page changes nothing in it.
     welfare.showDevicePage = [this](int page) {
         if (auto* sub = Find<ui::TabBox>(this, L"tabbox_sub_device")) sub->SelectItem(page);
-        ShowLoading(true);
-        RequestInstanceList();
     };
     // The lock the answer takes is this window's to give back when it ends.
     welfare.lockTaken = [this] { lock_generation_ = ConfigManager::GetInstance().AccountLockGeneration(); };
@@ -438,7 +438,14 @@ void MainForm::SetPreviewMode(bool preview) {
     if (preview_mode_ == preview) return;
     preview_mode_ = preview;
     if (auto* tabs = Find<ui::TabBox>(this, L"tabbox_device")) tabs->SelectItem(preview ? 0 : 1);
-    ApplyTickAction(false, nullptr);
+    if (ApplyTickAction(false, nullptr)) return;
+    // Nothing displayed before or now: the recount leaves the views alone, but the one that
+    // comes to the front may still hold what was displayed when it was last shown.
+    if (preview) {
+        SwitchPreviewPage(-1);
+    } else {
+        RebuildListMode();
+    }
 }
 
 void MainForm::BindPaging() {

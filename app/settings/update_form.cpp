@@ -151,6 +151,11 @@ void UpdateForm::OnProgress(int percent) {
 
 void UpdateForm::OnDownloaded(const std::filesystem::path& installer, bool verified) {
     if (!verified) {
+        // Bytes that failed the check are never kept where a later start could find them.
+        std::error_code installerGone, signatureGone;
+        std::filesystem::remove(installer, installerGone);
+        std::filesystem::remove(SignaturePath(), signatureGone);
+        if (installerGone || signatureGone) os::LogWarning("the refused installer cannot be removed from the cache");
         ShowFailure(L"安装包校验失败，请稍后重试");
         return;
     }
@@ -166,6 +171,11 @@ void UpdateForm::OnDownloaded(const std::filesystem::path& installer, bool verif
 }
 
 void UpdateForm::ShowFailure(const std::wstring& text) {
+    // The offer comes back as it was first shown, so the user may try again or wait.
+    if (progress_) progress_->SetVisible(false);
+    if (label_progress_) label_progress_->SetVisible(false);
+    if (btn_update_) btn_update_->SetVisible(true);
+    if (btn_next_time_) btn_next_time_->SetVisible(info_->forceUpdate == 0);
     OpenMsgBox(GetHWND(), {}, text, L"提示", L"STRING_OK", true, L"", false);
 }
 

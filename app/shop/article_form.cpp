@@ -103,6 +103,8 @@ void ArticleForm::FillArticleList(int type, bool firstLoad, const ArticleList& a
     if (!list) return;
     list->RemoveAll();
     int unread = 0;
+    // The tab's read marks go to the settings file in one replacement, not one per article.
+    StorageManager::Batch marks;
     for (const auto& article : articles) {
         auto* row = new ArticleItem();
         if (!ui::GlobalManager::Instance().FillBox(row, ArticleItem::kLayout) || !list->Add(row)) {
@@ -112,11 +114,12 @@ void ArticleForm::FillArticleList(int type, bool firstLoad, const ArticleList& a
         row->SetFixedHeight(ArticleItem::kHeight);
         row->SetArticle(article);
         if (!firstLoad) {
-            StorageManager::GetInstance().SetInt(ArticleReadKey(article->id), 1);
+            marks.SetInt(ArticleReadKey(article->id), 1);
             article->read = true;
         }
         if (!article->read) ++unread;
     }
+    if (!firstLoad) StorageManager::GetInstance().Commit(marks);
     auto* badge = dynamic_cast<ui::Label*>(FindControl(Indexed(L"lb_unread_num", type)));
     if (unread == 0) {
         if (badge) badge->SetVisible(false);

@@ -14,6 +14,7 @@
 #include "ui/control/list_box.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 std::wstring InviteForm::GetWindowClassName() const { return window_class::InviteForm; }
 
@@ -84,8 +85,11 @@ void InviteForm::RequestRewardList() {
 void InviteForm::ExchangeReward() {
     // The service judges the hours: with none left it refuses with its own text.
     auto show = ToWeakCallback([this](const std::string& name) { ShowExchangeResult(name); });
-    SendPromoRequest("/app/activity/reward/exchange", "POST", "",
-                     [show](const Json::Value& reply) { OnExchangeReward(reply, show); });
+    // Inactive until the answer: the hours are exchanged once however quick the clicks.
+    SendPromoRequest(
+        "/app/activity/reward/exchange", "POST", "",
+        [show](const Json::Value& reply) { OnExchangeReward(reply, show); },
+        ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_exchange"))));
 }
 
 void InviteForm::ShowRewardTime() {

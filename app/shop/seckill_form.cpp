@@ -13,6 +13,7 @@
 #include "ui/base/task_threads.h"
 #include "ui/control/label.h"
 #include "ui/resource/global_manager.h"
+#include "ui_ext/request_hold.h"
 #include "ui_ext/toggle_event.h"
 
 namespace {
@@ -205,8 +206,11 @@ void SeckillForm::RequestSeckill(std::int64_t sessionId) {
         EventBus::GetInstance().Notify(AppEvent::InstancesChanged, 0);
         if (SelectedInList()) RequestSessionDetail(session_ids_[selected_]);
     });
-    SendPromoRequest("/app/activity/flash/seckill/" + std::to_string(sessionId), "POST", "",
-                     [granted](const Json::Value& reply) { OnSeckillReply(reply, granted); });
+    // Inactive until the answer: one grab per click however quick the clicks.
+    SendPromoRequest(
+        "/app/activity/flash/seckill/" + std::to_string(sessionId), "POST", "",
+        [granted](const Json::Value& reply) { OnSeckillReply(reply, granted); },
+        ReleaseOnAnswer(HoldUntilAnswer(FindControl(L"btn_seckill"))));
 }
 
 SeckillForm* ShowSeckillForm(ui::HWND owner) {

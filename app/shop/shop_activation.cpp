@@ -18,6 +18,7 @@
 #include "ui/core/window.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/msgbox.h"
+#include "ui_ext/request_hold.h"
 
 namespace {
 
@@ -257,8 +258,15 @@ void ShopPages::FillActivationCodeList() {
 
 void ShopPages::ApplyRedemptionCode(const std::string& code) {
     // The code is typed by the user: encoded, it stays one query value whatever it holds.
-    Send<bool>("/app/activation/applyRedemptionCode?redemptionCode=" + UrlEncodeComponent(code), "GET", "",
-               OnRedemptionCode, [this](bool success) { ShowRedemptionResult(success); });
+    // Inactive until the answer: a code is redeemed once however quick the clicks.
+    auto release = HoldUntilAnswer(Find(L"btn_redemption"));
+    Send<bool>(
+        "/app/activation/applyRedemptionCode?redemptionCode=" + UrlEncodeComponent(code), "GET", "", OnRedemptionCode,
+        [this, release](bool success) {
+            release();
+            ShowRedemptionResult(success);
+        },
+        release);
 }
 
 void ShopPages::ShowRedemptionResult(bool success) {

@@ -138,6 +138,9 @@ bool VerifyForm::OnConfirm() {
     auto* edit = dynamic_cast<ui::Label*>(edit_);
     const std::string code = edit ? WideToUtf8(edit->GetText()) : std::string();
     if (code.empty()) return true;
+    // The window is closing with its answer: clicks that come before it is gone hand on
+    // nothing more (each would claim the phone again).
+    if (ui::Control* ok = FindControl(L"btn_ok")) ok->SetEnabled(false);
     if (callback_) callback_(uuid_, code);
     Close();
     return true;

@@ -53,6 +53,18 @@ TEST_F(LocalTime, ParsesLocalDateTimes) {
     EXPECT_EQ(ParseDateTime("2024-03-05 06:07:08"), 1709618828 - 8 * 3600);
 }
 
+// A zone with summer time: a summer moment is read on the summer clock, a winter one on
+// the winter clock (the text says nothing of which applies).
+TEST_F(LocalTime, ReadsSummerAndWinterTimesByTheZonesRules) {
+    SetZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(ParseDateTime("2024-07-01 12:00:00"), 1719828000);  // 10:00 UTC
+    EXPECT_EQ(ParseDateTime("2024-01-15 12:00:00"), 1705316400);  // 11:00 UTC
+    const std::time_t now = std::time(nullptr);
+    const std::int64_t age = SecondsSince(LocalText(now - 3600));
+    EXPECT_GE(age, 3600);
+    EXPECT_LE(age, 3602);
+}
+
 TEST_F(LocalTime, MalformedDatesAreOlderThanAnyLimit) {
     const char* malformed[] = {
         "", "abc", "2024-03-05", "2024-03-05 06:07", "2024/03/05 06:07:08", "2024-03-05T06:07:08",

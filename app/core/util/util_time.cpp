@@ -56,7 +56,8 @@ std::optional<std::int64_t> ParseDateTime(std::string_view text) {
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = 0;
+    // The text is the local clock's; whether summer time applies is the zone's to say.
+    tm.tm_isdst = -1;
     // mktime's error value is also a valid moment (one second before the epoch); it
     // fills tm_wday only on success.
     tm.tm_wday = -1;

@@ -128,7 +128,7 @@ TEST_F(RenameGroupTest, RenameClosedBeforeTheReplyRaisesNothing) {
     EXPECT_EQ(Raised(AppEvent::InstancesChanged), 0);
 }
 
-TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
+TEST_F(RenameGroupTest, GroupDialogClosesOnTheAnswerWhichAnnouncesTheGroups) {
     const struct {
         bool create;
         std::wstring name;
@@ -155,11 +155,14 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
         ASSERT_TRUE(driver->Type(form, L"edit_rename", c.name));
         ASSERT_TRUE(driver->Click(form, L"btn_ok"));
         driver->RunUntilIdle();
-        EXPECT_EQ(Registered<GroupForm>(window_class::GroupForm), nullptr) << "closed before the answer";
+        ASSERT_EQ(Registered<GroupForm>(window_class::GroupForm), form) << "open until the answer";
+        EXPECT_FALSE(driver->IsEnabled(form, L"btn_ok"));
         EXPECT_EQ(Raised(AppEvent::GroupsChanged), announced);
         DrainNet();
         EXPECT_EQ(Raised(AppEvent::GroupsChanged), ++announced);
         EXPECT_EQ(Bodies(c.path).back(), J(c.body));
+        driver->RunUntilIdle();
+        EXPECT_EQ(Registered<GroupForm>(window_class::GroupForm), nullptr) << "closed on the answer";
     }
     Reload();
     std::vector<std::string> names;
@@ -167,7 +170,7 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
         names.push_back(UserData::GetInstance().groups[id]->groupName);
     EXPECT_EQ(names, (std::vector<std::string>{"默认分组", "游戏多开", "改名", "空分组", "  ", "新分组"}));
 
-    // A refused request announces nothing.
+    // A refused request announces nothing; the dialog stays with the name, ready again.
     service.InjectFailure("/app/group/add", devservice::Failure::ServiceCode(500, "分组已存在"));
     ShowGroupCreateForm(nullptr);
     driver->RunUntilIdle();
@@ -178,6 +181,9 @@ TEST_F(RenameGroupTest, GroupDialogClosesAtOnceAndTheReplyAnnouncesTheGroups) {
     DrainNet();
     EXPECT_EQ(Raised(AppEvent::GroupsChanged), announced);
     EXPECT_EQ(Raised(AppEvent::ErrorMessage), 1);
+    ASSERT_EQ(Registered<GroupForm>(window_class::GroupForm), form);
+    EXPECT_EQ(driver->Text(form, L"edit_rename"), L"新分组");
+    EXPECT_TRUE(driver->IsEnabled(form, L"btn_ok"));
 }
 
 // The dialog sends any name as typed; the service holds names to 20 bytes of UTF-8, as
@@ -221,6 +227,19 @@ TEST_F(RenameGroupTest, GroupNamesBeyondTwentyBytesAreRefusedByTheService) {
             EXPECT_EQ(errors, std::vector<std::wstring>(before + 1, L"分组名称长度不能超过20字节"));
         }
         errors.clear();
+        driver->RunUntilIdle();
+        if (c.accepted) {
+            EXPECT_EQ(Registered<GroupForm>(window_class::GroupForm), nullptr);
+            continue;
+        }
+        // Refused: the dialog stays open with what was typed and its prompt's words.
+        ASSERT_EQ(Registered<GroupForm>(window_class::GroupForm), form);
+        EXPECT_EQ(driver->Text(form, L"edit_rename"), c.name);
+        EXPECT_EQ(dynamic_cast<ui::RichEdit*>(driver->Find(form, L"edit_rename"))->GetPromptText(),
+                  L"请输入1-16个数字字母或字符");
+        EXPECT_TRUE(driver->IsEnabled(form, L"btn_ok"));
+        form->Close();
+        driver->RunUntilIdle();
     }
     EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, &errors);
 }

@@ -175,6 +175,29 @@ TEST_F(TransferFormTest, NoRowAtAllCountsAsAllTicked) {
     EXPECT_TRUE(driver->IsSelected(form, L"opt_transfer_all"));
 }
 
+// A double click made as the pointer makes it (press, release, double press, release): the
+// first release ticks the row, the double click unticks what is shown, and the last
+// release ticks nothing again.
+TEST_F(TransferFormTest, ARealDoubleClickOnARowLeavesItUnticked) {
+    TransferForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Group(form, 0)->FindSubControl(L"chk_fold")->Activate();
+    driver->RunUntilIdle();
+    DeviceListItem* row = Row(form, "HS-DEV-0009");
+    ASSERT_NE(row, nullptr);
+    row->SetName(L"row_under_test");
+    ASSERT_TRUE(driver->DoubleClick(form, L"row_under_test"));
+    EXPECT_FALSE(Pad("HS-DEV-0009")->transferTicked);
+    EXPECT_FALSE(row->checkbox()->IsSelected());
+    EXPECT_EQ(driver->Text(form, L"label_selected_num"), L"0");
+    EXPECT_EQ(Titles(form)[0], L"默认分组 (0/1)");
+
+    // A single click still ticks it.
+    ASSERT_TRUE(driver->Click(form, L"row_under_test"));
+    EXPECT_TRUE(Pad("HS-DEV-0009")->transferTicked);
+    EXPECT_EQ(driver->Text(form, L"label_selected_num"), L"1");
+}
+
 TEST_F(TransferFormTest, GroupBoxesCountsSelectAllAndDoubleClick) {
     Pad("CPH-DEV-0002")->transferTicked = true;
     TransferForm* form = Open();

@@ -9,6 +9,7 @@
 #include "core/store/user_settings.h"
 #include "main/main_messages.h"
 #include "ui/control/label.h"
+#include "ui/control/tab_box.h"
 #include "ui/render/window_renderer.h"
 
 namespace {
@@ -67,6 +68,20 @@ TEST_F(MainFormTest, StatusBarCountsTheDemoPhones) {
     EXPECT_EQ(main->reminder_mode(), 1);
     EXPECT_EQ(store.padInfos.at("CPH-DEV-0001")->supplierKind, kSupplierIntelligent);
     EXPECT_EQ(store.padInfos.at("CPH-DEV-0001")->ak, "AK-DEV-7Q2M9X4C");
+}
+
+// The window's set-up asks for the list; the welfare answer that comes beside it only
+// chooses the device area's page.
+TEST_F(MainFormTest, TheStartAsksForThePhoneListOnce) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    DrainNet();
+    DrainNet();
+    EXPECT_EQ(Sent("/app/activity/regWelfare"), 1u);
+    EXPECT_EQ(Sent("/app/instance/list"), 1u);
+    EXPECT_EQ(Sent("/app/group/list"), 1u);
+    EXPECT_EQ(dynamic_cast<ui::TabBox*>(driver->Find(main, L"tabbox_sub_device"))->GetCurSel(), 0);
+    EXPECT_EQ(Label(main, L"label_device_total"), L"设备总数：10台");
 }
 
 TEST_F(MainFormTest, ExpiringLabelFlashesOnlyWhenAsked) {

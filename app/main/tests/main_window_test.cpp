@@ -386,9 +386,38 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     EXPECT_EQ(tips->GetAlpha(), 255);
     const ui::UiRect at = tile->GetPos(), box = tips->GetPos();
     EXPECT_EQ(box.GetWidth(), 260);
-    EXPECT_EQ(box.GetHeight(), 120);
+    // As high as its text and button need: no more than the box's own padding under the button.
+    const ui::UiRect button = main->FindControl(L"btn_receive_privilege")->GetPos();
+    EXPECT_GE(box.bottom, button.bottom);
+    EXPECT_LE(box.bottom - button.bottom, 8) << "box height " << box.GetHeight();
     EXPECT_NEAR((box.left + box.right) / 2, (at.left + at.right) / 2, 1);
     EXPECT_NEAR((box.top + box.bottom) / 2, (at.top + at.bottom) / 2, 1);
+
+    // Another page in front of the tiles takes the box with the tiles: the shop's price cards,
+    // the activation page, the list rows show where it was, and take its clicks.
+    const ui::UiPoint middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    auto covers = [&] {
+        for (ui::Control* c = main->FindControlAt(middle); c; c = c->GetParent()) {
+            if (c == tips) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(covers());
+    for (const wchar_t* page : {L"option_pay", L"option_active", L"btn_screen_list"}) {
+        SCOPED_TRACE(WideToUtf8(page));
+        if (std::wstring(page) == L"btn_screen_list") {
+            ASSERT_TRUE(driver->Click(main, L"option_device"));
+            Settle(main);
+            ASSERT_TRUE(tips->IsReallyVisible());
+        }
+        ASSERT_TRUE(driver->Click(main, page));
+        Settle(main);
+        EXPECT_FALSE(tips->IsReallyVisible()) << main->preview_mode();
+        EXPECT_FALSE(covers());
+    }
+    ASSERT_TRUE(driver->Click(main, L"btn_screen_preview"));
+    Settle(main);
+    EXPECT_TRUE(tips->IsReallyVisible()) << "back with its tile";
 
     main->SwitchPreviewPage(home == 0 ? 1 : 0);
     Settle(main);
@@ -462,6 +491,52 @@ TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {
     Settle(main);
     EXPECT_TRUE(main->preview_mode());
     EXPECT_EQ(VisibleTiles(main).size(), static_cast<std::size_t>(std::min(9, main->tiles_per_page())));
+}
+
+// The list is drawn from the program's ticks. With no search run, 全选 in the tree displays
+// every phone, ticked; unticked again, nothing is displayed, and the list shown afterwards
+// holds no row of the ticked time, whichever mode the tick changes were made in.
+TEST_F(MainWindowTest, ListModeRowsShowTheTicksThePhonesHave) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    Settle(main);
+    auto* list = dynamic_cast<ui::ListBox*>(main->FindControl(L"listbox_list_mode"));
+    ASSERT_NE(list, nullptr);
+    auto rowsAgree = [&] {
+        const UserData& store = UserData::GetInstance();
+        ASSERT_EQ(list->GetCount(), store.displayedCodes.size());
+        for (std::size_t i = 0; i < list->GetCount(); ++i) {
+            auto* row = dynamic_cast<ListItem*>(list->GetItemAt(i));
+            ASSERT_NE(row, nullptr);
+            SCOPED_TRACE(row->pad()->instanceCode);
+            EXPECT_EQ(row->pad()->instanceCode, store.displayedCodes[i]);
+            EXPECT_EQ(row->FindSubControl(L"checkbox_select")->IsSelected(), row->pad()->ticked);
+        }
+    };
+    for (bool untickInTheList : {false, true}) {
+        SCOPED_TRACE(untickInTheList ? "unticked with the list shown" : "unticked with the grid shown");
+        ASSERT_TRUE(driver->Click(main, L"btn_group_all"));
+        Settle(main);
+        ASSERT_NE(Text(main, L"label_ticked_total"), L"勾选：0台");
+        ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+        Settle(main);
+        ASSERT_GT(list->GetCount(), 0u);
+        rowsAgree();
+        if (!untickInTheList) {
+            ASSERT_TRUE(driver->Click(main, L"btn_screen_preview"));
+            Settle(main);
+        }
+        ASSERT_TRUE(driver->Click(main, L"btn_group_all"));
+        Settle(main);
+        if (!untickInTheList) {
+            ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
+            Settle(main);
+        }
+        EXPECT_EQ(Text(main, L"label_ticked_total"), L"勾选：0台");
+        rowsAgree();
+        ASSERT_TRUE(driver->Click(main, L"btn_screen_preview"));
+        Settle(main);
+    }
 }
 
 // A phone listed only because its group was ticked leaves the list when the user unticks it

@@ -183,6 +183,13 @@ TEST_F(UpdateFormTest, AnInstallerThatFailsTheCheckIsNeverStarted) {
         ASSERT_NE(Box(), nullptr);
         EXPECT_EQ(BoxText(), L"安装包校验失败，请稍后重试");
         EXPECT_EQ(Find(), form);
+        // Nothing unverified stays in the cache, and the offer is back for another try.
+        EXPECT_FALSE(std::filesystem::exists(UpdateForm::InstallerPath()));
+        EXPECT_FALSE(std::filesystem::exists(UpdateForm::SignaturePath()));
+        EXPECT_TRUE(driver->IsVisible(form, L"btn_update"));
+        EXPECT_TRUE(driver->IsVisible(form, L"btn_next_time"));
+        EXPECT_FALSE(driver->IsVisible(form, L"progress"));
+        EXPECT_FALSE(driver->IsVisible(form, L"label_progress"));
         ASSERT_TRUE(driver->Click(Box(), L"btn_yes"));
         // A start-up close after a failure still leads to the sign-in window.
         ASSERT_TRUE(driver->Click(form, L"btn_wnd_close"));
@@ -204,6 +211,8 @@ TEST_F(UpdateFormTest, AFailedStartKeepsTheClientWithABox) {
     EXPECT_TRUE(closeForUpdate.empty());
     EXPECT_EQ(info->forceUpdate, 0);
     EXPECT_EQ(Find(), form);
+    EXPECT_TRUE(driver->IsVisible(form, L"btn_update")) << "the user may try again";
+    EXPECT_TRUE(driver->IsVisible(form, L"btn_next_time"));
 }
 
 TEST_F(UpdateFormTest, AWindowClosedDuringTheTransferStartsNothing) {

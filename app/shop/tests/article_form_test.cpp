@@ -1,5 +1,8 @@
 #include "shop/article_form.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <ctime>
 
 #include "browser/browser_runtime.h"
@@ -149,6 +152,35 @@ TEST_F(ArticleFormTest, AFailedArticleRequestKeepsTheListBadgesReadMarksAndDot) 
     EXPECT_EQ(Badge(form, 0), L"1");
     EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 0);
     EXPECT_TRUE(Dots().empty());
+}
+
+// Choosing a tab marks its articles read in one replacement of the settings file, not one
+// per article (each a write, a sync and a rename on the UI thread).
+TEST_F(ArticleFormTest, MarkingATabReadWritesTheSettingsOnce) {
+    ArticleForm* form = Open();
+    ASSERT_EQ(Rows(form, 0), 3u);
+    const std::filesystem::path file = StorageManager::GetInstance().GetFilePath();
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+
+    ASSERT_TRUE(driver->Click(form, L"option_item0"));
+    DrainNet();
+    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 1);
+    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleFifteenDays), 0), 1);
+    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleOld), 0), 1);
+
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && file.filename() == event->name) ++writes;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(writes, 1);
 }
 
 }  // namespace

@@ -85,6 +85,8 @@ void ListContainerElement::HandleEvent(EventArgs& event) {
             if (can_activate) SendEvent(kEventMouseDoubleClick);
             return;
         case kEventMouseDoubleClick:
+            // Its release ends the double click: it is no click of the row of its own.
+            double_press_ = owner_ != nullptr;
             // The list reports double clicks on its rows as its own.
             if (owner_ && can_activate) {
                 EventArgs internal = event;
@@ -118,6 +120,8 @@ void ListContainerElement::HandleEvent(EventArgs& event) {
             if (owner_) owner_->ForwardEvent(event);
             return;
         case kEventMouseButtonDown:
+            double_press_ = false;
+            [[fallthrough]];
         case kEventMouseRightButtonDown:
         case kEventMouseRightButtonUp:
         case kEventMouseMove:
@@ -132,9 +136,13 @@ void ListContainerElement::HandleEvent(EventArgs& event) {
             auto* list = dynamic_cast<ListBox*>(owner_);
             const bool made_selection = list && list->PressMadeSelection();
             const bool ctrl = list && list->IsCtrlPress();
+            const bool ends_double_click = double_press_;
+            double_press_ = false;
             auto alive = GetWeakFlag();
             owner_->ForwardEvent(event);
-            if (alive.expired() || made_selection) return;
+            // The double click's own handler has had its say: selecting the row again
+            // here would undo what it did (a picker unticks its rows on a double click).
+            if (alive.expired() || made_selection || ends_double_click) return;
             ctrl_click_ = ctrl;
             ButtonBox::HandleEvent(event);
             if (!alive.expired()) ctrl_click_ = false;

@@ -70,6 +70,7 @@ public:
 private:
     StateImages selected_look_;
     bool ctrl_click_ = false;  // the click being handled came from a Ctrl+press
+    bool double_press_ = false;  // the button is down for the second press of a double click
     int index_ = -1;
     IListOwner* owner_ = nullptr;
     std::wstring group_;

@@ -4,6 +4,7 @@
 
 #include "ui/core/attribute_parse.h"
 #include "ui/core/box.h"
+#include "ui/core/click_sequence.h"
 #include "ui/core/control.h"
 #include "ui/core/hot_key_service.h"
 #include "ui/core/key_state.h"
@@ -189,6 +190,7 @@ void Window::DestroyWindow() {
     WindowDispatchScope scope(this);
     destroyed_ = true;
     const HWND self = hwnd_;
+    click_sequence::NoteClosed(self, GetParentHWND());
     // Owned windows go first, as the window system does it.
     std::vector<HWND> owned;
     for (Window* w : GetAllWindows()) {

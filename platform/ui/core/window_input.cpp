@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "ui/control/button.h"
 #include "ui/control/combo.h"
@@ -6,7 +7,9 @@
 #include "ui/control/progress.h"
 #include "ui/control/richedit.h"
 #include "ui/control/scrollable_box.h"
+#include "ui/base/task_clock.h"
 #include "ui/core/box.h"
+#include "ui/core/click_sequence.h"
 #include "ui/core/control.h"
 #include "ui/core/key_state.h"
 #include "ui/core/tool_tip.h"
@@ -22,7 +25,51 @@ bool IsMouseButtonMessage(UINT msg) {
     return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN;
 }
 
+// The desktop's usual double-click time and the few pixels a hand moves between clicks.
+constexpr nbase::TaskClock::duration kDoubleClickTime = std::chrono::milliseconds(500);
+constexpr double kDoubleClickSlop = 4;
+
+// The UI thread's last left press, and the gesture a closed window left behind (with the
+// owner it is kept from).
+struct Press {
+    HWND window = nullptr;
+    UiPoint at;
+    nbase::TaskClock::time_point when;
+};
+Press last_press;
+std::optional<Press> orphaned;
+
+bool SameSpot(UiPoint a, UiPoint b) {
+    return std::fabs(a.x - b.x) <= kDoubleClickSlop && std::fabs(a.y - b.y) <= kDoubleClickSlop;
+}
+
 }  // namespace
+
+namespace click_sequence {
+
+void NotePress(HWND window, UiPoint screen_point) { last_press = {window, screen_point, nbase::TaskClock::now()}; }
+
+void NoteClosed(HWND window, HWND owner) {
+    if (!window || last_press.window != window) return;
+    if (owner && nbase::TaskClock::now() - last_press.when <= kDoubleClickTime) {
+        orphaned = last_press;
+        orphaned->window = owner;
+    }
+    last_press.window = nullptr;
+}
+
+bool SwallowPress(HWND window, UiPoint screen_point) {
+    if (!orphaned || orphaned->window != window) return false;
+    const auto now = nbase::TaskClock::now();
+    if (now - orphaned->when > kDoubleClickTime || !SameSpot(orphaned->at, screen_point)) {
+        orphaned.reset();
+        return false;
+    }
+    orphaned->when = now;
+    return true;
+}
+
+}  // namespace click_sequence
 
 void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
     if (!enabled_) return;  // a disabled window (the owner of a modal box) takes no input
@@ -66,6 +113,12 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN: {
             if (tool_tip_) tool_tip_->Dismiss();
+            if (msg != WM_RBUTTONDOWN) {
+                // Its release finds nothing pushed and goes nowhere either.
+                const UiPoint screen = ClientToScreen(pt);
+                if (click_sequence::SwallowPress(hwnd_, screen)) return;
+                click_sequence::NotePress(hwnd_, screen);
+            }
             Control* hit = FindControlAt(pt);
             SetHover(hit, pt);
             if (hit != hover_) return;  // a hover handler changed the tree

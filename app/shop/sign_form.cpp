@@ -142,7 +142,8 @@ void SignForm::UserSign(int dayIndex, bool makeUp) {
 
 void SignForm::OnUserSign(const Json::Value& reply) {
     const Json::Value& data = JsonMember(reply, "data");
-    const bool signedOk = JsonMember(reply, "code").isInt() && JsonMember(reply, "code").asInt() == 200 && data.isBool() && data.asBool();
+    const bool signedOk =
+        JsonMember(reply, "code").isInt() && JsonMember(reply, "code").asInt() == 200 && data.isBool() && data.asBool();
     if (!signedOk) {
         OpenMsgBox(GetHWND(), nullptr, L"签到失败！", L"提示", L"STRING_OK", true, L"", false);
         return;

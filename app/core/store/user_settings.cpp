@@ -92,15 +92,15 @@ std::array<VideoLevelPreset, 5> presets{{
 }  // namespace
 
 std::array<VideoLevelPreset, 5> VideoLevelPresets() {
-  std::lock_guard lock(presetsMutex);
-  return presets;
+    std::lock_guard lock(presetsMutex);
+    return presets;
 }
 
 void ApplyPreviewQuality(int previewQuality) {
-  std::lock_guard lock(presetsMutex);
-  VideoLevelPreset& preview = presets[4];
-  preview.bitrate = previewQuality == 2 ? 1024 : previewQuality == 1 ? 512 : 64;
-  preview.fps = 1;
+    std::lock_guard lock(presetsMutex);
+    VideoLevelPreset& preview = presets[4];
+    preview.bitrate = previewQuality == 2 ? 1024 : previewQuality == 1 ? 512 : 64;
+    preview.fps = 1;
 }
 
 void UserSettings::LoadFrom(const StorageManager::Snapshot& file) {

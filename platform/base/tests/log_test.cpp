@@ -167,9 +167,9 @@ TEST_F(LogTest, ARepeatCountCarriesItsLastRepeatsTimeBeforeTheNextLine) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::vector<std::string> texts;
     for (const std::string& line : lines) texts.push_back(line.substr(line.find("[TEST]")));
-    ASSERT_EQ(texts, (std::vector<std::string>{"[TEST]retry failed", "[TEST]retry failed (repeated 3 more times in 0 s)",
-                                               "[TEST]connected", "[TEST]retry failed (repeated 1 more times in 0 s)",
-                                               "[TEST]gave up"}));
+    ASSERT_EQ(texts, (std::vector<std::string>{"[TEST]retry failed",
+                                               "[TEST]retry failed (repeated 3 more times in 0 s)", "[TEST]connected",
+                                               "[TEST]retry failed (repeated 1 more times in 0 s)", "[TEST]gave up"}));
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_LT(MsBetween(lines[i - 1], lines[i]), 60'000) << lines[i];
     // The first count was stamped at its last repeat, some 400 ms before "connected".
     EXPECT_GE(MsBetween(lines[1], lines[2]), 300) << lines[1] << "\n" << lines[2];

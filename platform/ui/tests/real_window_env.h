@@ -5,8 +5,6 @@
 // click on the screen and read the screen back.
 
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "base/text_convert.h"
 #include "os/process.h"
 #include "testsupport/desktop_wm.h"
+#include "testsupport/display_turn.h"
 #include "testsupport/desktop_xvfb.h"
 #include "ui/sdl/sdl_display.h"
 #include "window_test_env.h"
@@ -60,33 +59,8 @@ private:
     std::optional<std::string> old_;
 };
 
-// Tests that share a display ($DISPLAY, several test programs at once) take turns: each
-// shows windows that take the keyboard, moves the pointer and types on the whole screen.
-class DisplayTurn {
-public:
-    DisplayTurn() = default;
-    ~DisplayTurn() {
-        if (fd_ >= 0) close(fd_);  // gives the turn back
-    }
-    DisplayTurn(const DisplayTurn&) = delete;
-    DisplayTurn& operator=(const DisplayTurn&) = delete;
-
-    // Waits (two minutes at most) for the display; false when it did not come.
-    bool Take(const std::string& display) {
-        const auto path = std::filesystem::temp_directory_path() / ("skylet-display" + display + ".lock");
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ < 0) return false;
-        const auto give_up = std::chrono::steady_clock::now() + 120s;
-        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            std::this_thread::sleep_for(50ms);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
+// Tests that share a display take turns on it, with every other test program that drives it.
+using desktop_test::DisplayTurn;
 
 // The test form on a real display, driven from the outside by xdotool.
 class SdlWindowTest : public ui_test::SkinTest {

@@ -185,6 +185,7 @@ void MainForm::RebuildPreviewPage(int page) {
         const bool joins = next < plan.size() && plan[next].index == i;
         PadControl& session = *sessions[i];
         Item* tile = tiles[i];
+        session.SetShownOnPage(candidates[i].onPage);
         if (!candidates[i].onPage) {
             tile->SetVisible(false);
             HideGroupRenewReminder(tile->pad()->instanceCode);

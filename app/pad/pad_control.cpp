@@ -9,6 +9,7 @@
 #include "core/util/core_log.h"
 #include "core/net/json_parse.h"
 #include "core/threads/thread_id.h"
+#include "pad/connect_pacer.h"
 #include "pad/pad_window.h"
 #include "pad/preview_tile.h"
 #include "pad/utf8_text.h"
@@ -77,10 +78,16 @@ void PadControl::Start(bool keepFlags) {
     std::lock_guard control(controlMutex_);
     // A copy: a list refresh may rewrite the record on the UI thread meanwhile.
     const PadConnection pad = pad_->Connection();
-    if (pad.sessionId.empty() || IsActive()) return;
+    if (pad.sessionId.empty() || IsActive() || HeldByErrorBox()) return;
     refusedBy_.store(0);
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | kPadConnected | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
+    if (TakeConnectTurn()) Connect();
+}
+
+void PadControl::Connect() {
+    std::lock_guard control(controlMutex_);
+    const PadConnection pad = pad_->Connection();
 
     // What this start replaces goes first, so the old stream's events end here.
     if (player_) player_->stop();
@@ -112,6 +119,7 @@ void PadControl::Start(bool keepFlags) {
 
 void PadControl::Stop(int newFlags) {
     std::lock_guard control(controlMutex_);
+    NoteStop();
     state_.exchange(static_cast<uint32_t>(newFlags));
     state_.fetch_and(~static_cast<uint32_t>(kPadPlaying | kPadConnected));
     StopInputWorker();
@@ -239,6 +247,7 @@ void PadControl::SetLine(int line) {
 void PadControl::AttachForm(IPadWindow* window) {
     std::lock_guard control(controlMutex_);
     std::lock_guard lock(sessionMutex_);
+    if (window != window_) heldByErrorBox_.store(false);
     window_ = window;
     SetDisplay(GetDisplay());
 }
@@ -375,6 +384,10 @@ bool PadControl::CopyGuardPassed() const { return get_time_now_ms() - lastCopyMs
 void PadControl::onConnected() { state_.fetch_or(kPadConnected); }
 
 void PadControl::onPlayStarted() {
+    // The phone answered: the next error restarts at once again, and the attempt's turn
+    // goes to the next session.
+    failedRestarts_.store(0);
+    EndConnectAttempt();
     state_.fetch_and(~static_cast<uint32_t>(kPadStopped));
     state_.fetch_or(kPadPlaying);
     if (statusText_.load()) {
@@ -404,7 +417,7 @@ void PadControl::HandleError(int code) {
     const uint32_t state = state_.load();
     if (!HasForm() || (state & kPadStopped) != 0) {
         Stop(static_cast<int>(state | kPadStopped));
-        if (IsOutage(code)) Start(true);
+        if (IsOutage(code)) RestartAfterError();
         return;
     }
     Stop(static_cast<int>(state | kPadStopped));
@@ -414,6 +427,51 @@ void PadControl::HandleError(int code) {
 }
 
 bool PadControl::IsOutage(int code) const { return code == kSWErrorConnectionLost; }
+
+void PadControl::RestartAfterError() {
+    const int failed = failedRestarts_.fetch_add(1);
+    if (failed == 0) {
+        Start(true);
+        return;
+    }
+    const std::int64_t waitUs = ConnectPacer::Get().RestartWaitUs(failed);
+    const uint64_t stops = stops_;
+    std::weak_ptr<PadControl> weak = weak_from_this();
+    const bool posted = nbase::TaskThreads::PostAfter(
+        kThreadMisc,
+        [weak, stops] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::lock_guard control(self->controlMutex_);
+            // Stopped since (by the user, or closing), or started by someone else: not ours.
+            if (self->stops_ != stops || (self->state_.load() & kPadClosing) != 0) return;
+            self->Start(true);
+        },
+        waitUs);
+    if (!posted) CoreLog(kCoreLogWarning, "PadControl: the misc thread is gone; a preview restart was dropped");
+}
+
+bool PadControl::TakeConnectTurn() {
+    const uint64_t ticket = ++connectTicket_;
+    std::weak_ptr<PadControl> weak = weak_from_this();
+    auto rank = [this] {
+        // Atomics only: read under the pacer's lock.
+        if (windowOpen_.load() != 0) return static_cast<int>(ConnectPacer::kRankWindow);
+        return static_cast<int>(shownOnPage_.load() ? ConnectPacer::kRankShown : ConnectPacer::kRankHidden);
+    };
+    auto turn = [weak, ticket] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard control(self->controlMutex_);
+        const uint32_t state = self->state_.load();
+        // Stopped (and maybe started again) since it asked: that stop gave the turn back.
+        if (self->connectTicket_ != ticket || (state & kPadStarting) == 0 || (state & kPadClosing) != 0) return;
+        self->Connect();
+    };
+    return ConnectPacer::Get().Enter(this, std::move(rank), std::move(turn));
+}
+
+void PadControl::EndConnectAttempt() { ConnectPacer::Get().Leave(this); }
 
 void PadControl::onDisconnected(int code) { onError(code, ""); }
 

@@ -110,7 +110,16 @@ public:
     // outage, or a stop without an error, leaves it free to start again.
     bool MayStartAfterItsError() const { return refusedBy_.load() == 0; }
     // Stores the window (null detaches) and moves the output to the new display at once.
+    // The error box of the window that goes goes with it: the session is free to start.
     void AttachForm(IPadWindow* window);
+    // True while the session stands stopped under its window's error box: nothing starts
+    // it (a page change, a pending restart, a resume) until the box is answered and the
+    // window lets it go, or the box would hide a window that plays again.
+    bool HeldByErrorBox() const { return heldByErrorBox_.load(); }
+    // The main window shows the phone's tile on its current page (UI thread): its
+    // connection attempts go before those of tiles out of sight.
+    void SetShownOnPage(bool shown) { shownOnPage_.store(shown); }
+    bool IsShownOnPage() const { return shownOnPage_.load(); }
     IPadWindow* GetForm();
     ui::HWND GetFormWindow();
     bool IsWindowOpen() const;
@@ -163,8 +172,31 @@ protected:
     // Whether the back-end's error is an outage after which a preview connects again,
     // rather than a refusal.
     virtual bool IsOutage(int code) const;
-    // Notes the error a window is about to show (control lock).
-    void NoteWindowError(int code) { refusedBy_.store(IsOutage(code) ? 0 : code); }
+    // Notes the error a window is about to show (control lock): the session is held under
+    // the box until the window lets it go.
+    void NoteWindowError(int code) {
+        refusedBy_.store(IsOutage(code) ? 0 : code);
+        heldByErrorBox_.store(true);
+    }
+    // Starts the stopped preview again after an outage: at once the first time after a
+    // picture came, then after ConnectPacer's spread back-off while starts keep failing,
+    // so a service that is away is not hammered, and not by every session at once
+    // (control lock).
+    void RestartAfterError();
+    // Asks ConnectPacer for this start's turn (control lock, the state set to starting).
+    // True: connect now. False: the session stays starting, and Connect runs on the misc
+    // thread when its turn comes, unless it was stopped since.
+    bool TakeConnectTurn();
+    // The connection part of a start, once it has its turn (control lock).
+    virtual void Connect();
+    // The attempt is over (a picture came, it failed or was stopped): its turn goes back.
+    void EndConnectAttempt();
+    // The back-end's own stop: the turn and a waiting restart go (control lock).
+    void NoteStop() {
+        ++stops_;
+        ++connectTicket_;
+        EndConnectAttempt();
+    }
     // Posts `task` to the misc thread, bound to this session's weak reference.
     void PostToMisc(std::function<void(PadControl&)> task);
     void PostToUi(std::function<void(PadControl&)> task);
@@ -188,6 +220,16 @@ protected:
     std::atomic<int64_t> lastCopyMs_{INT64_MIN / 2};
     // The refusal that stopped the session under its window, 0 for none; a start clears it.
     std::atomic<int> refusedBy_{0};
+    std::atomic<bool> heldByErrorBox_{false};
+    std::atomic<bool> shownOnPage_{false};
+    // Restarts since the last picture (reset by it); the next one waits by it.
+    std::atomic<int> failedRestarts_{0};
+    // Counts stops (control lock): a restart waiting out its back-off is dropped once the
+    // session has been stopped again since, by the user or by another error.
+    uint64_t stops_ = 0;
+    // Numbers the starts waiting for their turn (control lock); a stop moves it on, so a
+    // turn that comes after it starts nothing.
+    uint64_t connectTicket_ = 0;
 
 private:
     std::string name_;

@@ -21,9 +21,6 @@ constexpr int kStatusAudioPlayFailed = 60706001;
 constexpr int kServerError = 60102029;
 // Errors after which a preview connects again.
 constexpr int kRestartCodes[] = {60309014, 60701002, 60702001};
-// The wait before a restart that follows a failed one doubles from the first to the last.
-constexpr int64_t kFirstRestartWaitUs = 1'000'000;
-constexpr int64_t kLastRestartWaitUs = 30'000'000;
 
 // Sensor types of SendSensor.
 constexpr int kSensorAccelerometer = 1;
@@ -57,11 +54,15 @@ std::string PadControlIC::ApiBaseUrl(const ConfigManager& config) {
 
 void PadControlIC::Start(bool keepFlags) {
     std::lock_guard control(controlMutex_);
-    if (IsActive()) return;
+    if (IsActive() || HeldByErrorBox()) return;
     refusedBy_.store(0);
     state_.fetch_or(kPadStarting);
     state_.fetch_and(~(kPadStopped | (keepFlags ? 0u : static_cast<uint32_t>(kPadPaused))));
+    if (TakeConnectTurn()) Connect();
+}
 
+void PadControlIC::Connect() {
+    std::lock_guard control(controlMutex_);
     const VideoLevelPreset row = PresetOf(level_.load());
     handset::QvDataParam data;
     CopyText(data.apiUrl, ApiBaseUrl(ConfigManager::GetInstance()));
@@ -93,6 +94,7 @@ void PadControlIC::Start(bool keepFlags) {
             // Nothing half-made stays behind: the next start begins with a new phone.
             state_.fetch_and(~static_cast<uint32_t>(kPadStarting));
             state_.fetch_or(kPadStopped);
+            EndConnectAttempt();
             return;
         }
         phone_.store(current);
@@ -109,7 +111,7 @@ void PadControlIC::Start(bool keepFlags) {
 
 void PadControlIC::Stop(int newFlags) {
     std::lock_guard control(controlMutex_);
-    ++stops_;
+    NoteStop();
     state_.exchange(static_cast<uint32_t>(newFlags));
     state_.fetch_and(~static_cast<uint32_t>(kPadPlaying));
     StopInputWorker();
@@ -137,29 +139,6 @@ void PadControlIC::HandleError(int code) {
 
 bool PadControlIC::IsOutage(int code) const {
     return std::find(std::begin(kRestartCodes), std::end(kRestartCodes), code) != std::end(kRestartCodes);
-}
-
-void PadControlIC::RestartAfterError() {
-    const int failed = failedRestarts_.fetch_add(1);
-    if (failed == 0) {
-        Start(true);
-        return;
-    }
-    const int64_t waitUs = std::min(kFirstRestartWaitUs << std::min(failed - 1, 5), kLastRestartWaitUs);
-    const uint64_t stops = stops_;
-    std::weak_ptr<PadControl> weak = weak_from_this();
-    const bool posted = nbase::TaskThreads::PostAfter(
-        kThreadMisc,
-        [weak, stops] {
-            auto self = std::static_pointer_cast<PadControlIC>(weak.lock());
-            if (!self) return;
-            std::lock_guard control(self->controlMutex_);
-            // Stopped since (by the user, or closing), or started by someone else: not ours.
-            if (self->stops_ != stops || (self->state_.load() & kPadClosing) != 0) return;
-            self->Start(true);
-        },
-        waitUs);
-    if (!posted) CoreLog(kCoreLogWarning, "PadControlIC: the misc thread is gone; a preview restart was dropped");
 }
 
 void PadControlIC::PushLevel() {
@@ -311,8 +290,7 @@ void PadControlIC::OnPlay() {
     if (neverStarted_.load()) return;
     int expected = 0;
     if (!firstPlay_.compare_exchange_strong(expected, 1)) return;
-    // The phone answered: the next error restarts at once again.
-    failedRestarts_.store(0);
+    // The phone answered (onPlayStarted also makes the next error restart at once again).
     onPlayStarted();
     if (auto current = phone()) current->StartOut();
 }

@@ -71,6 +71,7 @@ public:
     static std::string ApiBaseUrl(const ConfigManager& config);
 
 protected:
+    void Connect() override;
     void PushLevel() override;
     void PushPlayState() override;
     void HandleError(int code) override;
@@ -81,10 +82,6 @@ private:
     // Runs the error policy on the misc thread, unless the phone that reported the error
     // has been let go by then.
     void PostPhoneError(uint64_t phoneRun, int code);
-    // Starts the stopped preview again after an error: at once the first time after a
-    // picture came, then 1 s later, doubling up to 30 s while starts keep failing, so a
-    // service that is away is not hammered (control lock).
-    void RestartAfterError();
 
     const PhoneFactory factory_;
     std::shared_ptr<IPhoneListener> listener_;  // under the control lock
@@ -97,11 +94,6 @@ private:
     std::atomic<bool> neverStarted_{true};
     std::atomic<int> firstPlay_{0};
     std::atomic<int> screenRotation_{0};
-    // Restarts since the last play notice (reset by it); the next one waits by it.
-    std::atomic<int> failedRestarts_{0};
-    // Counts stops (control lock): a restart waiting out its back-off is dropped once the
-    // session has been stopped again since, by the user or by another error.
-    uint64_t stops_ = 0;
     VideoFrameRender* touchDisplay_ = nullptr;  // the display whose touch sink we are; control lock
 };
 

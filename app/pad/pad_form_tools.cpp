@@ -176,7 +176,7 @@ void PadForm::ShowSessionError(int code) {
 
 void PadForm::ShowSessionErrorOnUi(int code) {
     // Whatever the answer, the window closes; the stopped session then starts again as the
-    // preview of its tile (DetachSession).
+    // preview of its tile (DetachSession). Until then nothing starts it (HeldByErrorBox).
     OpenMsgBox(GetHWND(), ToWeakCallback([this](MsgBoxResult) { Close(1); }), SessionErrorText(code), L"提示",
                L"STRING_OK", true, L"", false);
 }

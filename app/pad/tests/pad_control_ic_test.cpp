@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_phone.h"
+#include "pad/connect_pacer.h"
 #include "pad/pad_control_ic.h"
 #include "pad_recorders.h"
 #include "streaming/sw_test_controller.h"
@@ -224,10 +227,11 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
 }
 
 // While starts keep failing (the service is away) a preview waits before each new one: 1 s,
-// doubling up to 30 s. A picture makes the next restart immediate again; a stop drops a
-// restart that waits.
+// doubling up to 30 s, each spread by up to a quarter either way. A picture makes the next
+// restart immediate again; a stop drops a restart that waits.
 TEST_F(PadControlICTest, FailingRestartsBackOff) {
     nbase::TestClock clock;
+    ConnectPacer::Get().Seed(7);
     auto fail = [&] { FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); }); };
     auto wait = [&](int ms) { return nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(ms)); };
     Play();
@@ -238,9 +242,11 @@ TEST_F(PadControlICTest, FailingRestartsBackOff) {
         const std::size_t before = phones.size();
         fail();
         EXPECT_NE(session->GetState() & kPadStopped, 0u);
-        ASSERT_TRUE(wait(waitMs - 1));
+        // Not before the window opens, and once within it.
+        const int earliest = waitMs - waitMs / 4;
+        ASSERT_TRUE(wait(earliest - 1));
         EXPECT_EQ(phones.size(), before);
-        ASSERT_TRUE(wait(1));
+        ASSERT_TRUE(wait(waitMs / 2 + 1));
         ASSERT_EQ(phones.size(), before + 1);
         EXPECT_EQ(session->GetState() & kPadStopped, 0u);
     }
@@ -255,6 +261,139 @@ TEST_F(PadControlICTest, FailingRestartsBackOff) {
     ASSERT_TRUE(wait(60000));
     EXPECT_EQ(phones.size(), count);
     EXPECT_NE(session->GetState() & kPadStopped, 0u);
+}
+
+// An outage fails every session at the same instant. Their next attempts do not all meet
+// the service together: no more than the pacer's bound are in flight at once, the sessions
+// on show go before the others, and the waits that follow spread over their window.
+TEST_F(PadControlICTest, SessionsFailingTogetherSpreadTheirAttemptsAndTheShownGoFirst) {
+    nbase::TestClock clock;
+    ConnectPacer::Get().Seed(47);
+    constexpr int kSessions = 100;
+    constexpr int kShown = 12;  // the last to fail: they go first all the same
+    std::vector<std::vector<std::shared_ptr<FakePhone>>> made(kSessions);
+    std::vector<std::size_t> seen(kSessions, 0);
+    std::vector<std::shared_ptr<PadControlIC>> all;
+    for (int i = 0; i < kSessions; ++i) {
+        auto info = std::make_shared<PadInfo>(*pad);
+        info->instanceCode = "IC" + std::to_string(i);
+        all.push_back(std::make_shared<PadControlIC>(info, [&made, i] {
+            made[i].push_back(std::make_shared<FakePhone>());
+            return made[i].back();
+        }));
+        all.back()->SetShownOnPage(i >= kSessions - kShown);
+    }
+    // The sessions whose newest phone is new since the last look, in session order.
+    auto fresh = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < kSessions; ++i) {
+            if (made[i].size() > seen[i]) out.push_back(i);
+            seen[i] = made[i].size();
+        }
+        return out;
+    };
+    auto report = [&](int i, int code) {
+        auto listener = made[i].back()->listener;
+        ASSERT_NE(listener, nullptr);
+        if (code == 0) {
+            listener->OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        } else {
+            listener->OnStatusNotic(code, nullptr);
+        }
+    };
+    // Answers every new attempt with `code` (0: a picture), wave after wave, until none is
+    // left at this time; returns the waves.
+    auto answerAll = [&](int code) {
+        std::vector<std::vector<int>> waves;
+        for (std::vector<int> wave = fresh(); !wave.empty(); wave = fresh()) {
+            for (int i : wave) report(i, code);
+            EXPECT_TRUE(threads.Settle());
+            waves.push_back(wave);
+        }
+        return waves;
+    };
+
+    for (auto& s : all) s->Start(false);
+    EXPECT_TRUE(threads.Settle());
+    for (const auto& wave : answerAll(0)) EXPECT_LE(wave.size(), std::size_t{ConnectPacer::kInFlight});
+    for (int i = 0; i < kSessions; ++i) ASSERT_EQ(made[i].size(), 1u) << i;
+
+    // The service goes: every phone reports its loss, in session order. The restarts come at
+    // once, but at most the bound at a time; their starts fail too.
+    for (int i = 0; i < kSessions; ++i) report(i, 60701002);
+    EXPECT_TRUE(threads.Settle());
+    std::vector<int> waveOf(kSessions, -1);
+    const auto waves = answerAll(60702001);
+    for (std::size_t w = 0; w < waves.size(); ++w) {
+        EXPECT_LE(waves[w].size(), std::size_t{ConnectPacer::kInFlight});
+        for (int i : waves[w]) waveOf[i] = static_cast<int>(w);
+    }
+    SCOPED_TRACE(::testing::PrintToString(waves));
+    ASSERT_EQ(std::count(waveOf.begin(), waveOf.end(), -1), 0);
+    // The first to ask found the places free; of those who waited, the shown went first, and
+    // the others in the order they asked.
+    for (int i = 0; i < kSessions; ++i) {
+        if (i < ConnectPacer::kInFlight) {
+            EXPECT_EQ(waveOf[i], 0) << i;
+        } else if (i < kSessions - kShown) {
+            EXPECT_GE(waveOf[i], waveOf[kSessions - 1]) << i;
+            EXPECT_GE(waveOf[i], waveOf[i - 1]) << i;
+        } else {
+            EXPECT_LE(waveOf[i], 2) << i;
+        }
+    }
+
+    // Every session now waits about a second for its next try: they spread over 0.75 to
+    // 1.25 s instead of all coming at 1 s.
+    std::vector<int> perStep;
+    for (int step = 0; step < 26; ++step) {
+        ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(50)));
+        int attempts = 0;
+        for (const auto& wave : answerAll(60702001)) attempts += static_cast<int>(wave.size());
+        perStep.push_back(attempts);
+    }
+    SCOPED_TRACE(::testing::PrintToString(perStep));
+    EXPECT_EQ(std::accumulate(perStep.begin(), perStep.begin() + 14, 0), 0);  // before 0.75 s
+    EXPECT_EQ(std::accumulate(perStep.begin(), perStep.end(), 0), kSessions);
+    EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), 25);
+    EXPECT_GE(std::count_if(perStep.begin(), perStep.end(), [](int n) { return n > 0; }), 8);
+
+    for (auto& s : all) s->Stop(kPadStopped);
+    EXPECT_EQ(ConnectPacer::Get().InFlight(), 0);
+}
+
+// A window's session that an error stopped stays stopped under the error box: a page change
+// of the main window, a resume or a restart that was waiting start nothing until the box is
+// answered and the window lets the session go; then it plays again as a preview.
+TEST_F(PadControlICTest, AnErrorBoxHoldsItsSessionUntilTheWindowLetsItGo) {
+    nbase::TestClock clock;
+    Play();
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); });
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); });  // a restart waits
+    const std::size_t count = phones.size();
+    session->AttachForm(&window);
+    session->SetWindowOpenFlag(1);
+    session->Start(false);  // the window opens
+    ASSERT_EQ(phones.size(), count + 1);
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60701002, nullptr); });
+    EXPECT_EQ(window.calls(), std::vector<std::string>{"error 60701002"});
+    EXPECT_TRUE(session->HeldByErrorBox());
+    session->Start(false);  // a page change with the phone on the page
+    session->Start(true);   // a page change starting it for a later page
+    session->ResumeVideo(false);
+    ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(clock, std::chrono::seconds(60)));
+    EXPECT_EQ(phones.size(), count + 1);
+    EXPECT_NE(session->GetState() & kPadStopped, 0u);
+    EXPECT_FALSE(session->IsActive());
+
+    // The box is answered and the window closes: the preview starts again.
+    session->SetWindowOpenFlag(0);
+    session->AttachForm(nullptr);
+    EXPECT_FALSE(session->HeldByErrorBox());
+    session->Start(true);
+    EXPECT_EQ(phones.size(), count + 2);
+    FromSdk([](handset::IQVPhoneNotic& l) { l.OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0); });
+    EXPECT_TRUE(session->IsActive());
 }
 
 // A phone on its way out can still report errors, as a channel that closes after the error

@@ -5,12 +5,15 @@
 #include <thread>
 #include <vector>
 
+#include "pad/connect_pacer.h"
 #include "pad/pad_control.h"
 #include "pad_recorders.h"
 #include "streaming/sw_data_source.h"
 #include "streaming/sw_listener.h"
 #include "streaming/sw_test_controller.h"
 #include "streaming/sw_types.h"
+#include "ui/base/task_clock.h"
+#include "ui/base/task_threads.h"
 
 namespace {
 
@@ -182,6 +185,55 @@ TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
             EXPECT_TRUE(s->MayStartAfterItsError());
         }
     }
+}
+
+// A lost connection restarts a preview as the in-house sessions' do: at once after a
+// picture, then after 1 s doubling, spread by up to a quarter either way, while the starts
+// keep failing, so a service that is away is not hammered.
+TEST_F(PadControlTest, LostConnectionsRestartWithTheBackOff) {
+    nbase::TestClock clock;
+    ConnectPacer::Get().Seed(11);
+    auto wait = [&](int ms) { return nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(ms)); };
+    auto lose = [&] { Raise([](SWDataSourceListener& l) { l.onError(kSWErrorConnectionLost, "lost"); }); };
+    auto s = MakeSession();
+    s->Start(false);
+    Raise([](SWDataSourceListener& l) { l.onPlayStarted(); });
+    lose();
+    EXPECT_EQ(controller.Starts(), 2);  // at once after a picture
+    for (int waitMs : {1000, 2000, 4000, 8000}) {
+        SCOPED_TRACE(waitMs);
+        const int before = controller.Starts();
+        lose();
+        ASSERT_TRUE(wait(waitMs - waitMs / 4 - 1));
+        EXPECT_EQ(controller.Starts(), before);
+        ASSERT_TRUE(wait(waitMs / 2 + 1));
+        EXPECT_EQ(controller.Starts(), before + 1);
+    }
+    Raise([](SWDataSourceListener& l) { l.onPlayStarted(); });
+    const int before = controller.Starts();
+    lose();
+    EXPECT_EQ(controller.Starts(), before + 1);
+    EXPECT_EQ(controller.RuleBreaks(), 0);
+}
+
+// A window's session that lost its connection stays stopped under the error box: a page
+// change or a resume starts nothing until the window lets it go.
+TEST_F(PadControlTest, AnErrorBoxHoldsItsSessionUntilTheWindowLetsItGo) {
+    auto s = MakeSession();
+    s->Start(false);
+    Raise([](SWDataSourceListener& l) { l.onPlayStarted(); });
+    s->AttachForm(&window);
+    Raise([](SWDataSourceListener& l) { l.onError(kSWErrorConnectionLost, "lost"); });
+    EXPECT_EQ(window.calls(), std::vector<std::string>{"error 196614"});
+    EXPECT_TRUE(s->HeldByErrorBox());
+    s->Start(false);
+    s->Start(true);
+    s->ResumeVideo(false);
+    EXPECT_EQ(controller.Starts(), 1);
+    EXPECT_FALSE(s->IsActive());
+    s->AttachForm(nullptr);
+    s->Start(true);
+    EXPECT_EQ(controller.Starts(), 2);
 }
 
 TEST_F(PadControlTest, PauseResumeAndSoundSwitchTheCast) {

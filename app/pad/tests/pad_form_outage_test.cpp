@@ -38,6 +38,46 @@ TEST_F(PadFormOutageTest, ThePreviewBehindAWindowClosedOnAnOutagePlaysAgain) {
     EXPECT_TRUE(session_->IsActive());
 }
 
+// While the window shows its error box the session stays stopped, whatever the main window
+// does: a page change with the phone on the page (the misc thread's page work starts the
+// sessions of the page) connects nothing, the window under the box stays frozen, and the box's
+// answer closes it; only then does the preview play again.
+TEST_F(PadFormOutageTest, APageChangeStartsNothingBehindTheErrorBox) {
+    PadForm* form = OpenPlaying();
+    ASSERT_NE(form, nullptr);
+    const ui::HWND hwnd = form->GetHWND();
+    const int port = service_->port();
+    service_.reset();
+    std::vector<nim_comp::MsgBox*> boxes;
+    ASSERT_TRUE(driver_->RunUntil([&] { return !(boxes = ui_ext_test::OpenMsgBoxes()).empty(); }, 60s))
+        << "no error was shown";
+    EXPECT_EQ(boxes[0]->GetContent()->GetText(), L"云手机网络发生故障(60701002)，请重新连接");
+    options_.port = port;
+    service_ = std::make_unique<devservice::Service>(options_);
+    ASSERT_TRUE(service_->Start());
+
+    // Page changes in the main window, as its page work runs them on the misc thread.
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(nbase::TaskThreads::Post(kThreadMisc, [session = session_] {
+            if (session->IsPaused()) {
+                session->ResumeVideo(false);
+            } else {
+                session->Start(false);
+            }
+        }));
+        driver_->RunUntil([] { return false; }, 1500ms);
+    }
+    EXPECT_FALSE(session_->IsActive()) << "the session started behind the box";
+    EXPECT_EQ(phone().connections_accepted(), 0) << "the session connected behind the box";
+    EXPECT_TRUE(ui::IsWindow(hwnd));
+
+    boxes[0]->GetYesButton()->Activate();
+    ASSERT_TRUE(driver_->RunUntil([&] { return !ui::IsWindow(hwnd); }, 5s)) << "the window stayed open";
+    const int before = view_.pictures.load();
+    EXPECT_TRUE(driver_->RunUntil([&] { return view_.pictures.load() > before + 3; }, 30s))
+        << "the tile stayed frozen; session state " << session_->GetState();
+}
+
 }  // namespace
 
 // The phone's refusals (another client took it, it expired) close the window like an

@@ -71,6 +71,8 @@ std::wstring AvatarFailureText(const objstore::Error& error) {
         why = L"网络错误";
     else if (error.code == "RequestCancelled")
         why = L"已取消";
+    else if (error.code == "CredentialsUnavailable")
+        why = L"存储凭证获取失败";
     else if (error.code == "NoCredentials" || error.httpStatus == 403)
         why = L"存储凭证无效";
     return L"头像上传失败：" + why;

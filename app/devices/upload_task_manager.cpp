@@ -70,6 +70,8 @@ std::wstring TransferFailureText(const objstore::Error& error) {
     if (error.code == "FileUnreadable") return L"文件无法读取";
     if (error.code == "NetworkError") return L"网络错误";
     if (error.code == "RequestCancelled") return L"已取消";
+    // New credentials were asked for and did not come: the service's fault, not the set's.
+    if (error.code == "CredentialsUnavailable") return L"存储凭证获取失败";
     if (error.code == "NoCredentials" || error.httpStatus == 403) return L"存储凭证无效";
     return L"存储服务错误";
 }

@@ -244,6 +244,7 @@ TEST_F(InfoFormStorageTest, AChosenPictureIsUploadedAndBecomesTheAvatar) {
     EXPECT_EQ(Sent("/app/user/update"), 0u);
     EXPECT_EQ(TakeBox().first, L"头像上传失败：文件无法读取");
     EXPECT_EQ(AvatarFailureText({"NoCredentials", "", 0}), L"头像上传失败：存储凭证无效");
+    EXPECT_EQ(AvatarFailureText({"CredentialsUnavailable", "", 0}), L"头像上传失败：存储凭证获取失败");
 
     Choose(info, file);
     EXPECT_EQ(storage->GetObject(key), png);

@@ -91,6 +91,7 @@ void HttpClient::Execute(const ApiRequest& request) {
 
 void HttpClient::OnResponse(const ApiRequest& request, int httpStatus, std::string_view body) {
     const ApiReply reply = ApiReply::Evaluate(httpStatus, body);
+    if (request.onReply) request.onReply(httpStatus, reply);
     switch (reply.outcome) {
     case ApiReply::Outcome::kSuccess:
     case ApiReply::Outcome::kMalformed:
@@ -170,19 +171,39 @@ void HttpClient::RefreshStsToken() {
             [this](const Json::Value& reply) { ParseStsToken(reply); }, "GET", "", kThreadNet);
 }
 
-bool HttpClient::FetchStsNow() {
-    bool usable = false;
-    const ApiRequest request{ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getSts",
-                             "GET",
-                             "",
-                             [this, &usable](const Json::Value& reply) {
-                                 ParseStsToken(reply);
-                                 usable = StsCredentials::FromReply(reply).IsUsable();
-                             },
-                             {},
-                             {}};
+std::optional<objstore::Error> HttpClient::FetchStsNow() {
+    std::optional<objstore::Error> failure;
+    ApiRequest request{ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getSts",
+                       "GET",
+                       "",
+                       [this, &failure](const Json::Value& reply) {
+                           ParseStsToken(reply);
+                           if (!StsCredentials::FromReply(reply).IsUsable())
+                               failure = objstore::Error{"NoCredentials", "the service sent no usable credentials", 200};
+                       },
+                       {},
+                       {}};
+    request.onReply = [&failure](int httpStatus, const ApiReply& reply) {
+        switch (reply.outcome) {
+        case ApiReply::Outcome::kSuccess:
+            return;
+        case ApiReply::Outcome::kNetworkError:
+            failure = objstore::Error{"NetworkError",
+                                      httpStatus == 0 ? "the service did not answer" : "the service answered with an error",
+                                      httpStatus};
+            return;
+        case ApiReply::Outcome::kMalformed:
+            failure = objstore::Error{"CredentialsUnavailable", "the service's answer could not be read", httpStatus};
+            return;
+        case ApiReply::Outcome::kServiceError:
+        case ApiReply::Outcome::kSignInExpired:
+            failure = objstore::Error{"CredentialsUnavailable",
+                                      "the service refused with code " + std::to_string(reply.code), httpStatus};
+            return;
+        }
+    };
     Execute(request);  // the transfer returns once the answer has been handled
-    return usable;
+    return failure;
 }
 
 void HttpClient::ParseStsToken(const Json::Value& reply) {
@@ -250,7 +271,13 @@ void HttpClient::RunTransfer(const OssTransferTask& task, bool upload) {
     if (!outcome.isSuccess() && CredentialsRefused(outcome.error())) {
         CoreLog(kCoreLogWarning, "object storage refused the credentials (%s, HTTP %ld); fetching new ones",
                 outcome.error().code.c_str(), outcome.error().httpStatus);
-        if (FetchStsNow()) {
+        if (std::optional<objstore::Error> fetchFailed = FetchStsNow()) {
+            // The fetch is the step that failed last: its reason is the transfer's (a
+            // service gone away is a network failure, not bad credentials).
+            CoreLog(kCoreLogWarning, "fetching new storage credentials failed: %s (HTTP %ld) %s",
+                    fetchFailed->code.c_str(), fetchFailed->httpStatus, fetchFailed->message.c_str());
+            outcome = objstore::Outcome(std::move(*fetchFailed));
+        } else {
             credentials = CurrentCredentials();
             outcome = TransferWith(*credentials, task, upload);
         }

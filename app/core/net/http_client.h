@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -147,9 +148,11 @@ private:
     void RunTransfer(const OssTransferTask& task, bool upload);
     objstore::Outcome TransferWith(const StsCredentials& credentials, const OssTransferTask& task, bool upload);
     std::shared_ptr<const StsCredentials> CurrentCredentials() const;
-    // Fetches credentials on the calling thread, waiting for the answer; true when a usable
-    // set arrived.
-    bool FetchStsNow();
+    // Fetches credentials on the calling thread, waiting for the answer. Nothing when a
+    // usable set arrived; otherwise why not, in the store's terms ("NetworkError" for no
+    // reply or an HTTP failure, "CredentialsUnavailable" for a refusing service,
+    // "NoCredentials" for a set that cannot address a transfer).
+    std::optional<objstore::Error> FetchStsNow();
     void PostTransfer(OssTransferTask task, bool upload);
     std::int64_t Now() const;
 
@@ -184,4 +187,6 @@ struct ApiRequest {
     HttpClient::ResponseCallback onResponse;
     HttpClient::CompletionCallback onComplete;
     std::string mobileNumber;
+    // Sees every reply as judged, with its HTTP status (0: none), before the callbacks.
+    std::function<void(int httpStatus, const ApiReply& reply)> onReply = {};
 };

@@ -15,6 +15,9 @@ void TransferProgress::Report(std::int64_t transferred, std::int64_t total) {
         const std::int64_t done = std::clamp<std::int64_t>(transferred, 0, total);
         percent = static_cast<int>(done * 100 / total);
     }
+    // Every byte sent is not yet the object stored: the store may still refuse it, or go
+    // away before it answers. 100 waits for its answer (Finish).
+    percent = std::min(percent, 99);
     Emit(std::max(percent, last_));
 }
 

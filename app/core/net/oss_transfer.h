@@ -12,8 +12,9 @@ struct OssTransferTask {
     // Called once at the end of every transfer: whether it succeeded, and the object's
     // address (upload) or the local path as UTF-8 (download). Callers act only on success.
     using Completion = std::function<void(bool success, const std::string& result)>;
-    // The share done as a whole percentage; never goes down, and a successful transfer
-    // ends with 100. The same value may come several times.
+    // The share done as a whole percentage; never goes down within one attempt, and only a
+    // successful transfer reaches 100 (a failed one stops below it, where it stopped). The
+    // same value may come several times.
     using Progress = std::function<void(int percent)>;
     // Called before the completion of a failed transfer with the store's or the
     // transport's reason, for the log and the user.
@@ -31,8 +32,9 @@ class TransferProgress {
 public:
     explicit TransferProgress(const OssTransferTask::Progress& onProgress) : onProgress_(onProgress) {}
 
-    // The integer part of transferred / total x 100, clamped to 0..100; 0 while the total
-    // is unknown (0). A value below one reported before is raised to it.
+    // The integer part of transferred / total x 100, clamped to 0..99 (a transfer reads
+    // 100 only once it has succeeded); 0 while the total is unknown (0). A value below one
+    // reported before is raised to it.
     void Report(std::int64_t transferred, std::int64_t total);
     // A successful end: 100, unless that was the last value reported.
     void Finish();

@@ -583,18 +583,20 @@ TEST_F(ObjectStorageTest, RefusedCredentialsAreFetchedAgainOnceBeforeATransferFa
         return result.get();
     };
 
-    // Before any credentials, and the service hands none out: nothing to talk to.
+    // Before any credentials, and the service hands none out: nothing to talk to, and the
+    // service's refusal to hand a set out is the reason given.
     service_->InjectFailure("/app/upload/getSts", Failure::ServiceCode(500, "稍后再试"));
     service_->InjectFailure("/app/upload/getSts", Failure::ServiceCode(500, "稍后再试"));
     std::string code;
     EXPECT_FALSE(upload("files/a.bin", &code));
-    EXPECT_EQ(code, "NoCredentials");
+    EXPECT_EQ(code, "CredentialsUnavailable");
     EXPECT_FALSE(Download("files/a.bin", target).success);
     EXPECT_EQ(fetches(), 2u);
     EXPECT_EQ(storageRequests(), 0u);
     EXPECT_EQ(TakeErrors(), (std::vector<std::wstring>{L"稍后再试", L"稍后再试"}));
 
-    // A set whose secret is wrong, and no new set to be had: the store's refusal stands.
+    // A set whose secret is wrong, and no new set to be had (the service's front answers
+    // 502): the failed fetch, the step that failed last, is the reason.
     const devservice::StorageCredentials issued = service_->IssueCredentials();
     service_->PutObject("files/present.bin", "stored");
     Json::Value reply;
@@ -608,7 +610,7 @@ TEST_F(ObjectStorageTest, RefusedCredentialsAreFetchedAgainOnceBeforeATransferFa
     service_->InjectFailure("/app/upload/getSts", Failure::HttpStatus(502));
     service_->InjectFailure("/app/upload/getSts", Failure::HttpStatus(502));
     EXPECT_FALSE(upload("files/a.bin", &code));
-    EXPECT_EQ(code, "SignatureDoesNotMatch");
+    EXPECT_EQ(code, "NetworkError");
     EXPECT_FALSE(service_->GetObject("files/a.bin").has_value());
     EXPECT_FALSE(Download("files/present.bin", target).success);
     EXPECT_EQ(testsupport::ReadAll(target), "keep me");
@@ -667,9 +669,11 @@ TEST(TransferProgress, WholePercentagesThatNeverGoDown) {
     progress.Report(2, 3);
     progress.Report(1, 3);  // a smaller count never lowers the value
     progress.Report(9'999'999'999, 10'000'000'000);
+    progress.Report(3, 3);  // every byte sent, not yet stored
     progress.Report(5, 3);  // clamped
+    progress.Finish();      // stored
     progress.Finish();      // 100 was the last value: not again
-    EXPECT_EQ(seen, (std::vector<int>{0, 33, 66, 66, 99, 100}));
+    EXPECT_EQ(seen, (std::vector<int>{0, 33, 66, 66, 99, 99, 99, 100}));
 }
 
 }  // namespace

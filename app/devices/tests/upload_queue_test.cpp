@@ -246,6 +246,36 @@ TEST_F(UploadTest, AnUploadAfterTheServiceRestartedFetchesFreshCredentials) {
     restarted.Stop();
 }
 
+// The service restarted (the client's credentials are stale) and then went away while a
+// large file was on its way: the store refused the stale set once it had the body, and
+// the request for a fresh set found nobody. The row names that last failure, the bar
+// stays short of full, and the log has each failed step.
+TEST_F(UploadTest, AnUploadCutShortByAnOutageNamesTheStepThatFailedLast) {
+    devservice::Options options = devices_test::TlsService();
+    options.port = service.port();
+    service.Stop();
+    devservice::Service restarted(options);
+    ASSERT_TRUE(restarted.Start());
+
+    LogLines log;
+    auto task = Task(scratch.Write("large.bin", std::string(48 << 20, 'l')), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({task});
+    ASSERT_TRUE(driver->RunUntil([&] { return task->progress >= 2; }, std::chrono::seconds(30)));
+    restarted.Stop();  // returns once the transfer in flight has had its answer
+    WaitIdle(std::chrono::seconds(60));
+
+    EXPECT_EQ(task->state, UploadInfo::kFailed);
+    EXPECT_EQ(WideToUtf8(task->error), "网络错误") << "the service went away: not the credentials' fault";
+    ASSERT_FALSE(ChangesOf(task->taskId).empty());
+    EXPECT_EQ(ChangesOf(task->taskId).back().state, UploadInfo::kFailed);
+    EXPECT_LT(ChangesOf(task->taskId).back().progress, 100) << "nothing was stored";
+    EXPECT_LT(task->progress, 100);
+    EXPECT_TRUE(log.Has({"refused the credentials"})) << log.All();
+    EXPECT_TRUE(log.Has({"fetching new storage credentials failed", "NetworkError"})) << log.All();
+    EXPECT_TRUE(log.Has({"upload task " + std::to_string(task->taskId), "NetworkError"})) << log.All();
+    EXPECT_TRUE(restarted.requests_to("/api/app/instance/file").empty());
+}
+
 TEST_F(UploadTest, ATaskOfAnotherAccountIsNotRegistered) {
     service.InjectFailure("/app/upload/getFileMd5", devservice::Failure::Delay(400));
     auto task = Task(scratch.Write("mine.txt", "mine"), "CPH-DEV-0001");

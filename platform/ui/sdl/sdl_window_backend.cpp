@@ -111,7 +111,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     }
     if (!sdl) sdl = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
     if (!sdl) return;  // the window stays headless; the program goes on
-    if (video_->connection_fd() < 0) video_->SetConnectionFd(X11ConnectionFd(sdl));
+    if (video_->connection_fd() < 0) {
+        video_->SetConnectionFd(X11ConnectionFd(sdl));
+        X11EndProgramWithDisplayOf(sdl);
+    }
     Native native;
     native.sdl = sdl;
     native.id = SDL_GetWindowID(sdl);

@@ -3,6 +3,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <mutex>
 
 #include "ui/core/ui_log.h"
@@ -67,6 +70,33 @@ void InstallX11ErrorHandler() {
         g_xlib_default = XSetErrorHandler(current);
         g_previous = XSetErrorHandler(&LogXError);
     });
+}
+
+namespace {
+
+std::atomic<Display*> g_windows_display{nullptr};
+XIOErrorHandler g_previous_io = nullptr;
+
+int EndWithTheWindowsDisplay(Display* display) {
+    if (display == g_windows_display.load()) {
+        UiLogError("the connection to the X display was lost; the program ends");
+        static const char kLine[] = "the connection to the X display was lost; the program ends\n";
+        const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        (void)written;
+        _exit(1);
+    }
+    return g_previous_io != nullptr ? g_previous_io(display) : 0;
+}
+
+}  // namespace
+
+void X11EndProgramWithDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    g_windows_display.store(info.info.x11.display);
+    static std::once_flag once;
+    std::call_once(once, [] { g_previous_io = XSetIOErrorHandler(&EndWithTheWindowsDisplay); });
 }
 
 int X11ConnectionFd(SDL_Window* window) {

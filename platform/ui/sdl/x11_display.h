@@ -20,6 +20,13 @@ void InstallX11ErrorHandler();
 // as that window is destroyed fails with BadWindow.
 int X11ConnectionFd(SDL_Window* window);
 
+// When the X server goes away (it crashed, the desktop session ended), Xlib's default ends
+// the process through exit(), whose clean-up then destroys the windows on the dead connection
+// and waits there for ever. Once a window names the connection the windows live on, losing
+// it ends the program at once, with a line in the log and on stderr. The loss of another
+// connection (the desktop services' own) goes to the handler that was in place.
+void X11EndProgramWithDisplayOf(SDL_Window* window);
+
 // Where the pointer is on the screen now, asked of the X server (SDL's global mouse state
 // can be a cached value). False when the window is not on X11 or the server did not answer.
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);

@@ -167,6 +167,35 @@ TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
     EXPECT_GT(made, 20);
 }
 
+// A window on an X server of its own, then the server goes away (it crashed, the desktop
+// session ended). Ends the process: with what the program does then, or in SIGALRM when it
+// hangs.
+[[noreturn]] void ShowAWindowAndLoseItsDisplay() {
+    alarm(20);
+    desktop_test::Xvfb server;
+    if (server.name().empty()) _exit(3);
+    ScopedEnv d("DISPLAY", server.name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    if (!ui::InstallDisplayBackendIfAvailable()) _exit(4);
+    ui::Window window;
+    if (window.Create(nullptr, L"lost", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)) == nullptr) _exit(5);
+    window.ShowWindow();
+    ui::RunPendingUiTasks();
+    server.Stop();
+    for (int i = 0; i < 1000; ++i) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(10ms);
+    }
+    _exit(6);  // the loss was never seen
+}
+
+// Losing the display ends the program at once, instead of hanging in its clean-up on the
+// dead connection.
+TEST(SdlDisplayLostDeathTest, LosingTheDisplayEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShowAWindowAndLoseItsDisplay(), testing::ExitedWithCode(1), "connection to the X display was lost");
+}
+
 // A stream of window events that never pauses (two windows of a desktop trading the focus
 // and all that follows from it) does not keep the UI loop from its tasks: a quit asked from
 // another thread (a signal's watcher) ends the loop.

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -33,8 +34,6 @@ constexpr std::size_t kCodeLength = 6;
 constexpr std::size_t kMinPasswordLength = 6;
 constexpr int kPasswordLimit = 12;
 constexpr int kMenuRows = 10;
-constexpr int kMenuOffsetX = 205;
-constexpr int kMenuOffsetY = 170;
 constexpr std::uint32_t kFormStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
 
 std::mutex g_clock_mutex;
@@ -269,16 +268,31 @@ void LoginForm::ShowAccountMenu(int page) {
     std::vector<UserRecord> rows;
     UserDB::GetInstance().GetRecentUsers(rows);
     if (rows.empty() || ui::FindWindow(MenuBox::kClassName, MenuBox::kWindowName)) return;
+    // The list drops from the number's box, the one holding the arrow that opened it.
+    ui::Control* arrow = FindControl(page == 0 ? L"btn_list" : L"btn_account_list");
+    ui::Control* field = arrow ? arrow->GetParent() : nullptr;
+    if (!field) return;
+    LayoutIfNeeded();
+    const ui::UiRect box = field->GetPos();
     auto* menu = new MenuBox;
-    const ui::UiRect rc = GetWindowRect();
-    if (!menu->ShowAt(L"account_menu.xml", ui::UiPoint{rc.left + kMenuOffsetX, rc.top + kMenuOffsetY})) {
+    if (!menu->ShowAt(L"account_menu.xml", ClientToScreen(ui::UiPoint{box.left, box.bottom}))) {
         delete menu;
         return;
     }
-    menu->AdjustPosition();
+    // As wide as the box: its entries fill the list inside the list's own border, which a
+    // lit entry would otherwise cover.
+    ui::Box* list = menu->GetRoot();
+    const int width = static_cast<int>(box.GetWidth());
+    const ui::UiRect border = list ? list->GetBorderSize() : ui::UiRect();
+    if (list) {
+        list->SetFixedWidth(width, true, false);
+        list->SetPadding(border, false);
+    }
+    const int inner = std::max(0, width - static_cast<int>(border.left + border.right));
     for (int i = 0; i < kMenuRows; ++i) {
         ui::Control* element = menu->FindControl(L"menu_" + std::to_wstring(i));
         if (!element) continue;
+        element->SetFixedWidth(inner, true, false);
         if (i >= static_cast<int>(rows.size())) {
             element->SetVisible(false);
             continue;
@@ -300,6 +314,8 @@ void LoginForm::ShowAccountMenu(int page) {
             return true;
         }));
     }
+    // Sized once the unused entries are hidden: as tall as the accounts it lists.
+    menu->AdjustPosition();
 }
 
 void LoginForm::ChooseAccount(int page, const UserRecord& row) {

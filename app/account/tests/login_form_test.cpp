@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "account/tests/signin_test_env.h"
@@ -185,6 +186,26 @@ TEST_F(LoginFormTest, AccountMenuListsUpToTenRecentAccounts) {
         }
         EXPECT_EQ(dynamic_cast<ui::Label*>(menu->FindControl(L"menu_0")->FindSubControl(L"label_phone"))->GetText(),
                   L"13700001000");
+        // It drops from the number's box: as wide as the box, right under it, as tall as the
+        // accounts it lists (each entry's height, the list's border around them).
+        menu->LayoutIfNeeded();
+        const ui::UiRect box = form->FindControl(L"btn_list")->GetParent()->GetPos();
+        const ui::UiPoint below = form->ClientToScreen(ui::UiPoint{box.left, box.bottom});
+        ui::UiRect list = menu->GetWindowRect();
+        list.Deflate(menu->GetShadowCorner());
+        const ui::UiRect border = menu->GetRoot()->GetBorderSize();
+        const double entry = menu->FindControl(L"menu_0")->GetPos().GetHeight();
+        EXPECT_GT(entry, 0);
+        EXPECT_EQ(list.left, below.x);
+        EXPECT_EQ(list.top, below.y);
+        EXPECT_EQ(list.GetWidth(), box.GetWidth());
+        EXPECT_EQ(list.GetHeight(), std::min(rows, 10) * entry + border.top + border.bottom);
+        EXPECT_EQ(menu->FindControl(L"menu_0")->GetPos().GetWidth(), box.GetWidth() - border.left - border.right);
+        if (rows == 3) {
+            ui::UiRect window = form->GetWindowRect();
+            window.Deflate(form->GetShadowCorner());
+            EXPECT_LE(list.bottom, window.bottom) << "three accounts stay inside the sign-in window";
+        }
         // A second click while it is open changes nothing.
         form->FindControl(L"btn_list")->Activate();
         driver->RunUntilIdle();

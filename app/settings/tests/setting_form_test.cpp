@@ -10,6 +10,7 @@
 #include "core/store/config_manager.h"
 #include "core/store/storage_manager.h"
 #include "os/key_state.h"
+#include "ui/render/window_renderer.h"
 #include "ui_ext/hot_key.h"
 #include "update_test_env.h"
 
@@ -95,6 +96,50 @@ protected:
     FakeHost host;
     std::shared_ptr<os::RecordingKeyStates> keys = std::make_shared<os::RecordingKeyStates>();
 };
+
+// Each row of choices shows one chosen, drawn as an option: a blue dot in a ring, with the
+// page's white at the mark's corners; the choices not taken show a ring with nothing inside
+// it. A click moves the dot.
+TEST_F(SettingFormTest, EachRowOfChoicesShowsOneChosenDrawnAsAnOption) {
+    SettingForm* form = OpenSettings();
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::wstring> rows = {L"g_exit",  L"g_dir",   L"g_pos", L"g_quality", L"g_preview", L"g_sound",
+                                            L"g_scale", L"g_size",  L"g_align", L"g_one",   L"g_flash",   L"g_ime"};
+    auto blue = [](std::uint32_t p) { return ((p >> 16) & 0xFF) < 120 && (p & 0xFF) > 200; };
+    auto white = [](std::uint32_t p) { return ((p >> 16) & 0xFF) > 235 && ((p >> 8) & 0xFF) > 235 && (p & 0xFF) > 235; };
+    auto check = [&](const std::wstring& row, const std::wstring& chosen) {
+        SCOPED_TRACE(row);
+        const std::vector<ui::Control*>* members = form->GetOptionGroup(row);
+        ASSERT_NE(members, nullptr);
+        ASSERT_GE(members->size(), 2u);
+        const ui::Bitmap picture = ui::RenderWindow(*form);
+        int selected = 0;
+        for (ui::Control* option : *members) {
+            SCOPED_TRACE(option->GetName());
+            if (option->IsSelected()) ++selected;
+            if (!chosen.empty()) {
+                EXPECT_EQ(option->IsSelected(), option->GetName() == chosen);
+            }
+            // The mark sits 14 x 14 at the option's left, 3 pixels down in its 24-pixel row.
+            const ui::UiRect at = option->GetPos();
+            const int left = static_cast<int>(at.left), top = static_cast<int>(at.top) + 3;
+            const std::uint32_t centre = picture.GetPixel(left + 7, top + 7);
+            EXPECT_TRUE(white(picture.GetPixel(left, top))) << std::hex << picture.GetPixel(left, top);
+            EXPECT_TRUE(white(picture.GetPixel(left + 13, top + 13))) << std::hex << picture.GetPixel(left + 13, top + 13);
+            if (option->IsSelected()) {
+                EXPECT_TRUE(blue(centre)) << "no dot: " << std::hex << centre;
+            } else {
+                EXPECT_TRUE(white(centre)) << "not a ring: " << std::hex << centre;
+            }
+        }
+        EXPECT_EQ(selected, 1);
+    };
+    for (const std::wstring& row : rows) check(row, L"");
+    ASSERT_TRUE(driver->Click(form, L"option_land"));
+    check(L"g_dir", L"option_land");
+    ASSERT_TRUE(driver->Click(form, L"opt_quality_4"));
+    check(L"g_quality", L"opt_quality_4");
+}
 
 // Every choice shows the stored value, and clicking the other choice stores it at once
 // under its key and in its type.

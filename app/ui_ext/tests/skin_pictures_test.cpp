@@ -1,12 +1,14 @@
 // The pictures of the skin as the program carries it (res/ laid out with its drawn pictures):
 // every picture a skin file or the client's code names is there and shows something; the
 // pictures that stand for words carry visible words and can be told apart; the phone window's
-// tool buttons show icons of the icon set, each with its tooltip; no illustration is an empty panel.
+// tool buttons show icons of the icon set, each with its tooltip; no illustration is an empty panel;
+// choices that exclude each other show option marks, not check boxes.
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -259,6 +261,55 @@ TEST(SkinPictures, DelayMarksShowTheDelayColours) {
         EXPECT_GT(solid, 20) << "nothing solid drawn";
         EXPECT_GT(matching * 2, solid) << "mostly another colour than " << value[1];
     }
+}
+
+// Choices that exclude each other (options of a group) are not drawn as check boxes: an option
+// whose group shows a mark beside its text shows no picture a check box shows, and its marks
+// are round (clear corners): a ring for the choices not taken, with a solid centre for the
+// one chosen.
+TEST(SkinPictures, OptionsOfAGroupShowOptionMarksNotCheckBoxes) {
+    const std::regex checkBox(R"re(<CheckBox(Box)?\b[^>]*>)re");
+    const std::regex option(R"re(<Option(Box)?\b[^>]*>)re");
+    const std::regex group(R"re(\bgroup=")re");
+    const std::regex mark(R"re(\b(normalimage|selectednormalimage)="file='([^']+)'[^"]*\bdest=')re");
+    std::set<std::string> checkBoxPictures;
+    std::vector<std::pair<std::string, std::string>> options;  // tag, where
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Theme())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string skin = ReadText(entry.path());
+        const std::string where = fs::relative(entry.path(), Theme()).string();
+        for (std::sregex_iterator it(skin.begin(), skin.end(), checkBox), end; it != end; ++it) {
+            const std::string tag = (*it)[0];
+            for (std::sregex_iterator im(tag.begin(), tag.end(), mark); im != end; ++im) checkBoxPictures.insert((*im)[2]);
+        }
+        for (std::sregex_iterator it(skin.begin(), skin.end(), option), end; it != end; ++it) {
+            if (std::regex_search((*it)[0].str(), group)) options.emplace_back((*it)[0], where);
+        }
+    }
+    ASSERT_FALSE(checkBoxPictures.empty()) << "the check boxes show their marks";
+    int marked = 0;
+    for (const auto& [tag, where] : options) {
+        for (std::sregex_iterator im(tag.begin(), tag.end(), mark), end; im != end; ++im) {
+            const std::string path = (*im)[2];
+            const bool chosen = (*im)[1] == "selectednormalimage";
+            SCOPED_TRACE(where + ": " + tag);
+            ++marked;
+            EXPECT_EQ(checkBoxPictures.count(path), 0u) << path << " is a check box's mark";
+            Pixels p;
+            ASSERT_TRUE(LoadPng(Theme() / path, p)) << path;
+            ASSERT_GE(std::min(p.width, p.height), 8) << path;
+            for (const auto& [x, y] : {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}}) {
+                EXPECT_LT(p.At(x, y) >> 24, 0x40u) << path << ": not round, a corner is drawn at " << x << "," << y;
+            }
+            const std::uint32_t centre = p.At(p.width / 2, p.height / 2) >> 24;
+            if (chosen) {
+                EXPECT_GT(centre, 0xC0u) << path << ": the chosen mark has no dot";
+            } else {
+                EXPECT_LT(centre, 0x40u) << path << ": a mark not chosen is a ring";
+            }
+        }
+    }
+    EXPECT_GE(marked, 60) << "the settings, the payment and the transfer choices show marks";
 }
 
 // The drawn pictures' list: picture path -> (kind, icon name or words).

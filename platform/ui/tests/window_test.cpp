@@ -1,5 +1,10 @@
 #include "window_test_env.h"
 
+#include <string>
+#include <utility>
+
+#include "ui/render/window_renderer.h"
+
 namespace {
 
 using ui_test::TestForm;
@@ -26,6 +31,44 @@ TEST_F(WindowTest, CreateGivesAHandleValidUntilDestroyed) {
     form->DestroyWindow();
     EXPECT_FALSE(ui::IsWindow(h));
     EXPECT_FALSE(ui::IsWindow(nullptr));
+}
+
+// A layered window draws its drop shadow in the margins around its content: dark right at the
+// content's edge (most below it, where the shadow falls), fading to nothing at the window's
+// own edge, and never opaque.
+TEST_F(WindowTest, ALayeredWindowDrawsItsShadowAroundItsContent) {
+    TestForm* form = TestForm::Open(L"LoginForm", L"LoginForm");
+    ASSERT_NE(form, nullptr);
+    const UiRect inset = form->GetShadowCorner();
+    ASSERT_FALSE(inset.IsZero());
+    const ui::Bitmap picture = ui::RenderWindow(*form);
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    ASSERT_EQ(w, 428);
+    auto alpha = [&](int x, int y) { return picture.GetPixel(x, y) >> 24; };
+    const int mid_x = w / 2, mid_y = h / 2;
+    const int below = h - static_cast<int>(inset.bottom);  // first row under the content
+    const int left = static_cast<int>(inset.left) - 1;     // last column before it
+    // Next to the content on each side it shows, and it is a shadow: dark, see-through.
+    for (const auto& [x, y] : {std::pair{mid_x, below}, {left, mid_y}, {w - left - 1, mid_y}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_GT(alpha(x, y), 40u);
+        EXPECT_LT(alpha(x, y), 160u);
+        const std::uint32_t p = picture.GetPixel(x, y);
+        EXPECT_EQ(p & 0x00FFFFFFu, 0u) << std::hex << p;  // black, premultiplied
+    }
+    // Fading outwards, gone at the window's edges.
+    EXPECT_GT(alpha(mid_x, below), alpha(mid_x, below + 6));
+    EXPECT_GT(alpha(left, mid_y), alpha(left - 6, mid_y));
+    for (const auto& [x, y] : {std::pair{0, 0}, {mid_x, h - 1}, {0, mid_y}, {w - 1, mid_y}, {mid_x, 0}}) {
+        EXPECT_LT(alpha(x, y), 8u) << x << "," << y;
+    }
+
+    // Without transparency the window has no margins and draws none.
+    form->DestroyWindow();
+    ui::SetTransparencyDisabled(true);
+    form = TestForm::Open(L"LoginForm", L"LoginForm");
+    EXPECT_TRUE(form->GetShadowCorner().IsZero());
+    EXPECT_EQ(ui::RenderWindow(*form).GetWidth(), 400);
 }
 
 TEST_F(WindowTest, AFailedCreationLeavesTheObjectToTheCallerAndTheRegistryEmpty) {

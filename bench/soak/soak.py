@@ -478,8 +478,9 @@ def main():
               f"{(log_during[-1] - log_during[0]) if len(log_during) > 1 else 0:7.1f}")
     up = [r for r in rows if r["phase"] == "up"]
     print()
-    print("drift per hour (least squares over every sample): " + ", ".join(
-        f"{name} {slope_per_hour([(r['t'], r[key]) for r in rows]):+.1f}"
+    settled = [r for r in rows if r["t"] >= args.warmup - 60] or rows  # the start's climb left out
+    print("drift per hour (least squares over the samples from a minute before the first outage): " + ", ".join(
+        f"{name} {slope_per_hour([(r['t'], r[key]) for r in settled]):+.1f}"
         for name, key in (("rss MiB", "rss"), ("threads", "threads"), ("fds", "fds"), ("log KB", "log"))))
     _, worst = attempts.between(int(wall0), int(time.time()) + 1)
     print(f"busiest second: {worst} connection attempts; samples {len(rows)} ({len(up)} with the service up); "

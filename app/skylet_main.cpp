@@ -11,6 +11,7 @@
 #include "core/store/user_db.h"
 #include "os/crash_dump.h"
 #include "os/os_log.h"
+#include "os/process_heap.h"
 #include "quit_signals.h"
 #include "settings/update_form.h"
 #include "startup_forms.h"
@@ -23,6 +24,12 @@ int main() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "");
 
     os::InstallCrashHandler();
+
+    // Before any thread: every phone session's threads end with it and come anew when it
+    // reconnects, and with a pool per thread each outage left its buffers in pools that never
+    // gave them back. Two pools keep them in reuse; the sessions' threads allocate little at
+    // once, so they seldom wait for one.
+    os::BoundHeapArenas(2);
 
     // The account database derives its key as it opens: tens of milliseconds of work that
     // the sign-in window waits for. It starts now, beside the display's and the toolkit's

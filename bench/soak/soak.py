@@ -1,0 +1,495 @@
+#!/usr/bin/python3
+"""The soak: the release-like program on an Xvfb display against the stand-in with many in-house
+phones, two phone windows open, paging and typing on a schedule, the stand-in stopped (SIGSTOP),
+killed and restarted on another, while the program's resources are sampled. Prints one row per
+sample, then each outage's figures and the drift per hour. Started by bench/soak/soak.sh, which
+builds the programs first; stdlib only, so /usr/bin/python3 runs it.
+
+Connection attempts are counted from the kernel's socket table (ss), polled four times a second:
+every connection to the stand-in's ports leaves a socket on one side for a minute (TIME-WAIT), so
+each one made is seen once. A connection refused outright while the stand-in is dead leaves
+nothing and is not counted.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+MOBILE = "13800138000"
+
+
+def log(text):
+    print(f"soak: {text}", file=sys.stderr, flush=True)
+
+
+def free_ports(count):
+    """Ports free on loopback now, kept for the whole run so that a restart binds them again."""
+    socks, ports = [], []
+    for _ in range(count):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        socks.append(s)
+        ports.append(s.getsockname()[1])
+    for s in socks:
+        s.close()
+    return ports
+
+
+def make_pki(folder):
+    """A throw-away authority and a server certificate for loopback, as scripts/run.sh makes."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", "/CN=Skylet soak CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+            "-keyout", f"{folder}/ca.key", "-out", f"{folder}/ca.pem")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+            "-keyout", f"{folder}/server.key", "-out", f"{folder}/server.csr")
+    with open(f"{folder}/server.ext", "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:*.localhost\nbasicConstraints=CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", f"{folder}/server.csr", "-CA", f"{folder}/ca.pem", "-CAkey", f"{folder}/ca.key",
+            "-CAcreateserial", "-days", "30", "-extfile", f"{folder}/server.ext", "-out", f"{folder}/server.pem")
+
+
+class Service:
+    """The stand-in as a process of its own on fixed ports."""
+
+    def __init__(self, program, folder, port, phone_port, phones):
+        self.program, self.folder = program, folder
+        self.args = [program, "--port", str(port), "--phone-port", str(phone_port), "--inhouse-phones", str(phones),
+                     "--cert", f"{folder}/server.pem", "--key", f"{folder}/server.key"]
+        self.proc = None
+        self.sms_code = None
+        self.starts = 0
+
+    def start(self):
+        self.starts += 1
+        out = open(f"{self.folder}/devservice-{self.starts}.txt", "w+")
+        self.proc = subprocess.Popen(self.args, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise SystemExit(f"soak: the stand-in ended at start (see {out.name})")
+            out.seek(0)
+            text = out.read()
+            m = re.search(r"every number gets the SMS code (\S+)", text)
+            if "listening on" in text and m:
+                self.sms_code = m.group(1)
+                return
+            time.sleep(0.1)
+        raise SystemExit("soak: the stand-in did not start within 30 s")
+
+    def signal(self, sig):
+        if self.proc and self.proc.poll() is None:
+            os.kill(self.proc.pid, sig)
+
+    def kill(self):
+        self.signal(signal.SIGKILL)
+        if self.proc:
+            self.proc.wait()
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.signal(signal.SIGCONT)
+            self.signal(signal.SIGTERM)
+            try:
+                self.proc.wait(20)
+            except subprocess.TimeoutExpired:
+                self.kill()
+
+
+class Attempts(threading.Thread):
+    """Connections made to the stand-in's ports, by the second they were first seen."""
+
+    def __init__(self, ports):
+        super().__init__(daemon=True)
+        self.ports = set(ports)
+        self.seen = {}
+        self.per_second = {}
+        self.lock = threading.Lock()
+        self.done = threading.Event()
+
+    def run(self):
+        filt = " or ".join(f"dport = :{p} or sport = :{p}" for p in sorted(self.ports))
+        while not self.done.is_set():
+            try:
+                out = subprocess.run(["ss", "-Htan", f"( {filt} )"], capture_output=True, text=True, timeout=5).stdout
+            except subprocess.TimeoutExpired:
+                continue
+            now = int(time.time())
+            with self.lock:
+                for line in out.splitlines():
+                    cols = line.split()
+                    if len(cols) < 5 or cols[0] == "LISTEN":
+                        continue
+                    local, peer = cols[3].rsplit(":", 1)[1], cols[4].rsplit(":", 1)[1]
+                    lp, pp = int(local), int(peer)
+                    # One key per connection, whichever side's socket is seen: the client's port.
+                    key = (lp, pp) if pp in self.ports else (pp, lp)
+                    if key not in self.seen:
+                        self.seen[key] = now
+                        self.per_second[now] = self.per_second.get(now, 0) + 1
+                # A client port comes back for a new connection only after the old socket is gone.
+                for key in [k for k, t in self.seen.items() if now - t > 180]:
+                    del self.seen[key]
+            self.done.wait(0.25)
+
+    def between(self, start, end):
+        """(total, busiest second) of the attempts first seen in [start, end)."""
+        with self.lock:
+            counts = [n for s, n in self.per_second.items() if start <= s < end]
+        return sum(counts), max(counts, default=0)
+
+
+class Display:
+    def __init__(self, number, folder):
+        self.name = f":{number}"
+        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            raise SystemExit(f"soak: display {self.name} is taken; name another with --display")
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=open(f"{folder}/xvfb.txt", "w"))
+        deadline = time.monotonic() + 10
+        while not os.path.exists(f"/tmp/.X11-unix/X{number}") and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.name},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+
+    def xdotool(self, *args):
+        try:
+            r = subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, capture_output=True,
+                               text=True, timeout=20)
+        except subprocess.TimeoutExpired:
+            return None
+        return r.stdout if r.returncode == 0 else None
+
+    def windows(self):
+        """(id, title, width, height) of the program's windows on the screen."""
+        found = []
+        for wid in (self.xdotool("search", "--onlyvisible", "--class", "^skylet$") or "").split():
+            title = (self.xdotool("getwindowname", wid) or "").rstrip("\n")
+            geo = re.search(r"Geometry: (\d+)x(\d+)", self.xdotool("getwindowgeometry", wid) or "")
+            if geo:
+                found.append((wid, title, int(geo.group(1)), int(geo.group(2))))
+        return found
+
+    def wait_window(self, pred, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            for w in self.windows():
+                if pred(w):
+                    return w
+            time.sleep(0.2)
+        return None
+
+    def capture(self, wid):
+        """The window's pixels as (width, height, rows of 0xRRGGBB)."""
+        raw = subprocess.run(["xwd", "-id", wid, "-silent"], env={**os.environ, "DISPLAY": self.name},
+                             capture_output=True, timeout=20).stdout
+        if len(raw) < 100:
+            return None
+        h = struct.unpack(">25I", raw[:100])
+        header, width, height, bpp, bpl, ncolors = h[0], h[4], h[5], h[11], h[12], h[19]
+        step, off = bpp // 8, header + ncolors * 12
+        rows = []
+        for y in range(height):
+            line = raw[off + y * bpl: off + (y + 1) * bpl]
+            rows.append([line[x * step] | line[x * step + 1] << 8 | line[x * step + 2] << 16 for x in range(width)])
+        return width, height, rows
+
+    def click(self, wid, x, y):
+        self.xdotool("mousemove", "--window", wid, str(x), str(y), "click", "1")
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+# Places on the main window (1366 x 800) and its page of tiles, as its skin lays them out.
+SEARCH = (927, 100)
+NEXT_PAGE, PREVIOUS_PAGE = (866, 748), (730, 748)
+TILES = [(544, 290), (948, 290)]  # the first two tiles' pictures: a click opens the phone window
+PAGE_BACKGROUND = (1250, 600)  # right of the tiles, the page's own light colour when nothing lies over it
+
+
+def sign_in(display, service):
+    login = display.wait_window(lambda w: (w[2], w[3]) == (500, 416), 60)
+    if not login:
+        raise SystemExit("soak: no sign-in window")
+    wid = login[0]
+    display.click(wid, 260, 122)
+    display.xdotool("type", "--delay", "20", MOBILE)
+    display.click(wid, 420, 170)  # 获取验证码
+    time.sleep(1.5)
+    display.click(wid, 260, 170)
+    display.xdotool("type", "--delay", "20", service.sms_code)
+    display.xdotool("key", "Return")
+    main = display.wait_window(lambda w: (w[2], w[3]) == (1366, 800), 60)
+    if not main:
+        raise SystemExit("soak: no main window after signing in")
+    return main[0]
+
+
+def close_notice(display, main):
+    """The activity notice laid over the page after sign-in: its 关闭, a white 90 x 32 button left
+    of the page's centre, found on the screen once the notice's picture is in."""
+    time.sleep(5)
+    for _ in range(10):
+        shot = display.capture(main)
+        if not shot:
+            return
+        width, height, rows = shot
+        bx, by = PAGE_BACKGROUND
+        if rows[by][bx] == 0xF5F5F5:
+            return  # nothing over the page
+        x = 627
+        run, found = 0, None
+        for y in range(150, height - 40):
+            white = all(rows[y][x + dx] == 0xFFFFFF for dx in (-40, -35, 35, 40))  # beside its text
+            run = run + 1 if white else 0
+            if run >= 28:
+                found = y
+        if found:
+            display.click(main, x, found - 14)
+        time.sleep(1)
+
+
+def interact(display, main, pads, forward):
+    """What a user does every few minutes: the main window's next (or previous) page, then a word
+    typed into each phone window."""
+    display.click(main, *(NEXT_PAGE if forward else PREVIOUS_PAGE))
+    for wid in pads:
+        display.xdotool("windowactivate", wid)
+        time.sleep(0.5)
+        display.xdotool("type", "--delay", "30", "soak")
+
+
+def read_proc(pid):
+    """rss MiB, threads, descriptors, cpu seconds."""
+    status = open(f"/proc/{pid}/status").read()
+    rss = int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024
+    threads = int(re.search(r"Threads:\s+(\d+)", status).group(1))
+    fds = len(os.listdir(f"/proc/{pid}/fd"))
+    stat = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    cpu = (int(stat[11]) + int(stat[12])) / os.sysconf("SC_CLK_TCK")
+    return rss, threads, fds, cpu
+
+
+def close_wait(pid):
+    out = subprocess.run(["ss", "-Htanp", "state", "close-wait"], capture_output=True, text=True).stdout
+    return sum(1 for line in out.splitlines() if f"pid={pid}," in line)
+
+
+def folder_bytes(folder):
+    total = 0
+    for root, _, files in os.walk(folder):
+        for f in files:
+            if f.endswith(".log") or ".log." in f:
+                try:
+                    total += os.path.getsize(os.path.join(root, f))
+                except OSError:
+                    pass
+    return total
+
+
+def slope_per_hour(points):
+    """Least-squares slope of (seconds, value) points, per hour."""
+    if len(points) < 2:
+        return 0.0
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    den = sum((x - mx) ** 2 for x in xs)
+    return 0.0 if den == 0 else sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / den * 3600
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", required=True, help="the build tree holding app/skylet and tools/devservice")
+    ap.add_argument("--phones", type=int, default=100, help="in-house phones listed on the demo account")
+    ap.add_argument("--minutes", type=float, default=30, help="length of the run")
+    ap.add_argument("--outages", type=int, default=3, help="outages, spread evenly after the warm-up")
+    ap.add_argument("--kinds", default="stop,kill", help="outage kinds in turn: stop (SIGSTOP) or kill")
+    ap.add_argument("--stop-seconds", type=float, default=20, help="how long a stopped stand-in stays stopped")
+    ap.add_argument("--down-seconds", type=float, default=60, help="how long a killed stand-in stays dead")
+    ap.add_argument("--warmup", type=float, default=120, help="seconds before the first outage")
+    ap.add_argument("--interact", type=float, default=120, help="seconds between paging and typing")
+    ap.add_argument("--sample", type=float, default=10, help="seconds between samples")
+    ap.add_argument("--display", type=int, default=101, help="the Xvfb display number")
+    ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program (repeatable)")
+    ap.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    args = ap.parse_args()
+    # SIGTERM ends the run as Ctrl+C does: the program, the stand-in and the display are ended.
+    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
+
+    skylet = os.path.join(args.build, "app", "skylet")
+    devservice = os.path.join(args.build, "tools", "devservice", "devservice")
+    for p in (skylet, devservice):
+        if not os.access(p, os.X_OK):
+            raise SystemExit(f"soak: {p} is not built")
+    scratch = tempfile.mkdtemp(prefix="skylet-soak-")
+    log(f"scratch folder {scratch}")
+    make_pki(scratch)
+    port, phone_port = free_ports(2)
+    service = Service(devservice, scratch, port, phone_port, args.phones)
+    service.start()
+    attempts = Attempts([port, phone_port])
+    attempts.start()
+
+    # The program in a folder of its own with config.ini beside it, and a fresh user's folders.
+    bindir, home = f"{scratch}/bin", f"{scratch}/home"
+    os.makedirs(bindir)
+    os.makedirs(f"{home}/run", mode=0o700)
+    shutil.copy(skylet, f"{bindir}/skylet")
+    base = f"https://localhost:{port}"
+    with open(f"{bindir}/config.ini", "w") as ini:
+        ini.write(f"[CONFIG]\nSERVER_URL={base}\nWEB_URL={base}\nSTATIC_URL={base}\nCA_FILE={scratch}/ca.pem\n")
+    display = Display(args.display, scratch)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": display.name, "HOME": home,
+           "XDG_DATA_HOME": f"{home}/data", "XDG_CONFIG_HOME": f"{home}/config", "XDG_CACHE_HOME": f"{home}/cache",
+           "XDG_RUNTIME_DIR": f"{home}/run", "SDL_AUDIODRIVER": "dummy"}
+    for item in args.env:
+        name, _, value = item.partition("=")
+        env[name] = value
+    program = subprocess.Popen([f"{bindir}/skylet"], cwd=home, env=env, stdout=open(f"{scratch}/stdout.txt", "w"),
+                               stderr=open(f"{scratch}/stderr.txt", "w"))
+    kinds = [k.strip() for k in args.kinds.split(",") if k.strip()]
+    rows, outages = [], []
+    try:
+        main_window = sign_in(display, service)
+        close_notice(display, main_window)
+        # 搜索 with an empty text shows every phone; the page's first tiles come up live.
+        for _ in range(5):
+            display.click(main_window, *SEARCH)
+            time.sleep(3)
+            if read_proc(program.pid)[1] > 40:
+                break
+        pads = []
+        for x, y in TILES:
+            display.click(main_window, x, y)
+            w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads, 30)
+            if w:
+                pads.append(w[0])
+        log(f"signed in; {len(pads)} phone windows open")
+
+        start = time.monotonic()
+        wall0 = time.time()
+        end = start + args.minutes * 60
+        spacing = (args.minutes * 60 - args.warmup) / max(args.outages, 1)
+        plan = [start + args.warmup + i * spacing for i in range(args.outages)]
+        next_sample, next_interact, page_forward = start, start + args.interact, True
+        phase, phase_until, user = "up", None, None
+        cpu_before = read_proc(program.pid)[3]
+        t_before = time.monotonic()
+        print(f"{'min':>6} {'phase':>7} {'rss_MiB':>8} {'threads':>7} {'fds':>5} {'cl_wait':>7} {'cpu_%':>6} "
+              f"{'log_KB':>7} {'conn':>5} {'conn/s_max':>10}", flush=True)
+        while time.monotonic() < end:
+            now = time.monotonic()
+            if program.poll() is not None:
+                raise SystemExit(f"soak: the program ended ({program.returncode}); see {scratch}/stderr.txt")
+            if phase == "up" and plan and now >= plan[0]:
+                plan.pop(0)
+                kind = kinds[len(outages) % len(kinds)]
+                before = [r for r in rows if r["t"] >= (now - start) - 60 and r["phase"] == "up"]
+                outages.append({"kind": kind, "t": now - start, "wall": time.time(),
+                                "rss_before": statistics.median([r["rss"] for r in before]) if before else None,
+                                "threads_before": before[-1]["threads"] if before else None,
+                                "fds_before": before[-1]["fds"] if before else None})
+                if kind == "stop":
+                    service.signal(signal.SIGSTOP)
+                    phase, phase_until = "stopped", now + args.stop_seconds
+                else:
+                    service.kill()
+                    phase, phase_until = "down", now + args.down_seconds
+                log(f"outage {len(outages)}: {kind} at {(now - start) / 60:.1f} min")
+            if phase != "up" and now >= phase_until:
+                if phase == "stopped":
+                    service.signal(signal.SIGCONT)
+                else:
+                    service.start()
+                outages[-1]["back"] = time.time()
+                outages[-1]["back_t"] = now - start
+                phase = "up"
+                log(f"service back at {(now - start) / 60:.1f} min")
+            if now >= next_interact and not (user and user.is_alive()):
+                next_interact += args.interact
+                # Beside the sampling: a window that does not take the focus at once must not
+                # hold up the samples.
+                user = threading.Thread(target=interact, args=(display, main_window, pads, page_forward), daemon=True)
+                user.start()
+                page_forward = not page_forward
+            if now >= next_sample:
+                next_sample = max(next_sample + args.sample, now + args.sample / 2)
+                rss, threads, fds, cpu = read_proc(program.pid)
+                t_now = time.monotonic()
+                share = (cpu - cpu_before) / max(t_now - t_before, 1e-6) * 100
+                cpu_before, t_before = cpu, t_now
+                second = int(time.time())
+                total, busiest = attempts.between(second - int(args.sample), second)
+                row = {"t": now - start, "phase": phase, "rss": rss, "threads": threads, "fds": fds,
+                       "close_wait": close_wait(program.pid), "cpu": share, "log": folder_bytes(home) / 1024,
+                       "conn": total, "burst": busiest}
+                rows.append(row)
+                print(f"{row['t'] / 60:6.1f} {phase:>7} {rss:8.1f} {threads:7d} {fds:5d} {row['close_wait']:7d} "
+                      f"{share:6.1f} {row['log']:7.1f} {total:5d} {busiest:10d}", flush=True)
+            time.sleep(0.2)
+        time.sleep(1)
+    finally:
+        program.send_signal(signal.SIGTERM)
+        try:
+            program.wait(30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        attempts.done.set()
+        service.stop()
+        display.close()
+
+    # Each outage: the program's figures over its last minute before the outage against the minute
+    # before the next one (or the end), so each step is read once the program has settled again.
+    print()
+    print(f"{'outage':>6} {'kind':>5} {'at_min':>6} {'rss_before':>10} {'rss_after':>9} {'step_MiB':>8} "
+          f"{'threads':>9} {'fds':>9} {'conn/s_max_after':>16} {'log_KB':>7}")
+    for i, o in enumerate(outages):
+        if "back_t" not in o:
+            continue
+        until = outages[i + 1]["t"] if i + 1 < len(outages) else rows[-1]["t"] + 1
+        after = [r for r in rows if until - 60 <= r["t"] < until and r["t"] > o["back_t"] and r["phase"] == "up"]
+        rss_after = statistics.median([r["rss"] for r in after]) if after else float("nan")
+        _, burst = attempts.between(int(o["back"]), int(o["back"]) + int(until - o["back_t"]))
+        log_during = [r["log"] for r in rows if o["t"] - args.sample <= r["t"] < until]
+        print(f"{i + 1:6d} {o['kind']:>5} {o['t'] / 60:6.1f} {o['rss_before'] or float('nan'):10.1f} "
+              f"{rss_after:9.1f} {rss_after - (o['rss_before'] or float('nan')):8.1f} "
+              f"{o['threads_before']}->{after[-1]['threads'] if after else '?':<4} "
+              f"{o['fds_before']}->{after[-1]['fds'] if after else '?':<4} {burst:16d} "
+              f"{(log_during[-1] - log_during[0]) if len(log_during) > 1 else 0:7.1f}")
+    up = [r for r in rows if r["phase"] == "up"]
+    print()
+    settled = [r for r in rows if r["t"] >= args.warmup - 60] or rows  # the start's climb left out
+    print("drift per hour (least squares over the samples from a minute before the first outage): " + ", ".join(
+        f"{name} {slope_per_hour([(r['t'], r[key]) for r in settled]):+.1f}"
+        for name, key in (("rss MiB", "rss"), ("threads", "threads"), ("fds", "fds"), ("log KB", "log"))))
+    _, worst = attempts.between(int(wall0), int(time.time()) + 1)
+    print(f"busiest second: {worst} connection attempts; samples {len(rows)} ({len(up)} with the service up); "
+          f"close-wait max {max((r['close_wait'] for r in rows), default=0)}")
+    if not args.keep:
+        shutil.rmtree(scratch, ignore_errors=True)
+    else:
+        log(f"kept {scratch}")
+
+
+if __name__ == "__main__":
+    main()

@@ -257,11 +257,15 @@ TEST_F(UploadTest, AnUploadCutShortByAnOutageNamesTheStepThatFailedLast) {
     devservice::Service restarted(options);
     ASSERT_TRUE(restarted.Start());
 
+    // The ask for a fresh set waits at the service, which then goes away: the store has had
+    // the whole body and refused it by then, whatever the machine's pace.
+    restarted.InjectFailure("/app/upload/getSts", devservice::Failure::Delay(60000));
     LogLines log;
     auto task = Task(scratch.Write("large.bin", std::string(48 << 20, 'l')), "CPH-DEV-0001");
     UploadTaskManager::GetInstance().AddTasks({task});
-    ASSERT_TRUE(driver->RunUntil([&] { return task->progress >= 2; }, std::chrono::seconds(30)));
-    restarted.Stop();  // returns once the transfer in flight has had its answer
+    ASSERT_TRUE(driver->RunUntil([&] { return !restarted.requests_to("/api/app/upload/getSts").empty(); },
+                                 std::chrono::seconds(30)));
+    restarted.Stop();  // the waiting ask gets no set
     WaitIdle(std::chrono::seconds(60));
 
     EXPECT_EQ(task->state, UploadInfo::kFailed);

@@ -3,7 +3,7 @@
 //              [--cert FILE --key FILE]
 //              [--instance TEXT] [--demo-mobile N] [--demo-password P] [--second-mobile N]
 //              [--second-password P] [--sms-code C] [--token-secret S] [--demo-phones N]
-//              [--inhouse-phones N]
+//              [--inhouse-phones N] [--frame-mark]
 //              [--offer-update CODE --update-signer-key PEM [--update-marker FILE] [--update-force N]
 //               [--update-notes TEXT] [--update-fault KIND] [--update-paced]] [--chat-key KEY]
 // With --phone-port an emulated phone serves there (wss with the certificate when one is given)
@@ -16,7 +16,8 @@
 // runs; --update-fault spoils the download on purpose (tampered, no-signature, wrong-signature,
 // cut); --update-paced makes the download last a few seconds, so that its progress can be
 // watched. --inhouse-phones N lists N in-house phones on the demo account, the data set's and
-// clones of its first one, all served by the emulated phone. --chat-key is the key the chat visitor page "/im_client/"
+// clones of its first one, all served by the emulated phone. --frame-mark draws each picture's
+// frame number over its top rows, as the library's tests have it. --chat-key is the key the chat visitor page "/im_client/"
 // checks visits against.
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     std::optional<devservice::UpdateOffer> update;
     int update_force = 0;
     bool update_paced = false;
+    bool frame_mark = false;  // --frame-mark: the emulated phones number their frames
     std::optional<std::string> update_notes;
     std::optional<std::string> chat_key;  // the chat page's signing key; the demo key when unset
     std::filesystem::path update_key;
@@ -65,8 +67,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--storage-port") {
             options.storage_port = std::atoi(value().c_str());
         } else if (arg == "--phone-port") {
-            options.phone.emplace();
+            if (!options.phone) {
+                options.phone.emplace();
+                // The run command's phones are watched by people: no frame numbers over them.
+                options.phone->frame_mark = frame_mark;
+            }
             options.phone->port = std::atoi(value().c_str());
+        } else if (arg == "--frame-mark") {
+            frame_mark = true;
+            if (options.phone) options.phone->frame_mark = true;
         } else if (arg == "--line-ports") {
             const std::string list = value();
             for (size_t at = 0; at <= list.size();) {
@@ -129,6 +138,7 @@ int main(int argc, char** argv) {
                          "                  [--cert FILE --key FILE] [--instance TEXT] [--demo-mobile N]\n"
                          "                  [--demo-password P] [--second-mobile N] [--second-password P]\n"
                          "                  [--sms-code C] [--token-secret S] [--demo-phones N] [--inhouse-phones N]\n"
+                         "                  [--frame-mark]\n"
                          "                  [--offer-update CODE --update-signer-key PEM --update-marker FILE\n"
                          "                   [--update-force 0|1] [--update-notes TEXT] [--update-fault KIND]\n"
                          "                   [--update-paced]]\n"

@@ -245,7 +245,7 @@ void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture) {
         const int x = std::clamp(screen.marker_x, 0, w - 1), ty = std::clamp(screen.marker_y, 0, h - 1);
         FillColour(picture, x - r, ty - r, x + r, ty + r, kMarkerY, kMarkerU, kMarkerV);
     }
-    DrawFrameMark(picture, frame);
+    if (screen.frame_mark) DrawFrameMark(picture, frame);
 }
 
 std::vector<uint32_t> ToArgb(const Picture& picture) {

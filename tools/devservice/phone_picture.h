@@ -25,7 +25,7 @@ struct Picture {
 constexpr uint8_t kMarkerY = 81, kMarkerU = 90, kMarkerV = 240;
 
 // Draws frame number `frame` of the screen into the picture (sized to screen.video), with the
-// frame mark on top. A screen on its side (rotation 1 or 3) is laid out across the long side
+// frame mark on top when screen.frame_mark is set. A screen on its side (rotation 1 or 3) is laid out across the long side
 // and turned into the frame; the touch marker and the frame mark stay in frame pixels.
 void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture);
 

@@ -164,6 +164,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
             device = std::make_shared<phone::PhoneDevice>();
             device->screen.video = opts.default_video;
             device->screen.tag = opts.screen_tag;
+            device->screen.frame_mark = opts.frame_mark;
             device->screen.instance = instance_no;
         }
         return device;
@@ -487,6 +488,7 @@ void PhoneServer::Restart(const std::string& instance_no, std::chrono::milliseco
             PhoneScreen fresh;
             fresh.video = device.screen.video;
             fresh.tag = device.screen.tag;
+            fresh.frame_mark = device.screen.frame_mark;
             fresh.instance = device.screen.instance;
             device.screen = std::move(fresh);
         });

@@ -56,6 +56,9 @@ struct PhoneOptions {
     size_t max_message_bytes = 4u << 20;
     // Drawn at the foot of every picture (e.g. the carrier line this phone serves).
     std::string screen_tag;
+    // The frame number drawn over the top rows of every picture, for tests that tell which
+    // packet a decoded picture came from; a person watching the phone has no use for it.
+    bool frame_mark = true;
 };
 
 // What one emulated phone (one instance number) shows and holds, changed by its clients' input.
@@ -77,6 +80,7 @@ struct PhoneScreen {
     bool video_on = true;
     PhoneVideo video;  // what is streamed now
     std::string tag;   // PhoneOptions::screen_tag
+    bool frame_mark = true;  // PhoneOptions::frame_mark
     std::string instance;  // the instance number the screen belongs to, drawn with a tint of its own
     std::map<int, std::array<float, 3>> sensors;  // by sensor type
     std::array<float, 8> location{};

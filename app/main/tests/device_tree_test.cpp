@@ -12,6 +12,7 @@
 #include "ui/control/checkbox.h"
 #include "ui/control/label.h"
 #include "ui/core/window_backend.h"
+#include "ui/render/window_renderer.h"
 
 namespace {
 
@@ -234,6 +235,49 @@ TEST_F(DeviceTreeTest, GroupRowsCountTickedRowsAndExpiringPhones) {
     Pad("HW-DEV-0010")->groupId = 0;
     RefreshDeviceTreeRows(host->tree, data);
     check({{101, L"游戏多开 (3/4)", L"即将过期 (1)", kPart, true}});
+}
+
+// A group named in a right-to-left script keeps the row's layout: the name starts at the
+// title's left edge as any other name does, and its count follows it on the right.
+TEST_F(DeviceTreeTest, AGroupNamedRightToLeftKeepsTheRowsLayout) {
+    for (const char* name : {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}) {
+        SCOPED_TRACE(name);
+        UserData::GetInstance().groups[102]->groupName = name;
+        Build();
+        ui::Label* title = Group(102)->title();
+        ASSERT_NE(title, nullptr);
+        ASSERT_EQ(title->GetText(), Utf8ToWide(name) + L" (0/2)");
+        const ui::UiRect rc = title->GetPos();
+        ASSERT_GT(rc.GetWidth(), 100);
+        // The columns of the title that carry ink (darker than the row's background).
+        auto inkColumns = [&](const ui::Bitmap& shot) {
+            std::vector<bool> ink(static_cast<std::size_t>(rc.GetWidth()), false);
+            for (int x = 0; x < rc.GetWidth(); ++x) {
+                for (int y = static_cast<int>(rc.top); y < rc.bottom; ++y) {
+                    const uint32_t p = shot.GetPixel(static_cast<int>(rc.left) + x, y);
+                    if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160) ink[x] = true;
+                }
+            }
+            return ink;
+        };
+        const std::vector<bool> whole = inkColumns(ui::RenderWindow(*host, 0xFFFFFFFF));
+        title->SetText(Utf8ToWide(name));
+        const std::vector<bool> alone = inkColumns(ui::RenderWindow(*host, 0xFFFFFFFF));
+        const auto first = [](const std::vector<bool>& ink) {
+            return static_cast<int>(std::find(ink.begin(), ink.end(), true) - ink.begin());
+        };
+        const auto last = [](const std::vector<bool>& ink) {
+            return static_cast<int>(ink.rend() - std::find(ink.rbegin(), ink.rend(), true)) - 1;
+        };
+        ASSERT_LT(first(alone), static_cast<int>(alone.size()));
+        // Left-aligned as the skin says, not pushed to the row's right end.
+        EXPECT_LE(first(whole), 3);
+        EXPECT_EQ(first(whole), first(alone));
+        // The name alone and the whole title start alike; the count comes after the name.
+        for (int x = 0; x < last(alone) - 1; ++x) EXPECT_EQ(whole[x], alone[x]) << "column " << x;
+        EXPECT_GT(last(whole), last(alone) + 10);
+        EXPECT_LT(last(whole), rc.GetWidth() / 2);
+    }
 }
 
 TEST_F(DeviceTreeTest, TicksAndSelectionsReachTheHostAndTheGroupTitle) {

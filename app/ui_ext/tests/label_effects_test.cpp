@@ -199,3 +199,35 @@ TEST_F(LabelEffectsTest, TheLoadingOverlayLabelGlows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loading overlay looks the same over any window: what it draws around its text does not
+// take the colour of what lies under it (no grey halo on white, nothing lost on black).
+TEST_F(LabelEffectsTest, TheLoadingOverlayLooksTheSameOverAnyBackground) {
+    std::vector<ui::Bitmap> shots;
+    for (const wchar_t* under : {L"#FFFFFFFF", L"#FF000000", L"#FFF5F5F5"}) {
+        window = std::make_unique<ui::Window>();
+        auto* root = new ui::Box;
+        root->SetBkColor(under);
+        auto* overlay = new ui::Box;
+        ASSERT_TRUE(ui::WindowBuilder().FillBox(overlay, L"formDeck/loading_tips.xml"));
+        root->Add(overlay);
+        window->AttachBox(root);
+        window->Resize(240, 200);
+        window->LayoutIfNeeded();
+        shots.push_back(ui::RenderWindow(*window));
+        shots.back().SavePng(std::filesystem::temp_directory_path() / ("skylet-loading-" + std::to_string(shots.size()) + ".png"));
+    }
+    // The text's band below the animation, where the halo lay (inside the plate's corners).
+    int differing = 0;
+    for (int y = 100 + 36 - 22; y < 100 + 36 - 2; ++y) {
+        for (int x = 120 - 33; x < 120 + 33; ++x) {
+            const uint32_t a = shots[0].GetPixel(x, y);
+            for (std::size_t k = 1; k < shots.size(); ++k) differing += shots[k].GetPixel(x, y) != a;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+}  // namespace

@@ -18,7 +18,54 @@ size_t Utf8Length(char32_t c) {
     return c <= 0x10FFFF ? 4 : 3;
 }
 
+// Letters of the scripts written right to left (Hebrew, Arabic, Syriac, Thaana, NKo,
+// Samaritan, Mandaic and their presentation forms, and the historic ones above the BMP).
+bool IsRightToLeft(char32_t c) {
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) ||
+           (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+constexpr wchar_t kRightToLeftIsolate = 0x2067;
+constexpr wchar_t kPopDirectionalIsolate = 0x2069;
+
+char32_t CodePointAt(std::wstring_view text, size_t i) {
+    const char32_t c = static_cast<char32_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+        return 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+    return c;
+}
+
 }  // namespace
+
+std::string DisplayUtf8(std::wstring_view text) {
+    std::wstring out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = start;
+        while (end < text.size() && !EndsParagraph(text[end])) ++end;
+        size_t first = std::wstring_view::npos, last = 0;
+        for (size_t i = start; i < end; ++i) {
+            if (!IsRightToLeft(CodePointAt(text, i))) continue;
+            if (first == std::wstring_view::npos) first = i;
+            last = i + (CodePointAt(text, i) > 0xFFFF ? 2 : 1);
+        }
+        if (first == std::wstring_view::npos) {
+            out.append(text.substr(start, end - start));
+        } else {
+            out.append(text.substr(start, first - start));
+            out.push_back(kRightToLeftIsolate);
+            out.append(text.substr(first, last - first));
+            out.push_back(kPopDirectionalIsolate);
+            out.append(text.substr(last, end - last));
+        }
+        if (end >= text.size()) break;
+        out.push_back(text[end]);
+        start = end + 1;
+    }
+    return WideToUtf8(out);
+}
+
+void FixBaseDirection(PangoContext* context) { pango_context_set_base_dir(context, PANGO_DIRECTION_LTR); }
 
 PangoContext* ThreadPangoContext() {
     struct Holder {
@@ -30,6 +77,7 @@ PangoContext* ThreadPangoContext() {
     thread_local Holder holder;
     if (!holder.ctx) {
         holder.ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        FixBaseDirection(holder.ctx);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
@@ -67,9 +115,10 @@ void BuildLayout(LaidText& out, const std::wstring& text, const FontInfo& font, 
     const bool single = (style & DT_SINGLELINE) != 0;
     const bool ellipsis = (style & DT_END_ELLIPSIS) != 0;
     const double width = rc.GetWidth(), height = rc.GetHeight();
-    out.utf8 = WideToUtf8(text);
+    out.utf8 = DisplayUtf8(text);
     PangoLayout* layout = pango_layout_new(ThreadPangoContext());
     out.layout = layout;
+    pango_layout_set_auto_dir(layout, FALSE);
     pango_layout_set_font_description(layout, DescribeFont(font));
     if (font.underline || font.strikeout) {
         PangoAttrList* attrs = pango_attr_list_new();

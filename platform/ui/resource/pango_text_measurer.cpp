@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/text_convert.h"
+#include "ui/render/pango_text.h"
 #include "ui/resource/global_manager.h"
 
 namespace ui {
@@ -18,6 +19,7 @@ public:
     PangoTextMeasurer() {
         PangoFontMap* map = pango_cairo_font_map_get_default();
         context_ = pango_font_map_create_context(map);
+        detail::FixBaseDirection(context_);
     }
     ~PangoTextMeasurer() override {
         for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
@@ -27,7 +29,8 @@ public:
     UiSize MeasureText(const std::wstring& text, const FontInfo& font, double width_limit, bool single_line) override {
         PangoLayout* layout = pango_layout_new(context_);
         pango_layout_set_font_description(layout, Describe(font));
-        std::string utf8 = WideToUtf8(text);
+        pango_layout_set_auto_dir(layout, FALSE);
+        std::string utf8 = detail::DisplayUtf8(text);
         pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
         if (!single_line && width_limit > 0) {
             pango_layout_set_width(layout, static_cast<int>(width_limit * PANGO_SCALE));

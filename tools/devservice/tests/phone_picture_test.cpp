@@ -105,3 +105,51 @@ TEST(PhonePicture, AStillShowsTheScreenInItsColours) {
 
 }  // namespace
 }  // namespace devservice
+
+namespace devservice {
+namespace {
+
+// Without the frame mark the top rows are the screen itself, upright or on its side: no
+// black and white blocks along the edge that a client turns to the side of a landscape tile.
+TEST(PhonePicture, WithoutTheFrameMarkTheTopRowsAreTheScreen) {
+    for (const int rotation : {0, 1, 3}) {
+        SCOPED_TRACE(rotation);
+        PhoneScreen screen;
+        screen.video = PhoneVideo{288, 512, 1, 64};
+        screen.instance = "CPH-DEV-0001";
+        screen.rotation = rotation;
+        screen.frame_mark = false;
+        phone::Picture bare;
+        phone::RenderScreen(screen, 0x5A5A, bare);
+        // The option's default keeps the mark for the tests that read it.
+        screen.frame_mark = true;
+        phone::Picture marked;
+        phone::RenderScreen(screen, 0x5A5A, marked);
+        const auto luma = [](const phone::Picture& p, int x, int y) {
+            return static_cast<int>(p.y[size_t(y) * p.width + x]);
+        };
+        EXPECT_EQ(phone::ReadFrameMark(marked.width, phone::kFrameMarkRows,
+                                       [&](int x, int y) { return luma(marked, x, y); }),
+                  0x5A5A);
+        int differ = 0, blocks = 0;
+        for (int y = 0; y < bare.height; ++y)
+            for (int x = 0; x < bare.width; ++x) {
+                const bool changed = luma(bare, x, y) != luma(marked, x, y);
+                if (y >= phone::kFrameMarkRows) {
+                    EXPECT_FALSE(changed) << x << "," << y;
+                    continue;
+                }
+                differ += changed;
+                blocks += luma(bare, x, y) <= 20 || luma(bare, x, y) >= 230;
+            }
+        EXPECT_GT(differ, bare.width * phone::kFrameMarkRows / 2);
+        // Upright, the top rows hold only the screen's background there (the sweeping bar is
+        // off the screen in an even frame at one picture a second).
+        if (rotation == 0) {
+            EXPECT_EQ(blocks, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace devservice

@@ -120,6 +120,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     // An owned window stays above its owner: the window manager learns whose it is.
     if (Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(sdl, owner->sdl);
     SDL_SetWindowHitTest(sdl, &SdlWindowBackend::HitTest, this);
+    // SDL makes every window a drop target and finishes every drop; only a window that takes
+    // files is one, so that a drop on any other of ours (a box, a tooltip over the window
+    // that takes them) is refused where the user sees it, not swallowed.
+    X11MarkDropTarget(sdl, w->AcceptsFiles());
     by_id_[native.id] = w->GetHWND();
     windows_[w->GetHWND()] = std::move(native);
 }
@@ -227,6 +231,10 @@ void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
 
 void SdlWindowBackend::OnWindowTextChanged(Window* w) {
     if (Native* n = Find(w->GetHWND())) SDL_SetWindowTitle(n->sdl, WideToUtf8(w->GetWindowText()).c_str());
+}
+
+void SdlWindowBackend::OnWindowAcceptsFiles(Window* w) {
+    if (Native* n = Find(w->GetHWND())) X11MarkDropTarget(n->sdl, w->AcceptsFiles());
 }
 
 void SdlWindowBackend::OnWindowEnabled(Window*, bool) {

@@ -1,8 +1,9 @@
 // Files dropped on the upload window through the desktop's drag and drop (XDND, as a file
 // manager drops them, tools/xdnd_drop.py) reach its list however often the user drops and
-// after an upload has failed, on the window of the ticked phones and on a phone window's.
-// The real program against the service stand-in, on a display where a window manager runs;
-// what the window listed is read from what "开始上传" hands the service.
+// after an upload has failed; the failure's box over the window is no drop target. The real
+// program against the service stand-in, on a display where a window manager runs; what the
+// window listed is read from what "开始上传" hands the service. (An upload window owned by a
+// phone window is tried at the toolkit's level, platform/ui/tests/sdl_window_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,7 @@ bool Asked(const devservice::Service& service, const std::string& md5, std::chro
     return false;
 }
 
-// Off until it runs reliably: on a loaded machine the program's sign-in window did not come up
-// within the wait.
-TEST(UploadDrop, DISABLED_DropsReachTheUploadWindowEveryTimeAndAfterAFailedUpload) {
+TEST(UploadDrop, DropsReachTheUploadWindowEveryTimeAndAfterAFailedUpload) {
     REQUIRE_MANAGED_TEST_DISPLAY();
     if (!os::IsProgram(kPython)) MISSING_PREREQUISITE("no /usr/bin/python3");
     const std::string& display = desktop_test::ManagedTestDisplay::Name();
@@ -156,13 +155,29 @@ TEST(UploadDrop, DISABLED_DropsReachTheUploadWindowEveryTimeAndAfterAFailedUploa
         EXPECT_TRUE(Asked(service, GetFileMd5(file))) << what << ": the dropped file was not listed";
     };
 
-    // A first drop: listed, started; its transfer fails.
+    // A first drop: listed, started; its transfer fails, and the failure's box comes up.
     dropAndStart(*upload, "the first drop");
-    std::this_thread::sleep_for(3s);  // the failure shown
-    // Dropped twice more on the same window, and on a new one.
+    std::optional<ShownWindow> box;
+    for (auto until = std::chrono::steady_clock::now() + 20s; !box && std::chrono::steady_clock::now() < until;) {
+        for (const ShownWindow& w : ShownWindows(display)) {
+            if (w.geometry == "340x163") box = w;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(box) << "no box for the failed upload\n" << run.Errors();
+    // The user clicks the box, over the middle of the upload window: a drop there is refused
+    // by the box, which takes no files, rather than finished and lost.
+    ASSERT_TRUE(Xdotool(display, {"windowactivate", "--sync", box->id}));
+    std::this_thread::sleep_for(300ms);
+    const Point onBox = CentreOf(display, *box, ui::UiRect(0, 0, 340, 163));
+    const std::string lost = temp.Write("lost.txt", "dropped on the box");
+    const std::string said = Drop(display, onBox, lost);
+    EXPECT_NE(said.find("no window taking drops"), std::string::npos)
+        << "a drop on the box was taken and thrown away; the file manager said: " << said;
+    // Dropped twice more on the upload window, each listed.
     dropAndStart(*upload, "a drop after the failed upload");
     dropAndStart(*upload, "another drop on the same window");
-    EXPECT_TRUE(Xdotool(display, {"key", "--window", upload->id, "Escape"}));
+    EXPECT_FALSE(Asked(service, GetFileMd5(lost), 1s)) << "the file dropped on the box was listed";
     run.Signal(SIGTERM);
     run.WaitForExit(20s);
 }

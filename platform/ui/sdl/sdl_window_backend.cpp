@@ -10,6 +10,7 @@
 #include "os/committed_text.h"
 #include "ui/core/control.h"
 #include "ui/core/tool_tip.h"
+#include "ui/core/ui_log.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_input.h"
@@ -424,7 +425,13 @@ void SdlWindowBackend::CollectDrop(const SDL_DropEvent& drop) {
     std::vector<std::wstring> paths = std::move(gathered->second);
     drops_.erase(gathered);
     Window* w = WindowOfEvent(drop.windowID);
-    if (!w || !w->AcceptsFiles() || paths.empty()) return;
+    if (!w || paths.empty()) return;
+    if (!w->AcceptsFiles()) {
+        // Its drop mark is off, so only a source that ignores the mark gets here; the user's
+        // files went nowhere, and the log says so.
+        UiLogWarning("%zu dropped file(s) discarded: the window takes no files", paths.size());
+        return;
+    }
     SendMessage(w->GetHWND(), WM_DROPFILES, reinterpret_cast<WPARAM>(&paths), 0);
 }
 

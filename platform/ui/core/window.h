@@ -143,8 +143,10 @@ public:
     // they go in.
     void HoldDisabled();
     void ReleaseDisabled();
-    // Whether files dropped on the window reach it as WM_DROPFILES; off at creation.
-    void DragAcceptFiles(bool accept) { accept_files_ = accept; }
+    // Whether files dropped on the window reach it as WM_DROPFILES; off at creation. The
+    // desktop is told too: a window that takes no files is no drop target to a file manager,
+    // which then shows the drop refused instead of finishing it into nothing.
+    void DragAcceptFiles(bool accept);
     bool AcceptsFiles() const { return accept_files_; }
 
     // Place and size (screen pixels; the window rectangle includes the shadow insets).

@@ -24,6 +24,8 @@ public:
     virtual void OnWindowBoundsChanged(Window*) {}
     virtual void OnWindowTextChanged(Window*) {}
     virtual void OnWindowEnabled(Window*, bool /*enabled*/) {}
+    // Files dropped on the window now reach it, or no longer do (Window::AcceptsFiles).
+    virtual void OnWindowAcceptsFiles(Window*) {}
     virtual void OnWindowActivated(Window*) {}
     // Minimised or restored (IsIconic), or moved in or out of the topmost band (IsTopmost).
     virtual void OnWindowStateChanged(Window*) {}

@@ -87,6 +87,12 @@ void Window::EnableWindow(bool enable) {
     SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
 }
 
+void Window::DragAcceptFiles(bool accept) {
+    if (accept_files_ == accept) return;
+    accept_files_ = accept;
+    if (hwnd_ && !destroyed_) GetWindowBackend().OnWindowAcceptsFiles(this);
+}
+
 void Window::HoldDisabled() {
     if (!hwnd_ || destroyed_) return;
     ++disabled_holds_;

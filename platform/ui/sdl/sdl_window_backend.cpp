@@ -10,6 +10,7 @@
 #include "os/committed_text.h"
 #include "ui/core/control.h"
 #include "ui/core/tool_tip.h"
+#include "ui/core/ui_log.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window.h"
 #include "ui/sdl/sdl_input.h"
@@ -123,6 +124,10 @@ void SdlWindowBackend::OnWindowCreated(Window* w) {
     // An owned window stays above its owner: the window manager learns whose it is.
     if (Native* owner = Find(w->GetParentHWND())) SDL_SetWindowModalFor(sdl, owner->sdl);
     SDL_SetWindowHitTest(sdl, &SdlWindowBackend::HitTest, this);
+    // SDL makes every window a drop target and finishes every drop; only a window that takes
+    // files is one, so that a drop on any other of ours (a box, a tooltip over the window
+    // that takes them) is refused where the user sees it, not swallowed.
+    X11MarkDropTarget(sdl, w->AcceptsFiles());
     by_id_[native.id] = w->GetHWND();
     windows_[w->GetHWND()] = std::move(native);
 }
@@ -230,6 +235,10 @@ void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
 
 void SdlWindowBackend::OnWindowTextChanged(Window* w) {
     if (Native* n = Find(w->GetHWND())) SDL_SetWindowTitle(n->sdl, WideToUtf8(w->GetWindowText()).c_str());
+}
+
+void SdlWindowBackend::OnWindowAcceptsFiles(Window* w) {
+    if (Native* n = Find(w->GetHWND())) X11MarkDropTarget(n->sdl, w->AcceptsFiles());
 }
 
 void SdlWindowBackend::OnWindowEnabled(Window*, bool) {
@@ -419,7 +428,13 @@ void SdlWindowBackend::CollectDrop(const SDL_DropEvent& drop) {
     std::vector<std::wstring> paths = std::move(gathered->second);
     drops_.erase(gathered);
     Window* w = WindowOfEvent(drop.windowID);
-    if (!w || !w->AcceptsFiles() || paths.empty()) return;
+    if (!w || paths.empty()) return;
+    if (!w->AcceptsFiles()) {
+        // Its drop mark is off, so only a source that ignores the mark gets here; the user's
+        // files went nowhere, and the log says so.
+        UiLogWarning("%zu dropped file(s) discarded: the window takes no files", paths.size());
+        return;
+    }
     SendMessage(w->GetHWND(), WM_DROPFILES, reinterpret_cast<WPARAM>(&paths), 0);
 }
 

@@ -43,6 +43,7 @@ public:
     void OnWindowBoundsChanged(Window* w) override;
     void OnWindowTextChanged(Window* w) override;
     void OnWindowEnabled(Window* w, bool enabled) override;
+    void OnWindowAcceptsFiles(Window* w) override;
     void OnWindowActivated(Window* w) override;
     void OnWindowInvalidated(Window* w, const UiRect& rc) override;
     void OnWindowStateChanged(Window* w) override;

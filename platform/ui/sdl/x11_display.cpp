@@ -167,6 +167,22 @@ bool X11Unmap(SDL_Window* window) {
     return true;
 }
 
+void X11MarkDropTarget(SDL_Window* window, bool target) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Atom aware = XInternAtom(display, "XdndAware", False);
+    if (target) {
+        const Atom version = 5;
+        XChangeProperty(display, info.info.x11.window, aware, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+    } else {
+        XDeleteProperty(display, info.info.x11.window, aware);
+    }
+    XFlush(display);
+}
+
 void X11RaiseWithoutFocus(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -31,6 +31,11 @@ void X11EndProgramWithDisplayOf(SDL_Window* window);
 // can be a cached value). False when the window is not on X11 or the server did not answer.
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 
+// Marks the window as a drop target of the desktop's drag and drop (XdndAware, the protocol's
+// version 5 as SDL speaks it) or takes the mark away. SDL marks every window it makes.
+// Nothing on Wayland.
+void X11MarkDropTarget(SDL_Window* window, bool target);
+
 // Puts the window on top of the stack without giving it the focus. Nothing on Wayland.
 void X11RaiseWithoutFocus(SDL_Window* window);
 

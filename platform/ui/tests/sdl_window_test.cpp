@@ -679,6 +679,97 @@ TEST_F(SdlWindowTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
     EXPECT_EQ(recorder.drops[0], (std::vector<std::wstring>{L"/tmp/b.txt", Utf8ToWide(longPath)}));
 }
 
+// The file manager's half of a drag and drop at a screen point (tools/xdnd_drop.py), run while
+// the UI answers it; what the tool said, its complaints included.
+std::string DropFromTheDesktop(SdlWindowTest& t, ui::UiPoint at, const std::string& file) {
+    static const std::filesystem::path tool =
+        std::filesystem::path(SKYLET_TEST_SOURCE_DIR) / ".." / ".." / ".." / "tools" / "xdnd_drop.py";
+    os::SpawnOptions options;
+    options.output = os::ChildOutput::kPipe;
+    options.errorToOutput = true;
+    os::Process drop = os::Process::Spawn(
+        "/usr/bin/python3",
+        {tool.string(), std::to_string(static_cast<int>(at.x)), std::to_string(static_cast<int>(at.y)), file}, options);
+    if (!drop.started()) return "(not started)";
+    std::string said;
+    t.driver->RunUntil([&] { return drop.ReadAll(&said, std::chrono::steady_clock::now() + 1ms, 1 << 16); }, 20s);
+    drop.WaitUntil(std::chrono::steady_clock::now() + 2s);
+    return said;
+}
+
+// Drops from the desktop on a window that takes files, owned by one that takes none (as a
+// phone window owns its upload window), with a box of the owner's over part of it: each drop
+// on the window arrives, before and after one on the box, and the box, which takes no files,
+// is no drop target: the file manager is told so instead of the drop finishing into nothing.
+TEST_F(SdlWindowTest, DesktopDropsReachTheWindowThatTakesFilesAndAreRefusedByOthersOverIt) {
+    if (!os::IsProgram("/usr/bin/python3")) MISSING_PREREQUISITE("no /usr/bin/python3");
+    const std::string tag = std::to_string(getpid());
+    auto open = [&](const std::wstring& id, ui::HWND owner, const std::string& title, int x, int y) {
+        auto* form = new ui_test::TestForm(L"SdlForm", id, L"sdl_form.xml");
+        EXPECT_TRUE(form->RegisterAndCreate(owner, id, ui::WS_CAPTION | ui::WS_SYSMENU, 0));
+        form->SetWindowText(Utf8ToWide(title));
+        form->SetWindowPos(nullptr, x, y, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        return form;
+    };
+    auto* phone = open(L"phone", nullptr, "sdl-phone-" + tag, 100, 100);
+    phone->ShowWindow();
+    auto* upload = open(L"upload", phone->GetHWND(), "sdl-upload-" + tag, 200, 160);
+    upload->DragAcceptFiles(true);
+    DropRecorder recorder;
+    upload->AddMessageFilter(&recorder);
+    struct Unhook {
+        ui::HWND hwnd;
+        DropRecorder* recorder;
+        ~Unhook() {
+            if (ui::Window* w = ui::WindowFromHandle(hwnd)) w->RemoveMessageFilter(recorder);
+        }
+    } unhook{upload->GetHWND(), &recorder};
+    upload->ShowWindow();
+    const ::Window phone_x = WaitForMappedWindow("sdl-phone-" + tag);
+    const ::Window upload_x = WaitForMappedWindow("sdl-upload-" + tag);
+    ASSERT_NE(phone_x, 0u);
+    ASSERT_NE(upload_x, 0u);
+    driver->RunUntil([] { return false; }, 300ms);
+    const auto origin = ScreenOrigin(upload_x);
+    ASSERT_TRUE(origin);
+    // Its left part: clear of the box to come.
+    const ui::UiPoint onUpload{origin->x + 40, origin->y + 100};
+    auto dropped = [&](std::size_t count) {
+        return driver->RunUntil([&] { return recorder.drops.size() >= count; }, 5s) && recorder.drops.size() == count;
+    };
+
+    EXPECT_EQ(DropFromTheDesktop(*this, onUpload, "/tmp/one.apk"), "dropped 1 file(s)\n");
+    EXPECT_TRUE(dropped(1));
+    EXPECT_EQ(DropFromTheDesktop(*this, onUpload, "/tmp/two.apk"), "dropped 1 file(s)\n");
+    ASSERT_TRUE(dropped(2));
+    EXPECT_EQ(recorder.drops[1], std::vector<std::wstring>{L"/tmp/two.apk"});
+
+    // The box comes up over the window's right part and is raised, as when the user clicks it.
+    auto* box = open(L"box", phone->GetHWND(), "sdl-box-" + tag, 340, 200);
+    box->ShowWindow();
+    const ::Window box_x = WaitForMappedWindow("sdl-box-" + tag);
+    ASSERT_NE(box_x, 0u);
+    ASSERT_TRUE(Run({"xdotool", "windowactivate", "--sync", std::to_string(box_x)}));
+    driver->RunUntil([&] { return StackedAbove(upload_x, box_x); }, 5s);
+    ASSERT_TRUE(StackedAbove(upload_x, box_x));
+    const auto boxOrigin = ScreenOrigin(box_x);
+    ASSERT_TRUE(boxOrigin);
+    const ui::UiPoint onBox{boxOrigin->x + 60, boxOrigin->y + 60};
+    ASSERT_GT(onBox.x, origin->x);
+    const std::string onTheBox = DropFromTheDesktop(*this, onBox, "/tmp/lost.apk");
+    EXPECT_NE(onTheBox.find("no window taking drops"), std::string::npos)
+        << "the box took a drop it throws away; the file manager said: " << onTheBox;
+    EXPECT_TRUE(dropped(2));
+
+    EXPECT_EQ(DropFromTheDesktop(*this, onUpload, "/tmp/three.apk"), "dropped 1 file(s)\n");
+    ASSERT_TRUE(dropped(3));
+    EXPECT_EQ(recorder.drops[2], std::vector<std::wstring>{L"/tmp/three.apk"});
+    box->Close();
+    upload->Close();
+    phone->Close();
+    driver->RunUntilIdle();
+}
+
 // The tooltip windows mapped on the display: viewable top-level windows the window manager
 // leaves alone and is told are tooltips. 0 when there is none.
 ::Window MappedToolTip(Display* x) {

@@ -11,7 +11,7 @@ build=${SKYLET_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSKYLET_SANITIZE=ON -DSKYLET_FUZZ=ON -DSKYLET_TESTS=OFF -DSKYLET_BENCH=OFF > "$build.configure.log"
 targets=(gatepost_parsers_fuzzer wirelane_frame_fuzzer service_reply_fuzzer config_ini_fuzzer user_settings_fuzzer
-  layout_fuzzer codec_sps_fuzzer)
+  layout_fuzzer codec_sps_fuzzer phone_list_fuzzer server_token_fuzzer shop_reply_fuzzer)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 corpus=$(mktemp -d)
@@ -41,3 +41,7 @@ run app/fuzz/user_settings_fuzzer app/fuzz/seeds/user_settings -max_len=8192
 run app/fuzz/layout_fuzzer "res/themes/default/formDeck res/themes/default/msgbox platform/ui/tests/skins/res/themes/default/formDeck" \
   -max_len=16384
 run platform/codec/codec_sps_fuzzer "" -max_len=512
+# The main window's replies, each seeded with real replies and the nested ones.
+run app/fuzz/phone_list_fuzzer "app/fuzz/seeds/phone_list app/fuzz/seeds/service_reply" -max_len=16384
+run app/fuzz/server_token_fuzzer "app/fuzz/seeds/server_token app/fuzz/seeds/service_reply" -max_len=8192
+run app/fuzz/shop_reply_fuzzer "app/fuzz/seeds/shop_reply app/fuzz/seeds/service_reply" -max_len=16384

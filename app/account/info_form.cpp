@@ -19,6 +19,7 @@
 #include "core/store/user_db.h"
 #include "core/util/util_string.h"
 #include "core/util/util_time.h"
+#include "core/net/json_fields.h"
 #include "os/file_dialog.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
@@ -365,7 +366,7 @@ void InfoForm::CheckChangePhone(const std::string& code) {
         rich_new_phone_->SetText(L"");
     });
     PostAccountRequest("/app/user/checkChangePhone", StringBody({{"code", code}}), [next](const Json::Value& reply) {
-        const Json::Value& data = reply["data"];
+        const Json::Value& data = JsonMember(reply, "data");
         std::string ticket = data.isObject() && data["ticket"].isString() ? data["ticket"].asString() : std::string();
         nbase::TaskThreads::Post(kThreadUI, [next, ticket] { next(ticket); });
     });
@@ -383,7 +384,7 @@ void InfoForm::CheckPassword() {
         "/app/user/check/password", std::string(),
         [answered](const Json::Value& reply) {
             // A boolean, or the number 1 or 0.
-            const Json::Value& data = reply["data"];
+            const Json::Value& data = JsonMember(reply, "data");
             const bool has = data.isBool() ? data.asBool() : data.isIntegral() && data.asLargestInt() == 1;
             nbase::TaskThreads::Post(kThreadUI, [answered, has] { answered(has); });
         },

@@ -11,6 +11,7 @@
 #include "core/threads/thread_id.h"
 #include "core/model/user_data.h"
 #include "core/util/util_string.h"
+#include "core/net/json_fields.h"
 #include "devices/device_messages.h"
 #include "devices/device_request.h"
 #include "ui/base/task_clock.h"
@@ -154,7 +155,7 @@ void BatchStartForm::RequestApps(const std::string& instanceCode) {
         *this, "/app/command/getPodAppByInstanceCode?instanceCode=" + UrlEncodeComponent(instanceCode), "GET", "",
         [this, generation](const Json::Value& reply) {
             if (generation != generation_) return;
-            const Json::Value& data = reply["data"];
+            const Json::Value& data = JsonMember(reply, "data");
             std::string taskId;
             if (data.isArray() && !data.empty() && data[0].isObject()) taskId = JsonText(data[0]["taskId"]);
             if (taskId.empty()) {
@@ -176,7 +177,7 @@ void BatchStartForm::Poll(const std::string& taskId, int attempt, std::uint64_t 
         *this, "/app/command/getBdPodAppByTaskId?taskId=" + UrlEncodeComponent(taskId), "GET", "",
         [this, attempt, generation](const Json::Value& reply) {
             if (generation != generation_) return;
-            if (reply["code"].isInt() && reply["code"].asInt() == 10002) {
+            if (JsonMember(reply, "code").isInt() && JsonMember(reply, "code").asInt() == 10002) {
                 // Not finished yet: the last attempt gives up quietly.
                 if (attempt == kPolls) ShowLoading(false);
                 return;
@@ -190,7 +191,7 @@ void BatchStartForm::Poll(const std::string& taskId, int attempt, std::uint64_t 
 }
 
 void BatchStartForm::FillApps(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     if (data.isArray()) {
         for (const Json::Value& item : data) {
             if (item.isObject()) apps_.push_back(ReadApp(item));

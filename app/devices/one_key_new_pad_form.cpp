@@ -9,6 +9,7 @@
 #include "ui/comp/windows_manager.h"
 #include "ui/core/timer_manager.h"
 #include "ui_ext/msgbox.h"
+#include "core/net/json_fields.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void oneKeyNewPadForm::OnModelListReply(const Json::Value& reply, const PostToFo
 
 oneKeyNewPadForm::ModelTable oneKeyNewPadForm::ParseModelList(const Json::Value& reply) {
     ModelTable table;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     const Json::Value& list = data.isObject() ? data["modelList"] : Json::Value::nullSingleton();
     if (!list.isArray()) return table;
     for (const Json::Value& item : list) {

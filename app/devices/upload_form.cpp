@@ -12,6 +12,7 @@
 #include "core/net/json_parse.h"
 #include "core/threads/thread_id.h"
 #include "core/model/user_data.h"
+#include "core/net/json_fields.h"
 #include "devices/device_request.h"
 #include "devices/dialog_form.h"
 #include "devices/upload_item.h"
@@ -356,7 +357,7 @@ void UploadForm::RequestHistory() {
 
 void UploadForm::OnHistoryReply(const Json::Value& reply, const PostToForm<UploadForm>& post) {
     std::vector<UploadInfo> rows;
-    const Json::Value& list = reply["data"].isObject() ? reply["data"]["rows"] : Json::Value::nullSingleton();
+    const Json::Value& list = JsonMember(JsonMember(reply, "data"), "rows");
     if (list.isArray()) {
         for (const Json::Value& r : list) {
             if (!r.isObject()) continue;

@@ -15,6 +15,7 @@
 #include "core/net/json_parse.h"
 #include "core/threads/thread_id.h"
 #include "core/model/user_data.h"
+#include "core/net/json_fields.h"
 #include "ui/base/task_threads.h"
 
 namespace {
@@ -150,7 +151,7 @@ void UploadTaskManager::CheckFileMd5(const Task& task) {
     HttpClient::GetInstance().Request(
         ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getFileMd5",
         [decided](const Json::Value& reply) {
-            const Json::Value& url = reply["data"].isObject() ? reply["data"]["fileUrl"] : Json::Value::nullSingleton();
+            const Json::Value& url = JsonMember(JsonMember(reply, "data"), "fileUrl");
             std::string address = url.isString() ? url.asString() : std::string();
             nbase::TaskThreads::Post(kThreadUI, [decided, address] { decided(address); });
         },

@@ -73,7 +73,7 @@ void MainForm::BindPromotions() {
     };
     for (const auto& [name, action] : buttons) {
         if (ui::Control* control = FindControl(name)) {
-            control->AttachClick(ToWeakCallback([action](ui::EventArgs*) {
+            control->AttachClick(ToWeakCallback([action = action](ui::EventArgs*) {
                 action();
                 return true;
             }));

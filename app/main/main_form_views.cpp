@@ -201,6 +201,8 @@ void MainForm::RebuildPreviewPage(int page) {
             ShowGroupRenewReminder(tile);
         }
         if (joins) {
+            // The misc thread starts the session with the settings as they are now.
+            session.TakeSettings();
             work.push_back({sessions[i], plan[next].onPage, plan[next].startFirst});
             ++next;
         }

@@ -45,7 +45,7 @@ ControlLines LinesOf(const Json::Value& object) {
 
 ServerTokenReply ParseServerTokenReply(const Json::Value& reply) {
     ServerTokenReply parsed;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     if (!data.isObject()) return parsed;
     parsed.id = JsonInt64(data, "id");
     parsed.instanceCode = JsonText(data, "instanceCode");

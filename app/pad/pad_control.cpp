@@ -45,8 +45,21 @@ PadControl::~PadControl() {
 }
 
 VideoLevelPreset PadControl::PresetOf(int level) {
-    // The rows change only on the UI thread (settings); one row is copied whole.
     return VideoLevelPresets()[static_cast<std::size_t>(std::clamp(level, 1, 5) - 1)];
+}
+
+void PadControl::TakeSettings() {
+    const UserSettings& user = UserSettings::GetInstance();
+    std::lock_guard lock(settingsMutex_);
+    settings_.hideKeyboard = user.hideKeyboard;
+    settings_.qualityLevel = user.qualityLevel;
+}
+
+PadControl::StartSettings PadControl::SettingsForStart() {
+    // The settings are the UI thread's: the misc thread never reads them.
+    if (!nbase::TaskThreads::IsOnThread(kThreadMisc)) TakeSettings();
+    std::lock_guard lock(settingsMutex_);
+    return settings_;
 }
 
 void PadControl::PushLevel() {
@@ -89,7 +102,7 @@ void PadControl::Start(bool keepFlags) {
     PushLevel();
     source->setBusinessType(0);
     source->setReconnectable(true);
-    const UserSettings& settings = UserSettings::GetInstance();
+    const StartSettings settings = SettingsForStart();
     if (settings.qualityLevel != 0) source->setAutoControlVideoQuality(0);
     if (settings.hideKeyboard) SetHideKeyboard(true);
     player_->setDataSource(source);

@@ -75,6 +75,10 @@ public:
     virtual void SendTouch(int action, int count, const float* xs, const float* ys);
     virtual void SetQualityLevel(int level);
     int GetQualityLevel() const { return level_.load(); }
+    // UI thread: copies the settings a start reads. A start on any other thread than the
+    // misc thread takes them itself; the misc thread's starts (a restart after an error, the
+    // main window's page work) use the last copy, so whoever posts one takes it first.
+    void TakeSettings();
     void SetViewDirection(int direction);
     int GetViewDirection();
     virtual int GetScreenRotation();
@@ -141,6 +145,13 @@ public:
 protected:
     // Normalised points (0 to 1) as pixels of the phone's picture the display shows.
     void ToRemotePixels(int count, const float* xs, const float* ys, int* px, int* py);
+    // What a start reads of the user's settings.
+    struct StartSettings {
+        bool hideKeyboard = false;
+        int qualityLevel = 0;  // 0: the phones' own levels
+    };
+    // The settings of a start on this thread (see TakeSettings).
+    StartSettings SettingsForStart();
     // The preset row of `level` (1 to 5, clamped).
     static VideoLevelPreset PresetOf(int level);
     // The back-end's side of a level change and of the play state (pictures on or off,
@@ -184,6 +195,8 @@ private:
     std::atomic<std::shared_ptr<SWDataSource>> source_;
     IPadWindow* window_ = nullptr;  // under the session mutex
     IPreviewTile* tile_ = nullptr;  // under the session mutex
+    std::mutex settingsMutex_;
+    StartSettings settings_;  // under the settings mutex
     std::mutex shakeMutex_;
     std::minstd_rand shakeEngine_;
     InputReplayWorker worker_;

@@ -72,7 +72,7 @@ void PadControlIC::Start(bool keepFlags) {
     CopyText(data.accessSecretKey, pad.sk);
     CopyText(data.instanceNo, pad.instanceCode);
     data.reserved = 0;
-    data.streamMode = UserSettings::GetInstance().hideKeyboard ? 1 : 2;
+    data.streamMode = SettingsForStart().hideKeyboard ? 1 : 2;
     handset::QvVideoParam video;
     video.format = handset::QV_VIDEO_FORMAT_H264;
     video.width = static_cast<uint16_t>(row.width);

@@ -12,6 +12,7 @@
 #include "core/net/json_parse.h"
 #include "core/model/pad_info.h"
 #include "core/threads/thread_id.h"
+#include "core/net/json_fields.h"
 #include "os/folder_opener.h"
 #include "ui/base/task_threads.h"
 
@@ -45,7 +46,7 @@ PadScreenshot::Stamp LocalNow() {
 
 // The first element of the reply's "data" array, or null.
 const Json::Value* FirstData(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     if (!data.isArray() || data.empty()) return nullptr;
     return &data[0];
 }

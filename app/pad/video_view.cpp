@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 
+#include "core/threads/thread_id.h"
 #include "core/util/core_log.h"
 #include "pad/pad_control.h"
 #include "pad/pad_window.h"
 #include "pad/picture_orient.h"
 #include "streaming/sw_types.h"
+#include "ui/base/task_threads.h"
 #include "ui/core/timer_manager.h"
 #include "ui/core/window.h"
 #include "ui/render/render_context.h"
@@ -224,9 +227,15 @@ void DuiVideoViewEx::AttachInput(TouchEventListener* listener) {
 }
 
 void DuiVideoViewEx::onScreenRotation(int rotation) {
-    const auto session = GetSession();
-    if (!session) return;
-    if (IPadWindow* window = session->GetForm()) window->PostStateChange(rotation);
+    // An SDK thread: the session's window is asked for on the UI thread, where it comes and
+    // goes, never under the session's lock from here (another callback may hold it while it
+    // waits for this thread).
+    std::weak_ptr<PadControl> weak = GetSession();
+    nbase::TaskThreads::Post(kThreadUI, [weak, rotation] {
+        const auto session = weak.lock();
+        if (!session) return;
+        if (IPadWindow* window = session->GetForm()) window->PostStateChange(rotation);
+    });
 }
 
 bool DuiVideoViewEx::Map(double px, double py, Mapped* out) {

@@ -223,7 +223,7 @@ void SettingForm::BindNumberFields() {
     if (rich_window_col_) ShowNumber(rich_window_col_, Settings().alignColumns);
     for (const auto& [field, handler] : fields) {
         if (field == nullptr) continue;
-        field->AttachEvent(ui::kEventTextChange, ToWeakCallback([this, handler](ui::EventArgs*) {
+        field->AttachEvent(ui::kEventTextChange, ToWeakCallback([this, handler = handler](ui::EventArgs*) {
                                (this->*handler)();
                                return true;
                            }));
@@ -251,7 +251,7 @@ void SettingForm::BindButtons() {
     for (const auto& [name, handler] : buttons) {
         ui::Control* button = FindControl(name);
         if (button == nullptr) continue;
-        button->AttachClick(ToWeakCallback([this, handler](ui::EventArgs*) {
+        button->AttachClick(ToWeakCallback([this, handler = handler](ui::EventArgs*) {
             if (handler) {
                 (this->*handler)();
             } else {

@@ -12,7 +12,7 @@
 #include "ui/resource/global_manager.h"
 
 std::optional<ActivityReminder> ParseActivityReminder(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     if (!data.isObject() || !data["show"].isBool() || !data["show"].asBool()) return std::nullopt;
     ActivityReminder r;
     r.title = JsonText(data, "title");

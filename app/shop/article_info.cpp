@@ -15,7 +15,7 @@ std::string ArticleReadKey(std::int64_t id) { return "notice_read_" + std::to_st
 
 ArticleList ParseArticleList(const Json::Value& reply) {
     ArticleList list;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
     for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
         if (!rows[i].isObject()) continue;

@@ -44,7 +44,7 @@ std::wstring Price(double value) {
 }  // namespace
 
 std::optional<GroupRenewOffer> ParseGroupRenewOffer(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     if (!data.isArray() || data.empty() || !data[0].isObject()) return std::nullopt;
     const Json::Value& tier = data[0];
     GroupRenewOffer offer;

@@ -48,7 +48,7 @@ void InviteForm::RequestRewardTime() {
 }
 
 void InviteForm::OnRewardTime(const Json::Value& reply, const std::function<void(int, int)>& apply) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     const int total = data.isObject() ? JsonInt(data, "totalHours") : 0;
     const int available = data.isObject() ? JsonInt(data, "availableHours") : 0;
     nbase::TaskThreads::Post(kThreadUI, [apply, total, available] { apply(total, available); });
@@ -57,7 +57,7 @@ void InviteForm::OnRewardTime(const Json::Value& reply, const std::function<void
 void InviteForm::OnRewardList(const Json::Value& reply,
                               const std::function<void(const std::vector<InviteRewardRecord>&)>& apply) {
     std::vector<InviteRewardRecord> rewards;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
     for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
         if (!rows[i].isObject()) continue;
@@ -67,7 +67,7 @@ void InviteForm::OnRewardList(const Json::Value& reply,
 }
 
 void InviteForm::OnExchangeReward(const Json::Value& reply, const std::function<void(const std::string&)>& show) {
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     std::string name = data.isObject() ? JsonText(data, "instanceName") : std::string();
     nbase::TaskThreads::Post(kThreadUI, [show, name = std::move(name)] { show(name); });
 }

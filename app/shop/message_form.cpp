@@ -34,7 +34,7 @@ void MessageForm::RequestMessages() {
 void MessageForm::OnMessageList(const Json::Value& reply,
                                 const std::function<void(const std::vector<MessageRecord>&)>& fill) {
     std::vector<MessageRecord> messages;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     const Json::Value& rows = data.isObject() ? data["rows"] : Json::Value::nullSingleton();
     for (Json::ArrayIndex i = 0; rows.isArray() && i < rows.size(); ++i) {
         if (!rows[i].isObject()) continue;

@@ -100,7 +100,7 @@ void SeckillForm::RequestSessionList() {
 
 void SeckillForm::OnSessionList(const Json::Value& reply, const std::function<void(const SessionTables&)>& apply) {
     SessionTables tables;
-    const Json::Value& data = reply["data"];
+    const Json::Value& data = JsonMember(reply, "data");
     for (Json::ArrayIndex i = 0; data.isArray() && i < data.size(); ++i) {
         SeckillSession s = ParseSeckillSession(data[i]);
         tables.first.push_back(s.id);
@@ -110,7 +110,7 @@ void SeckillForm::OnSessionList(const Json::Value& reply, const std::function<vo
 }
 
 void SeckillForm::OnSessionDetail(const Json::Value& reply, const std::function<void(const SeckillSession&)>& apply) {
-    SeckillSession s = ParseSeckillSession(reply["data"]);
+    SeckillSession s = ParseSeckillSession(JsonMember(reply, "data"));
     nbase::TaskThreads::Post(kThreadUI, [apply, s] { apply(s); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/model/startup_tables.h"
 #include "core/threads/thread_id.h"
 #include "core/model/window_messages.h"
+#include "core/net/json_fields.h"
 #include "shop/promo_messages.h"
 #include "shop/promo_request.h"
 #include "ui/base/task_threads.h"
@@ -140,8 +141,9 @@ void SignForm::UserSign(int dayIndex, bool makeUp) {
 }
 
 void SignForm::OnUserSign(const Json::Value& reply) {
-    const Json::Value& data = reply["data"];
-    const bool signedOk = reply["code"].isInt() && reply["code"].asInt() == 200 && data.isBool() && data.asBool();
+    const Json::Value& data = JsonMember(reply, "data");
+    const bool signedOk =
+        JsonMember(reply, "code").isInt() && JsonMember(reply, "code").asInt() == 200 && data.isBool() && data.asBool();
     if (!signedOk) {
         OpenMsgBox(GetHWND(), nullptr, L"签到失败！", L"提示", L"STRING_OK", true, L"", false);
         return;
@@ -168,7 +170,7 @@ void SignForm::ShowSignSuccess() {
 void SignForm::OnWeeklySignStatus(ui::HWND owner, const std::shared_ptr<std::atomic<int>>& todayIndex,
                                   const Json::Value& reply,
                                   const std::function<void(const WeeklySignRecord&)>& applyOnUi) {
-    WeeklySignRecord record = ParseWeeklySignRecord(reply["data"], todayIndex->load());
+    WeeklySignRecord record = ParseWeeklySignRecord(JsonMember(reply, "data"), todayIndex->load());
     todayIndex->store(record.todayIndex);
     ui::SendMessage(owner, WM_MAIN_SIGN_RED_DOT, SignRedDot(record) ? 1 : 0, 0);
     nbase::TaskThreads::Post(kThreadUI, [applyOnUi, record] { applyOnUi(record); });

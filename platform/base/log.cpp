@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace base {
 
@@ -59,7 +60,8 @@ public:
     void SetRepeatWindow(int ms) override {
         std::lock_guard l(mu_);
         repeat_window_ = std::chrono::milliseconds(std::max(ms, 0));
-        FlushRepeats(Clock::time_point::max());
+        WriteHeldCounts();
+        repeats_.clear();
     }
 
     void Write(int& level, int& tid, const char* format, ...) override {
@@ -76,20 +78,27 @@ public:
 
         std::lock_guard l(mu_);
         if (sink_) sink_(level, tid, text);
-        if (repeat_window_.count() > 0 && HoldBack(level, text)) return;
+        if (repeat_window_.count() > 0 && HoldBack(level, tid, text)) return;
         Put(Prefix(level, tid) + text + "\n");
     }
 
-    ~ProcessLogger() override { CloseFile(); }
+    ~ProcessLogger() override {
+        WriteHeldCounts();
+        CloseFile();
+    }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    // A text written within the repeat window: when, and how many came again since.
+    // A text written within the repeat window: when it was written, and the repeats held
+    // back since its count was last written (how many, the last one's time and thread).
     struct Repeat {
         Clock::time_point since;
         int level = 0;
         long held = 0;
+        Clock::time_point lastAt;
+        timespec lastStamp{};
+        int lastTid = 0;
     };
 
     void Put(std::string line) {
@@ -102,51 +111,63 @@ private:
     }
 
     // True when the line repeats one written within the window (it is counted, not written).
-    bool HoldBack(int level, const std::string& text) {
+    // A line that is written first has every held count written before it, so a count always
+    // sits between the lines written around its repeats and a retry sequence reads back in
+    // order.
+    bool HoldBack(int level, int tid, const std::string& text) {
         const Clock::time_point now = Clock::now();
-        // Counts whose window has passed are written first, in time order with the rest.
         if (now - last_sweep_ >= std::min<Clock::duration>(repeat_window_, std::chrono::seconds(1))) {
             last_sweep_ = now;
-            FlushRepeats(now - repeat_window_);
+            ForgetBefore(now - repeat_window_);
         }
         std::string key = std::to_string(level) + ':' + text;
         auto it = repeats_.find(key);
         if (it != repeats_.end() && now - it->second.since < repeat_window_) {
-            ++it->second.held;
+            Repeat& repeat = it->second;
+            if (repeat.held++ == 0) held_.push_back(&*it);
+            repeat.lastAt = now;
+            clock_gettime(CLOCK_REALTIME, &repeat.lastStamp);
+            repeat.lastTid = tid;
             return true;
         }
-        if (it != repeats_.end()) {
-            WriteCount(it->first, it->second);
-            repeats_.erase(it);
-        }
-        if (repeats_.size() >= kMaxRepeats) FlushRepeats(Clock::time_point::max());
-        repeats_.emplace(std::move(key), Repeat{now, level, 0});
+        WriteHeldCounts();
+        if (it != repeats_.end()) repeats_.erase(it);
+        if (repeats_.size() >= kMaxRepeats) repeats_.clear();
+        repeats_.emplace(std::move(key), Repeat{now, level, 0, now, {}, 0});
         return false;
     }
 
-    // Writes the counts of lines first written before `before` and forgets them.
-    void FlushRepeats(Clock::time_point before) {
-        for (auto it = repeats_.begin(); it != repeats_.end();) {
-            if (it->second.since < before) {
-                WriteCount(it->first, it->second);
-                it = repeats_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    // Forgets the texts first written before `before`; their held counts (and with them the
+    // others', which keeps the counts in time order) are written first.
+    void ForgetBefore(Clock::time_point before) {
+        const auto old = [before](const auto& entry) { return entry.second.since < before; };
+        if (std::any_of(held_.begin(), held_.end(), [&](const auto* entry) { return old(*entry); })) WriteHeldCounts();
+        std::erase_if(repeats_, old);
     }
 
-    void WriteCount(const std::string& key, const Repeat& repeat) {
-        if (repeat.held == 0) return;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - repeat.since).count();
-        const std::string text = key.substr(key.find(':') + 1);
-        Put(Prefix(repeat.level, GetTid()) + text + " (repeated " + std::to_string(repeat.held) + " more times in " +
-            std::to_string(seconds) + " s)\n");
+    // Writes the held counts in the order of their last repeats, each stamped with its last
+    // repeat's time and thread, and starts counting those texts afresh.
+    void WriteHeldCounts() {
+        std::sort(held_.begin(), held_.end(),
+                  [](const auto* a, const auto* b) { return a->second.lastAt < b->second.lastAt; });
+        for (auto* entry : held_) {
+            Repeat& repeat = entry->second;
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(repeat.lastAt - repeat.since).count();
+            const std::string& key = entry->first;
+            Put(Prefix(repeat.level, repeat.lastTid, repeat.lastStamp) + key.substr(key.find(':') + 1) + " (repeated " +
+                std::to_string(repeat.held) + " more times in " + std::to_string(seconds) + " s)\n");
+            repeat.held = 0;
+        }
+        held_.clear();
     }
 
     static std::string Prefix(int level, int tid) {
         timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
+        return Prefix(level, tid, ts);
+    }
+
+    static std::string Prefix(int level, int tid, const timespec& ts) {
         tm t{};
         localtime_r(&ts.tv_sec, &t);
         char head[64];
@@ -217,6 +238,9 @@ private:
     Clock::duration repeat_window_{0};
     Clock::time_point last_sweep_{};
     std::unordered_map<std::string, Repeat> repeats_;
+    // The entries of repeats_ with held repeats, in no order (an entry's address stays put
+    // until it is erased, and every erase writes these first).
+    std::vector<std::pair<const std::string, Repeat>*> held_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/store/user_settings.h"
 
+#include <mutex>
 #include <variant>
 
 
@@ -77,21 +78,29 @@ UserSettings& UserSettings::GetInstance() {
   return settings;
 }
 
-std::array<VideoLevelPreset, 5>& VideoLevelPresets() {
-  static std::array<VideoLevelPreset, 5> presets{{
-      {1, 2, 720, 1280, 30, 8192},
-      {2, 2, 720, 1280, 20, 4096},
-      {3, 2, 576, 1024, 15, 2048},
-      {4, 2, 432, 768, 15, 1024},
-      {5, 2, 288, 512, 1, 64},
-  }};
-  return presets;
+namespace {
+
+std::mutex presetsMutex;
+std::array<VideoLevelPreset, 5> presets{{
+    {1, 2, 720, 1280, 30, 8192},
+    {2, 2, 720, 1280, 20, 4096},
+    {3, 2, 576, 1024, 15, 2048},
+    {4, 2, 432, 768, 15, 1024},
+    {5, 2, 288, 512, 1, 64},
+}};
+
+}  // namespace
+
+std::array<VideoLevelPreset, 5> VideoLevelPresets() {
+    std::lock_guard lock(presetsMutex);
+    return presets;
 }
 
 void ApplyPreviewQuality(int previewQuality) {
-  VideoLevelPreset& preview = VideoLevelPresets()[4];
-  preview.bitrate = previewQuality == 2 ? 1024 : previewQuality == 1 ? 512 : 64;
-  preview.fps = 1;
+    std::lock_guard lock(presetsMutex);
+    VideoLevelPreset& preview = presets[4];
+    preview.bitrate = previewQuality == 2 ? 1024 : previewQuality == 1 ? 512 : 64;
+    preview.fps = 1;
 }
 
 void UserSettings::LoadFrom(const StorageManager::Snapshot& file) {

@@ -30,7 +30,9 @@ std::string NoticeReadKey(std::string_view noticeId);
 // account is selected (start-up and every sign-in), edited by the settings window and
 // the windows that remember their state, and written back when the main window closes
 // and when the settings window saves. A fresh record holds the defaults. Read and written
-// on the UI thread, and during a sign-in on the net thread while the UI thread waits.
+// on the UI thread, and during a sign-in on the net thread; a phone session never reads it
+// on its own threads: it starts with what the UI thread copied for it
+// (PadControl::TakeSettings).
 struct UserSettings {
   int syncDelayTime = 0;             // "sync_delay_time"
   bool syncPageDevice = false;       // "sync_page_device"
@@ -100,8 +102,10 @@ struct VideoLevelPreset {
   int bitrate;  // kbit/s
 };
 
-// The five levels, filled when the program is loaded; level 5 is the preview level.
-std::array<VideoLevelPreset, 5>& VideoLevelPresets();
+// A copy of the five levels, filled when the program is loaded; level 5 is the preview
+// level. Any thread: the sessions read a row on their own threads while the settings
+// change the preview level.
+std::array<VideoLevelPreset, 5> VideoLevelPresets();
 
 // Sets the preview level (row 5) from the "preview_quality" setting: 1 frame per second
 // and 1024 kbit/s for 2, 512 for 1, 64 for any other value.

@@ -120,11 +120,10 @@ TEST_F(UserSettingsTest, PreviewQualitySetsTheFifthLevel) {
     int bitrate;
   } cases[] = {{2, 1024}, {1, 512}, {0, 64}, {7, 64}, {-1, 64}};
   for (const Case& c : cases) {
-    VideoLevelPresets()[4].fps = 30;
-    StorageManager::GetInstance().SetInt("preview_quality", c.quality);
-    ConfigManager::GetInstance().LoadSettings();
-    EXPECT_EQ(VideoLevelPresets()[4].bitrate, c.bitrate) << c.quality;
-    EXPECT_EQ(VideoLevelPresets()[4].fps, 1);
+      StorageManager::GetInstance().SetInt("preview_quality", c.quality);
+      ConfigManager::GetInstance().LoadSettings();
+      EXPECT_EQ(VideoLevelPresets()[4].bitrate, c.bitrate) << c.quality;
+      EXPECT_EQ(VideoLevelPresets()[4].fps, 1);
   }
   EXPECT_EQ(VideoLevelPresets()[0].bitrate, 8192);
   EXPECT_EQ(VideoLevelPresets()[3].height, 768);

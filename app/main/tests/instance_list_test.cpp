@@ -77,8 +77,10 @@ TEST(InstanceListTest, DataShapes) {
         ASSERT_TRUE(entries) << text;
         EXPECT_TRUE(entries->empty()) << text;
     }
-    for (const char* text : {R"({"code":200,"data":{}})", R"({"code":200,"data":"x"})", R"({"code":200,"data":3})"}) {
+    for (const char* text : {R"({"code":200,"data":{}})", R"({"code":200,"data":"x"})", R"({"code":200,"data":3})",
+                             R"([{"data":[]}])", R"("data")", "3", "null"}) {
         EXPECT_FALSE(ParseInstanceList(Parse(text))) << text;
+        EXPECT_FALSE(ParseGroupList(Parse(text))) << text;
     }
     Json::Value reply = Reply({Phone("A", R"("id":1)"), Phone("", R"("id":2)"), Phone("A", R"("id":3)"), Phone("B")});
     reply["data"].append(5);

@@ -99,4 +99,18 @@ TEST(ServerToken, TheRecordTakesOnlyItsOwnReply) {
     EXPECT_EQ(noCode.sessionId, "s3");
 }
 
+// Replies reach the parser as the envelope left them, but a root of another kind (from any
+// other caller) is a failed answer, not an exception.
+TEST(ServerToken, ARootThatIsNotAnObjectIsAFailedAnswer) {
+    for (const char* text : {R"([{"data":{"id":7}}])", R"("data")", "7", "true", "null"}) {
+        SCOPED_TRACE(text);
+        const ServerTokenReply parsed = Reply(text);
+        EXPECT_EQ(parsed.id, 0);
+        EXPECT_TRUE(parsed.sessionId.empty());
+        PadInfo pad = Pad(kSupplierBaidu);  // no record takes it
+        EXPECT_FALSE(ApplyServerTokenReply(pad, parsed, true));
+        EXPECT_EQ(pad.ctLine, "old-ct");
+    }
+}
+
 }  // namespace

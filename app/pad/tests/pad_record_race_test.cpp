@@ -1,6 +1,7 @@
 // The phone record is shared: the list refresh rewrites it on the UI thread while the
 // sessions read their connection fields on the misc thread (a preview restarting after an
-// error) and the window check reads its event. scripts/tsan.sh runs this program under
+// error) and the window check reads its event. The settings a start reads change on the UI
+// thread too (the settings window, the quality menu) while previews restart. scripts/tsan.sh runs this program under
 // ThreadSanitizer, where a torn read is reported even when it happens to read well.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/store/user_settings.h"
 #include "core/tests/config_test_env.h"
 #include "fake_phone.h"
 #include "pad/pad_control_ic.h"
@@ -57,6 +59,15 @@ TEST_F(PadRecordRaceTest, TheListRefreshesWhilePreviewsRestart) {
         for (int round = 1; !stop.load(); ++round) pad->ApplyServiceFields(ListEntry(round));
     });
     session->Start(false);
+    // Once the session runs: its first start took the settings on this thread.
+    std::thread settings([&] {
+        for (int round = 1; !stop.load(); ++round) {
+            UserSettings& user = UserSettings::GetInstance();
+            user.hideKeyboard = round % 2 == 0;
+            user.qualityLevel = round % 5;
+            ApplyPreviewQuality(round % 3);
+        }
+    });
     constexpr int kRestarts = 40;
     for (int n = 0; n < kRestarts; ++n) {
         auto phone = newest();
@@ -69,6 +80,7 @@ TEST_F(PadRecordRaceTest, TheListRefreshesWhilePreviewsRestart) {
     }
     stop.store(true);
     ui.join();
+    settings.join();
     session->Stop(kPadStopped);
     EXPECT_EQ(newest()->data.instanceNo, std::string("IC1"));
     std::lock_guard lock(madeMutex);

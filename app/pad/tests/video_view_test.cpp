@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -293,6 +296,24 @@ TEST(DuiVideoViewExPinch, WheelPinchesTwoFingers) {
 
 namespace {
 
+// A window whose first level lookup (asked with the session's lock held) waits for the test.
+class GatedWindow : public RecordingWindow {
+public:
+    int GetQualityLevel() override {
+        if (gated_.exchange(false)) {
+            asked.set_value();
+            answered_.wait();
+        }
+        return 0;
+    }
+    std::promise<void> asked;
+    std::promise<void> answer;
+
+private:
+    std::atomic<bool> gated_{true};
+    std::shared_future<void> answered_ = answer.get_future().share();
+};
+
 TEST(DuiVideoViewPlaying, SessionOverTheStandInPlaysIntoTheTileView) {
     SWTestController::Get().SetScripted(false);
     SessionThreads threads;
@@ -321,13 +342,25 @@ TEST(DuiVideoViewPlaying, SessionOverTheStandInPlaysIntoTheTileView) {
     EXPECT_EQ(width, 36);  // the view asked for its own size
     EXPECT_EQ(height, 64);
 
-    RecordingWindow window;
+    GatedWindow window;
     session->AttachForm(&window);
     ui::DuiVideoViewEx windowView;
     windowView.SetSession(session);
     EXPECT_EQ(session->GetForm(), &window);
-    windowView.onScreenRotation(3);  // the window re-lays itself out
-    EXPECT_EQ(window.calls(), std::vector<std::string>{"rotation 3"});
+    // A rotation comes on an SDK thread while another of the session's callbacks holds the
+    // session and waits on the window: the rotation must not wait for the session.
+    std::thread playing([&] { session->onPlayStarted(); });
+    ASSERT_EQ(window.asked.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    auto rotated = std::async(std::launch::async, [&] { windowView.onScreenRotation(3); });
+    const bool returned = rotated.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    window.answer.set_value();
+    playing.join();
+    rotated.wait();
+    EXPECT_TRUE(returned) << "the rotation waited for the session's lock";
+    ASSERT_TRUE(threads.Settle());
+    // The window re-lays itself out, once; the stand-in's delay reports may come meanwhile.
+    const std::vector<std::string> calls = window.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "rotation 3"), 1);
     session->AttachForm(nullptr);
     session->SetPreviewItem(nullptr);
     session->Stop(kPadStopped);

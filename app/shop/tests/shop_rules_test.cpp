@@ -1,12 +1,17 @@
 // The shop's rules without a window: prices, quantities, the catalogue reader, the
-// default tier, order bodies and the activation code list.
+// default tier, order bodies, the activation code list and replies of the wrong kind.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include "core/net/json_parse.h"
 #include "core/model/user_data.h"
 #include "shop/activation_codes.h"
+#include "shop/activity_reminder.h"
+#include "shop/article_info.h"
 #include "shop/catalog.h"
+#include "shop/group_buying_campaign.h"
+#include "shop/group_renew_form.h"
+#include "shop/novice_packages.h"
 #include "shop/order.h"
 #include "shop/price.h"
 
@@ -195,6 +200,27 @@ TEST(ShopOrder, RepliesReadWithTypesChecked) {
     EXPECT_EQ(rows[1].orderNo, "");
     EXPECT_TRUE(ParseOrderList(J(R"({"data":{}})")).empty());
     EXPECT_TRUE(ParseOrderList(J(R"({"data":[]})")).empty());
+}
+
+// The envelope hands the parsers object roots, but a root of another kind (from any other
+// caller) is a failed answer of each, never an exception.
+TEST(ShopReplies, ARootThatIsNotAnObjectIsAFailedAnswer) {
+    for (const char* text : {R"([{"data":[{"show":true}]}])", R"("data")", "5", "false", "null"}) {
+        SCOPED_TRACE(text);
+        const Json::Value root = J(text);
+        EXPECT_TRUE(ParsePayment(root).orderNo.empty());
+        EXPECT_TRUE(ParseOrderState(root).orderNo.empty());
+        EXPECT_TRUE(ParseOrderList(root).empty());
+        EXPECT_TRUE(ParseVersionList(root).empty());
+        EXPECT_TRUE(ParseCustomGameList(root).empty());
+        EXPECT_TRUE(ParseNoviceGroups(root).empty());
+        EXPECT_TRUE(ActivationCodes::ParseAnswer(root).empty());
+        EXPECT_FALSE(ParseGroupBuyingCampaign(root));
+        EXPECT_TRUE(ParseGroupBuyingPackages(root).empty());
+        EXPECT_FALSE(ParseGroupRenewOffer(root));
+        EXPECT_FALSE(ParseActivityReminder(root));
+        EXPECT_TRUE(ParseArticleList(root).empty());
+    }
 }
 
 TEST(ShopActivation, CodesKeptOnceInOrderWithVerdicts) {

@@ -99,8 +99,8 @@ TEST_F(LogTest, ThreadIdsDifferAndConcurrentWritesAreWhole) {
     EXPECT_EQ(lines, 800);
 }
 
-// A line that comes again within the window is written once, then once with its count when
-// the window has passed; other lines go through meanwhile, in order.
+// A line that comes again within the window is written once, then once with its count before
+// the next line that is written; other lines go through meanwhile, in order.
 TEST_F(LogTest, RepeatedLinesAreWrittenOnceWithACount) {
     auto log = base::IBaseLogInterface::GetLogInstance();
     ASSERT_EQ(log->Start(), 0);
@@ -122,19 +122,58 @@ TEST_F(LogTest, RepeatedLinesAreWrittenOnceWithACount) {
     std::vector<std::string> texts;
     std::istringstream in(ReadAll(dir_ / "T.log"));
     for (std::string line; std::getline(in, line);) texts.push_back(line.substr(line.find("[TEST]")));
-    const std::vector<std::string> head = {"[TEST]connect failed", "[TEST]restart", "[TEST]connect failed",
-                                           "[TEST]other"};
-    ASSERT_GE(texts.size(), 10u);
-    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4), head);
-    // The three counts come in any order, before the line that found the window passed.
-    std::multiset<std::string> counts(texts.begin() + 4, texts.begin() + 7);
-    for (const char* text :
-         {"[TEST]connect failed (repeated 49 more times in 0 s)", "[TEST]restart (repeated 49 more times in 0 s)"}) {
-        EXPECT_EQ(counts.count(text), std::string(text).starts_with("[TEST]connect") ? 2u : 1u) << text;
-    }
-    EXPECT_EQ(std::vector<std::string>(texts.begin() + 7, texts.end()),
-              (std::vector<std::string>{"[TEST]after", "[TEST]connect failed", "[TEST]plain", "[TEST]plain"}));
+    // The counts come in the order of their last repeats.
+    EXPECT_EQ(texts, (std::vector<std::string>{"[TEST]connect failed", "[TEST]restart", "[TEST]connect failed",
+                                               "[TEST]connect failed (repeated 49 more times in 0 s)",
+                                               "[TEST]restart (repeated 49 more times in 0 s)",
+                                               "[TEST]connect failed (repeated 49 more times in 0 s)", "[TEST]other",
+                                               "[TEST]after", "[TEST]connect failed", "[TEST]plain", "[TEST]plain"}));
     EXPECT_NE(ReadAll(dir_ / "T.log").find("[40]"), std::string::npos);
+}
+
+// The milliseconds of the day in a line's time stamp ("YYYY-MM-DD HH:MM:SS.mmm ...").
+long StampMs(const std::string& line) {
+    return ((std::stol(line.substr(11, 2)) * 60 + std::stol(line.substr(14, 2))) * 60 + std::stol(line.substr(17, 2))) *
+               1000 +
+           std::stol(line.substr(20, 3));
+}
+
+// Milliseconds from one line's stamp to a later one's, across midnight too; a later line
+// stamped earlier reads as about a day.
+long MsBetween(const std::string& earlier, const std::string& later) {
+    constexpr long kDay = 86'400'000;
+    return (StampMs(later) - StampMs(earlier) + kDay) % kDay;
+}
+
+// A retry sequence reads back in order: each count carries the time of the last repeat it
+// counts and comes before the first line written after it, however long the window is.
+TEST_F(LogTest, ARepeatCountCarriesItsLastRepeatsTimeBeforeTheNextLine) {
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    ASSERT_EQ(log->Start(), 0);
+    log->SetLogFileSize(1024);
+    log->SetRepeatWindow(60'000);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        Log(20, "retry failed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Log(20, "connected");
+    Log(20, "retry failed");  // still within the window: counted again
+    Log(20, "gave up");
+    log->SetRepeatWindow(0);
+
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(dir_ / "T.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) texts.push_back(line.substr(line.find("[TEST]")));
+    ASSERT_EQ(texts, (std::vector<std::string>{"[TEST]retry failed",
+                                               "[TEST]retry failed (repeated 3 more times in 0 s)", "[TEST]connected",
+                                               "[TEST]retry failed (repeated 1 more times in 0 s)", "[TEST]gave up"}));
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_LT(MsBetween(lines[i - 1], lines[i]), 60'000) << lines[i];
+    // The first count was stamped at its last repeat, some 400 ms before "connected".
+    EXPECT_GE(MsBetween(lines[1], lines[2]), 300) << lines[1] << "\n" << lines[2];
+    EXPECT_GE(MsBetween(lines[0], lines[1]), 250) << lines[0] << "\n" << lines[1];
 }
 
 }  // namespace

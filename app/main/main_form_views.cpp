@@ -267,9 +267,12 @@ bool MainForm::ApplyTickAction(bool noRebuild, const TickAction* action) {
     };
     setCount(L"label_ticked_total", L"勾选：%d台", counts->ticked);
     setCount(L"label_preview_total", L"预览：%d台", counts->displayed);
-    const bool allShown = counts->shownTicked > 0 && counts->shownTicked == counts->shown;
-    if (auto* all = Find<ui::CheckBox>(this, L"option_all")) all->Selected(allShown, false);
-    if (allShown) {
+    // The tile bar's box says whether every tile it shows is ticked. The tiles are the shown
+    // phones and the ticked ones, so that holds when every shown phone is ticked, also when
+    // none is shown and the tiles are there only because they were ticked in the tree.
+    const bool allTiles = counts->ticked > 0 && counts->shownTicked == counts->shown;
+    if (auto* all = Find<ui::CheckBox>(this, L"option_all")) all->Selected(allTiles, false);
+    if (allTiles) {
         if (auto* invert = Find<ui::CheckBox>(this, L"option_invert")) invert->Selected(false, false);
     }
     if (auto* groupAll = Find<ui::CheckBox>(this, L"btn_group_all")) {

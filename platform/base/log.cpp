@@ -91,15 +91,46 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // A text written within the repeat window: when it was written, and the repeats held
-    // back since its count was last written (how many, the last one's time and thread).
+    // back since its count was last written (how many, the last one's text, time and thread,
+    // and whether any of them differed from the written text in its numbers).
     struct Repeat {
         Clock::time_point since;
         int level = 0;
+        std::string written;
         long held = 0;
+        std::string lastText;
+        bool varied = false;
         Clock::time_point lastAt;
         timespec lastStamp{};
         int lastTid = 0;
     };
+
+    // The text with every number masked, so that lines which differ only in numbers (one per
+    // phone, with its own handle address, port or device number) share one count: a run of
+    // hex digits that holds a decimal digit becomes '#', which covers decimal numbers,
+    // addresses with and without their 0x, and the digits in a device code alike.
+    static std::string FoldKey(int level, const std::string& text) {
+        std::string key = std::to_string(level) + ':';
+        key.reserve(key.size() + text.size());
+        const auto isHex = [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        };
+        for (size_t i = 0; i < text.size();) {
+            if (!isHex(text[i])) {
+                key.push_back(text[i++]);
+                continue;
+            }
+            const size_t start = i;
+            bool digit = false;
+            for (; i < text.size() && isHex(text[i]); ++i) digit = digit || (text[i] >= '0' && text[i] <= '9');
+            if (digit) {
+                key.push_back('#');
+            } else {
+                key.append(text, start, i - start);
+            }
+        }
+        return key;
+    }
 
     void Put(std::string line) {
         if (!started_) {
@@ -120,11 +151,13 @@ private:
             last_sweep_ = now;
             ForgetBefore(now - repeat_window_);
         }
-        std::string key = std::to_string(level) + ':' + text;
+        std::string key = FoldKey(level, text);
         auto it = repeats_.find(key);
         if (it != repeats_.end() && now - it->second.since < repeat_window_) {
             Repeat& repeat = it->second;
             if (repeat.held++ == 0) held_.push_back(&*it);
+            repeat.varied = repeat.varied || text != repeat.written;
+            repeat.lastText = text;
             repeat.lastAt = now;
             clock_gettime(CLOCK_REALTIME, &repeat.lastStamp);
             repeat.lastTid = tid;
@@ -133,7 +166,7 @@ private:
         WriteHeldCounts();
         if (it != repeats_.end()) repeats_.erase(it);
         if (repeats_.size() >= kMaxRepeats) repeats_.clear();
-        repeats_.emplace(std::move(key), Repeat{now, level, 0, now, {}, 0});
+        repeats_.emplace(std::move(key), Repeat{now, level, text, 0, {}, false, now, {}, 0});
         return false;
     }
 
@@ -146,17 +179,22 @@ private:
     }
 
     // Writes the held counts in the order of their last repeats, each stamped with its last
-    // repeat's time and thread, and starts counting those texts afresh.
+    // repeat's time and thread and giving its text (which names the last phone of a fold),
+    // and starts counting those texts afresh.
     void WriteHeldCounts() {
         std::sort(held_.begin(), held_.end(),
                   [](const auto* a, const auto* b) { return a->second.lastAt < b->second.lastAt; });
         for (auto* entry : held_) {
             Repeat& repeat = entry->second;
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(repeat.lastAt - repeat.since).count();
-            const std::string& key = entry->first;
-            Put(Prefix(repeat.level, repeat.lastTid, repeat.lastStamp) + key.substr(key.find(':') + 1) + " (repeated " +
-                std::to_string(repeat.held) + " more times in " + std::to_string(seconds) + " s)\n");
+            const std::string count = std::to_string(repeat.held);
+            const std::string span = std::to_string(seconds) + " s)\n";
+            Put(Prefix(repeat.level, repeat.lastTid, repeat.lastStamp) + repeat.lastText +
+                (repeat.varied ? " (" + count + " more like it, differing in numbers, in " + span
+                               : " (repeated " + count + " more times in " + span));
             repeat.held = 0;
+            repeat.varied = false;
+            repeat.lastText.clear();
         }
         held_.clear();
     }

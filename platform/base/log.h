@@ -29,12 +29,14 @@ public:
     virtual void SetLogFlag(int flag) = 0;
     // How many files are kept: the current one and count-1 rotated ones.
     virtual void SetLogFileCount(int count) = 0;
-    // A line identical (level and text) to one written less than `ms` ago is held back
-    // and counted; before the next line that is written, one line gives the text and how
-    // many were held back, stamped with the time and thread of the last of them, and once
-    // that time has passed the text is written again when it next comes. A service that
-    // fails in a loop then costs a few lines a minute, not megabytes, and the file still
-    // reads in time order. 0 (the default) writes every line.
+    // A line like one written less than `ms` ago (the same level and the same text but for
+    // its numbers: hex digit runs that hold a digit, so handle addresses and device numbers
+    // too) is held back and counted; before the next line that is written, one line gives
+    // the last held text and how many were held back, stamped with the time and thread of
+    // the last of them, and once that time has passed the text is written again when it
+    // next comes. A service that fails in a loop, or for every phone at once, then costs a
+    // few lines a minute, not megabytes, and the file still reads in time order. 0 (the
+    // default) writes every line.
     virtual void SetRepeatWindow(int ms) = 0;
     // Opens the file with the settings made so far. Lines written before are kept in
     // memory (a bounded number) and flushed then.

@@ -172,6 +172,46 @@ TEST_F(MainWindowTest, TicksCountAndTheTickControlsRefuseWhatCannotBeDone) {
     EXPECT_TRUE(tile->pad()->ticked);
 }
 
+// The tile bar's 全选 is ticked exactly when the bar shows tiles and every one of them is
+// ticked, also when they are there only because they were ticked in the device tree.
+TEST_F(MainWindowTest, TheTileBarsSelectAllIsTickedWhenEveryTileIs) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    auto allTicked = [&] { return driver->IsSelected(main, L"option_all"); };
+    EXPECT_FALSE(allTicked());  // no tile
+
+    auto* group = dynamic_cast<GroupItem*>(main->FindControl(L"102"));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->checkbox(), nullptr);
+    const ui::UiRect& r = group->checkbox()->GetPos();
+    driver->ClickAt(main, ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    Settle(main);
+    ASSERT_EQ(Text(main, L"label_preview_total"), L"预览：2台");
+    EXPECT_TRUE(allTicked()) << "the group's two tiles, both ticked";
+
+    ASSERT_TRUE(driver->Click(main, L"btn_group_all"));
+    Settle(main);
+    ASSERT_EQ(Text(main, L"label_ticked_total"), L"勾选：10台");
+    EXPECT_TRUE(driver->IsSelected(main, L"btn_group_all"));
+    EXPECT_TRUE(allTicked()) << "every phone ticked, none chosen in the tree";
+
+    ASSERT_TRUE(driver->Click(main, L"btn_group_all"));
+    Settle(main);
+    ASSERT_EQ(Text(main, L"label_ticked_total"), L"勾选：0台");
+    EXPECT_FALSE(allTicked());
+
+    SearchAll(main);
+    EXPECT_FALSE(allTicked());
+    Item* tile = main->FindTile(UserData::GetInstance().displayedCodes.front());
+    ASSERT_NE(tile, nullptr);
+    dynamic_cast<ui::CheckBox*>(tile->FindSubControl(L"checkbox_group"))->Selected(true, true);
+    Settle(main);
+    EXPECT_FALSE(allTicked()) << "one of ten tiles ticked";
+    ASSERT_TRUE(driver->Click(main, L"btn_group_all"));
+    Settle(main);
+    EXPECT_TRUE(allTicked());
+}
+
 TEST_F(MainWindowTest, TileStatesBadgesAndFlags) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -174,6 +176,43 @@ TEST_F(LogTest, ARepeatCountCarriesItsLastRepeatsTimeBeforeTheNextLine) {
     // The first count was stamped at its last repeat, some 400 ms before "connected".
     EXPECT_GE(MsBetween(lines[1], lines[2]), 300) << lines[1] << "\n" << lines[2];
     EXPECT_GE(MsBetween(lines[0], lines[1]), 250) << lines[0] << "\n" << lines[1];
+}
+
+
+// An outage: every phone's attempt writes the same lines but for its handle's address and
+// its device number. Each kind is written once and then once with the count (and the last
+// phone's text); lines that differ in words are lines of their own.
+TEST_F(LogTest, LinesThatDifferOnlyInNumbersFoldIntoOneWithACount) {
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    ASSERT_EQ(log->Start(), 0);
+    log->SetLogFileSize(1024);
+    log->SetRepeatWindow(60'000);
+    char line[128];
+    std::vector<std::string> handles;
+    for (int phone = 1; phone <= 100; ++phone) {
+        std::snprintf(line, sizeof(line), "add http handle[%p] [1]",
+                      reinterpret_cast<void*>(std::uintptr_t{0x55d0c3a2b000} + std::uintptr_t(phone) * 0x1a48));
+        handles.push_back(line);
+        Log(20, line);
+        std::snprintf(line, sizeof(line), "[CPH-DEV-%04d]GetPhoneConnect failed; Error code [%d]", phone, 7 + phone % 2);
+        Log(60, line);
+    }
+    Log(20, "connect to alpha failed");
+    Log(20, "connect to beta failed");
+    log->SetRepeatWindow(0);
+
+    std::vector<std::string> texts;
+    std::istringstream in(ReadAll(dir_ / "T.log"));
+    for (std::string text; std::getline(in, text);) texts.push_back(text.substr(text.find("[TEST]")));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "[TEST]" + handles.front(),
+                         "[TEST][CPH-DEV-0001]GetPhoneConnect failed; Error code [8]",
+                         "[TEST]" + handles.back() + " (99 more like it, differing in numbers, in 0 s)",
+                         "[TEST][CPH-DEV-0100]GetPhoneConnect failed; Error code [7] (99 more like it, differing in "
+                         "numbers, in 0 s)",
+                         "[TEST]connect to alpha failed",
+                         "[TEST]connect to beta failed",
+                     }));
 }
 
 }  // namespace

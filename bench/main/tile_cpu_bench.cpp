@@ -240,6 +240,7 @@ struct ThreadTally {
     int threads = 0;
     int64_t wakeups = 0;
     std::map<std::string, int> byName;  // threads by their name
+    std::map<std::string, int64_t> wakeupsByName;
 };
 
 // The process's resident memory in bytes (VmRSS).
@@ -260,10 +261,17 @@ ThreadTally TallyThreads() {
         if (entry->d_name[0] == '.') continue;
         ++tally.threads;
         std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
+        std::string line, name;
         while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) ++tally.byName[line.substr(line.find_first_not_of(" \t", 5))];
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) tally.wakeups += std::stoll(line.substr(24));
+            if (line.rfind("Name:", 0) == 0) {
+                name = line.substr(line.find_first_not_of(" \t", 5));
+                ++tally.byName[name];
+            }
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                const int64_t n = std::stoll(line.substr(24));
+                tally.wakeups += n;
+                tally.wakeupsByName[name] += n;
+            }
         }
     }
     closedir(dir);
@@ -348,6 +356,13 @@ void BM_ManyPhones(benchmark::State& state) {
     std::string names;
     for (const auto& [name, n] : after.byName) names += " " + name + "=" + std::to_string(n);
     std::fprintf(stderr, "threads of %d phones by name:%s\n", count, names.c_str());
+    std::string wakes;
+    for (const auto& [name, n] : after.wakeupsByName) {
+        const auto was = before.wakeupsByName.find(name);
+        const int64_t delta = n - (was != before.wakeupsByName.end() ? was->second : 0);
+        if (delta > 0) wakes += " " + name + "=" + std::to_string(delta / 10);
+    }
+    std::fprintf(stderr, "wake-ups a second by thread name:%s\n", wakes.c_str());
     for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
     for (auto& view : views) view->SetSession(nullptr);
 }

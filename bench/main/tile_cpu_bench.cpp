@@ -3,8 +3,9 @@
 // encoders do not count), a page of them live and the rest connected and paused, beside the
 // same sessions all paused. Reports the share of one core in both states and per live tile.
 // BM_ManyPhones: the stand-in lists many in-house phones (clones of its emulated one), a
-// page of 4 live and the rest paused as the main window keeps them; reports the client's
-// share of a core, its threads and its threads' wake-ups per second.
+// page of 4 live and the rest paused as the main window keeps them; once every session has
+// played, reports the client's share of a core, its threads, its threads' wake-ups per
+// second and its resident memory.
 #include <dirent.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -239,7 +240,18 @@ struct ThreadTally {
     int threads = 0;
     int64_t wakeups = 0;
     std::map<std::string, int> byName;  // threads by their name
+    std::map<std::string, int64_t> wakeupsByName;
 };
+
+// The process's resident memory in bytes (VmRSS).
+double ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) * 1024.0;
+    }
+    return 0;
+}
 
 ThreadTally TallyThreads() {
     ThreadTally tally;
@@ -249,10 +261,17 @@ ThreadTally TallyThreads() {
         if (entry->d_name[0] == '.') continue;
         ++tally.threads;
         std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
+        std::string line, name;
         while (std::getline(status, line)) {
-            if (line.rfind("Name:", 0) == 0) ++tally.byName[line.substr(line.find_first_not_of(" \t", 5))];
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) tally.wakeups += std::stoll(line.substr(24));
+            if (line.rfind("Name:", 0) == 0) {
+                name = line.substr(line.find_first_not_of(" \t", 5));
+                ++tally.byName[name];
+            }
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                const int64_t n = std::stoll(line.substr(24));
+                tally.wakeups += n;
+                tally.wakeupsByName[name] += n;
+            }
         }
     }
     closedir(dir);
@@ -290,9 +309,27 @@ void BM_ManyPhones(benchmark::State& state) {
         tiles.push_back(std::move(tile));
         sessions.push_back(std::move(session));
     }
+    const double idleRss = ResidentBytes();
     ApplyPageWork(page, false);
-    // Past connecting, the first pictures and the pauses.
-    std::this_thread::sleep_for(std::chrono::seconds(4 + count / 20));
+    // Settled: every session has played (connection attempts are paced, so many phones take
+    // a while), then a little longer for the pauses and the live tiles' first pictures.
+    const auto playedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30 + count / 2);
+    int played = 0;
+    while (std::chrono::steady_clock::now() < playedBy) {
+        played = 0;
+        for (const auto& session : sessions) {
+            if ((session->GetState() & kPadPlaying) != 0) ++played;
+        }
+        if (played == count) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    if (played < count) {
+        state.SkipWithError("not every session played");
+        for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
+        for (auto& view : views) view->SetSession(nullptr);
+        return;
+    }
+    std::this_thread::sleep_for(3s);
     double share = 0;
     ThreadTally before, after;
     int64_t pictures = 0;
@@ -311,14 +348,26 @@ void BM_ManyPhones(benchmark::State& state) {
     state.counters["threads_added"] = after.threads - idle.threads;
     state.counters["wakeups_per_s"] = static_cast<double>(after.wakeups - before.wakeups) / 10.0;
     state.counters["pictures_per_s"] = static_cast<double>(pictures) / 10.0;
+    const double rss = ResidentBytes();
+    state.counters["rss_mb"] = rss / 1e6;
+    state.counters["rss_added_mb"] = (rss - idleRss) / 1e6;
+    // The memory the sessions added, per phone (the live page among them).
+    state.counters["rss_mb_per_phone"] = (rss - idleRss) / 1e6 / count;
     std::string names;
     for (const auto& [name, n] : after.byName) names += " " + name + "=" + std::to_string(n);
     std::fprintf(stderr, "threads of %d phones by name:%s\n", count, names.c_str());
+    std::string wakes;
+    for (const auto& [name, n] : after.wakeupsByName) {
+        const auto was = before.wakeupsByName.find(name);
+        const int64_t delta = n - (was != before.wakeupsByName.end() ? was->second : 0);
+        if (delta > 0) wakes += " " + name + "=" + std::to_string(delta / 10);
+    }
+    std::fprintf(stderr, "wake-ups a second by thread name:%s\n", wakes.c_str());
     for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
     for (auto& view : views) view->SetSession(nullptr);
 }
 
-BENCHMARK(BM_ManyPhones)->ArgName("phones")->Arg(10)->Arg(44)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyPhones)->ArgName("phones")->Arg(10)->Arg(44)->Arg(100)->Arg(150)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -35,6 +35,8 @@ public:
         if (!closing_) Abort();
     }
     int Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool withHead);
+    // Callback thread: the handle's read period changed.
+    virtual void ReadPeriodChanged() = 0;
     asio::io_context& io();
 
 protected:

@@ -28,6 +28,7 @@ public:
           tls_(kTls ? svc->tls() : nullptr),
           resolver_(svc->io()),
           deadline_(svc->io()),
+          hold_(svc->io()),
           ws_(MakeStream(*svc)) {}
 
     void Start() override {
@@ -55,6 +56,7 @@ public:
             open_ = false;
         }
         if (!opened_) return Fail();
+        if (holding_) hold_.cancel();  // the peer's close answer is read at once
         // A peer that stops reading must not keep the connection, or a stopping service,
         // waiting for ever.
         deadline_.expires_after(svc_->options().closeTimeout);
@@ -67,6 +69,10 @@ public:
     }
 
     void Abort() override { Fail(); }
+
+    void ReadPeriodChanged() override {
+        if (holding_ && ReadPeriod() <= 0) hold_.cancel();  // what waits is read at once
+    }
 
 private:
     static ws::stream<Next> MakeStream(Service& svc) {
@@ -81,6 +87,7 @@ private:
     void Fail(int value = kCloseNoFrame) {
         resolver_.cancel();
         deadline_.cancel();
+        hold_.cancel();
         error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
         Finish(value);
@@ -160,8 +167,39 @@ private:
         WriteNext();
     }
 
+    int ReadPeriod() const { return cfg_.readPeriodMs ? cfg_.readPeriodMs->load(std::memory_order_relaxed) : 0; }
+
     void Read() {
         ws_.async_read(in_, [self = Self()](error_code ec, size_t) { self->OnRead(ec); });
+    }
+
+    // After a message: the next read at once, or, for a connection read in batches with
+    // nothing more in its socket, at the next turn of its period. No read waits between turns
+    // (the turns of all such connections fall together, on the period's multiples of the
+    // clock, so one wake-up serves them), and what the TLS and websocket layers still hold
+    // from the last socket read waits for the next turn. For a period after a send every
+    // message is read as it comes, so the answer is not held.
+    void ReadNext() {
+        const int period = ReadPeriod();
+        if (period <= 0 || closing_) return Read();
+        const auto now = std::chrono::steady_clock::now();
+        error_code ec;
+        const bool socketEmpty = beast::get_lowest_layer(ws_).socket().available(ec) == 0 && !ec;
+        if (!socketEmpty || now < answerUntil_) return Read();
+        const auto step = std::chrono::milliseconds(period);
+        const auto due = std::chrono::steady_clock::time_point((now.time_since_epoch() / step + 1) * step);
+        holding_ = true;
+        hold_.expires_at(due);
+        hold_.async_wait([self = Self()](error_code) { self->EndHold(); });
+    }
+
+    // The period's turn came, a message was sent (its answer is read at once), the period
+    // was switched off, or the connection ends (the read then fails at once).
+    void EndHold() {
+        if (!holding_) return;
+        holding_ = false;
+        if (finished_) return;
+        Read();
     }
 
     void OnRead(error_code ec) {
@@ -180,7 +218,7 @@ private:
             Deliver(static_cast<const char*>(data.data()), data.size(), ws_.got_binary());
         }
         in_.consume(in_.size());
-        if (!finished_) Read();
+        if (!finished_) ReadNext();
     }
 
     void WriteNext() override {
@@ -206,6 +244,12 @@ private:
                                 self->queue_.pop_front();
                                 self->queued_bytes_ -= next.buf->size() - next.offset;
                             }
+                            // The answer to what went out is not held by the batching.
+                            if (const int period = self->ReadPeriod(); period > 0) {
+                                self->answerUntil_ =
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(period);
+                                if (self->holding_) self->hold_.cancel();
+                            }
                             self->WriteNext();
                         });
     }
@@ -222,10 +266,14 @@ private:
     std::shared_ptr<asio::ssl::context> tls_;  // kept alive for the stream
     tcp::resolver resolver_;
     asio::steady_timer deadline_;
+    asio::steady_timer hold_;  // a connection read in batches waits for its turn on it
     ws::stream<Next> ws_;
     beast::flat_buffer in_;
     bool opened_ = false;
     bool close_started_ = false;
+    bool holding_ = false;  // no read is under way: the connection waits for its turn
+    // Until then, after a send, messages are read as they come.
+    std::chrono::steady_clock::time_point answerUntil_{};
 };
 
 }  // namespace sockline::detail

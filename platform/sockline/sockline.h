@@ -74,6 +74,15 @@ public:
     // already waiting.
     virtual int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) = 0;
 
+    // How the connection is read, from any thread; kept for the handle's later connections.
+    // 0 (the default): each message is read as it arrives. periodMs > 0: for a connection
+    // whose messages may wait, the messages that arrived are read together about once a
+    // period, which costs far fewer wake-ups than reading each as it comes. For a period
+    // after a message is sent on it, what arrives is read at once, so an answer is not held;
+    // the peer's pings are answered within a period. Switching back to 0 reads at once what
+    // waits.
+    virtual void SetReadPeriod(int periodMs) = 0;
+
     virtual ~IWebsocketHandleInterface() = default;
 };
 

@@ -19,8 +19,15 @@ int WebsocketHandle::Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> 
     }
     std::lock_guard l(mu_);
     if (session_.lock()) return -1;
-    config_ = Config{std::move(*parsed), std::move(notic), std::chrono::milliseconds(connectTimeoutMs)};
+    config_ = Config{std::move(*parsed), std::move(notic), std::chrono::milliseconds(connectTimeoutMs),
+                     readPeriodMs_};
     return 0;
+}
+
+void WebsocketHandle::SetReadPeriod(int periodMs) {
+    const int period = periodMs > 0 ? periodMs : 0;
+    if (readPeriodMs_->exchange(period, std::memory_order_relaxed) == period) return;
+    if (auto s = session()) asio::post(s->io(), [s] { s->ReadPeriodChanged(); });
 }
 
 int WebsocketHandle::Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) {

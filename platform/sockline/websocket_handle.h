@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -21,11 +22,14 @@ public:
     int Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> notic, int connectTimeoutMs,
              int flags) override;
     int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) override;
+    void SetReadPeriod(int periodMs) override;
 
     struct Config {
         WsUrl url;
         std::weak_ptr<IWebsocketHandleNotic> notic;
         std::chrono::milliseconds timeout{0};
+        // The handle's read period (milliseconds), shared with its connections.
+        std::shared_ptr<const std::atomic<int>> readPeriodMs;
     };
     // Under the handle's lock: the settings of the next connection, and whether one runs.
     std::optional<Config> config() {
@@ -49,6 +53,7 @@ public:
 
 private:
     std::mutex mu_;
+    const std::shared_ptr<std::atomic<int>> readPeriodMs_ = std::make_shared<std::atomic<int>>(0);
     std::optional<Config> config_;
     std::weak_ptr<Session> session_;
 };

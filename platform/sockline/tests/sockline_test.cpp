@@ -214,6 +214,64 @@ TEST_F(SocklineTest, ReassemblesFragmentsAndAnswersPings) {
     EXPECT_EQ(got, (std::vector<std::string>{"fragmented", "pong"}));
 }
 
+// A connection read in batches: the trickle comes in bunches, whole and in order, the peer's
+// ping is answered, and the answer to a message sent is not held for the next turn.
+TEST_F(SocklineTest, ReadPeriodTakesMessagesInBatchesAndAnswersAtOnce) {
+    PyPeer peer;
+    std::mutex mu;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> arrivals;
+    rec->onRecv = [&](const HandlePtr&, const Message& m) {
+        std::lock_guard l(mu);
+        arrivals.emplace_back(std::chrono::steady_clock::now(), m.data);
+    };
+    auto h = IWebsocketHandleInterface::Create();
+    h->SetReadPeriod(100);
+    ASSERT_EQ(h->Init(peer.Url("ws", "/trickle").c_str(), rec, 3000, 0), 0);
+    ASSERT_EQ(svc->AddWebsocket(h), 0);
+    ASSERT_TRUE(rec->WaitEvents(1));
+    std::this_thread::sleep_for(1500ms);
+
+    auto answered = [&](const std::string& text) {
+        std::lock_guard l(mu);
+        for (auto& [at, data] : arrivals)
+            if (data == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(answered("pong"));
+    // Sent just after a turn, so a held answer would wait most of a period.
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point((now / 100ms + 1) * 100ms + 5ms));
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    std::string text = "question";
+    auto buf = std::make_shared<std::vector<char>>(text.begin(), text.end());
+    ASSERT_EQ(h->Send(buf, sockline::kFrameText, false), 0);
+    std::chrono::steady_clock::time_point answerAt{};
+    for (int i = 0; i < 200 && answerAt == std::chrono::steady_clock::time_point{}; ++i) {
+        std::this_thread::sleep_for(2ms);
+        std::lock_guard l(mu);
+        for (auto& [at, data] : arrivals)
+            if (data == "re:question") answerAt = at;
+    }
+    ASSERT_NE(answerAt, std::chrono::steady_clock::time_point{});
+    EXPECT_LT(answerAt - sent, 60ms);
+
+    std::lock_guard l(mu);
+    int next = 0, bunches = 0;
+    std::chrono::steady_clock::time_point last{};
+    for (auto& [at, data] : arrivals) {
+        if (data.rfind("t", 0) != 0) continue;
+        EXPECT_EQ(data, "t" + std::to_string(next));
+        ++next;
+        if (at - last >= 5ms) ++bunches;
+        last = at;
+    }
+    // About 150 messages over 1.5 s: read one by one they would come in as many bunches.
+    EXPECT_GE(next, 60);
+    EXPECT_LT(bunches, next / 3);
+}
+
 TEST_F(SocklineTest, ReportsThePeersCloseCode) {
     PyPeer peer;
     auto h = Connect(peer.Url("ws", "/close/4001"));

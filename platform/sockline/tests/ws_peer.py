@@ -13,6 +13,8 @@ does with a connection is chosen by the request path:
   /sunk           sends "<messages> <bytes>" that the last closed /sink connection read
                   (once: the next /sunk waits for the next /sink to close)
   /deaf           never reads from the connection again
+  /trickle        sends "t<n>" every 10 ms (n from 0) and "pong" once a ping it sends after
+                  the first 300 ms is answered; answers every message with "re:" and it
 It exits when its parent process goes away.
 """
 import argparse
@@ -63,6 +65,26 @@ async def handler(ws, path):
     elif path == "/deaf":
         ws.transport.pause_reading()
         await asyncio.Event().wait()
+    elif path == "/trickle":
+        async def trickle():
+            for n in range(100000):
+                await ws.send(f"t{n}")
+                await asyncio.sleep(0.01)
+
+        async def ping_later():
+            await asyncio.sleep(0.3)
+            waiter = await ws.ping()
+            await asyncio.wait_for(waiter, 2)
+            await ws.send("pong")
+
+        tasks = [asyncio.ensure_future(trickle()), asyncio.ensure_future(ping_later())]
+        try:
+            async for message in ws:
+                await ws.send("re:" + message)
+        finally:
+            for task in tasks:
+                task.cancel()
+        return
     elif path == "/drop":
         await ws.recv()
         ws.transport.abort()

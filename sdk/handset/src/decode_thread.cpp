@@ -16,7 +16,6 @@ using skysdk::kLogTrace;
 
 namespace {
 
-constexpr auto kWaitSlice = std::chrono::milliseconds(200);
 // The pauses between tries of a sound output that does not start: from one second, doubling
 // up to half a minute.
 constexpr auto kSoundRetryFirst = std::chrono::seconds(1);
@@ -53,10 +52,10 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
                 if (skipWait) {
                     skipWait = false;
                 } else {
-                    const bool woken = queue_.WaitLocked(lock, stop_, kWaitSlice);
-                    // Sound switched off: the output goes within one wait.
+                    queue_.WaitLocked(lock, stop_);
+                    // Sound switched off (which wakes the wait): the output goes.
                     if (soundOutput_ && out->audioOff.load()) StopSoundOutput();
-                    if (!woken || stop_.load()) continue;
+                    if (stop_.load()) continue;
                 }
                 while (!queue_.EmptyLocked() && !restart && !stop_.load()) {
                     while (!queue_.EmptyLocked()) {

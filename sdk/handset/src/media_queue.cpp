@@ -116,9 +116,18 @@ bool MediaQueue::Push(int type, const uint8_t* data, size_t length, int64_t capt
     return queued;
 }
 
-bool MediaQueue::WaitLocked(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& stop,
-                            std::chrono::milliseconds timeout) {
-    return cv_.wait_for(lock, timeout, [&] { return stop.load() || !queue_.empty(); });
+void MediaQueue::WaitLocked(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& stop) {
+    cv_.wait(lock, [&] { return woken_ || stop.load() || !queue_.empty(); });
+    woken_ = false;
+}
+
+void MediaQueue::Wake() {
+    {
+        // Under the lock, so a waiter that has just found nothing to do cannot miss it.
+        std::lock_guard lock(mu_);
+        woken_ = true;
+    }
+    cv_.notify_all();
 }
 
 std::shared_ptr<Buff> MediaQueue::PopFrontLocked() {

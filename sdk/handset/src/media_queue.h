@@ -52,13 +52,14 @@ public:
 
     // The decode thread's side. The lock guards the queue; the *Locked calls need it.
     std::unique_lock<std::mutex> Lock() { return std::unique_lock(mu_); }
-    // Waits until woken with something queued or `stop` set; false on time-out.
-    bool WaitLocked(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& stop,
-                    std::chrono::milliseconds timeout);
+    // Waits, without a time limit, until something is queued, `stop` is set (Wake follows
+    // setting it) or Wake was called since the last wait.
+    void WaitLocked(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& stop);
     bool EmptyLocked() const { return queue_.empty(); }
     const std::shared_ptr<Buff>& FrontLocked() const { return queue_.front(); }
     std::shared_ptr<Buff> PopFrontLocked();
-    void Wake() { cv_.notify_all(); }
+    // Ends the decode thread's wait: for a stop flag set before, or a setting it should see.
+    void Wake();
 
     // A buffer that is done with goes back to the pool of its type.
     void GiveBack(std::shared_ptr<Buff> buff);
@@ -89,6 +90,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::shared_ptr<Buff>> queue_;
     size_t queuedBytes_ = 0;
+    bool woken_ = false;          // Wake was called since the last wait
     bool droppingVideo_ = false;  // until the next key picture
     bool overflowing_ = false;    // an episode is under way (and was logged)
 

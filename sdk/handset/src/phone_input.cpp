@@ -347,7 +347,10 @@ int CQVPhoneControl::SendPlayControl(bool play, bool audio) {
         if (corelink->SendPlayControlReq(play, true) != 0) return -1;
         lastPlay_ = play;
     }
-    if (auto out = Out()) out->audioOff = !audio;
+    if (auto out = Out()) {
+        // The decode thread lets a sound output go that is switched off.
+        if (out->audioOff.exchange(!audio) != !audio && !audio) queue_.Wake();
+    }
     return 0;
 }
 

@@ -616,9 +616,19 @@ int CWSControl::SendPlayControlReq(bool video, bool audio) {
                            BuildPlayControlReq(fbb, audio, video, sid, now);
                        });
     if (rc == 0) {
-        std::lock_guard l(playMu_);
-        lastVideo_ = video;
-        lastAudio_ = audio;
+        std::shared_ptr<sockline::IWebsocketHandleInterface> handle;
+        {
+            std::lock_guard l(mu_);
+            handle = handle_;
+        }
+        {
+            std::lock_guard l(playMu_);
+            lastVideo_ = video;
+            lastAudio_ = audio;
+        }
+        // Without pictures nothing the phone sends is urgent (its sound is not played while
+        // paused): the channel is read in batches, and at once again with the pictures.
+        if (handle) handle->SetReadPeriod(video ? 0 : kPausedReadPeriodMs);
     }
     return rc;
 }

@@ -78,6 +78,8 @@ public:
     static constexpr size_t kMaxInputText = 1048576;
     static constexpr int kMaxTouchPoints = 8;
     static constexpr int64_t kTouchMoveIntervalMs = 20;
+    // How often a channel asked for no pictures is read (sockline's read period).
+    static constexpr int kPausedReadPeriodMs = 100;
 
 private:
     // What the dispatcher and the senders need of the shared state, copied under the lock.

@@ -35,9 +35,8 @@ SystemFeatures SystemFeatureTable(std::string_view tier, std::string_view versio
         // current flagship system.
         const bool numbered = version.size() > 1 && version[0] == 'V' && version.size() <= 4 &&
                               version.find_first_not_of("0123456789", 1) == std::string_view::npos;
-        f.android = numbered && version != "V12"
-                        ? L"安卓" + std::wstring(version.begin() + 1, version.end()) + L"系统"
-                        : std::wstring(L"安卓12系统");
+        f.android = numbered && version != "V12" ? L"安卓" + std::wstring(version.begin() + 1, version.end()) + L"系统"
+                                                 : std::wstring(L"安卓12系统");
         f.cpu = L"8核旗舰处理器";
     }
     const bool v8 = version == "V8";

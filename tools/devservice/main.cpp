@@ -175,11 +175,16 @@ int main(int argc, char** argv) {
     // What the device area opens on after signing in, by the welfare reply's type.
     auto promotion = [](std::optional<int> type) {
         switch (type.value_or(devservice::WelfareRoutes::kDefaultWelfareType)) {
-            case 0: return "the free-phone page (its phones once the free phone is taken)";
-            case 1: return "its phone list";
-            case 2: return "the flash-sale page";
-            case 3: return "the novice-offer page";
-            default: return "no promotion page";
+            case 0:
+                return "the free-phone page (its phones once the free phone is taken)";
+            case 1:
+                return "its phone list";
+            case 2:
+                return "the flash-sale page";
+            case 3:
+                return "the novice-offer page";
+            default:
+                return "no promotion page";
         }
     };
     for (const auto& account : service.accounts().DemoAccounts()) {

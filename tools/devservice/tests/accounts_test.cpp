@@ -451,9 +451,9 @@ TEST_F(AccountsTest, EachPromotionIsOfferedToSomeAccountOfTheDataSet) {
     const Json::Value captcha = Call("GET", "/app/activity/captchaImage", {}, second)["data"];
     const std::string code = service_.welfare().CaptchaCode(captcha["uuid"].asString());
     ASSERT_FALSE(code.empty());
-    const Json::Value received = Call("POST", "/app/activity/receive",
-                                      R"({"uuid":")" + captcha["uuid"].asString() + R"(","code":")" + code + R"("})",
-                                      second);
+    const Json::Value received =
+        Call("POST", "/app/activity/receive",
+             R"({"uuid":")" + captcha["uuid"].asString() + R"(","code":")" + code + R"("})", second);
     EXPECT_EQ(received["code"].asInt(), 200);
     EXPECT_EQ(welfare(second), 1);
     EXPECT_EQ(service_.accounts().PhonesOf(*service_.accounts().AccountOfToken(second)).size(), 3u);

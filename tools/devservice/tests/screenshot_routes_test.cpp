@@ -85,7 +85,8 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
         const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) + y * stride);
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) + y * stride);
             for (int x = 0; x < w; ++x) ++colours[row[x]];
         }
         cairo_surface_destroy(surface);
@@ -109,7 +110,8 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     routes.SetMode(ScreenshotRoutes::Mode::kAfterInfo);
     const Json::Value late = take("CPH-1");
     EXPECT_EQ(late["url"].asString(), "");
-    auto info = routes.Handle(kInfo, "POST", R"([{"instanceCode":"CPH-1","taskId":"T4"},{"instanceCode":"HS-1","taskId":"T4"}])",
+    auto info = routes.Handle(kInfo, "POST",
+                              R"([{"instanceCode":"CPH-1","taskId":"T4"},{"instanceCode":"HS-1","taskId":"T4"}])",
                               "http://h", DemoChannel);
     ASSERT_EQ(info->data.size(), 1u) << "a task is only its own phone's";
     EXPECT_EQ(info->data[0]["url"].asString(), "http://h/devservice/screenshot/T4.png");

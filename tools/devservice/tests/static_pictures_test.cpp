@@ -84,14 +84,12 @@ TEST(StaticPictures, EveryPictureTheServiceHandsOutIsArtworkNotAFlatPlaceholder)
         const char* path;
         int width, height;
     } cases[] = {
-        {"/static/activity_demo.png", 480, 300},      // the promotion pop-up
-        {"/static/article_t1_7001.png", 72, 72},      // article thumbnails, one per type
-        {"/static/article_t2_7002.png", 72, 72},
-        {"/static/article_t3_7003.png", 72, 72},
-        {"/static/avatar-demo.png", 96, 96},          // the demo accounts' portrait
-        {"/static/game_wzry.png", 72, 72},            // the custom tier's game and tier pictures
-        {"/static/game_wzry_vip.png", 72, 72},
-        {"/static/red.png", 96, 96},                  // any other name
+        {"/static/activity_demo.png", 480, 300},  // the promotion pop-up
+        {"/static/article_t1_7001.png", 72, 72},  // article thumbnails, one per type
+        {"/static/article_t2_7002.png", 72, 72}, {"/static/article_t3_7003.png", 72, 72},
+        {"/static/avatar-demo.png", 96, 96},  // the demo accounts' portrait
+        {"/static/game_wzry.png", 72, 72},    // the custom tier's game and tier pictures
+        {"/static/game_wzry_vip.png", 72, 72},   {"/static/red.png", 96, 96},  // any other name
     };
     std::set<std::string> seen;
     for (const auto& c : cases) {
@@ -121,7 +119,9 @@ TEST(StaticPictures, TheArticleListNamesAThumbnailOfTheArticlesType) {
     ASSERT_TRUE(service.Start());
     httplib::Client client("127.0.0.1", service.port());
     const httplib::Headers headers = {{"Authorization", service.accounts().IssueToken("13800138000")},
-                                      {"appVersion", "1.0.89"}, {"appSource", "1"}, {"channelCode", "sk"},
+                                      {"appVersion", "1.0.89"},
+                                      {"appSource", "1"},
+                                      {"channelCode", "sk"},
                                       {"appDeviceId", "02-42-ac-11-00-02"}};
     auto res = client.Post("/api/app/article/list", headers, R"({"pageNum":1,"pageSize":30,"type":0,"keyWord":""})",
                            "application/json");

@@ -363,7 +363,10 @@ void ShopPages::FillGeneralTierTiles() {
     bool selected = false;
     for (const GeneralTier& row : GeneralTierTable()) {
         if (IsRenewalKind(page_.purchaseKind) && !data.ownedSystemsByTier.count(row.code)) continue;
-        ui::Control* tile = MakeTierTile(L"formDeck/pay_tab_item.xml", row.name, "", -1, Utf8ToWide(row.code));
+        // Each tier shows its own logo, the one its phones carry in the lists, not the layout's
+        // custom-tier default.
+        ui::Control* tile = MakeTierTile(L"formDeck/pay_tab_item.xml", row.name,
+                                         std::string("pay/") + row.code + "_LOGO.png", -1, Utf8ToWide(row.code));
         if (!tile || !box->Add(tile)) {
             delete tile;
             continue;

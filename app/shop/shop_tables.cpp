@@ -31,7 +31,12 @@ SystemFeatures SystemFeatureTable(std::string_view tier, std::string_view versio
         f.android = L"安卓10系统";
         f.cpu = L"8核高性能处理器";
     } else {
-        f.android = L"安卓12系统";
+        // A newer system ("V13", "V14", ...) names its own version; any other code is the
+        // current flagship system.
+        const bool numbered = version.size() > 1 && version[0] == 'V' && version.size() <= 4 &&
+                              version.find_first_not_of("0123456789", 1) == std::string_view::npos;
+        f.android = numbered && version != "V12" ? L"安卓" + std::wstring(version.begin() + 1, version.end()) + L"系统"
+                                                 : std::wstring(L"安卓12系统");
         f.cpu = L"8核旗舰处理器";
     }
     const bool v8 = version == "V8";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "streaming/sw_data_source.h"
@@ -23,18 +24,139 @@ constexpr int64_t kRenderFixedClockTickMs = 5;
 constexpr int kDefaultWidth = 720;
 constexpr int kDefaultHeight = 1280;
 
-// A moving diagonal band over a dark background; the last touch is a white square.
-void PaintSynthetic(uint32_t* pixels, int width, int height, uint32_t frame, bool hasTouch, int touchX, int touchY) {
-    const int band = static_cast<int>(frame * 8 % static_cast<uint32_t>(width + height));
-    for (int y = 0; y < height; ++y) {
+// A 5 x 7 pixel font for the phone's name and clock: rows top to bottom, the leftmost pixel
+// the highest of five bits. Letters are upper case; anything else shows as a hollow box.
+struct Glyph {
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}}, {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
+    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}}, {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
+    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+};
+constexpr uint8_t kUnknownGlyph[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+constexpr int kGlyphCell = 6;  // five pixels and a gap
+
+const uint8_t* GlyphOf(char c) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const Glyph& g : kGlyphs) {
+        if (g.c == c) return g.rows;
+    }
+    return kUnknownGlyph;
+}
+
+void FillRect(uint32_t* pixels, int width, int height, int x0, int y0, int x1, int y1, uint32_t argb) {
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y) {
         uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            const int d = x + y - band;
-            const bool inBand = d >= 0 && d < 24;
-            const uint32_t shade = static_cast<uint32_t>((y * 96) / height);
-            row[x] = inBand ? 0xFF3A8EE6u : (0xFF000000u | (shade << 16) | (shade << 8) | (shade + 32u));
+        for (int x = std::max(0, x0); x < std::min(width, x1); ++x) row[x] = argb;
+    }
+}
+
+// Text centred on the picture's width at `top`, as large as fits (at most `maxScale`).
+void DrawCentred(uint32_t* pixels, int width, int height, const std::string& text, int top, int maxScale,
+                 uint32_t argb) {
+    if (text.empty()) return;
+    const int cells = static_cast<int>(text.size());
+    const int scale = std::max(1, std::min(maxScale, (width - 8) / (cells * kGlyphCell)));
+    int x = (width - (cells * kGlyphCell - 1) * scale) / 2;
+    for (char c : text) {
+        const uint8_t* rows = GlyphOf(c);
+        for (int r = 0; r < 7; ++r) {
+            for (int b = 0; b < 5; ++b) {
+                if (rows[r] & (0x10 >> b)) {
+                    FillRect(pixels, width, height, x + b * scale, top + r * scale, x + (b + 1) * scale,
+                             top + (r + 1) * scale, argb);
+                }
+            }
+        }
+        x += kGlyphCell * scale;
+    }
+}
+
+}  // namespace
+
+std::string ClockText(int secondsOfDay) {
+    const int s = ((secondsOfDay % 86400) + 86400) % 86400;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+void PaintPhoneScreen(uint32_t* pixels, int width, int height, const std::string& name, int secondsOfDay) {
+    // A still wallpaper, dark blue at the top to violet at the bottom.
+    for (int y = 0; y < height; ++y) {
+        const uint32_t t = static_cast<uint32_t>(y * 255 / std::max(1, height - 1));
+        const uint32_t r = 0x1A + (0x5A - 0x1A) * t / 255, g = 0x2A + (0x2E - 0x2A) * t / 255,
+                       b = 0x5C + (0x8C - 0x5C) * t / 255;
+        FillRect(pixels, width, height, 0, y, width, y + 1, 0xFF000000u | (r << 16) | (g << 8) | b);
+    }
+    // The status bar: the time at its left, a battery at its right.
+    const int bar = std::max(8, height / 28);
+    FillRect(pixels, width, height, 0, 0, width, bar, 0xFF10182Eu);
+    const std::string clock = ClockText(secondsOfDay);
+    const int small = std::max(1, (bar - 2) / 7);
+    {
+        int x = std::max(2, bar / 2);
+        for (char c : clock.substr(0, 5)) {
+            const uint8_t* rows = GlyphOf(c);
+            for (int r = 0; r < 7; ++r) {
+                for (int b = 0; b < 5; ++b) {
+                    if (rows[r] & (0x10 >> b)) {
+                        FillRect(pixels, width, height, x + b * small, (bar - 7 * small) / 2 + r * small,
+                                 x + (b + 1) * small, (bar - 7 * small) / 2 + (r + 1) * small, 0xFFE8ECF4u);
+                    }
+                }
+            }
+            x += kGlyphCell * small;
         }
     }
+    const int battery = bar * 2;
+    FillRect(pixels, width, height, width - battery - bar / 2, bar / 4, width - bar / 2, bar - bar / 4, 0xFFE8ECF4u);
+    FillRect(pixels, width, height, width - battery - bar / 2 + 1, bar / 4 + 1, width - bar / 2 - battery / 3,
+             bar - bar / 4 - 1, 0xFF4CD964u);
+    // The clock large, the phone's name under it.
+    const int clockScale = std::max(1, width / 64);
+    const int clockTop = height / 5;
+    DrawCentred(pixels, width, height, clock, clockTop, clockScale, 0xFFFFFFFFu);
+    DrawCentred(pixels, width, height, name, clockTop + 7 * clockScale + std::max(4, height / 24),
+                std::max(1, clockScale / 2), 0xFFB8C4E0u);
+    // A dock of four apps near the bottom.
+    const int cell = width / 4, icon = cell * 3 / 5, dockTop = height - cell;
+    const uint32_t colours[4] = {0xFF34C759u, 0xFF0A84FFu, 0xFFFF9F0Au, 0xFFFF375Fu};
+    for (int i = 0; i < 4; ++i) {
+        const int x = i * cell + (cell - icon) / 2;
+        FillRect(pixels, width, height, x, dockTop, x + icon, dockTop + icon, colours[i]);
+    }
+}
+
+namespace {
+
+// The phone's screen at this moment of the day; the last touch is a white square.
+void PaintSynthetic(uint32_t* pixels, int width, int height, const std::string& name, bool hasTouch, int touchX,
+                    int touchY) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    PaintPhoneScreen(pixels, width, height, name, local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     if (!hasTouch) return;
     for (int y = std::max(0, touchY - 4); y <= std::min(height - 1, touchY + 4); ++y) {
         for (int x = std::max(0, touchX - 4); x <= std::min(width - 1, touchX + 4); ++x) {
@@ -333,9 +455,11 @@ int64_t Engine::RenderPlayer(PlayerCore& player, int64_t now) {
     bool hasTouch = false;
     int touchX = 0;
     int touchY = 0;
+    std::string name;
     {
         std::lock_guard lock(source->mutex);
         if (source->stopped) return INT64_MAX;
+        name = source->instanceCode;
         cast = source->screenCast;
         level = source->level;
         hasTouch = source->hasTouch;
@@ -345,13 +469,12 @@ int64_t Engine::RenderPlayer(PlayerCore& player, int64_t now) {
     const bool casting = cast == 1 || cast == 3;
     bool pictureDue = false;
     bool statisticsDue = false;
-    uint32_t frame = 0;
     int64_t nextDue = INT64_MAX;
     {
         std::lock_guard lock(player.mutex);
         if (casting && now >= player.nextFrameMs) {
             pictureDue = true;
-            frame = player.frameCount++;
+            ++player.frameCount;
             player.nextFrameMs = now + 1000 / std::max(1, level.fps > 0 ? level.fps : 30);
         }
         if (now >= player.nextStatisticsMs) {
@@ -382,7 +505,7 @@ int64_t Engine::RenderPlayer(PlayerCore& player, int64_t now) {
         const int markX = static_cast<int>(static_cast<int64_t>(touchX) * width / remoteWidth);
         const int markY = static_cast<int>(static_cast<int64_t>(touchY) * height / remoteHeight);
         if (display.writeFrame(width, height, [&](uint32_t* pixels) {
-                PaintSynthetic(pixels, width, height, frame, hasTouch, markX, markY);
+                PaintSynthetic(pixels, width, height, name, hasTouch, markX, markY);
             })) {
             display.onRenderer();
         }

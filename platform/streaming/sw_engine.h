@@ -20,6 +20,13 @@ class VideoDisplayWinBase;
 // share. Nothing here is part of the library's interface.
 namespace swdetail {
 
+// The picture the stand-in's phones show, as an emulated phone's screen: a still wallpaper, a
+// status bar with the time, the clock large with the phone's name under it, a dock of apps.
+// `secondsOfDay` is the local time of day; the picture changes only when it does.
+void PaintPhoneScreen(uint32_t* pixels, int width, int height, const std::string& name, int secondsOfDay);
+// "HH:MM:SS" of a time of day.
+std::string ClockText(int secondsOfDay);
+
 // Lets callbacks through until closed; closing waits for the callbacks in flight, so once
 // Close returns nothing passes any more. A close from inside one of its own callbacks
 // cannot wait for itself: it waits for the others only and says so by its result.

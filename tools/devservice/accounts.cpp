@@ -114,6 +114,7 @@ bool AccountService::Load(const Json::Value& accounts, const Json::Value& sdk) {
         account.nickName = source["nickName"].asString();
         account.avatar = source["avatar"].asString();
         account.uuid = source["uuid"].asString();
+        if (source["welfare"].isInt()) account.welfare = source["welfare"].asInt();
         for (const Json::Value& group : source["groups"]) account.groups.push_back(group);
         for (const Json::Value& phone : source["phones"]) account.phones.push_back(MakePhone(phone, account.id));
         if (role == "demo") {
@@ -345,8 +346,15 @@ std::vector<AccountService::DemoAccount> AccountService::DemoAccounts() const {
     std::lock_guard l(mu_);
     std::vector<DemoAccount> out;
     for (const auto& [id, account] : accounts_)
-        out.push_back(DemoAccount{account.mobile, account.password, account.nickName, account.phones.size()});
+        out.push_back(
+            DemoAccount{account.mobile, account.password, account.nickName, account.phones.size(), account.welfare});
     return out;
+}
+
+std::optional<int> AccountService::WelfareOf(std::int64_t accountId) const {
+    std::lock_guard l(mu_);
+    auto it = accounts_.find(accountId);
+    return it == accounts_.end() ? std::nullopt : it->second.welfare;
 }
 
 std::string AccountService::sms_code() const {

@@ -67,8 +67,13 @@ public:
         std::string password;
         std::string nickName;
         std::size_t phones = 0;
+        // The promotion the device area opens on (the welfare reply's type), if the data set
+        // gives the account one.
+        std::optional<int> welfare;
     };
     std::vector<DemoAccount> DemoAccounts() const;
+    // The promotion the data set gives the account ("welfare"), if any.
+    std::optional<int> WelfareOf(std::int64_t accountId) const;
     std::string sms_code() const;
 
     // Tests: the last code of that kind sent to the number.
@@ -119,6 +124,7 @@ private:
         std::string uuid;
         std::vector<Json::Value> groups;
         std::vector<Phone> phones;
+        std::optional<int> welfare;
         std::int64_t revokedBeforeMs = 0;  // tokens issued at or before this are refused
         std::int64_t phoneChangedAt = 0;   // seconds; 0: the number never changed
     };

@@ -34,6 +34,7 @@
 #include "devservice/line_phones.h"
 #include "devservice/service.h"
 #include "devservice/update_offer.h"
+#include "devservice/welfare_routes.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -181,13 +182,29 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::printf("devservice: listening on %s (API at %s)\n", service.base_url().c_str(),
                 service.api_base_url().c_str());
+    // What the device area opens on after signing in, by the welfare reply's type.
+    auto promotion = [](std::optional<int> type) {
+        switch (type.value_or(devservice::WelfareRoutes::kDefaultWelfareType)) {
+            case 0:
+                return "the free-phone page (its phones once the free phone is taken)";
+            case 1:
+                return "its phone list";
+            case 2:
+                return "the flash-sale page";
+            case 3:
+                return "the novice-offer page";
+            default:
+                return "no promotion page";
+        }
+    };
     for (const auto& account : service.accounts().DemoAccounts()) {
-        std::printf("devservice: account %s (%s), password %s, %zu phones\n", account.mobile.c_str(),
+        std::printf("devservice: account %s (%s), password %s, %zu phones, opens on %s\n", account.mobile.c_str(),
                     account.nickName.c_str(), account.password.empty() ? "(none)" : account.password.c_str(),
-                    account.phones);
+                    account.phones, promotion(account.welfare));
     }
     if (options.storage_port) std::printf("devservice: object storage at %s\n", service.storage_host().c_str());
-    std::printf("devservice: every number gets the SMS code %s\n", service.accounts().sms_code().c_str());
+    std::printf("devservice: every number gets the SMS code %s; a new number opens on %s\n",
+                service.accounts().sms_code().c_str(), promotion(std::nullopt));
     std::printf(
         "devservice: pay an order with: curl -k -d '' %s/pay/<orderNo>; activation codes ACT-NEW-0001..3, "
         "ACT-REN-0001..3, redemption codes RDM-0001..3\n",

@@ -387,7 +387,7 @@ ApiAnswer PromoRoutes::Articles(const std::string& body) const {
         Json::Value row(Json::objectValue);
         row["id"] = Json::Int64(a.id);
         row["title"] = a.title;
-        row["coverUrl"] = baseUrl_ + "/static/article_" + std::to_string(a.id) + ".png";
+        row["coverUrl"] = baseUrl_ + "/static/article_t" + std::to_string(a.type) + "_" + std::to_string(a.id) + ".png";
         row["createTime"] = FormatTime(now - a.age);
         row["createBy"] = "admin";
         row["type"] = a.type;

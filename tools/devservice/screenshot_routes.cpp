@@ -8,13 +8,13 @@
 // jpeglib.h needs FILE declared first.
 #include <jpeglib.h>
 
+#include "devservice/phone_picture.h"
 #include "devservice/static_pictures.h"
 
 namespace devservice {
 
 namespace {
 
-constexpr uint32_t kScreenColour = 0xFF3366CC;
 constexpr int kScreenWidth = 72;
 constexpr int kScreenHeight = 128;
 
@@ -35,6 +35,10 @@ ScreenshotRoutes::Answer Refused(std::string msg) {
 }  // namespace
 
 std::string MakeSolidJpeg(int width, int height, uint32_t argb) {
+    return MakeJpeg(width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height, argb));
+}
+
+std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -50,12 +54,14 @@ std::string MakeSolidJpeg(int width, int height, uint32_t argb) {
     jpeg_set_quality(&info, 95, TRUE);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[x * 3] = static_cast<unsigned char>(argb >> 16);
-        row[x * 3 + 1] = static_cast<unsigned char>(argb >> 8);
-        row[x * 3 + 2] = static_cast<unsigned char>(argb);
-    }
     while (info.next_scanline < info.image_height) {
+        const size_t y = info.next_scanline;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t argb = pixels[y * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            row[x * 3] = static_cast<unsigned char>(argb >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(argb >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(argb);
+        }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -151,12 +157,23 @@ std::optional<std::pair<std::string, std::string>> ScreenshotRoutes::Picture(con
         found = task->second;
         screenOf = screenOf_;
     }
-    if (found.jpeg) return std::make_pair(MakeSolidJpeg(kScreenWidth, kScreenHeight, kScreenColour), "image/jpeg");
+    // A phone the service does not emulate shows a screen drawn as the emulated phone's is,
+    // with its own instance number.
+    auto drawn = [&] {
+        PhoneScreen screen;
+        screen.instance = found.instanceCode;
+        screen.video.width = kScreenWidth;
+        screen.video.height = kScreenHeight;
+        phone::Picture picture;
+        phone::RenderScreen(screen, 0, picture);
+        return phone::ToArgb(picture);
+    };
+    if (found.jpeg) return std::make_pair(MakeJpeg(kScreenWidth, kScreenHeight, drawn()), "image/jpeg");
     // Rendered outside the lock: a full screen takes a while.
     if (screenOf) {
         if (auto png = screenOf(found.instanceCode)) return std::make_pair(std::move(*png), "image/png");
     }
-    return std::make_pair(MakeSolidPng(kScreenWidth, kScreenHeight, kScreenColour), "image/png");
+    return std::make_pair(MakePng(kScreenWidth, kScreenHeight, drawn()), "image/png");
 }
 
 }  // namespace devservice

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace devservice {
 
@@ -67,5 +68,7 @@ private:
 
 // A JPEG of width x height pixels of one colour (0xAARRGGBB).
 std::string MakeSolidJpeg(int width, int height, uint32_t argb);
+// A JPEG of width x height pixels (0xAARRGGBB, row by row; alpha is dropped).
+std::string MakeJpeg(int width, int height, const std::vector<uint32_t>& pixels);
 
 }  // namespace devservice

@@ -246,6 +246,12 @@ std::optional<ApiAnswer> ShopService::Handle(const std::string& api_path, const 
     if (api_path == "/app/vip/v2/customize/package/list") {
         ApiAnswer answer;
         answer.data = CustomGames();
+        // The game's pictures are the service's own, at this server's address.
+        std::lock_guard l(mu_);
+        for (Json::Value& game : answer.data) {
+            game["iconUrl"] = baseUrl_ + "/static/game_wzry_vip.png";
+            game["gamePicture"] = baseUrl_ + "/static/game_wzry.png";
+        }
         return answer;
     }
     if (api_path == "/app/vip/v2/pc/package/versionList") {

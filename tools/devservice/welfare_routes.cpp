@@ -11,7 +11,6 @@
 namespace devservice {
 namespace {
 
-constexpr const char* kDemoMobile = "13800138000";
 constexpr std::int64_t kDefaultCampaignSeconds = 2 * 3600 + 5 * 60;
 
 std::int64_t NowMs() {
@@ -223,10 +222,14 @@ std::optional<ApiAnswer> WelfareRoutes::Handle(const std::string& api_path, cons
         a.data = PackageGroups(false);
     } else if (api_path == "/app/activity/regWelfare") {
         welfareTargets_.push_back(target);
+        // A type a test set wins; an account that took its free phone sees its phones; then
+        // the data set's promotion of the account; any other account the free-phone page.
         auto type = welfareTypes_.find(*account);
-        a.data["type"] = type != welfareTypes_.end()                   ? type->second
-                         : accounts_.MobileOf(*account) == kDemoMobile ? 1
-                                                                       : kDefaultWelfareType;
+        const std::optional<int> given = accounts_.WelfareOf(*account);
+        a.data["type"] = type != welfareTypes_.end() ? type->second
+                         : granted_.count(*account)  ? kPhoneListType
+                         : given                     ? *given
+                                                     : kDefaultWelfareType;
     } else {
         return Captcha();
     }

@@ -23,8 +23,10 @@ namespace devservice {
 class WelfareRoutes {
 public:
     static constexpr std::int64_t kCampaignId = 618001;
-    // The demo account sees the phone list (type 1); every other account the free phone.
+    // An account the data set gives no promotion sees the free-phone page.
     static constexpr int kDefaultWelfareType = 0;
+    // The welfare type that leaves the device area on the cloud-phone list.
+    static constexpr int kPhoneListType = 1;
 
     explicit WelfareRoutes(AccountService& accounts);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ using namespace signin_test;
 // and (after SearchAll) every one of them displayed.
 class MainWindowTest : public main_test::MainWindowFixture {
 protected:
+    MainWindowTest() = default;
+    explicit MainWindowTest(devservice::Options options) : MainWindowFixture(true, std::move(options)) {}
     MainForm* OpenMain() {
         MainForm* main = ShowMainForm(false);
         DrainNet();
@@ -928,6 +931,53 @@ TEST_F(MainWindowTest, ATileWithoutAPictureSaysSo) {
     EXPECT_FALSE(hint->IsVisible());
     driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds));
     EXPECT_FALSE(hint->IsVisible());
+}
+
+// The run command's generated phones: phones the stand-in lists but streams nothing for. Their
+// tiles, like any without a picture, say they are loading and then that there is no picture.
+class GeneratedPhonesTest : public MainWindowTest {
+protected:
+    static devservice::Options WithGenerated() {
+        devservice::Options options;
+        options.accounts.demo_phones = 2;
+        return options;
+    }
+    GeneratedPhonesTest() : MainWindowTest(WithGenerated()) {}
+};
+
+TEST_F(GeneratedPhonesTest, TheirTilesReachNoPictureAndSayIt) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    std::map<int, std::vector<std::string>> byPage;
+    for (const char* code : {"GEN-00001", "GEN-00002"}) {
+        byPage[main->PageOfDisplayedIndex(main->IndexInDisplayedList(code))].push_back(code);
+    }
+    for (const auto& [page, codes] : byPage) {
+        SCOPED_TRACE(page);
+        main->SwitchPreviewPage(page);
+        Settle(main);
+        std::vector<ui::Label*> hints;
+        for (const std::string& code : codes) {
+            Item* tile = main->FindTile(code);
+            ASSERT_NE(tile, nullptr) << code;
+            ASSERT_TRUE(tile->IsVisible()) << code;
+            auto* hint = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_picture_hint"));
+            ASSERT_NE(hint, nullptr) << code;
+            EXPECT_EQ(hint->GetText(), Item::kPictureLoading) << code;
+            hints.push_back(hint);
+        }
+        // A list refreshed meanwhile does not start the wait again.
+        driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds / 2));
+        main->RequestInstanceList();
+        DrainNet();
+        Settle(main);
+        driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds / 2 + 1));
+        for (ui::Label* hint : hints) {
+            EXPECT_TRUE(hint->IsVisible());
+            EXPECT_EQ(hint->GetText(), Item::kNoPicture);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The purchase page against the service stand-in: how it is opened, the catalogue's
 // choices, the quantity and the price.
 #include "shop/tests/shop_test_env.h"
+#include "ui_ext/http_image.h"
 
 namespace {
 
@@ -120,6 +121,21 @@ TEST_F(PurchasePageTest, CatalogueChoicesShownForANewPurchase) {
     OpenNew();
     EXPECT_EQ(page.currentSupplier, "baidu");
     EXPECT_EQ(Sent("/app/vip/v2/customize/package/list"), 1u);
+}
+
+// What tells the choices apart: each tier's tile its own logo, each system card its own system.
+TEST_F(PurchasePageTest, EachTierShowsItsOwnLogoAndEachCardItsOwnSystem) {
+    OpenNew();
+    ui::Box* tiers = BoxOf(L"tile_viplist");
+    ASSERT_EQ(tiers->GetCount(), 4u);
+    for (std::size_t i = 0; i < tiers->GetCount(); ++i) {
+        auto* icon = dynamic_cast<ui::HttpImage*>(tiers->GetItemAt(i)->FindSubControl(L"vip_icon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->GetBkImage().file, L"pay/VIP" + std::to_wstring(i + 1) + L"_LOGO.png") << i;
+    }
+    ASSERT_EQ(Shown(L"tile_systemlist"), 3u);
+    const wchar_t* systems[] = {L"安卓10系统", L"安卓12系统", L"安卓13系统"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ItemText(L"tile_systemlist", i, L"label_android"), systems[i]) << i;
 }
 
 TEST_F(PurchasePageTest, QuantityControlsAndMinimum) {

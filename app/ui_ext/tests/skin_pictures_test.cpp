@@ -211,6 +211,32 @@ TEST(SkinPictures, PicturesShownOnTheirOwnAreNotPlain) {
     EXPECT_EQ(plain, std::vector<std::string>());
 }
 
+// What a URL image shows until the service's picture arrives (a portrait, the game not yet
+// chosen) stands there on its own for as long as no picture comes: drawn, not a flat or
+// few-colour placeholder.
+TEST(SkinPictures, PicturesAUrlImageShowsBeforeItsOwnAreNotPlaceholders) {
+    const std::regex urlImage(R"re(<HttpImage\b[^>]*\burl="([^"]+\.png)")re");
+    std::map<std::string, std::string> shown;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(Theme())) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string skin = ReadText(entry.path());
+        for (std::sregex_iterator it(skin.begin(), skin.end(), urlImage), end; it != end; ++it) {
+            shown.emplace((*it)[1], fs::relative(entry.path(), Theme()).string());
+        }
+    }
+    EXPECT_GE(shown.size(), 3u) << "the portraits and the game pictures";
+    std::vector<std::string> plain;
+    for (const auto& [path, where] : shown) {
+        Pixels pixels;
+        if (!LoadPng(Theme() / path, pixels) || IsBlank(pixels) ||
+            (pixels.width >= 48 && pixels.height >= 48 &&
+             std::set<std::uint32_t>(pixels.argb.begin(), pixels.argb.end()).size() <= 4)) {
+            plain.push_back(where + ": " + path);
+        }
+    }
+    EXPECT_EQ(plain, std::vector<std::string>());
+}
+
 // Pictures that stand for words (status pictures, flags, badges, the activation page's tabs)
 // show them, and no two of one kind look alike.
 TEST(SkinPictures, PicturesThatStandForWordsCarryThemAndDiffer) {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "streaming/sw_data_source.h"
 #include "streaming/sw_display.h"
+#include "streaming/sw_engine.h"
 #include "streaming/sw_keyboard.h"
 #include "streaming/sw_listener.h"
 #include "streaming/sw_player.h"
@@ -152,6 +156,93 @@ TEST(StandInAuto, PlaysAtTheRequestedSizeAndMarksTheTouch) {
     display.unlockFrameBuffer();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(display.pictures, seen);
+}
+
+// The automatic mode's pictures are a phone's screen, as an emulated phone shows: they hold
+// still while nothing happens (no moving band), one phone's differs from another's (its name),
+// and they are the screen of the phone's name at the time of day.
+TEST(StandInAuto, ShowsAStillPhoneScreenWithTheNameAndTheTime) {
+    SWTestController::Get().SetScripted(false);
+    struct Phone {
+        CountingListener listener;
+        CountingDisplay display;
+        SWPlayer player;
+        std::shared_ptr<SWDataSourceWebrtc> source;
+    };
+    auto start = [](Phone& p, const char* code) {
+        p.display.setDstFormat(-1, 180, 320, 0);
+        p.player.setDisplay(&p.display);
+        p.source = std::make_shared<SWDataSourceWebrtc>(p.player.getId(), &p.listener);
+        p.source->setLoginParams("h", 1, 2, "s", code, 0);
+        p.source->setVideoLevel(2, 0, 720, 1280, 0, 64, 30);
+        p.player.setDataSource(p.source);
+        p.player.start();
+        p.source->screenCast(1);
+    };
+    auto waitFor = [](CountingDisplay& d, int pictures) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (d.pictures < pictures && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return d.pictures >= pictures;
+    };
+    auto copy = [](CountingDisplay& d) {
+        d.lockFrameBuffer();
+        std::vector<uint32_t> pixels(d.frameBuffer(), d.frameBuffer() + d.frameWidth() * d.frameHeight());
+        d.unlockFrameBuffer();
+        return pixels;
+    };
+    auto secondsOfDay = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    };
+    Phone a, b;
+    start(a, "GEN-00001");
+    start(b, "BD-DEV-0005");
+    ASSERT_TRUE(waitFor(a.display, 1) && waitFor(b.display, 1));
+    // Two pictures of one phone a few frames apart within one second of the clock are the same;
+    // a second phone's at that moment is another. A tick of the clock in between tries again.
+    bool compared = false;
+    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+        const int before = secondsOfDay();
+        const int seen = a.display.pictures;
+        const std::vector<uint32_t> first = copy(a.display);
+        const std::vector<uint32_t> other = copy(b.display);
+        ASSERT_TRUE(waitFor(a.display, seen + 3));
+        const std::vector<uint32_t> later = copy(a.display);
+        if (secondsOfDay() != before) continue;
+        compared = true;
+        EXPECT_EQ(first, later) << "the picture moves by itself";
+        EXPECT_NE(first, other) << "two phones show the same screen";
+        std::vector<uint32_t> expected(180 * 320);
+        swdetail::PaintPhoneScreen(expected.data(), 180, 320, "GEN-00001", before);
+        EXPECT_EQ(first, expected) << "not the phone's screen at " << swdetail::ClockText(before);
+    }
+    EXPECT_TRUE(compared);
+    a.player.stop();
+    b.player.stop();
+}
+
+// The phone screen: its clock and its name are drawn (each change shows), in bright ink
+// over a wallpaper of many shades.
+TEST(StandInAuto, ThePhoneScreenShowsItsClockAndName) {
+    constexpr int w = 180, h = 320;
+    auto paint = [](const std::string& name, int seconds) {
+        std::vector<uint32_t> pixels(w * h);
+        swdetail::PaintPhoneScreen(pixels.data(), w, h, name, seconds);
+        return pixels;
+    };
+    const std::vector<uint32_t> noon = paint("GEN-00001", 12 * 3600);
+    EXPECT_EQ(swdetail::ClockText(12 * 3600 + 5 * 60 + 9), "12:05:09");
+    EXPECT_NE(noon, paint("GEN-00001", 12 * 3600 + 1)) << "the seconds do not show";
+    EXPECT_NE(noon, paint("GEN-00002", 12 * 3600)) << "the name does not show";
+    EXPECT_EQ(noon, paint("GEN-00001", 12 * 3600));
+    std::set<uint32_t> colours(noon.begin(), noon.end());
+    EXPECT_GT(colours.size(), 32u) << "a flat picture";
+    const auto white = std::count(noon.begin(), noon.end(), 0xFFFFFFFFu);
+    EXPECT_GT(white, w * h / 200) << "no clock drawn";
 }
 
 TEST(Keyboard, CodesFromThePairsAndThePhoneButtons) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -265,7 +267,7 @@ TEST(AccountOptionsTest, FlagsReplaceTheDemoAccountsAndAddPhones) {
     Service service(options);
     ASSERT_TRUE(service.Start());
     auto accounts = service.accounts().DemoAccounts();
-    ASSERT_EQ(accounts.size(), 2u);
+    ASSERT_EQ(accounts.size(), 4u);  // the data set's two promotion accounts follow
     EXPECT_EQ(accounts[0].mobile, "13600136000");
     EXPECT_EQ(accounts[0].password, "Other2024");
     EXPECT_EQ(accounts[0].phones, 35u);
@@ -412,6 +414,49 @@ TEST_F(AccountsTest, ProfilePasswordAndNumberChanges) {
     EXPECT_EQ(change("13700000006", again)["msg"].asString(), "每30天内只允许更换一次手机号码");
     now_ += 601;
     EXPECT_EQ(change("13700000006", again)["code"].asInt(), 500);  // the ticket is too old
+}
+
+// The run command's data set offers every promotion page to some account, as its start-up
+// text says; an account that took its free phone sees its phones from then on.
+TEST_F(AccountsTest, EachPromotionIsOfferedToSomeAccountOfTheDataSet) {
+    auto welfare = [&](const std::string& token) {
+        return Call("GET", "/app/activity/regWelfare?loginType=3&equipmentModel=pc", {}, token)["data"]["type"];
+    };
+    const struct {
+        const char* mobile;
+        int type;
+    } cases[] = {{kDemo, 1}, {kSecond, 0}, {"13500135000", 2}, {"13300133000", 3}};
+    std::map<std::string, std::optional<int>> listed;
+    for (const auto& account : service_.accounts().DemoAccounts()) listed[account.mobile] = account.welfare;
+    std::set<int> offered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mobile);
+        const std::string token = service_.accounts().IssueToken(c.mobile);
+        ASSERT_FALSE(token.empty());
+        EXPECT_EQ(welfare(token), c.type);
+        EXPECT_EQ(listed[c.mobile], std::optional<int>(c.type)) << "the start-up text says another page";
+        offered.insert(c.type);
+    }
+    EXPECT_EQ(offered, (std::set<int>{0, 1, 2, 3}));
+
+    // A number new to the service opens on the free phone.
+    SendCode("13700000009", "login");
+    const std::string fresh =
+        Call("POST", "/app/mobileLogin", R"({"mobile":"13700000009","code":"246810"})")["data"]["token"].asString();
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(welfare(fresh), 0);
+
+    // The second account takes its free phone, then sees its phones (three now).
+    const std::string second = service_.accounts().IssueToken(kSecond);
+    const Json::Value captcha = Call("GET", "/app/activity/captchaImage", {}, second)["data"];
+    const std::string code = service_.welfare().CaptchaCode(captcha["uuid"].asString());
+    ASSERT_FALSE(code.empty());
+    const Json::Value received =
+        Call("POST", "/app/activity/receive",
+             R"({"uuid":")" + captcha["uuid"].asString() + R"(","code":")" + code + R"("})", second);
+    EXPECT_EQ(received["code"].asInt(), 200);
+    EXPECT_EQ(welfare(second), 1);
+    EXPECT_EQ(service_.accounts().PhonesOf(*service_.accounts().AccountOfToken(second)).size(), 3u);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
 
 #include "devservice/screenshot_routes.h"
 
@@ -11,7 +17,7 @@ constexpr const char* kInfo = "/admin/app/instance/hsOrBdScreenshot-info";
 
 std::optional<std::string> DemoChannel(const std::string& code) {
     if (code == "HS-1") return std::string("huoshan");
-    if (code == "CPH-1") return std::string("intelligent");
+    if (code == "CPH-1" || code == "CPH-2") return std::string("intelligent");
     return std::nullopt;
 }
 
@@ -59,6 +65,38 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->first.substr(1, 3), "PNG");
     EXPECT_FALSE(routes.Picture("/devservice/screenshot/T2.jpg").has_value());
+    // A phone the service does not emulate still shows a screen: its own, not a flat one.
+    {
+        struct Reader {
+            const std::string& bytes;
+            std::size_t at = 0;
+        } reader{png->first};
+        cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned int length) {
+                auto* r = static_cast<Reader*>(closure);
+                if (r->bytes.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, r->bytes.data() + r->at, length);
+                r->at += length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+        std::map<std::uint32_t, int> colours;
+        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < h; ++y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) + y * stride);
+            for (int x = 0; x < w; ++x) ++colours[row[x]];
+        }
+        cairo_surface_destroy(surface);
+        int most = 0;
+        for (const auto& [colour, n] : colours) most = std::max(most, n);
+        EXPECT_GE(colours.size(), 3u) << "a flat screen";
+        EXPECT_LT(most, w * h * 9 / 10) << "one colour covers nearly all of it";
+        take("CPH-2");  // T3
+        EXPECT_NE(routes.Picture("/devservice/screenshot/T3.png")->first, png->first) << "two phones look alike";
+    }
     // A phone with a screen of its own is pictured as it is now; the others stay drawn.
     routes.SetScreenSource([](const std::string& code) -> std::optional<std::string> {
         if (code == "CPH-1") return "now";
@@ -72,13 +110,14 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     routes.SetMode(ScreenshotRoutes::Mode::kAfterInfo);
     const Json::Value late = take("CPH-1");
     EXPECT_EQ(late["url"].asString(), "");
-    auto info = routes.Handle(kInfo, "POST", R"([{"instanceCode":"CPH-1","taskId":"T3"},{"instanceCode":"HS-1","taskId":"T3"}])",
+    auto info = routes.Handle(kInfo, "POST",
+                              R"([{"instanceCode":"CPH-1","taskId":"T4"},{"instanceCode":"HS-1","taskId":"T4"}])",
                               "http://h", DemoChannel);
     ASSERT_EQ(info->data.size(), 1u) << "a task is only its own phone's";
-    EXPECT_EQ(info->data[0]["url"].asString(), "http://h/devservice/screenshot/T3.png");
+    EXPECT_EQ(info->data[0]["url"].asString(), "http://h/devservice/screenshot/T4.png");
     routes.SetMode(ScreenshotRoutes::Mode::kMissingPicture);
-    EXPECT_FALSE(routes.Picture("/devservice/screenshot/T3.png").has_value());
-    EXPECT_EQ(routes.pictures_served(), 4);
+    EXPECT_FALSE(routes.Picture("/devservice/screenshot/T4.png").has_value());
+    EXPECT_EQ(routes.pictures_served(), 5);
 }
 
 }  // namespace

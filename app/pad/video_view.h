@@ -45,6 +45,7 @@ public:
 
     // Capture -> decoded -> on the window's surface, for the pictures that carried their times.
     const GlassToGlass& Latency() const { return glass_; }
+    GlassToGlass& Latency() { return glass_; }
 
     // What the view holds: the bitmap's size (0 x 0 when none) and a pixel of it as
     // straight 0xAARRGGBB.

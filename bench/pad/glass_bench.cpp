@@ -255,7 +255,7 @@ void BM_GlassToGlass(benchmark::State& state) {
 // are the view's (capture -> ..., over its last 120 frames); share_* is sent -> on the surface and
 // recv_* received by the phone library -> on the surface, over every frame after the first two
 // seconds.
-BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Args({4, 2})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -74,6 +74,12 @@ public:
     // already waiting.
     virtual int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) = 0;
 
+    // A prompt connection's messages are read the moment they arrive, even while its
+    // network thread gathers other connections' trickles into batches: for a connection
+    // someone watches (a shown phone's pictures). Off at first; kept across reconnects;
+    // from any thread.
+    virtual void SetPrompt(bool prompt) = 0;
+
     virtual ~IWebsocketHandleInterface() = default;
 };
 

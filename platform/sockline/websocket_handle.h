@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ public:
     int Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> notic, int connectTimeoutMs,
              int flags) override;
     int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) override;
+    void SetPrompt(bool prompt) override;
+    bool prompt() const { return prompt_.load(std::memory_order_relaxed); }
 
     struct Config {
         WsUrl url;
@@ -51,6 +54,7 @@ private:
     std::mutex mu_;
     std::optional<Config> config_;
     std::weak_ptr<Session> session_;
+    std::atomic<bool> prompt_{false};
 };
 
 }  // namespace sockline::detail

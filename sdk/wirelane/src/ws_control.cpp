@@ -121,6 +121,9 @@ int CWSControl::CheckParam(const char* user, const char* url, const WSSessionInf
         return -1;
     }
     auto handle = sockline::IWebsocketHandleInterface::Create();
+    // The play request asks for pictures: someone watches them until a play control pauses
+    // them, so they are not held back in the network threads' batches.
+    handle->SetPrompt(true);
     std::lock_guard l(mu_);
     session_ = WSSessionInfo{};
     CopyText(session_.sessionId, session->sessionId);
@@ -616,9 +619,18 @@ int CWSControl::SendPlayControlReq(bool video, bool audio) {
                            BuildPlayControlReq(fbb, audio, video, sid, now);
                        });
     if (rc == 0) {
-        std::lock_guard l(playMu_);
-        lastVideo_ = video;
-        lastAudio_ = audio;
+        {
+            std::lock_guard l(playMu_);
+            lastVideo_ = video;
+            lastAudio_ = audio;
+        }
+        // Paused pictures leave the connection to the batches: its sound is a trickle.
+        std::shared_ptr<sockline::IWebsocketHandleInterface> handle;
+        {
+            std::lock_guard l(mu_);
+            handle = handle_;
+        }
+        if (handle) handle->SetPrompt(video);
     }
     return rc;
 }

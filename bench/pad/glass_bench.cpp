@@ -75,6 +75,7 @@ struct FrameTrace {
     std::map<int64_t, int64_t> sentUs;  // by sequence, the last few hundred
     std::vector<int64_t> shareUs;       // sent -> presented
     std::vector<int64_t> receivedUs;    // received by the phone object -> presented
+    std::vector<int64_t> decodeUs;      // received by the phone object -> decoded
 
     void Sent(int64_t sequence, int64_t us) {
         std::lock_guard l(mu);
@@ -87,6 +88,7 @@ struct FrameTrace {
         if (it == sentUs.end()) return;
         shareUs.push_back(presentedUs - it->second);
         if (time.receivedUs > 0) receivedUs.push_back(presentedUs - time.receivedUs);
+        if (time.receivedUs > 0 && time.decodedUs > 0) decodeUs.push_back(time.decodedUs - time.receivedUs);
         sentUs.erase(it);
     }
 };
@@ -241,6 +243,7 @@ void BM_GlassToGlass(benchmark::State& state) {
                 state.counters["share_p90_ms"] = PercentileMs(trace.shareUs, skip, 90);
                 state.counters["recv_median_ms"] = PercentileMs(trace.receivedUs, skip, 50);
                 state.counters["recv_p90_ms"] = PercentileMs(trace.receivedUs, skip, 90);
+                state.counters["recv_decoded_median_ms"] = PercentileMs(trace.decodeUs, skip, 50);
                 state.counters["traced"] = double(trace.shareUs.size());
             }
             window.DestroyWindow();
@@ -253,7 +256,7 @@ void BM_GlassToGlass(benchmark::State& state) {
 
 // args: seconds of streaming, sessions listed (the shown one included). decoded_* and presented_*
 // are the view's (capture -> ..., over its last 120 frames); share_* is sent -> on the surface and
-// recv_* received by the phone library -> on the surface, over every frame after the first two
+// recv_* received by the phone library -> on the surface (recv_decoded_*: -> decoded), over every frame after the first two
 // seconds.
 BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -50,6 +50,7 @@ void GlassToGlass::Presented(const handset::QvFrameTime& time, int64_t presented
         std::lock_guard lock(mu_);
         presented_.Add(presentedUs - time.captureUs);
         lastPresented_ = time;
+        if (presentedHook_) presentedHook_(time, presentedUs);
         if (!log_ || ++sinceLog_ < kLogEvery) return;
         sinceLog_ = 0;
     }
@@ -59,6 +60,11 @@ void GlassToGlass::Presented(const handset::QvFrameTime& time, int64_t presented
             "%.1f ms p90 %.1f ms",
             summary.presented, summary.decodedMedianUs / 1000.0, summary.decodedP90Us / 1000.0,
             summary.presentedMedianUs / 1000.0, summary.presentedP90Us / 1000.0);
+}
+
+void GlassToGlass::SetPresentedHook(PresentedHook hook) {
+    std::lock_guard lock(mu_);
+    presentedHook_ = std::move(hook);
 }
 
 GlassToGlass::Summary GlassToGlass::Get() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -56,11 +57,18 @@ public:
 
     static bool LogEnabled();
 
+    // Called with each stamped picture as it is presented (on the presenting thread, under the
+    // record's lock: it must be short and must not call back into the record). For benches that
+    // follow single frames; null removes it.
+    using PresentedHook = std::function<void(const handset::QvFrameTime& time, int64_t presentedUs)>;
+    void SetPresentedHook(PresentedHook hook);
+
 private:
     mutable std::mutex mu_;
     LatencyWindow decoded_;
     LatencyWindow presented_;
     handset::QvFrameTime lastPresented_;
     size_t sinceLog_ = 0;
+    PresentedHook presentedHook_;
     const bool log_;
 };

@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 
+#include <libyuv/planar_functions.h>
+
 #include "core/threads/thread_id.h"
 #include "core/util/core_log.h"
 #include "pad/pad_control.h"
@@ -84,6 +86,7 @@ void DuiVideoView::onRenderer() {
             source_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
             sourceWidth_ = width;
             sourceHeight_ = height;
+            sourceInFront_ = false;
             unlockFrameBuffer();
         }
         ShowPicture(source_.data(), sourceWidth_, sourceHeight_, GetOrientation());
@@ -120,27 +123,30 @@ void DuiVideoView::HandlePicture(const char* entry, int width, int height, const
             if (auto session = GetSession()) session->SetShowSize(-1, shortSide, longSide);
         }
         std::lock_guard build(buildMutex_);
-        if (pixels != source_.data()) {
-            source_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            sourceWidth_ = width;
-            sourceHeight_ = height;
-        }
-        ShowPicture(source_.data(), width, height, direction, time);
+        bool asIs = false;
+        if (!ShowPicture(pixels, width, height, direction, time, &asIs) || pixels == source_.data()) return;
+        // Kept for Redraw: a picture shown as it is can be taken back from the bitmap.
+        if (!asIs) source_.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        sourceInFront_ = asIs;
+        sourceWidth_ = width;
+        sourceHeight_ = height;
     } catch (const std::exception& e) {
         LogEntryError(entry, e.what());
     }
 }
 
-void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
-                               const handset::QvFrameTime* time) {
+bool DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
+                               const handset::QvFrameTime* time, bool* asIs) {
     // Built into the back bitmap under the build mutex only; the view mutex is held just
     // for the swap, so painting never waits for a rotation or a scale.
     int targetWidth = viewWidth_.load();
     int targetHeight = viewHeight_.load();
-    if (!OrientPicture(pixels, width, height, orientation, SessionRotation(), targetWidth, targetHeight, back_,
-                       scratch_)) {
-        return;
+    const int rotation = SessionRotation();
+    if (!OrientPicture(pixels, width, height, orientation, rotation, targetWidth, targetHeight, back_, scratch_)) {
+        return false;
     }
+    if (asIs != nullptr)
+        *asIs = orientation == 1 && rotation != 3 && back_.GetWidth() == width && back_.GetHeight() == height;
     {
         std::lock_guard lock(viewMutex_);
         std::swap(front_, back_);
@@ -149,14 +155,26 @@ void DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, in
         frontTimed_ = time != nullptr && time->captureUs != 0;
         if (frontTimed_) frontTime_ = *time;
     }
-    Invalidate();
+    // The picture alone changed: the window may copy it in without composing the view.
+    InvalidatePicture();
+    return true;
 }
 
 void DuiVideoView::Redraw() {
     try {
         std::lock_guard build(buildMutex_);
+        if (sourceInFront_) {
+            // The bitmap is the picture as it came.
+            std::lock_guard lock(viewMutex_);
+            const Bitmap& front = front_;
+            if (front.GetWidth() != sourceWidth_ || front.GetHeight() != sourceHeight_) return;
+            source_.resize(static_cast<std::size_t>(sourceWidth_) * static_cast<std::size_t>(sourceHeight_));
+            libyuv::ARGBCopy(front.GetBits(), front.GetStride(), reinterpret_cast<uint8_t*>(source_.data()),
+                             sourceWidth_ * 4, sourceWidth_, sourceHeight_);
+            sourceInFront_ = false;
+        }
         if (source_.empty()) return;
-        // From the picture as it came, not from the held bitmap, which is already turned.
+        // From the picture as it came, not from the held bitmap, which may be turned.
         ShowPicture(source_.data(), sourceWidth_, sourceHeight_, GetOrientation());
     } catch (const std::exception& e) {
         LogEntryError("DuiVideoView::Redraw", e.what());
@@ -180,6 +198,30 @@ void DuiVideoView::PaintContent(IRenderContext& render, const UiRect& paint_rect
         }
     } catch (const std::exception& e) {
         LogEntryError("DuiVideoView::DoPaint", e.what());
+    }
+}
+
+bool DuiVideoView::PaintDirect(Bitmap& target) {
+    const UiRect rc = GetPos();
+    const int left = static_cast<int>(rc.left), top = static_cast<int>(rc.top);
+    const int width = static_cast<int>(rc.GetWidth()), height = static_cast<int>(rc.GetHeight());
+    if (left < 0 || top < 0 || left + width > target.GetWidth() || top + height > target.GetHeight()) return false;
+    try {
+        std::lock_guard lock(viewMutex_);
+        const Bitmap& front = front_;
+        // Only a picture of the view's size is the view's whole area (one to one, opaque).
+        if (front.IsEmpty() || front.GetWidth() != width || front.GetHeight() != height) return false;
+        libyuv::ARGBCopy(front.GetBits(), front.GetStride(),
+                         target.GetBits() + static_cast<std::ptrdiff_t>(top) * target.GetStride() + left * 4,
+                         target.GetStride(), width, height);
+        if (frontTimed_) {
+            frontTimed_ = false;
+            AwaitPresent(frontTime_);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        LogEntryError("DuiVideoView::PaintDirect", e.what());
+        return false;
     }
 }
 

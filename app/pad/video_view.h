@@ -36,6 +36,7 @@ public:
     std::wstring GetType() const override { return L"DuiVideoView"; }
     void SetPlacement(UiRect rc) override;
     void PaintContent(IRenderContext& render, const UiRect& paint_rect) override;
+    bool PaintDirect(Bitmap& target) override;
 
     void onRenderer() override;
     void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override;
@@ -45,6 +46,7 @@ public:
 
     // Capture -> decoded -> on the window's surface, for the pictures that carried their times.
     const GlassToGlass& Latency() const { return glass_; }
+    GlassToGlass& Latency() { return glass_; }
 
     // What the view holds: the bitmap's size (0 x 0 when none) and a pixel of it as
     // straight 0xAARRGGBB.
@@ -59,8 +61,10 @@ protected:
     int SessionRotation() const;
 
 private:
-    void ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
-                     const handset::QvFrameTime* time = nullptr);
+    // Builds the bitmap and shows it; false when nothing was shown. *asIs: the bitmap is the
+    // picture itself, neither turned nor scaled.
+    bool ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
+                     const handset::QvFrameTime* time = nullptr, bool* asIs = nullptr);
     void HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size, int direction,
                        const handset::QvFrameTime* time = nullptr);
     // After a paint of a timed picture: its time is taken when the paint reaches the surface.
@@ -85,10 +89,13 @@ private:
     std::mutex buildMutex_;
     Bitmap back_;
     std::vector<uint32_t> scratch_;
-    // The last picture as it came, for Redraw, under the build mutex.
+    // The last picture as it came, for Redraw, under the build mutex. A picture shown as it
+    // is stays only in the front bitmap (sourceInFront_), taken back from there by a Redraw:
+    // the decoder's picture is copied once, straight into the bitmap.
     std::vector<uint32_t> source_;
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
+    bool sourceInFront_ = false;
 
     // Under the view mutex.
     Bitmap front_;

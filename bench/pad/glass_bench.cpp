@@ -3,12 +3,23 @@
 // a real window on an X display (Xvfb when $DISPLAY is unset). The view's own record gives the
 // median and p90 of capture -> decoded and capture -> on the window's surface over its last
 // frames; the phone stamps its capture on the same machine's wall clock.
+//
+// The client's share is followed frame by frame: from the moment the stand-in handed the
+// frame to the socket (on loopback, when it is in the client's socket) to the picture on the
+// window's surface. The second argument lists more sessions beside the shown one, as the phone
+// list does behind a phone window: three of them live (small pictures), the others paused
+// (sound only), all on the same network threads.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "devservice/service.h"
 #include "handset/handset.h"
@@ -45,6 +56,65 @@ private:
     ui::DuiVideoView* view_;
 };
 
+// A listed session beside the shown one: its pictures go nowhere.
+class QuietNotic final : public handset::IQVPhoneNotic {
+public:
+    void OnStatusNotic(int code, const char*) override { lastStatus = code; }
+    void OnServerErrorNotic(int, const char*, void*) override {}
+    void OnPlayNotic(int, int videoResult, int, int, int, int, int, int, int) override {
+        if (videoResult == 0) playable = true;
+    }
+    void OnScreenNotic(int, int, int, int, int) override {}
+    std::atomic<bool> playable{false};
+    std::atomic<int> lastStatus{0};
+};
+
+// Per frame of the shown phone: sent by the stand-in, presented by the view.
+struct FrameTrace {
+    std::mutex mu;
+    std::map<int64_t, int64_t> sentUs;  // by sequence, the last few hundred
+    std::vector<int64_t> shareUs;       // sent -> presented
+    std::vector<int64_t> receivedUs;    // received by the phone object -> presented
+    std::vector<int64_t> decodeUs;      // received by the phone object -> decoded
+
+    void Sent(int64_t sequence, int64_t us) {
+        std::lock_guard l(mu);
+        sentUs[sequence] = us;
+        while (sentUs.size() > 512) sentUs.erase(sentUs.begin());
+    }
+    void Presented(const handset::QvFrameTime& time, int64_t presentedUs) {
+        std::lock_guard l(mu);
+        const auto it = sentUs.find(time.sequence);
+        if (it == sentUs.end()) return;
+        shareUs.push_back(presentedUs - it->second);
+        if (time.receivedUs > 0) receivedUs.push_back(presentedUs - time.receivedUs);
+        if (time.receivedUs > 0 && time.decodedUs > 0) decodeUs.push_back(time.decodedUs - time.receivedUs);
+        sentUs.erase(it);
+    }
+};
+
+// Nearest rank over the samples after the first `skip`.
+double PercentileMs(std::vector<int64_t> v, size_t skip, double p) {
+    if (v.size() <= skip) return 0;
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(skip));
+    std::sort(v.begin(), v.end());
+    size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+    rank = std::clamp<size_t>(rank, 1, v.size());
+    return v[rank - 1] / 1000.0;
+}
+
+handset::QvDataParam DataOf(devservice::Service& service, const std::string& instance) {
+    const auto account = service.sdk().account_keys().at(0);
+    handset::QvDataParam data;
+    std::strcpy(data.apiUrl, service.base_url().c_str());
+    std::strcpy(data.userId, "u-10001");
+    std::strcpy(data.accessKey, account.access_key.c_str());
+    std::strcpy(data.accessSecretKey, account.secret.c_str());
+    std::strcpy(data.instanceNo, instance.c_str());
+    data.streamMode = 1;
+    return data;
+}
+
 void BM_GlassToGlass(benchmark::State& state) {
     const std::string display = desktop_test::TestDisplay::Name();
     if (display.empty()) {
@@ -55,15 +125,27 @@ void BM_GlassToGlass(benchmark::State& state) {
     unsetenv("SKYLET_HEADLESS");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const auto seconds = std::chrono::seconds(state.range(0));
+    const int listed = std::max<int>(1, static_cast<int>(state.range(1)));
 
     for (auto _ : state) {
         devservice::Options options;
         options.phone = devservice::PhoneOptions{};
+        options.inhouse_phones = listed;
         devservice::Service service(options);
         if (!service.Start() || !service.phone()) {
             state.SkipWithError("the service stand-in did not start");
             return;
         }
+        const auto instances = service.sdk().instances_of(service.sdk().account_keys().at(0).access_key);
+        if (static_cast<int>(instances.size()) < listed) {
+            state.SkipWithError("the stand-in lists fewer phones than asked");
+            return;
+        }
+        FrameTrace trace;
+        const std::string shown = instances.at(0);
+        service.phone()->SetVideoSentHook([&trace, shown](const std::string& instance, int64_t sequence, int64_t us) {
+            if (instance == shown) trace.Sent(sequence, us);
+        });
         ui::BindUiThread();
         if (!ui::InstallDisplayBackendIfAvailable()) {
             state.SkipWithError("no display back-end");
@@ -78,25 +160,63 @@ void BM_GlassToGlass(benchmark::State& state) {
             window.Resize(kViewW, kViewH);
             window.ShowWindow();
 
+            view->Latency().SetPresentedHook(
+                [&trace](const handset::QvFrameTime& time, int64_t us) { trace.Presented(time, us); });
+            const handset::QvSysParam sys{true, 12000, 3000, false, 12000, 12000};
+            const handset::QVOutParam out{false, 2, 1, true, 16, 8, true};
+
+            // The other listed sessions first, as they are when a phone window opens.
+            struct Other {
+                std::shared_ptr<QuietNotic> notic = std::make_shared<QuietNotic>();
+                std::shared_ptr<handset::IHandset> phone;
+                bool live = false;
+            };
+            std::vector<Other> others(static_cast<size_t>(listed - 1));
+            // Eight connections at a time, as the program's connection pacer lets them go.
+            bool othersOk = true;
+            std::string othersError;
+            constexpr size_t kInFlight = 8;
+            for (size_t first = 0; first < others.size() && othersOk; first += kInFlight) {
+                const size_t last = std::min(others.size(), first + kInFlight);
+                for (size_t i = first; i < last && othersOk; ++i) {
+                    Other& o = others[i];
+                    o.live = i < 3;
+                    o.phone = handset::IHandset::CreateQVPhone();
+                    const handset::QvDataParam data = DataOf(service, instances.at(i + 1));
+                    handset::QvVideoParam video;
+                    video.format = handset::QV_VIDEO_FORMAT_H264;
+                    video.width = 360;
+                    video.height = 640;
+                    video.fps = 30;
+                    video.bitrate = 512;
+                    othersOk = o.phone->Init(o.notic, &data, &video, &sys, &out) == 0 && o.phone->Start() == 0;
+                }
+                for (size_t i = first; i < last && othersOk; ++i) {
+                    Other& o = others[i];
+                    othersOk =
+                        driver.RunUntil([&] { return o.notic->playable.load(); }, 20s) && o.phone->StartOut() == 0;
+                    if (!othersOk) {
+                        othersError = "listed session " + std::to_string(i + 1) + " did not play (status " +
+                                      std::to_string(o.notic->lastStatus.load()) + ")";
+                        break;
+                    }
+                    if (o.live)
+                        o.phone->SetShowSize(135, 240);
+                    else
+                        o.phone->SendPlayControl(false, true);
+                }
+            }
+
             auto notic = std::make_shared<ViewNotic>(view);
             auto phone = handset::IHandset::CreateQVPhone();
-            const auto account = service.sdk().account_keys().at(0);
-            handset::QvDataParam data;
-            std::strcpy(data.apiUrl, service.base_url().c_str());
-            std::strcpy(data.userId, "u-10001");
-            std::strcpy(data.accessKey, account.access_key.c_str());
-            std::strcpy(data.accessSecretKey, account.secret.c_str());
-            std::strcpy(data.instanceNo, service.sdk().instances_of(account.access_key).at(0).c_str());
-            data.streamMode = 1;
+            const handset::QvDataParam data = DataOf(service, shown);
             handset::QvVideoParam video;
             video.format = handset::QV_VIDEO_FORMAT_H264;
             video.width = 720;
             video.height = 1280;
             video.fps = 30;
             video.bitrate = 2048;
-            const handset::QvSysParam sys{true, 12000, 3000, false, 12000, 12000};
-            const handset::QVOutParam out{false, 2, 1, true, 16, 8, true};
-            bool playing = phone->Init(notic, &data, &video, &sys, &out) == 0 && phone->Start() == 0 &&
+            bool playing = othersOk && phone->Init(notic, &data, &video, &sys, &out) == 0 && phone->Start() == 0 &&
                            driver.RunUntil([&] { return notic->playable.load(); }, 10s) && phone->StartOut() == 0;
             // The decoder scales to the view, as a session asks it to.
             if (playing) phone->SetShowSize(kViewW, kViewH);
@@ -104,7 +224,12 @@ void BM_GlassToGlass(benchmark::State& state) {
             if (playing) driver.RunUntil([&] { return std::chrono::steady_clock::now() >= until; }, seconds + 5s);
             const GlassToGlass::Summary s = view->Latency().Get();
             phone->Uninit();
-            if (!playing || s.presented < GlassToGlass::kWindowFrames) {
+            for (Other& o : others)
+                if (o.phone) o.phone->Uninit();
+            view->Latency().SetPresentedHook(nullptr);
+            if (!othersOk) {
+                state.SkipWithError(othersError.empty() ? "a listed session did not start" : othersError.c_str());
+            } else if (!playing || s.presented < GlassToGlass::kWindowFrames) {
                 state.SkipWithError("the phone did not play into the window");
             } else {
                 state.counters["decoded_median_ms"] = s.decodedMedianUs / 1000.0;
@@ -112,16 +237,28 @@ void BM_GlassToGlass(benchmark::State& state) {
                 state.counters["presented_median_ms"] = s.presentedMedianUs / 1000.0;
                 state.counters["presented_p90_ms"] = s.presentedP90Us / 1000.0;
                 state.counters["frames"] = double(s.presented);
+                std::lock_guard l(trace.mu);
+                const size_t skip = 60;  // the first two seconds: decoder and window settling
+                state.counters["share_median_ms"] = PercentileMs(trace.shareUs, skip, 50);
+                state.counters["share_p90_ms"] = PercentileMs(trace.shareUs, skip, 90);
+                state.counters["recv_median_ms"] = PercentileMs(trace.receivedUs, skip, 50);
+                state.counters["recv_p90_ms"] = PercentileMs(trace.receivedUs, skip, 90);
+                state.counters["recv_decoded_median_ms"] = PercentileMs(trace.decodeUs, skip, 50);
+                state.counters["traced"] = double(trace.shareUs.size());
             }
             window.DestroyWindow();
             driver.RunUntilIdle();
         }
         ui::UninstallDisplayBackend();
+        service.phone()->SetVideoSentHook(nullptr);
     }
 }
 
-// args: seconds of streaming; the figures are the view's, over its last 120 frames.
-BENCHMARK(BM_GlassToGlass)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+// args: seconds of streaming, sessions listed (the shown one included). decoded_* and presented_*
+// are the view's (capture -> ..., over its last 120 frames); share_* is sent -> on the surface and
+// recv_* received by the phone library -> on the surface (recv_decoded_*: -> decoded), over every frame after the first two
+// seconds.
+BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

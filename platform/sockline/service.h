@@ -32,6 +32,7 @@ public:
     int Arm(const std::shared_ptr<TimerHandle>& t);
 
     asio::io_context& io() { return loop_->io(); }
+    NetLoop& loop() { return *loop_; }
     const ServiceOptions& options() const { return options_; }
     // Made at the first wss connection: loading the trust store takes a while.
     std::shared_ptr<asio::ssl::context> tls() {

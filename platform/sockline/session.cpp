@@ -51,6 +51,8 @@ int Session::Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool wi
         queued_bytes_ += bytes;
     }
     asio::post(svc_->io(), [self = shared_from_this()] { self->WriteNext(); });
+    // A prompt connection's message (a touch on a shown phone) does not wait for the batch.
+    if (watched_.load(std::memory_order_relaxed)) svc_->loop().Wake();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ public:
     int Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool withHead);
     // Callback thread: the handle's read period changed.
     virtual void ReadPeriodChanged() = 0;
+    // Callback thread: the loop serves an open connection's socket at once while its
+    // handle is prompt, and stops before the socket closes (its number may be reused).
+    virtual void ApplyPrompt() = 0;
     asio::io_context& io();
 
 protected:
@@ -58,6 +62,9 @@ protected:
     bool finished_ = false;
     bool closing_ = false;  // callback thread only
     bool writing_ = false;  // callback thread only
+    // The loop watches the socket for a prompt read (set on the callback thread; Send reads
+    // it to wake the loop for a prompt connection's message).
+    std::atomic<bool> watched_{false};
 
     std::mutex qmu_;  // guards the fields below (Send runs on any thread)
     bool open_ = false;

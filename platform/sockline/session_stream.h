@@ -74,6 +74,18 @@ public:
         if (holding_ && ReadPeriod() <= 0) hold_.cancel();  // what waits is read at once
     }
 
+    void ApplyPrompt() override {
+        auto handle = handle_.lock();
+        const bool want = opened_ && !finished_ && handle && handle->prompt();
+        if (want == watched_) return;
+        watched_ = want;
+        svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), want);
+    }
+
+    ~SessionT() override {
+        if (watched_) svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
+    }
+
 private:
     static ws::stream<Next> MakeStream(Service& svc) {
         if constexpr (kTls)
@@ -88,6 +100,10 @@ private:
         resolver_.cancel();
         deadline_.cancel();
         hold_.cancel();
+        if (watched_) {
+            watched_ = false;
+            svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
+        }
         error_code ignored;
         beast::get_lowest_layer(ws_).socket().close(ignored);
         Finish(value);
@@ -157,6 +173,7 @@ private:
         if (ec) return OnError("websocket handshake", ec);
         deadline_.cancel();
         opened_ = true;
+        ApplyPrompt();
         Opened();
         if (finished_) return;  // the open callback may have deleted the connection
         if (closing_) {

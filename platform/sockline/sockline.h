@@ -83,6 +83,12 @@ public:
     // waits.
     virtual void SetReadPeriod(int periodMs) = 0;
 
+    // A prompt connection's messages are read the moment they arrive, even while its
+    // network thread gathers other connections' trickles into batches: for a connection
+    // someone watches (a shown phone's pictures). Off at first; kept across reconnects;
+    // from any thread.
+    virtual void SetPrompt(bool prompt) = 0;
+
     virtual ~IWebsocketHandleInterface() = default;
 };
 

@@ -35,6 +35,12 @@ int WebsocketHandle::Send(std::shared_ptr<std::vector<char>> buffer, int frameTy
     return s ? s->Send(std::move(buffer), frameType, withHead) : -1;
 }
 
+void WebsocketHandle::SetPrompt(bool prompt) {
+    if (prompt_.exchange(prompt) == prompt) return;
+    // The connection running now takes it on its own thread; a later one at its opening.
+    if (auto s = session()) asio::post(s->io(), [s] { s->ApplyPrompt(); });
+}
+
 }  // namespace sockline::detail
 
 namespace sockline {

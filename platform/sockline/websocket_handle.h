@@ -23,6 +23,8 @@ public:
              int flags) override;
     int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) override;
     void SetReadPeriod(int periodMs) override;
+    void SetPrompt(bool prompt) override;
+    bool prompt() const { return prompt_.load(std::memory_order_relaxed); }
 
     struct Config {
         WsUrl url;
@@ -56,6 +58,7 @@ private:
     const std::shared_ptr<std::atomic<int>> readPeriodMs_ = std::make_shared<std::atomic<int>>(0);
     std::optional<Config> config_;
     std::weak_ptr<Session> session_;
+    std::atomic<bool> prompt_{false};
 };
 
 }  // namespace sockline::detail

@@ -200,6 +200,14 @@ struct PhoneServer::Impl final : phone::ServerContext {
         return Take(play_refusals);
     }
     bool echo_delay() const override { return echo; }
+    void VideoSent(const std::string& instance_no, int64_t sequence) override {
+        std::lock_guard l(mu);
+        if (!video_sent) return;
+        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        video_sent(instance_no, sequence, now);
+    }
     std::chrono::milliseconds RestartLeft(const std::string& instance_no) const override {
         std::lock_guard l(mu);
         const auto until = down_until.find(instance_no);
@@ -283,6 +291,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
     std::deque<std::pair<int, std::string>> auth_refusals, play_refusals;
     std::map<std::string, std::chrono::steady_clock::time_point> down_until;  // restarting instances
     std::atomic<bool> echo{true};
+    PhoneServer::VideoSentHook video_sent;  // under mu
     std::atomic<int> accepted{0};
     std::atomic<int> open{0};
 };
@@ -423,6 +432,11 @@ void PhoneServer::RefusePlay(int code, std::string msg, int times) {
 }
 
 void PhoneServer::SetEchoDelay(bool echo) { impl_->echo = echo; }
+
+void PhoneServer::SetVideoSentHook(VideoSentHook hook) {
+    std::lock_guard l(impl_->mu);
+    impl_->video_sent = std::move(hook);
+}
 
 void PhoneServer::SendError(int code, std::string msg) {
     const std::string payload = phone::ErrorRes(code, msg);

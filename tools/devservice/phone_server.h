@@ -153,6 +153,11 @@ public:
     // The next `times` auth (or play) requests are answered with this code.
     void RefuseAuth(int code, std::string msg, int times = 1);
     void RefusePlay(int code, std::string msg, int times = 1);
+    // Called on the server's thread as each video frame is handed to a connection's socket,
+    // with the wall clock then (microseconds since 1970): where a client's share of the
+    // delay begins, for latency benches. Set it before phones connect; null removes it.
+    using VideoSentHook = std::function<void(const std::string& instance_no, int64_t sequence, int64_t sent_us)>;
+    void SetVideoSentHook(VideoSentHook hook);
     // Whether delay probes are echoed (the default).
     void SetEchoDelay(bool echo);
     // An error message (1099) to every authenticated connection.

@@ -204,6 +204,12 @@ void Session::HandlePlay(const PhoneInput& in) {
 void Session::DeliverMedia(uint32_t type, std::string payload) {
     if (ended_ || state_ != State::kPlaying || queued_bytes_.load() > kDropMediaBytes) return;
     SendFrame(type, payload);
+    // The second value (bytes 8..15, little-endian) is the frame's sequence number.
+    if (type == msg::kVideoData && payload.size() >= 16) {
+        uint64_t sequence = 0;
+        for (int i = 7; i >= 0; --i) sequence = sequence << 8 | static_cast<uint8_t>(payload[8 + i]);
+        server_.VideoSent(instance_no_, static_cast<int64_t>(sequence));
+    }
 }
 
 void Session::Apply(const PhoneInput& in, std::string_view message) {

@@ -33,6 +33,8 @@ public:
     virtual bool echo_delay() const = 0;
     // How long the instance stays down restarting; zero when it is up.
     virtual std::chrono::milliseconds RestartLeft(const std::string& instance_no) const = 0;
+    // A video frame of the instance was handed to its connection's socket.
+    virtual void VideoSent(const std::string& instance_no, int64_t sequence) = 0;
 
 protected:
     ~ServerContext() = default;

@@ -16,6 +16,8 @@
 #include "streaming/sw_test_controller.h"
 #include "ui/render/bitmap.h"
 #include "ui/render/render_context.h"
+#include "ui/render/window_renderer.h"
+#include "ui/core/window.h"
 #include "ui/testing/test_driver.h"
 
 namespace {
@@ -369,3 +371,142 @@ TEST(DuiVideoViewPlaying, SessionOverTheStandInPlaysIntoTheTileView) {
 }
 
 }  // namespace
+
+namespace paint_test {
+
+// A view that counts how often its area is composed (its look painted through the drawing
+// layer) rather than copied in.
+struct CountingView : ui::DuiVideoView {
+    void PaintContent(ui::IRenderContext& render, const ui::UiRect& paint_rect) override {
+        ++composed;
+        DuiVideoView::PaintContent(render, paint_rect);
+    }
+    int composed = 0;
+};
+
+void Place(ui::Control* c, int left, int top, int width, int height, const wchar_t* color = nullptr) {
+    c->SetFloat(true);
+    c->SetMargin(ui::UiRect(left, top, 0, 0), false);
+    c->SetFixedWidth(width, true, false);
+    c->SetFixedHeight(height, true, false);
+    if (color != nullptr) c->SetBkColor(color);
+}
+
+// A window of 80 x 90 with the view at 10,10 (40 x 60), a box over the view's lower right
+// corner (40,50 - 60,70, red) and a mark of the view's own at 15,15 (4 x 4, green); both
+// hidden at first.
+class VideoPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = new ui::Box;
+        window.AttachBox(root);
+        view = new CountingView;
+        root->Add(view);
+        Place(view, 10, 10, 40, 60);
+        mark = new ui::Control;
+        view->Add(mark);
+        Place(mark, 5, 5, 4, 4, L"#FF00FF00");
+        mark->SetVisible(false);
+        over = new ui::Control;
+        root->Add(over);
+        Place(over, 40, 50, 20, 20, L"#FFFF0000");
+        over->SetVisible(false);
+        window.Resize(80, 90);
+        renderer.Render();
+    }
+    // A picture of one colour at the view's size (or another) through the decoder's entry.
+    void Show(uint32_t color, int width = 40, int height = 60) {  // scaled to the view's size
+        std::vector<uint32_t> picture(static_cast<size_t>(width) * height, color);
+        view->onFrame(width, height, picture.data(), width * height * 4, 1);
+    }
+    uint32_t At(int x, int y) { return renderer.GetBitmap().GetPixel(x, y); }
+
+    ui::TestDriver driver;
+    ui::Window window;
+    ui::WindowRenderer renderer{window};
+    ui::Box* root = nullptr;
+    CountingView* view = nullptr;
+    ui::Control* mark = nullptr;
+    ui::Control* over = nullptr;
+};
+
+TEST_F(VideoPaintTest, APictureAloneIsCopiedInWithoutComposingTheWindow) {
+    Show(0xFF0000FFu);
+    const int before = view->composed;
+    EXPECT_EQ(renderer.Render(), ui::UiRect(10, 10, 50, 70));
+    EXPECT_EQ(view->composed, before);  // copied, not composed
+    EXPECT_EQ(At(10, 10), 0xFF0000FFu);
+    EXPECT_EQ(At(49, 69), 0xFF0000FFu);
+    EXPECT_EQ(At(9, 9), 0u);  // outside the view: untouched
+    EXPECT_EQ(At(50, 70), 0u);
+
+    Show(0xFFFFFF00u);  // the next picture replaces it
+    renderer.Render();
+    EXPECT_EQ(At(30, 40), 0xFFFFFF00u);
+    EXPECT_EQ(view->composed, before);
+
+    // With another change in the window the picture is still right, wherever it came from.
+    Show(0xFF00FFFFu);
+    window.Invalidate(ui::UiRect(0, 0, 20, 20));
+    renderer.Render();
+    EXPECT_EQ(At(12, 12), 0xFF00FFFFu);
+    EXPECT_EQ(At(45, 65), 0xFF00FFFFu);
+}
+
+TEST_F(VideoPaintTest, WhatLiesOverTheViewStaysOnTopOfANewPicture) {
+    const struct {
+        const char* name;
+        bool over, mark;
+    } cases[] = {
+        {"a box over the view", true, false},
+        {"a box of the view's own", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        over->SetVisible(c.over);
+        mark->SetVisible(c.mark);
+        renderer.Render();
+        Show(0xFF0000FFu);
+        const int before = view->composed;
+        renderer.Render();
+        EXPECT_GT(view->composed, before);  // composed: something else is in the view's area
+        EXPECT_EQ(At(30, 30), 0xFF0000FFu);
+        EXPECT_EQ(At(45, 55), c.over ? 0xFFFF0000u : 0xFF0000FFu);
+        EXPECT_EQ(At(16, 16), c.mark ? 0xFF00FF00u : 0xFF0000FFu);
+        EXPECT_EQ(At(55, 65), c.over ? 0xFFFF0000u : 0u);  // the box's part outside the view
+    }
+    // Hidden again: copied again, and nothing of the box is left over the picture.
+    over->SetVisible(false);
+    mark->SetVisible(false);
+    renderer.Render();
+    Show(0xFF00FF00u);
+    const int before = view->composed;
+    renderer.Render();
+    EXPECT_EQ(view->composed, before);
+    EXPECT_EQ(At(45, 55), 0xFF00FF00u);
+    EXPECT_EQ(At(16, 16), 0xFF00FF00u);
+}
+
+// The picture kept only in the bitmap is what a redraw turns.
+TEST_F(VideoPaintTest, ARedrawAfterAPictureShownAsItIsTurnsThatPicture) {
+    std::vector<uint32_t> picture(40 * 60, 0xFF0000FFu);  // left half red, right half blue
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 20; ++x) picture[static_cast<size_t>(y) * 40 + x] = 0xFFFF0000u;
+    view->onFrame(40, 60, picture.data(), 40 * 60 * 4, 1);
+    renderer.Render();
+    EXPECT_EQ(At(15, 15), 0xFFFF0000u);
+    view->SetOrientation(0);  // landscape: turned 270 degrees, the left side to the bottom
+    view->Redraw();
+    ASSERT_EQ(view->PictureWidth(), 40);
+    // Scaled from 60 x 40 back to the view's 40 x 60: the filter may round a colour down a little.
+    auto red = [](uint32_t p) { return ((p >> 16) & 0xFFu) > 0xF0u && (p & 0xFFu) < 0x10u; };
+    auto blue = [](uint32_t p) { return (p & 0xFFu) > 0xF0u && ((p >> 16) & 0xFFu) < 0x10u; };
+    EXPECT_TRUE(red(view->PicturePixel(35, 55)));
+    EXPECT_TRUE(blue(view->PicturePixel(5, 5)));
+    renderer.Render();
+    EXPECT_TRUE(red(At(45, 65)));
+    EXPECT_TRUE(blue(At(15, 15)));
+}
+
+}  // namespace paint_test

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "peer_process.h"
+#include "sockline/net_loop.h"
 #include "sockline/sockline.h"
 #include "sockline/url.h"
 #include "testsupport/socket_states.h"
@@ -517,6 +518,61 @@ TEST_F(SocklineTest, ManyServicesShareAFixedPoolOfThreads) {
     ASSERT_EQ(events.size(), 2u * kServices);
     EXPECT_EQ(std::count(events.begin(), events.end(), std::make_pair(sockline::kEventOpen, 0)), kServices);
     EXPECT_FALSE(shared->onCallerThread);
+}
+
+// With many connections on the pool's threads they read what arrived once a batch window, so
+// a round trip waits for windows; a prompt connection's does not. The window is widened to
+// 40 ms so that a held trip cannot pass for a quick one on a loaded machine.
+TEST_F(SocklineTest, APromptConnectionIsNotHeldByTheBatches) {
+    PyPeer peer;
+    sockline::detail::SetBatchWindow(40ms);
+    // Enough connections on both pool threads for them to batch.
+    auto others = std::make_shared<Recorder>();
+    std::vector<std::shared_ptr<ISockline>> services;
+    std::vector<HandlePtr> handles;
+    for (int i = 0; i < 20; ++i) {
+        services.push_back(ISockline::Create(1));
+        ASSERT_EQ(services.back()->Start(), 0);
+        auto h = IWebsocketHandleInterface::Create();
+        ASSERT_EQ(h->Init(peer.Url("ws", "/sink").c_str(), others, 3000, 0), 0);
+        ASSERT_EQ(services.back()->AddWebsocket(h), 0);
+        handles.push_back(h);
+    }
+    ASSERT_TRUE(others->WaitEvents(handles.size()));
+    // A trickle on them, spread out so that neither thread is idle for a window: a thread
+    // that was idle longer serves the next message at once.
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        for (size_t i = 0; !stop; ++i) {
+            handles[i % handles.size()]->Send(Buffer("s"), sockline::kFrameBinary, true);
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+
+    HandlePtr h = Connect(peer.Url("ws", "/echo"));
+    ASSERT_TRUE(rec->WaitEvents(1));
+    // The longest of a few round trips: a trip that met a batch waited for most of a window.
+    size_t received = 0;
+    auto longestTrip = [&] {
+        std::chrono::steady_clock::duration longest{};
+        for (int i = 0; i < 16; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(h->Send(Buffer("t"), sockline::kFrameBinary, true), 0);
+            EXPECT_TRUE(rec->WaitMessages(++received));
+            if (i > 0) longest = std::max(longest, std::chrono::steady_clock::now() - start);  // the first may be in flux
+        }
+        return longest;
+    };
+    EXPECT_GE(longestTrip(), 20ms);  // held by the batches
+    h->SetPrompt(true);
+    EXPECT_LT(longestTrip(), 20ms);
+    h->SetPrompt(false);
+    EXPECT_GE(longestTrip(), 20ms);
+
+    stop = true;
+    trickle.join();
+    for (auto& s : services) s->Stop();
+    sockline::detail::SetBatchWindow({});
 }
 
 TEST_F(SocklineTest, AClosingConnectionToAPeerThatNeverReadsEndsAtTheLimit) {

@@ -525,6 +525,19 @@ void Control::Invalidate() {
     InvalidateOnUiThread();
 }
 
+void Control::InvalidatePicture() {
+    if (!IsUiThread()) {
+        std::weak_ptr<void> alive = alive_;
+        PostToUiThread([alive, this] {
+            if (!alive.expired() && window_ && IsReallyVisible()) window_->InvalidatePicture(this);
+        });
+        return;
+    }
+    if (window_ && IsReallyVisible()) window_->InvalidatePicture(this);
+}
+
+bool Control::PaintDirect(Bitmap&) { return false; }
+
 void Control::InvalidateOnUiThread() {
     if (window_ && IsReallyVisible()) window_->Invalidate(rect_);
 }

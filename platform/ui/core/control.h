@@ -17,6 +17,7 @@ namespace ui {
 class Box;
 class Window;
 class IRenderContext;  // drawing surface of the rendering layer
+class Bitmap;
 class AnimationManager;
 
 // A fixed length is >= 0; these two mark the other kinds.
@@ -254,6 +255,15 @@ public:
     // Asks for a repaint of the control's area. Safe on any thread: off the UI thread
     // it is posted there and dropped when the control is gone by then.
     void Invalidate();
+    // Asks for a repaint after a change of the control's own picture alone (a video frame),
+    // which the window may copy straight in with PaintDirect instead of composing the
+    // control's area. Any thread, as Invalidate.
+    void InvalidatePicture();
+    // For a control whose whole area is one opaque picture of exactly its size: copies it
+    // into the window's bitmap at the control's place and returns true. False when it cannot
+    // (no picture, another size): the area is then composed as usual. The window calls it
+    // only when nothing else paints over the area. UI thread, at paint time.
+    virtual bool PaintDirect(Bitmap& target);
 
     // The control's animations (created on first use; they live and die with it).
     AnimationManager& GetAnimationManager();

@@ -363,6 +363,26 @@ void Window::Invalidate(const UiRect& rc) {
     if (hwnd_ && !destroyed_) GetWindowBackend().OnWindowInvalidated(this, clipped);
 }
 
+void Window::InvalidatePicture(Control* control) {
+    const UiRect clipped = control->GetPos().Intersect(GetClientRect());
+    if (clipped.IsEmpty()) return;
+    // An entry of a control that is gone may carry the address of this new one.
+    picture_changes_.erase(std::remove_if(picture_changes_.begin(), picture_changes_.end(),
+                                          [](const PictureChange& c) { return c.alive.expired(); }),
+                           picture_changes_.end());
+    const bool known = std::any_of(picture_changes_.begin(), picture_changes_.end(),
+                                   [control](const PictureChange& c) { return c.control == control; });
+    if (!known) picture_changes_.push_back(PictureChange{control, control->GetWeakFlag()});
+    if (on_invalidate_) on_invalidate_(clipped);
+    if (hwnd_ && !destroyed_) GetWindowBackend().OnWindowInvalidated(this, clipped);
+}
+
+std::vector<Window::PictureChange> Window::TakePictureChanges() {
+    std::vector<PictureChange> changes;
+    changes.swap(picture_changes_);
+    return changes;
+}
+
 void Window::NotifyPresented(bool shown) {
     if (!shown || present_waiters_.empty()) return;
     // Taken first: a waiter may ask for the next present again.

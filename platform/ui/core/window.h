@@ -252,6 +252,15 @@ public:
     const UiRect& GetDirtyRect() const { return dirty_; }
     void ClearDirty() { dirty_ = UiRect(); }
     void SetInvalidateHandler(std::function<void(const UiRect&)> handler) { on_invalidate_ = std::move(handler); }
+    // A control's own picture alone changed (Control::InvalidatePicture): kept apart from the
+    // dirty area, so the painter may copy the picture in rather than compose the area.
+    void InvalidatePicture(Control* control);
+    struct PictureChange {
+        Control* control;
+        std::weak_ptr<void> alive;  // the control's: it may go before the paint
+    };
+    // The picture changes since the last take, for the painter.
+    std::vector<PictureChange> TakePictureChanges();
     // Runs `done` once, on the UI thread, right after the next paint has reached the window's
     // surface on the display (for controls that time what they show). A paint that fails to
     // reach it leaves them for the next one that does; a headless window never runs them.
@@ -337,6 +346,7 @@ private:
     bool layout_pending_ = false;
     bool layout_posted_ = false;
     UiRect dirty_;
+    std::vector<PictureChange> picture_changes_;
     std::function<void(const UiRect&)> on_invalidate_;
     std::vector<std::function<void()>> present_waiters_;
     std::map<std::wstring, std::vector<Control*>> option_groups_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/control/scrollable_box.h"
 #include "ui/core/box.h"
 #include "ui/render/paint_helpers.h"
 
@@ -51,6 +52,39 @@ void PaintArea(Window& window, Bitmap& bitmap, const UiRect& area, ArgbColor bac
     paint::PaintBorder(*render, *root);
 }
 
+// True when nothing paints over the control's area after the control: no visible child of
+// its own and no later sibling of it or of a box around it there, and no box around it that
+// moves or cuts its content (a render offset; a scrolled view, which also draws its bars
+// over its items).
+bool PaintsAlone(const Control& control, const UiRect& rc) {
+    if (const auto* box = dynamic_cast<const Box*>(&control)) {
+        for (size_t i = 0; i < box->GetCount(); ++i) {
+            const Control* c = box->GetItemAt(i);
+            if (c->IsVisible() && c->GetPos().Intersects(rc)) return false;
+        }
+    }
+    const Control* node = &control;
+    for (const Box* parent = control.GetParent(); parent != nullptr; node = parent, parent = parent->GetParent()) {
+        const UiPoint offset = parent->GetRenderOffset();
+        if (offset.x != 0 || offset.y != 0 || dynamic_cast<const ScrollableBox*>(parent) != nullptr) return false;
+        bool after = false;
+        for (size_t i = 0; i < parent->GetCount(); ++i) {
+            const Control* c = parent->GetItemAt(i);
+            if (c == node) {
+                after = true;
+            } else if (after && c->IsVisible() && c->GetPos().Intersects(rc)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool IsWholePixels(const UiRect& rc) {
+    return rc.left == std::floor(rc.left) && rc.top == std::floor(rc.top) && rc.right == std::floor(rc.right) &&
+           rc.bottom == std::floor(rc.bottom);
+}
+
 Bitmap BitmapFor(const Window& window) {
     const UiRect client = window.GetClientRect();
     return Bitmap(static_cast<int>(std::ceil(client.GetWidth())), static_cast<int>(std::ceil(client.GetHeight())));
@@ -65,16 +99,34 @@ UiRect WindowRenderer::Render() {
     const UiRect client = window_.GetClientRect();
     UiRect dirty = window_.GetDirtyRect();
     window_.ClearDirty();
+    const std::vector<Window::PictureChange> pictures = window_.TakePictureChanges();
     const int w = static_cast<int>(std::ceil(client.GetWidth())), h = static_cast<int>(std::ceil(client.GetHeight()));
     if (w != bitmap_.GetWidth() || h != bitmap_.GetHeight()) {
         bitmap_ = BitmapFor(window_);
         dirty = client;
     }
     if (bitmap_.IsEmpty()) return {};
-    dirty = OuterPixels(dirty).Intersect(UiRect(0, 0, w, h));
-    if (dirty.IsEmpty()) return {};
-    PaintArea(window_, bitmap_, dirty, background_);
-    return dirty;
+    const UiRect bounds(0, 0, w, h);
+    dirty = OuterPixels(dirty).Intersect(bounds);
+    // A control whose picture alone changed, with nothing over it, is copied in: composing
+    // its area would give the same pixels at several times the cost.
+    UiRect copied;
+    for (const Window::PictureChange& change : pictures) {
+        if (change.alive.expired()) continue;
+        Control* control = change.control;
+        if (control->GetWindow() != &window_ || !control->IsReallyVisible()) continue;
+        const UiRect& pos = control->GetPos();
+        const UiRect area = OuterPixels(pos).Intersect(bounds);
+        if (area.IsEmpty() || dirty.Intersect(area) == area) continue;  // composed anyway
+        if (area == pos && IsWholePixels(pos) && PaintsAlone(*control, area) && control->PaintDirect(bitmap_)) {
+            copied = copied.Union(area);
+        } else {
+            dirty = dirty.Union(area);
+        }
+    }
+    if (!copied.IsEmpty()) bitmap_.MarkDirty();
+    if (!dirty.IsEmpty()) PaintArea(window_, bitmap_, dirty, background_);
+    return dirty.Union(copied);
 }
 
 Bitmap RenderWindow(Window& window, ArgbColor background) {

@@ -10,7 +10,9 @@ namespace ui {
 
 // Keeps a window's picture up to date: each Render lays the window out when due and
 // repaints only what was invalidated since the last one (everything the first time
-// and after a resize). The real-window host shows GetBitmap; tests read it.
+// and after a resize). A control whose own picture alone changed (a video frame) and that
+// nothing paints over is copied in through Control::PaintDirect instead of composed. The
+// real-window host shows GetBitmap; tests read it.
 class WindowRenderer {
 public:
     // background: what shows where no control paints (transparent for layered windows).

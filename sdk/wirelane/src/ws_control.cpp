@@ -121,6 +121,9 @@ int CWSControl::CheckParam(const char* user, const char* url, const WSSessionInf
         return -1;
     }
     auto handle = sockline::IWebsocketHandleInterface::Create();
+    // The play request asks for pictures: someone watches them until a play control pauses
+    // them, so they are not held back in the network threads' batches.
+    handle->SetPrompt(true);
     std::lock_guard l(mu_);
     session_ = WSSessionInfo{};
     CopyText(session_.sessionId, session->sessionId);
@@ -627,8 +630,12 @@ int CWSControl::SendPlayControlReq(bool video, bool audio) {
             lastAudio_ = audio;
         }
         // Without pictures nothing the phone sends is urgent (its sound is not played while
-        // paused): the channel is read in batches, and at once again with the pictures.
-        if (handle) handle->SetReadPeriod(video ? 0 : kPausedReadPeriodMs);
+        // paused): the channel is read in batches of a period. With pictures it is read the
+        // moment they arrive, never held by the network thread's gathering of trickles.
+        if (handle) {
+            handle->SetReadPeriod(video ? 0 : kPausedReadPeriodMs);
+            handle->SetPrompt(video);
+        }
     }
     return rc;
 }

@@ -30,7 +30,8 @@ namespace {
 
 using namespace program_test;
 
-const std::filesystem::path kDropScript = std::filesystem::path(SKYLET_TEST_SOURCE_DIR) / ".." / ".." / "tools" / "xdnd_drop.py";
+const std::filesystem::path kDropScript =
+    std::filesystem::path(SKYLET_TEST_SOURCE_DIR) / ".." / ".." / "tools" / "xdnd_drop.py";
 // Debian's interpreter: the one that has python3-xlib.
 const char* const kPython = "/usr/bin/python3";
 

@@ -367,7 +367,14 @@ void BM_ManyPhones(benchmark::State& state) {
     for (auto& view : views) view->SetSession(nullptr);
 }
 
-BENCHMARK(BM_ManyPhones)->ArgName("phones")->Arg(10)->Arg(44)->Arg(100)->Arg(150)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyPhones)
+    ->ArgName("phones")
+    ->Arg(10)
+    ->Arg(44)
+    ->Arg(100)
+    ->Arg(150)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -256,8 +256,8 @@ void BM_GlassToGlass(benchmark::State& state) {
 
 // args: seconds of streaming, sessions listed (the shown one included). decoded_* and presented_*
 // are the view's (capture -> ..., over its last 120 frames); share_* is sent -> on the surface and
-// recv_* received by the phone library -> on the surface (recv_decoded_*: -> decoded), over every frame after the first two
-// seconds.
+// recv_* received by the phone library -> on the surface (recv_decoded_*: -> decoded), over every frame after the first
+// two seconds.
 BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

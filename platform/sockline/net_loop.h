@@ -44,7 +44,7 @@ private:
     std::atomic<int> connections_{0};
 
     std::mutex watchMu_;
-    std::vector<int> watched_;              // under watchMu_
+    std::vector<int> watched_;               // under watchMu_
     std::atomic<unsigned> watchVersion_{0};  // bumped with every change of watched_
     std::vector<pollfd> pollFds_;            // the loop thread's copy, the wake-up event first
     const int wake_;                         // an eventfd: Wake ends a wait for the batch

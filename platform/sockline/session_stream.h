@@ -22,8 +22,7 @@ class SessionT final : public Session {
     using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
 
 public:
-    SessionT(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle,
-             WebsocketHandle::Config cfg)
+    SessionT(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle, WebsocketHandle::Config cfg)
         : Session(svc, std::move(handle), std::move(cfg)),
           tls_(kTls ? svc->tls() : nullptr),
           resolver_(svc->io()),

@@ -19,8 +19,7 @@ int WebsocketHandle::Init(const char* url, std::weak_ptr<IWebsocketHandleNotic> 
     }
     std::lock_guard l(mu_);
     if (session_.lock()) return -1;
-    config_ = Config{std::move(*parsed), std::move(notic), std::chrono::milliseconds(connectTimeoutMs),
-                     readPeriodMs_};
+    config_ = Config{std::move(*parsed), std::move(notic), std::chrono::milliseconds(connectTimeoutMs), readPeriodMs_};
     return 0;
 }
 

@@ -17,8 +17,8 @@
 // cut); --update-paced makes the download last a few seconds, so that its progress can be
 // watched. --inhouse-phones N lists N in-house phones on the demo account, the data set's and
 // clones of its first one, all served by the emulated phone. --frame-mark draws each picture's
-// frame number over its top rows, as the library's tests have it. --chat-key is the key the chat visitor page "/im_client/"
-// checks visits against.
+// frame number over its top rows, as the library's tests have it. --chat-key is the key the chat visitor page
+// "/im_client/" checks visits against.
 #include <unistd.h>
 
 #include <algorithm>

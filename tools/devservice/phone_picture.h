@@ -25,8 +25,8 @@ struct Picture {
 constexpr uint8_t kMarkerY = 81, kMarkerU = 90, kMarkerV = 240;
 
 // Draws frame number `frame` of the screen into the picture (sized to screen.video), with the
-// frame mark on top when screen.frame_mark is set. A screen on its side (rotation 1 or 3) is laid out across the long side
-// and turned into the frame; the touch marker and the frame mark stay in frame pixels.
+// frame mark on top when screen.frame_mark is set. A screen on its side (rotation 1 or 3) is laid out across the long
+// side and turned into the frame; the touch marker and the frame mark stay in frame pixels.
 void RenderScreen(const PhoneScreen& screen, int64_t frame, Picture& picture);
 
 // The frame mark: the frame number as kFrameMarkBits blocks side by side across the whole

@@ -203,9 +203,9 @@ struct PhoneServer::Impl final : phone::ServerContext {
     void VideoSent(const std::string& instance_no, int64_t sequence) override {
         std::lock_guard l(mu);
         if (!video_sent) return;
-        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count();
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         video_sent(instance_no, sequence, now);
     }
     std::chrono::milliseconds RestartLeft(const std::string& instance_no) const override {

@@ -173,33 +173,35 @@ void HttpClient::RefreshStsToken() {
 
 std::optional<objstore::Error> HttpClient::FetchStsNow() {
     std::optional<objstore::Error> failure;
-    ApiRequest request{ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getSts",
-                       "GET",
-                       "",
-                       [this, &failure](const Json::Value& reply) {
-                           ParseStsToken(reply);
-                           if (!StsCredentials::FromReply(reply).IsUsable())
-                               failure = objstore::Error{"NoCredentials", "the service sent no usable credentials", 200};
-                       },
-                       {},
-                       {}};
+    ApiRequest request{
+        ConfigManager::GetInstance().GetServiceBaseUrl() + "/app/upload/getSts",
+        "GET",
+        "",
+        [this, &failure](const Json::Value& reply) {
+            ParseStsToken(reply);
+            if (!StsCredentials::FromReply(reply).IsUsable())
+                failure = objstore::Error{"NoCredentials", "the service sent no usable credentials", 200};
+        },
+        {},
+        {}};
     request.onReply = [&failure](int httpStatus, const ApiReply& reply) {
         switch (reply.outcome) {
-        case ApiReply::Outcome::kSuccess:
-            return;
-        case ApiReply::Outcome::kNetworkError:
-            failure = objstore::Error{"NetworkError",
-                                      httpStatus == 0 ? "the service did not answer" : "the service answered with an error",
-                                      httpStatus};
-            return;
-        case ApiReply::Outcome::kMalformed:
-            failure = objstore::Error{"CredentialsUnavailable", "the service's answer could not be read", httpStatus};
-            return;
-        case ApiReply::Outcome::kServiceError:
-        case ApiReply::Outcome::kSignInExpired:
-            failure = objstore::Error{"CredentialsUnavailable",
-                                      "the service refused with code " + std::to_string(reply.code), httpStatus};
-            return;
+            case ApiReply::Outcome::kSuccess:
+                return;
+            case ApiReply::Outcome::kNetworkError:
+                failure = objstore::Error{
+                    "NetworkError",
+                    httpStatus == 0 ? "the service did not answer" : "the service answered with an error", httpStatus};
+                return;
+            case ApiReply::Outcome::kMalformed:
+                failure =
+                    objstore::Error{"CredentialsUnavailable", "the service's answer could not be read", httpStatus};
+                return;
+            case ApiReply::Outcome::kServiceError:
+            case ApiReply::Outcome::kSignInExpired:
+                failure = objstore::Error{"CredentialsUnavailable",
+                                          "the service refused with code " + std::to_string(reply.code), httpStatus};
+                return;
         }
     };
     Execute(request);  // the transfer returns once the answer has been handled

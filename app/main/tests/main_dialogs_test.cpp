@@ -79,7 +79,8 @@ TEST_F(MainDialogsTest, ClicksOnAClosedDialogsSpotDoNotReachTheTileUnderIt) {
     const ui::UiPoint target = main->ClientToScreen(centre(video));
     const ui::UiPoint button = dialog->ClientToScreen(centre(ok));
     const ui::UiRect place = dialog->GetWindowRect();
-    dialog->MoveWindow(static_cast<int>(place.left + target.x - button.x), static_cast<int>(place.top + target.y - button.y));
+    dialog->MoveWindow(static_cast<int>(place.left + target.x - button.x),
+                       static_cast<int>(place.top + target.y - button.y));
     driver->RunUntilIdle();
     dialog->LayoutIfNeeded();
     const ui::UiPoint spot = dialog->ClientToScreen(centre(ok));

@@ -103,10 +103,12 @@ protected:
 TEST_F(SettingFormTest, EachRowOfChoicesShowsOneChosenDrawnAsAnOption) {
     SettingForm* form = OpenSettings();
     ASSERT_NE(form, nullptr);
-    const std::vector<std::wstring> rows = {L"g_exit",  L"g_dir",   L"g_pos", L"g_quality", L"g_preview", L"g_sound",
-                                            L"g_scale", L"g_size",  L"g_align", L"g_one",   L"g_flash",   L"g_ime"};
+    const std::vector<std::wstring> rows = {L"g_exit",  L"g_dir",  L"g_pos",   L"g_quality", L"g_preview", L"g_sound",
+                                            L"g_scale", L"g_size", L"g_align", L"g_one",     L"g_flash",   L"g_ime"};
     auto blue = [](std::uint32_t p) { return ((p >> 16) & 0xFF) < 120 && (p & 0xFF) > 200; };
-    auto white = [](std::uint32_t p) { return ((p >> 16) & 0xFF) > 235 && ((p >> 8) & 0xFF) > 235 && (p & 0xFF) > 235; };
+    auto white = [](std::uint32_t p) {
+        return ((p >> 16) & 0xFF) > 235 && ((p >> 8) & 0xFF) > 235 && (p & 0xFF) > 235;
+    };
     auto check = [&](const std::wstring& row, const std::wstring& chosen) {
         SCOPED_TRACE(row);
         const std::vector<ui::Control*>* members = form->GetOptionGroup(row);
@@ -125,7 +127,8 @@ TEST_F(SettingFormTest, EachRowOfChoicesShowsOneChosenDrawnAsAnOption) {
             const int left = static_cast<int>(at.left), top = static_cast<int>(at.top) + 3;
             const std::uint32_t centre = picture.GetPixel(left + 7, top + 7);
             EXPECT_TRUE(white(picture.GetPixel(left, top))) << std::hex << picture.GetPixel(left, top);
-            EXPECT_TRUE(white(picture.GetPixel(left + 13, top + 13))) << std::hex << picture.GetPixel(left + 13, top + 13);
+            EXPECT_TRUE(white(picture.GetPixel(left + 13, top + 13)))
+                << std::hex << picture.GetPixel(left + 13, top + 13);
             if (option->IsSelected()) {
                 EXPECT_TRUE(blue(centre)) << "no dot: " << std::hex << centre;
             } else {

@@ -26,8 +26,8 @@ inline ui::Window* WindowUnder(ui::UiPoint screen_point) {
 // does, an answer drained from the net thread) comes before the next click, as when the
 // program is quicker than the hand.
 // Returns the windows the clicks went to, in order (null where none was under the spot).
-inline std::vector<ui::Window*> ClickBurst(ui::TestDriver& driver, ui::Window* window, ui::Control* control,
-                                           int clicks, const std::function<void()>& between = {}) {
+inline std::vector<ui::Window*> ClickBurst(ui::TestDriver& driver, ui::Window* window, ui::Control* control, int clicks,
+                                           const std::function<void()>& between = {}) {
     std::vector<ui::Window*> targets;
     if (!window || !control) return targets;
     window->LayoutIfNeeded();

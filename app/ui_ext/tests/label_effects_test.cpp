@@ -217,7 +217,8 @@ TEST_F(LabelEffectsTest, TheLoadingOverlayLooksTheSameOverAnyBackground) {
         window->Resize(240, 200);
         window->LayoutIfNeeded();
         shots.push_back(ui::RenderWindow(*window));
-        shots.back().SavePng(std::filesystem::temp_directory_path() / ("skylet-loading-" + std::to_string(shots.size()) + ".png"));
+        shots.back().SavePng(std::filesystem::temp_directory_path() /
+                             ("skylet-loading-" + std::to_string(shots.size()) + ".png"));
     }
     // The text's band below the animation, where the halo lay (inside the plate's corners).
     int differing = 0;

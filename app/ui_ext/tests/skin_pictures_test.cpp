@@ -306,7 +306,8 @@ TEST(SkinPictures, OptionsOfAGroupShowOptionMarksNotCheckBoxes) {
         const std::string where = fs::relative(entry.path(), Theme()).string();
         for (std::sregex_iterator it(skin.begin(), skin.end(), checkBox), end; it != end; ++it) {
             const std::string tag = (*it)[0];
-            for (std::sregex_iterator im(tag.begin(), tag.end(), mark); im != end; ++im) checkBoxPictures.insert((*im)[2]);
+            for (std::sregex_iterator im(tag.begin(), tag.end(), mark); im != end; ++im)
+                checkBoxPictures.insert((*im)[2]);
         }
         for (std::sregex_iterator it(skin.begin(), skin.end(), option), end; it != end; ++it) {
             if (std::regex_search((*it)[0].str(), group)) options.emplace_back((*it)[0], where);
@@ -324,7 +325,8 @@ TEST(SkinPictures, OptionsOfAGroupShowOptionMarksNotCheckBoxes) {
             Pixels p;
             ASSERT_TRUE(LoadPng(Theme() / path, p)) << path;
             ASSERT_GE(std::min(p.width, p.height), 8) << path;
-            for (const auto& [x, y] : {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}}) {
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, {p.width - 1, 0}, {0, p.height - 1}, {p.width - 1, p.height - 1}}) {
                 EXPECT_LT(p.At(x, y) >> 24, 0x40u) << path << ": not round, a corner is drawn at " << x << "," << y;
             }
             const std::uint32_t centre = p.At(p.width / 2, p.height / 2) >> 24;

@@ -178,7 +178,6 @@ TEST_F(LogTest, ARepeatCountCarriesItsLastRepeatsTimeBeforeTheNextLine) {
     EXPECT_GE(MsBetween(lines[0], lines[1]), 250) << lines[0] << "\n" << lines[1];
 }
 
-
 // An outage: every phone's attempt writes the same lines but for its handle's address and
 // its device number. Each kind is written once and then once with the count (and the last
 // phone's text); lines that differ in words are lines of their own.
@@ -194,7 +193,8 @@ TEST_F(LogTest, LinesThatDifferOnlyInNumbersFoldIntoOneWithACount) {
                       reinterpret_cast<void*>(std::uintptr_t{0x55d0c3a2b000} + std::uintptr_t(phone) * 0x1a48));
         handles.push_back(line);
         Log(20, line);
-        std::snprintf(line, sizeof(line), "[CPH-DEV-%04d]GetPhoneConnect failed; Error code [%d]", phone, 7 + phone % 2);
+        std::snprintf(line, sizeof(line), "[CPH-DEV-%04d]GetPhoneConnect failed; Error code [%d]", phone,
+                      7 + phone % 2);
         Log(60, line);
     }
     Log(20, "connect to alpha failed");

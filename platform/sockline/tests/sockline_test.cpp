@@ -559,7 +559,8 @@ TEST_F(SocklineTest, APromptConnectionIsNotHeldByTheBatches) {
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(h->Send(Buffer("t"), sockline::kFrameBinary, true), 0);
             EXPECT_TRUE(rec->WaitMessages(++received));
-            if (i > 0) longest = std::max(longest, std::chrono::steady_clock::now() - start);  // the first may be in flux
+            if (i > 0)
+                longest = std::max(longest, std::chrono::steady_clock::now() - start);  // the first may be in flux
         }
         return longest;
     };

@@ -128,9 +128,9 @@ TEST(PhonePicture, WithoutTheFrameMarkTheTopRowsAreTheScreen) {
         const auto luma = [](const phone::Picture& p, int x, int y) {
             return static_cast<int>(p.y[size_t(y) * p.width + x]);
         };
-        EXPECT_EQ(phone::ReadFrameMark(marked.width, phone::kFrameMarkRows,
-                                       [&](int x, int y) { return luma(marked, x, y); }),
-                  0x5A5A);
+        EXPECT_EQ(
+            phone::ReadFrameMark(marked.width, phone::kFrameMarkRows, [&](int x, int y) { return luma(marked, x, y); }),
+            0x5A5A);
         int differ = 0, blocks = 0;
         for (int y = 0; y < bare.height; ++y)
             for (int x = 0; x < bare.width; ++x) {

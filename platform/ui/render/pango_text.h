@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/render/text_direction.h"
 #include "ui/render/text_layout.h"
 
 namespace ui::detail {
@@ -33,14 +34,6 @@ struct LaidText {
         if (layout) g_object_unref(layout);
     }
 };
-
-// The text as pango is to lay it out: in each paragraph, the stretch from the first to the
-// last right-to-left letter is isolated, so that a name in another script keeps its own
-// order while the words, numbers and brackets around it stay where the sentence puts them.
-std::string DisplayUtf8(std::wstring_view text);
-// Paragraphs run left to right whatever their first letter, so a control's alignment is
-// the one its skin gives.
-void FixBaseDirection(PangoContext* context);
 
 // Lays the text out for the rectangle (width/height <= 0: unlimited) and the style.
 void BuildLayout(LaidText& out, const std::wstring& text, const FontInfo& font, const UiRect& rc, TextStyle style);

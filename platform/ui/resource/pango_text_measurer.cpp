@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "base/text_convert.h"
-#include "ui/render/pango_text.h"
+#include "ui/render/text_direction.h"
 #include "ui/resource/global_manager.h"
 
 namespace ui {

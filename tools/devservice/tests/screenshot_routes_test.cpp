@@ -1,12 +1,11 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 
 #include "devservice/screenshot_routes.h"
+#include "png_colours.h"
 
 namespace {
 
@@ -67,29 +66,9 @@ TEST(ScreenshotRoutes, PicturesByKindAndOnDemand) {
     EXPECT_FALSE(routes.Picture("/devservice/screenshot/T2.jpg").has_value());
     // A phone the service does not emulate still shows a screen: its own, not a flat one.
     {
-        struct Reader {
-            const std::string& bytes;
-            std::size_t at = 0;
-        } reader{png->first};
-        cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-            [](void* closure, unsigned char* data, unsigned int length) {
-                auto* r = static_cast<Reader*>(closure);
-                if (r->bytes.size() - r->at < length) return CAIRO_STATUS_READ_ERROR;
-                std::memcpy(data, r->bytes.data() + r->at, length);
-                r->at += length;
-                return CAIRO_STATUS_SUCCESS;
-            },
-            &reader);
-        ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-        std::map<std::uint32_t, int> colours;
-        const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-        const int stride = cairo_image_surface_get_stride(surface);
-        for (int y = 0; y < h; ++y) {
-            const auto* row =
-                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface) + y * stride);
-            for (int x = 0; x < w; ++x) ++colours[row[x]];
-        }
-        cairo_surface_destroy(surface);
+        int w = 0, h = 0;
+        const std::map<std::uint32_t, int> colours = devservice_test::Colours(png->first, w, h);
+        ASSERT_GT(w * h, 0) << "not a PNG cairo reads";
         int most = 0;
         for (const auto& [colour, n] : colours) most = std::max(most, n);
         EXPECT_GE(colours.size(), 3u) << "a flat screen";

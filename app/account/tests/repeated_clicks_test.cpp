@@ -10,6 +10,7 @@
 #include "ui/control/option.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/tests/click_burst.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ using namespace account_test;
 // windows stay as they are for the clicks that follow the first.
 class RepeatedClicksTest : public AccountWindowTest {
 protected:
-    struct Target {
-        ui::Window* window = nullptr;
-        ui::Control* control = nullptr;
-    };
+    using Target = ui_ext_test::ClickTarget;
     struct Case {
         const char* name;
         const char* path;  // the request the button sends
@@ -31,15 +29,7 @@ protected:
         bool readyAgain = true;  // active once the refusal came (a code button counts down)
     };
 
-    // Answers every open box with its yes button, as a user who goes on would.
-    void AnswerBoxes() {
-        for (int guard = 0; guard < 10; ++guard) {
-            std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-            if (boxes.empty()) return;
-            boxes[0]->GetYesButton()->Activate();
-            driver->RunUntilIdle();
-        }
-    }
+    void AnswerBoxes() { ui_ext_test::AnswerOpenMsgBoxes(*driver); }
     void CloseAccountWindows() {
         for (const wchar_t* name : {L"ForgotForm", L"AccountSwitchForm", L"InfoForm"}) {
             if (ui::Window* window = driver->FindWindow(name)) window->Close();

@@ -11,6 +11,7 @@
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
 #include "ui_ext/tests/click_burst.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ protected:
     void Type(ui::Window* form, const wchar_t* name, const std::wstring& text) {
         if (auto* edit = dynamic_cast<ui::RichEdit*>(driver->Find(form, name))) edit->SetText(text);
     }
-    // The window and control a case's clicks land on, once its dialog is ready.
-    struct Target {
-        ui::Window* window = nullptr;
-        ui::Control* control = nullptr;
-    };
-    // Answers every open box with its yes button, as a user who goes on would.
-    void AnswerBoxes() {
-        for (int guard = 0; guard < 10; ++guard) {
-            std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-            if (boxes.empty()) return;
-            boxes[0]->GetYesButton()->Activate();
-            driver->RunUntilIdle();
-        }
-    }
+    using Target = ui_ext_test::ClickTarget;
+    void AnswerBoxes() { ui_ext_test::AnswerOpenMsgBoxes(*driver); }
     // The authorization dialog filled in, its question asked.
     AuthForm* AskAuthorization() {
         ShowAuthForm(nullptr, 0);

@@ -11,6 +11,7 @@
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
 #include "ui_ext/tests/click_burst.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ protected:
                 .count();
         service.promo().SetClock([now] { return now; });
     }
-    struct Target {
-        ui::Window* window = nullptr;
-        ui::Control* control = nullptr;
-    };
+    using Target = ui_ext_test::ClickTarget;
     std::function<std::size_t()> SentTo(std::string path) {
         return [this, path] { return Sent(path); };
     }

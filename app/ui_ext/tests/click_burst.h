@@ -17,6 +17,12 @@ inline ui::Window* WindowUnder(ui::UiPoint screen_point) {
     return nullptr;
 }
 
+// The window and control a burst of clicks lands on, once its dialog is ready.
+struct ClickTarget {
+    ui::Window* window = nullptr;
+    ui::Control* control = nullptr;
+};
+
 // Quick clicks of a user on one spot of the screen: the centre of `control` in `window`.
 // Each press and release goes to the topmost window under the spot at that moment, the
 // second press of a pair on the same window as a double click (as the window system sends

@@ -145,13 +145,19 @@ void Control::ApplyAttribute(const std::wstring& name, const std::wstring& value
     } else if (name == L"disabledcolor") {
         SetStateColor(kControlStateDisabled, value);
     } else if (name == L"forenormalimage") {
+        // Fore pictures are badges put on and taken off at run time (the red dots): the
+        // control is drawn again at once, not at its next state change.
         fore_images_[kControlStateNormal] = ImageAttribute::Parse(value);
+        Invalidate();
     } else if (name == L"forehotimage") {
         fore_images_[kControlStateHot] = ImageAttribute::Parse(value);
+        Invalidate();
     } else if (name == L"forepushedimage") {
         fore_images_[kControlStatePushed] = ImageAttribute::Parse(value);
+        Invalidate();
     } else if (name == L"foredisabledimage") {
         fore_images_[kControlStateDisabled] = ImageAttribute::Parse(value);
+        Invalidate();
     } else if (name == L"bordersize") {
         if (auto r = ParseRect(value)) {
             SetBorderSize(*r);

@@ -175,6 +175,10 @@ TEST_F(RenderFormTest, StatePicturesFollowTheStateAndOnlyTheChangedControlRepain
         {[&] { btn->SetState(ui::kControlStatePushed); }, kBlue},
         {[&] { btn->SetEnabled(false); }, kGrey},
         {[&] { btn->SetEnabled(true); }, kRed},
+        // A badge over the normal picture (a red dot), then taken away again.
+        {[&] { btn->ApplyAttribute(L"forenormalimage", L"file='../common/render_sprite.png' source='10,0,20,10'"); },
+         kGreen},
+        {[&] { btn->ApplyAttribute(L"forenormalimage", L""); }, kRed},
     };
     for (auto& step : steps) {
         step.change();

@@ -124,28 +124,48 @@ void SignForm::SetSignProgress(int daysSigned) {
 
 void SignForm::UserSign(int dayIndex, bool makeUp) {
     if (dayIndex < 0 || dayIndex > 6 || record_.days[dayIndex] != 0) return;
+    // Without a make-up sign nothing is asked and nothing changes: the week stays as it is
+    // shown, so another day or today can still be signed.
+    WeeklySignRecord signing = record_;
+    if (makeUp && !TakeMakeUpSign(signing)) {
+        OpenMsgBox(GetHWND(), nullptr, L"补签次数已用完！", L"提示", L"STRING_OK", true, L"", false);
+        return;
+    }
     if (btn_normal_sign_) btn_normal_sign_->SetEnabled(false);
     if (weeks_list_) {
         for (std::size_t i = 0; i < weeks_list_->GetCount(); ++i) weeks_list_->GetItemAt(i)->SetEnabled(false);
     }
-    if (makeUp && !TakeMakeUpSign(record_)) {
-        OpenMsgBox(GetHWND(), nullptr, L"补签次数已用完！", L"提示", L"STRING_OK", true, L"", false);
-        return;
-    }
-    record_.days[dayIndex] = 1;
-    auto onReply = ToWeakCallback([this](const Json::Value& reply) { OnUserSign(reply); });
-    SendPromoRequest("/appUserWeeklySign/userSign", "POST", CompactJson(SignBody(record_, makeUp)),
-                     [onReply](const Json::Value& reply) {
-                         nbase::TaskThreads::Post(kThreadUI, [onReply, reply] { onReply(reply); });
-                     });
+    signing.days[dayIndex] = 1;
+    const WeeklySignRecord before = record_;
+    record_ = signing;
+    auto onReply = ToWeakCallback([this, before](const Json::Value& reply) { OnUserSign(reply, before); });
+    auto onFailed = ToWeakCallback([this, before] { SignNotTaken(before); });
+    SendPromoRequest(
+        "/appUserWeeklySign/userSign", "POST", CompactJson(SignBody(record_, makeUp)),
+        [onReply](const Json::Value& reply) {
+            nbase::TaskThreads::Post(kThreadUI, [onReply, reply] { onReply(reply); });
+        },
+        [onFailed](bool answered) {
+            if (!answered) nbase::TaskThreads::Post(kThreadUI, [onFailed] { onFailed(); });
+        });
 }
 
-void SignForm::OnUserSign(const Json::Value& reply) {
+void SignForm::SignNotTaken(const WeeklySignRecord& before) {
+    // The day was counted as signed (and a make-up sign taken) when the request went out:
+    // the week as it was comes back at once, the tiles and the sign button with it, and
+    // the service's own record follows.
+    record_ = before;
+    UpdateWeek(record_);
+    RequestWeeklySignStatus(this, 1);
+}
+
+void SignForm::OnUserSign(const Json::Value& reply, const WeeklySignRecord& before) {
     const Json::Value& data = JsonMember(reply, "data");
     const bool signedOk =
         JsonMember(reply, "code").isInt() && JsonMember(reply, "code").asInt() == 200 && data.isBool() && data.asBool();
     if (!signedOk) {
         OpenMsgBox(GetHWND(), nullptr, L"签到失败！", L"提示", L"STRING_OK", true, L"", false);
+        SignNotTaken(before);
         return;
     }
     RequestWeeklySignStatus(this, 1);
@@ -203,6 +223,6 @@ void ShowSignForm(SignForm* form) {
     form->CenterWindow();
     form->ShowWindow(true, true);
     RequestWeeklySignStatus(form, 1);
-    form->SetWindowPos(nullptr, 0, 0, kSignFormWidth, kSignFormHeight,
-                       ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    // The size is the content's; the window's shadow lies around it.
+    form->SetClientSize(kSignFormWidth, kSignFormHeight, false);
 }

@@ -49,7 +49,10 @@ private:
     static void OnWeeklySignStatus(ui::HWND owner, const std::shared_ptr<std::atomic<int>>& todayIndex,
                                    const Json::Value& reply,
                                    const std::function<void(const WeeklySignRecord&)>& applyOnUi);
-    void OnUserSign(const Json::Value& reply);
+    // The sign's answer; `before` is the week as it was before the request.
+    void OnUserSign(const Json::Value& reply, const WeeklySignRecord& before);
+    // A sign the service did not take (refused or not answered): the week as it was.
+    void SignNotTaken(const WeeklySignRecord& before);
 
     const ui::HWND owner_;
     ui::Label* gain_hour_ = nullptr;

@@ -1,5 +1,6 @@
 #include "shop/sign_form.h"
 
+#include <cmath>
 #include <ctime>
 
 #include "core/model/startup_tables.h"
@@ -69,7 +70,9 @@ TEST_F(SignFormTest, ShowsTheWeekAndSignsTodayThenAMissedDay) {
     Week(0, 0, 1);
     SignForm* form = OpenForm();
     ASSERT_TRUE(form->IsWindowVisible());
-    EXPECT_EQ(form->GetWindowRect().GetWidth(), 888);
+    driver->RunUntilIdle();
+    EXPECT_EQ(form->GetRoot()->GetPos().GetWidth(), 888) << "the content; the shadow lies around it";
+    EXPECT_EQ(form->GetRoot()->GetPos().GetHeight(), 508);
     EXPECT_EQ(Dots(), std::vector<ui::WPARAM>{1}) << "today not signed";
 
     const struct {
@@ -150,7 +153,8 @@ TEST_F(SignFormTest, NoMakeUpSignLeftAsksNothingAndTheDotAnswersWhileTheBoxIsOpe
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetContent()->GetText(), L"补签次数已用完！");
     EXPECT_EQ(boxes[0]->GetTitleLabel()->GetText(), L"提示");
-    EXPECT_FALSE(driver->IsEnabled(form, L"sign_tile1")) << "disabled until the next update";
+    EXPECT_TRUE(driver->IsEnabled(form, L"sign_tile1")) << "nothing was asked: the week stays as it is";
+    EXPECT_EQ(form->record().days[1], 0);
 
     // The net thread's synchronous red-dot message is answered while the box is open.
     RequestWeeklySignStatus(form, 0);
@@ -172,6 +176,57 @@ TEST_F(SignFormTest, ARecordTheServiceNoLongerHoldsIsRefusedAndSaidSo) {
     EXPECT_EQ(TakeBox(), std::make_pair(std::wstring(L"签到失败！"), std::wstring(L"提示")));
     EXPECT_EQ(owner->Of(WM_MAIN_REFRESH_LIST).size(), 0u);
     EXPECT_EQ(service.promo().WeeklyRecord(account)["thursday"], 0) << "nothing signed";
+    // The window shows the service's week again: today open to sign, the hours it holds.
+    DrainNet();
+    EXPECT_EQ(form->record().days[3], 0);
+    EXPECT_EQ(driver->Text(form, L"btn_normal_sign"), L"签到");
+    EXPECT_TRUE(driver->IsEnabled(form, L"btn_normal_sign"));
+    EXPECT_TRUE(driver->IsEnabled(form, L"sign_tile1"));
+    EXPECT_EQ(driver->Text(form, L"gain_hour"), L"已累计获得3小时");
+}
+
+TEST_F(SignFormTest, ASignTheServiceDoesNotAnswerGivesTheWeekBack) {
+    Week(0, 1, 0);
+    SignForm* form = OpenForm();
+    const int errors = Raised(AppEvent::ErrorMessage);
+    service.InjectFailure("/appUserWeeklySign/userSign", devservice::Failure::HttpStatus(500));
+    ASSERT_TRUE(driver->Click(form, L"sign_tile1"));  // a make-up sign
+    DrainNet();
+    DrainNet();
+    EXPECT_EQ(Raised(AppEvent::ErrorMessage), errors + 1) << "the common error text";
+    EXPECT_EQ(form->record().days[1], 0);
+    EXPECT_EQ(form->record().monthlyFreeSignNumber, 1) << "the make-up sign is not spent";
+    EXPECT_EQ(driver->Text(form, L"late_sign_count"), L"1");
+    EXPECT_TRUE(driver->IsEnabled(form, L"sign_tile1"));
+    EXPECT_TRUE(driver->IsEnabled(form, L"btn_normal_sign"));
+    EXPECT_EQ(Picture(form, 1), L"sign/Late_sign.png");
+}
+
+TEST_F(SignFormTest, TheSevenDaysStandInOneRowAcrossTheWindow) {
+    Week(0, 1, 0);
+    SignForm* form = OpenForm();
+    driver->RunUntilIdle();
+    ui::UiRect content = form->GetClientRect();
+    content.Deflate(form->GetShadowCorner());
+    const ui::UiRect button = driver->Pos(form, L"btn_normal_sign");
+    ui::UiRect row;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const ui::UiRect tile = driver->Pos(form, L"sign_tile" + std::to_wstring(i));
+        EXPECT_EQ(tile.GetWidth(), 70);
+        EXPECT_EQ(tile.GetHeight(), 96);
+        if (i == 0) {
+            row = tile;
+            continue;
+        }
+        EXPECT_EQ(tile.top, row.top) << "one row";
+        EXPECT_GT(tile.left, row.right) << "after the day before, apart from it";
+        row = row.Union(tile);
+    }
+    // Across the window, evenly around its middle, above the sign button.
+    EXPECT_GE(row.GetWidth(), content.GetWidth() * 0.85) << row.left << ".." << row.right;
+    EXPECT_LE(std::abs((row.left - content.left) - (content.right - row.right)), 2);
+    EXPECT_LT(row.bottom, button.top);
 }
 
 TEST_F(SignFormTest, CloseAndEscOnlyHide) {

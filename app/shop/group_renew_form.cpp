@@ -220,8 +220,8 @@ GroupRenewForm* ShowGroupRenewForm(ui::HWND mainWindow, const std::string& offer
     }
     form->CenterWindow();
     form->ShowWindow(true, true);
-    form->SetWindowPos(nullptr, 0, 0, GroupRenewForm::kWidth, GroupRenewForm::kHeight,
-                       ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    // The size is the content's; the window's shadow lies around it.
+    form->SetClientSize(GroupRenewForm::kWidth, GroupRenewForm::kHeight, false);
     form->RequestPackages();
     return form;
 }

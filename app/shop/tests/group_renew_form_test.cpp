@@ -63,7 +63,9 @@ TEST_F(GroupRenewFormTest, ShowsThreePackagesCountsDownAndBuysTheChosenOne) {
     GroupRenewForm* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->IsWindowVisible());
-    EXPECT_EQ(form->GetWindowRect().GetWidth(), 888);
+    driver->RunUntilIdle();
+    EXPECT_EQ(form->GetRoot()->GetPos().GetWidth(), 888) << "the content; the shadow lies around it";
+    EXPECT_EQ(form->GetRoot()->GetPos().GetHeight(), 508);
     EXPECT_EQ(driver->Text(form, L"label_device_name"), Utf8ToWide(pad->instanceName));
     ASSERT_EQ(Bodies("/app/vip/package/versionList").size(), 1u);
     EXPECT_EQ(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "ui/comp/menu_wnd.h"
 #include "ui/control/tab_box.h"
 #include "ui/core/ui_thread.h"
+#include "ui/render/window_renderer.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/http_image.h"
 
@@ -920,6 +922,26 @@ TEST_F(MainWindowTest, ATileWithoutAPictureSaysSo) {
     driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds));
     EXPECT_TRUE(hint->IsVisible());
     EXPECT_EQ(hint->GetText(), Item::kNoPicture);
+    {
+        // The words stand in the middle of the picture area, where the picture would be.
+        const ui::Bitmap shot = ui::RenderWindow(*main);
+        const ui::UiRect area = hint->GetParent()->GetPos();
+        const std::uint32_t ground = shot.GetPixel(static_cast<int>(area.left) + 2, static_cast<int>(area.top) + 2);
+        // Clear of the area's edges, where the page's scroll bar may lie over it.
+        int top = -1, bottom = -1, left = -1, right = -1;
+        for (int y = static_cast<int>(area.top) + 12; y < static_cast<int>(area.bottom) - 12; ++y) {
+            for (int x = static_cast<int>(area.left) + 12; x < static_cast<int>(area.right) - 12; ++x) {
+                if (((shot.GetPixel(x, y) >> 8) & 0xFF) < ((ground >> 8) & 0xFF) + 40) continue;
+                if (top < 0) top = y;
+                bottom = y;
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_GE(top, 0) << "no words drawn";
+        EXPECT_NEAR((top + bottom) / 2.0, (area.top + area.bottom) / 2.0, 3) << top << ".." << bottom;
+        EXPECT_NEAR((left + right) / 2.0, (area.left + area.right) / 2.0, 3) << left << ".." << right;
+    }
 
     // Off the page and back: it waits afresh.
     tile->SetVisible(false);

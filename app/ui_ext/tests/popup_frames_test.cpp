@@ -1,8 +1,8 @@
 // Every window that opens over another one (dialogs, message boxes, the client's secondary
 // windows) shows a frame: a line of one colour all round its content, darker than the white and
-// light grey the windows are made of, so that two such windows never run into each other. The
-// main window, the sign-in window, the phone window and the countdown badges (pictures of their
-// own shape) stand on their own.
+// light grey the windows are made of, and the toolkit's shadow around that, so that two such
+// windows never run into each other. The main window, the sign-in window, the phone window and
+// the countdown badges (pictures of their own shape) stand on their own.
 
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +54,7 @@ int Contrast(std::uint32_t a, std::uint32_t b) {
 
 class PopupFramesTest : public ResSkinTest {};
 
-TEST_F(PopupFramesTest, EveryPopupWindowShowsAFrameAllRound) {
+TEST_F(PopupFramesTest, EveryPopupWindowShowsAFrameAllRoundAndAShadowAroundIt) {
     ui::RegisterClientControls();
     ui::RegisterHttpImageControl();
     ui::RegisterHotKeyControl();
@@ -93,6 +93,19 @@ TEST_F(PopupFramesTest, EveryPopupWindowShowsAFrameAllRound) {
         EXPECT_EQ(frame >> 24, 0xFFu) << "the frame is not solid";
         EXPECT_GE(Contrast(frame, 0xFFFFFFFFu), 40) << std::hex << frame;
         EXPECT_GE(Contrast(frame, 0xFFF5F5F5u), 40) << std::hex << frame;
+        // Around the frame, the toolkit's shadow: see-through dark next to it on every side
+        // but the top's thin edge, and the frame stays where the content's rectangle is.
+        const ui::UiRect shadow = form->GetShadowCorner();
+        EXPECT_GT(shadow.left, 0) << "no shadow";
+        EXPECT_GT(shadow.bottom, 0) << "no shadow";
+        if (shadow.left > 0 && shadow.bottom > 0) {
+            const int mid_x = (left + right) / 2, mid_y = (top + bottom) / 2;
+            for (const auto& [x, y] : {std::pair{mid_x, bottom + 1}, {left - 1, mid_y}, {right + 1, mid_y}}) {
+                const std::uint32_t a = shot.GetPixel(x, y) >> 24;
+                EXPECT_GT(a, 40u) << "no shadow at " << x << "," << y;
+                EXPECT_LT(a, 200u) << "not see-through at " << x << "," << y;
+            }
+        }
         ++framed;
         form->DestroyWindow();
         driver->RunUntilIdle();

@@ -1,6 +1,7 @@
 // The purchase page against the service stand-in: how it is opened, the catalogue's
 // choices, the quantity and the price.
 #include "shop/tests/shop_test_env.h"
+#include "ui/render/window_renderer.h"
 #include "ui_ext/http_image.h"
 
 namespace {
@@ -206,6 +207,28 @@ TEST_F(PurchasePageTest, CustomTiersByGameAndTheEmptyRenewalNotice) {
     EXPECT_EQ(Shown(L"tile_systemlist"), 1u);
     EXPECT_EQ(BoxOf(L"tile_systemlist")->GetItemAt(0)->GetBkImage().file, L"pay/CUSTOM/vip_bg.png");
     EXPECT_EQ(Text(L"label_total_price"), L"￥49.90");
+    {
+        // The chosen game is a card that folds the games open and shut, no tick box: nothing
+        // of a check box's mark at its left, a framed card with a chevron at its foot.
+        driver->RunUntilIdle();
+        const ui::Bitmap shot = ui::RenderWindow(*host);
+        const ui::UiRect card = C(L"btn_game_list_fold")->GetPos();
+        const int left = static_cast<int>(card.left), top = static_cast<int>(card.top);
+        const int mid = static_cast<int>((card.top + card.bottom) / 2);
+        int markLike = 0, chevron = 0;
+        for (int y = mid - 8; y <= mid + 8; ++y) {
+            for (int x = left + 1; x <= left + 18; ++x) {
+                const std::uint32_t p = shot.GetPixel(x, y);
+                markLike += p == 0xFF8A8A8Au || p == 0xFF2B7CD3u;
+            }
+        }
+        for (int y = top + 84; y < top + 96; ++y) {
+            for (int x = left + 76; x < left + 88; ++x) chevron += ((shot.GetPixel(x, y) >> 8) & 0xFF) < 0xA0;
+        }
+        EXPECT_EQ(markLike, 0) << "a check box's mark";
+        EXPECT_GT(chevron, 6) << "no chevron";
+        EXPECT_NE(shot.GetPixel(left + 30, top), shot.GetPixel(left + 30, top + 1)) << "no frame";
+    }
 
     // Renewing opens on the first owned tier, a general one, so the general mode returns;
     // none of the user's phones has a custom tier, so the custom mode has nothing to show.

@@ -120,10 +120,6 @@ void ArticleForm::FillArticleList(int type, bool firstLoad, const ArticleList& a
         if (!article->read) ++unread;
     }
     if (!firstLoad) StorageManager::GetInstance().Commit(marks);
-    ShowUnread(type, unread);
-}
-
-void ArticleForm::ShowUnread(int type, int unread) {
     auto* badge = dynamic_cast<ui::Label*>(FindControl(Indexed(L"lb_unread_num", type)));
     if (unread == 0) {
         if (badge) badge->SetVisible(false);
@@ -137,29 +133,6 @@ void ArticleForm::ShowUnread(int type, int unread) {
 void ArticleForm::ShowArticle(const std::shared_ptr<ArticleInfo>& article) {
     if (box_content_) box_content_->SetVisible(true);
     if (cef_control_) cef_control_->LoadUrl(Utf8ToWide(article->url));
-    if (!article->read) MarkRead(article->id);
-}
-
-void ArticleForm::MarkRead(std::int64_t id) {
-    StorageManager::GetInstance().SetInt(ArticleReadKey(id), 1);
-    // The same article may be listed under several tabs (all, and its own type): each
-    // tab's badge counts again, and the main window's dot goes with the first tab's last.
-    for (int type = 0; type < kTabs; ++type) {
-        auto* list = dynamic_cast<ui::ListBox*>(FindControl(Indexed(L"listbox_page", type)));
-        if (!list) continue;
-        int unread = 0;
-        bool listed = false;
-        for (std::size_t i = 0; i < list->GetCount(); ++i) {
-            auto* row = dynamic_cast<ArticleItem*>(list->GetItemAt(i));
-            if (!row || !row->article()) continue;
-            if (row->article()->id == id) {
-                row->article()->read = true;
-                listed = true;
-            }
-            if (!row->article()->read) ++unread;
-        }
-        if (listed) ShowUnread(type, unread);
-    }
 }
 
 ArticleForm* ShowArticleForm(ui::HWND mainWindow) {

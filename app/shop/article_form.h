@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,9 +26,8 @@ private:
 
 // "活动公告": the service's articles by type, one tab each with a badge of the recent unread
 // ones; an article's page opens over the lists in the browser control. The first opening
-// only counts; choosing a tab loads it again and marks what it shows read, opening an
-// article marks it read, and an empty badge on the first tab takes the main window's red
-// dot away (3062). One at a time.
+// only counts; choosing a tab loads it again and marks what it shows read, and an empty
+// badge on the first tab takes the main window's red dot away (3062). One at a time.
 class ArticleForm : public nim_comp::ShadowWndBase {
 public:
     static constexpr int kTabs = 4;
@@ -45,18 +43,11 @@ public:
 
     void RequestArticles(int type, int pageSize, bool firstLoad);
     void FillArticleList(int type, bool firstLoad, const ArticleList& articles);
-    // Opens the article over the lists; an unread one is read from then on.
     void ShowArticle(const std::shared_ptr<ArticleInfo>& article);
 
     static int PageSizeOf(int type) { return type == 0 ? 30 : 10; }
 
 private:
-    // The tab's badge shows `unread`; none left on the first tab takes the main window's
-    // red dot away.
-    void ShowUnread(int type, int unread);
-    // Stores the article's read mark and counts every tab that lists it again.
-    void MarkRead(std::int64_t id);
-
     const ui::HWND owner_;
     ui::TabBox* tab_box_ = nullptr;
     ui::Control* box_content_ = nullptr;

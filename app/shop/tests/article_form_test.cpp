@@ -106,7 +106,7 @@ TEST_F(ArticleFormTest, FirstOpeningCountsChoosingATabMarksItRead) {
     EXPECT_EQ(ShowArticleForm(owner_hwnd()), form);
 }
 
-TEST_F(ArticleFormTest, AnArticleOpensInTheBrowserOverTheListsIsReadAndBackCloses) {
+TEST_F(ArticleFormTest, AnArticleOpensInTheBrowserOverTheListsAndBackCloses) {
     auto& runtime = browser::BrowserRuntime::Instance();
     const int browsers = runtime.OpenBrowserCount();
     ArticleForm* form = Open();
@@ -118,11 +118,7 @@ TEST_F(ArticleFormTest, AnArticleOpensInTheBrowserOverTheListsIsReadAndBackClose
     EXPECT_EQ(opener->opened()[0],
               service.base_url() + "/article/" + std::to_string(PromoRoutes::kArticleRecent) + ".html");
     EXPECT_EQ(driver->Text(form, nim_comp::CefControl::kHostLabel), Utf8ToWide(service.base_url().substr(7)));
-    // Read now: the mark is kept, both tabs listing it lose their badge and the main window its dot.
-    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 1);
-    EXPECT_EQ(Badge(form, 0), L"(hidden)");
-    EXPECT_EQ(Badge(form, 1), L"(hidden)");
-    EXPECT_EQ(Dots(), std::vector<ui::WPARAM>{0});
+    EXPECT_EQ(StorageManager::GetInstance().GetInt(Key(PromoRoutes::kArticleRecent), 0), 0) << "reading marks nothing";
     ASSERT_TRUE(driver->Click(form, L"ctl_back"));
     EXPECT_FALSE(driver->IsVisible(form, L"box_content"));
     form->Close();

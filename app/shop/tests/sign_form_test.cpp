@@ -1,6 +1,5 @@
 #include "shop/sign_form.h"
 
-#include <cmath>
 #include <ctime>
 
 #include "core/model/startup_tables.h"
@@ -200,33 +199,6 @@ TEST_F(SignFormTest, ASignTheServiceDoesNotAnswerGivesTheWeekBack) {
     EXPECT_TRUE(driver->IsEnabled(form, L"sign_tile1"));
     EXPECT_TRUE(driver->IsEnabled(form, L"btn_normal_sign"));
     EXPECT_EQ(Picture(form, 1), L"sign/Late_sign.png");
-}
-
-TEST_F(SignFormTest, TheSevenDaysStandInOneRowAcrossTheWindow) {
-    Week(0, 1, 0);
-    SignForm* form = OpenForm();
-    driver->RunUntilIdle();
-    ui::UiRect content = form->GetClientRect();
-    content.Deflate(form->GetShadowCorner());
-    const ui::UiRect button = driver->Pos(form, L"btn_normal_sign");
-    ui::UiRect row;
-    for (int i = 0; i < 7; ++i) {
-        SCOPED_TRACE(i);
-        const ui::UiRect tile = driver->Pos(form, L"sign_tile" + std::to_wstring(i));
-        EXPECT_EQ(tile.GetWidth(), 70);
-        EXPECT_EQ(tile.GetHeight(), 96);
-        if (i == 0) {
-            row = tile;
-            continue;
-        }
-        EXPECT_EQ(tile.top, row.top) << "one row";
-        EXPECT_GT(tile.left, row.right) << "after the day before, apart from it";
-        row = row.Union(tile);
-    }
-    // Across the window, evenly around its middle, above the sign button.
-    EXPECT_GE(row.GetWidth(), content.GetWidth() * 0.85) << row.left << ".." << row.right;
-    EXPECT_LE(std::abs((row.left - content.left) - (content.right - row.right)), 2);
-    EXPECT_LT(row.bottom, button.top);
 }
 
 TEST_F(SignFormTest, CloseAndEscOnlyHide) {

@@ -430,7 +430,11 @@ TEST(DesktopRoad, ANewUserSignsInWorksWithAPhoneAndSignsOutUnderAWindowManager) 
     const std::vector<std::vector<ui::UiRect>> boxSkin =
         SkinPlaces({{L"msgbox", L"msgbox.xml", {L"btn_yes"}, Width(*box), Height(*box)}});
     ASSERT_EQ(boxSkin.size(), 1u);
-    ASSERT_TRUE(hand.ClickOn(*box, boxSkin[0][0]));
+    // The box is as tall as its text, which the skin alone lacks: its buttons' row keeps
+    // 20 pixels under it.
+    ui::UiRect yes = boxSkin[0][0];
+    yes.Offset(0, Height(*box) - 20 - yes.bottom);
+    ASSERT_TRUE(hand.ClickOn(*box, yes));
     const std::optional<ShownWindow> signIn = WaitForWindow(display, "500x416", "Skylet云手机", 20s);
     ASSERT_TRUE(signIn) << "no sign-in window after signing out\n" << run.Errors();
     ASSERT_TRUE(StillRunning(run)) << "after signing out";

@@ -185,12 +185,20 @@ inline std::vector<std::vector<ui::UiRect>> SkinPlaces(const std::vector<SkinWin
                 found.resize(window.names.size());
                 continue;
             }
-            if (window.width > 0) form->Resize(window.width, window.height);
+            // Headless, a layered form keeps a margin for its drop shadow; on a display with
+            // no compositor (the test displays) windows have none, so the content is given
+            // the window's size and places are taken from the content's corner.
+            const ui::UiRect shadow = form->GetShadowCorner();
+            if (window.width > 0) {
+                form->Resize(window.width + shadow.left + shadow.right, window.height + shadow.top + shadow.bottom);
+            }
             driver.RunUntilIdle();
             for (const std::wstring& name : window.names) {
                 const ui::Control* control = form->FindControl(name);
                 if (control == nullptr) ADD_FAILURE() << "no " << WideToUtf8(name) << " in " << WideToUtf8(window.file);
-                found.push_back(control ? control->GetPos() : ui::UiRect{});
+                ui::UiRect at = control ? control->GetPos() : ui::UiRect{};
+                if (control) at.Offset(-shadow.left, -shadow.top);
+                found.push_back(at);
             }
             form->DestroyWindow();
             driver.RunUntilIdle();

@@ -95,12 +95,15 @@ void MainForm::AlignPadWindows() {
         forms.push_back(form);
         strips.push_back(form->StripHeight());
     }
-    const std::vector<PadWindowPlace> places =
-        PlacePadWindows(grid, static_cast<int>(work.left), static_cast<int>(work.top), shadow, strips);
+    // Each window may come out smaller than asked (its own size limits): the next one goes
+    // where this one really ends.
+    PadWindowFlow flow(grid, static_cast<int>(work.left), static_cast<int>(work.top), shadow);
     for (std::size_t k = 0; k < forms.size(); ++k) {
-        const PadWindowPlace& place = places[k];
+        const PadWindowPlace place = flow.Next(strips[k]);
         forms[k]->SetWindowPos(nullptr, place.x, place.y, place.width, place.height,
                                ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+        const ui::UiRect taken = forms[k]->GetWindowRect();
+        flow.Placed(static_cast<int>(taken.GetWidth()), static_cast<int>(taken.GetHeight()));
     }
 }
 

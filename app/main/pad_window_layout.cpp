@@ -43,24 +43,38 @@ PadAlignGrid ComputePadAlignGrid(int workWidth, const ShadowInsets& shadow, cons
     return grid;
 }
 
+PadWindowFlow::PadWindowFlow(const PadAlignGrid& grid, int workLeft, int workTop, const ShadowInsets& shadow)
+    : grid_(grid), shadow_(shadow), rowLeft_(workLeft - shadow.left), x_(rowLeft_), y_(workTop - shadow.top) {}
+
+PadWindowPlace PadWindowFlow::Next(int strip) const {
+    const int frameWidth = grid_.width + shadow_.left + shadow_.right + grid_.cover;
+    const int frameHeight = grid_.height + shadow_.top + shadow_.bottom + grid_.cover;
+    return {x_, y_, frameWidth, frameHeight + strip};
+}
+
+void PadWindowFlow::Placed(int width, int height) {
+    // The step leaves out the frame's shadow and, with covered tool bars, the 40 pixels by
+    // which each window overlaps its neighbour; taken as asked, it is W across and s + H down.
+    const int across = width - (shadow_.left + shadow_.right + grid_.cover);
+    const int down = height - (shadow_.top + shadow_.bottom + grid_.cover);
+    ++count_;
+    if (count_ % std::max(1, grid_.columns) == 0) {
+        x_ = rowLeft_;
+        y_ += down;
+    } else {
+        x_ += across;
+        if (grid_.remainder > 0) x_ += grid_.remainder / (grid_.columns - 1);
+    }
+}
+
 std::vector<PadWindowPlace> PlacePadWindows(const PadAlignGrid& grid, int workLeft, int workTop,
                                             const ShadowInsets& shadow, const std::vector<int>& stripHeights) {
     std::vector<PadWindowPlace> places;
     places.reserve(stripHeights.size());
-    int x = workLeft - shadow.left;
-    int y = workTop - shadow.top;
-    const int frameWidth = grid.width + shadow.left + shadow.right + grid.cover;
-    const int frameHeight = grid.height + shadow.top + shadow.bottom + grid.cover;
-    for (std::size_t k = 1; k <= stripHeights.size(); ++k) {
-        const int strip = stripHeights[k - 1];
-        places.push_back({x, y, frameWidth, frameHeight + strip});
-        if (k % static_cast<std::size_t>(grid.columns) == 0) {
-            x = workLeft - shadow.left;
-            y += strip + grid.height;
-        } else {
-            x += grid.width;
-            if (grid.remainder > 0) x += grid.remainder / (grid.columns - 1);
-        }
+    PadWindowFlow flow(grid, workLeft, workTop, shadow);
+    for (const int strip : stripHeights) {
+        places.push_back(flow.Next(strip));
+        flow.Placed(places.back().width, places.back().height);
     }
     return places;
 }

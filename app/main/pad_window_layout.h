@@ -43,7 +43,29 @@ struct PadWindowPlace {
     int height = 0;
 };
 
-// The places of the windows in order, row by row from the work area's top-left corner;
+// Walks the grid window by window, row by row from the work area's top-left corner. Each
+// window asks for its place, is sized (its own limits may keep it smaller than asked: a
+// window that keeps its proportions on a screen lower than a column's window is tall), and
+// the walk steps on by the size it really took, so neighbours stay edge to edge.
+class PadWindowFlow {
+public:
+    PadWindowFlow(const PadAlignGrid& grid, int workLeft, int workTop, const ShadowInsets& shadow);
+    // The next window's place; `strip` is its shown key strip (0 when hidden).
+    PadWindowPlace Next(int strip) const;
+    // The window just placed took `width` x `height` (its whole frame): steps past it, and
+    // past its row when it ends one.
+    void Placed(int width, int height);
+
+private:
+    PadAlignGrid grid_;
+    ShadowInsets shadow_;
+    int rowLeft_ = 0;
+    int x_ = 0;
+    int y_ = 0;
+    int count_ = 0;
+};
+
+// The places of the windows in order when each takes the size asked for;
 // `stripHeights[k]` is the k-th window's shown key strip (0 when hidden), which also
 // lowers the next row when that window ends a row.
 std::vector<PadWindowPlace> PlacePadWindows(const PadAlignGrid& grid, int workLeft, int workTop,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,59 @@ TEST_F(MainActionsTest, ArrangingPlacesTheWindowsOnTheMainWindowsMonitorInTreeOr
     EXPECT_TRUE(desk.hot_keys->Press(os::kModControl, kVkQ));
     driver->RunUntilIdle();
     EXPECT_EQ(PadWindowCount(), 0u);
+}
+
+// On a screen lower than a column's window is tall, each phone window keeps its proportions
+// and comes out narrower and lower than its share: the next window starts where the one
+// before it ends, and the next row where the row above ends, with no gap between them.
+TEST_F(MainActionsTest, ArrangedWindowsTrimmedByTheirOwnLimitsStandEdgeToEdge) {
+    ui::Screen::SetMonitors({{ui::UiRect(0, 0, 1600, 1000), ui::UiRect(0, 0, 1600, 960)}});
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    main->MoveWindow(100, 50);
+    const ui::UiRect corner = main->GetShadowCorner();
+    const int shadowW = static_cast<int>(corner.left + corner.right);
+    const int shadowH = static_cast<int>(corner.top + corner.bottom);
+    for (int k = 0; k < 4; ++k) ASSERT_NE(OpenPad(main, Codes()[k]), nullptr);
+    UserSettings& settings = UserSettings::GetInstance();
+    ASSERT_TRUE(settings.settingScale);
+
+    struct Case {
+        const char* name;
+        int columns;
+        bool cover;
+        int rowLength;  // windows per row
+    };
+    for (const Case& c : {Case{"2 columns", 2, false, 2}, Case{"3 columns covering the tool bars", 3, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        settings.settingScreen = true;
+        settings.windowAlignCol = true;
+        settings.alignColumns = c.columns;
+        settings.coverToolbar = c.cover;
+        ASSERT_TRUE(driver->Click(main, L"btn_align_window"));
+        std::vector<ui::UiRect> rects;
+        for (int k = 0; k < 4; ++k) rects.push_back(Pad(Codes()[k])->GetWindowRect());
+        std::sort(rects.begin(), rects.end(), [](const ui::UiRect& a, const ui::UiRect& b) {
+            return a.top != b.top ? a.top < b.top : a.left < b.left;
+        });
+        const int cover = c.cover ? 40 : 0;
+        // The column's share is wider than the window may be at the screen's height.
+        EXPECT_LT(rects[0].GetWidth(), 1600 / c.columns + shadowW + cover);
+        EXPECT_EQ(rects[0].left, -corner.left);
+        EXPECT_EQ(rects[0].top, -corner.top);
+        for (int k = 1; k < 4; ++k) {
+            const ui::UiRect& rc = rects[k];
+            if (k % c.rowLength != 0) {
+                const ui::UiRect& before = rects[k - 1];
+                EXPECT_EQ(rc.left, before.right - shadowW - cover) << k;
+                EXPECT_EQ(rc.top, before.top) << k;
+            } else {
+                const ui::UiRect& above = rects[k - c.rowLength];
+                EXPECT_EQ(rc.left, above.left) << k;
+                EXPECT_EQ(rc.top, above.bottom - shadowH - cover) << k;
+            }
+        }
+    }
 }
 
 TEST_F(MainActionsTest, TheBossKeyHidesEveryWindowButTheSignInRewardsAndShowsThemAgain) {

@@ -1,5 +1,5 @@
 // Edit boxes with a border of their own, laid out and painted from the real skin: what is typed
-// starts a few pixels inside the border, as in every desktop edit box, not against it.
+// or shown starts a few pixels inside the border, as in every desktop edit box, not against it.
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +44,7 @@ TEST_F(EditBoxPaddingTest, TypedTextStartsInsideTheBorder) {
         {L"forgot_form.xml", false, L"rich_account"},
         {L"auth_form.xml", false, L"rich_auth_account"},
         {L"main_form.xml", false, L"rich_main_search"},
+        {L"update_form.xml", false, L"rich_content"},  // the release notes, several lines
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.layout << ": " << c.edit);
@@ -77,6 +78,8 @@ TEST_F(EditBoxPaddingTest, TypedTextStartsInsideTheBorder) {
         ASSERT_LE(first, last) << "shows no text";
         EXPECT_GE(first - rc.left, 5) << "the text touches the left border";
         EXPECT_LE(last, rc.right - 3) << "the text runs to the right border";
+        const ui_ext_test::InkExtent ink = ui_ext_test::FindInk(shot, rc, 1, 1);
+        EXPECT_GE(ink.top - rc.top, 3) << "the text touches the top border";
         if (form) {
             form->Close();
             driver->RunUntilIdle();

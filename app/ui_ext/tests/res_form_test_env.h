@@ -30,26 +30,39 @@ Form* ShowNewForm(Form* form, const std::wstring& id, ui::HWND owner = nullptr) 
     return form;
 }
 
-// The first and last columns inside `rc` (a 1-pixel frame left out, and `rows` rows at its top
-// and bottom) where something stands out from the control's own background, the pixel just
-// inside its top left corner: its words. An empty control answers first > last.
-inline std::pair<int, int> InkColumns(const ui::Bitmap& shot, const ui::UiRect& rc, int rows = 1) {
+// Where something stands out inside `rc` from the control's own background, the pixel just
+// inside its top left corner: its words. `skipX` columns at its left and right and `skipY` rows
+// at its top and bottom are left out (its frame). An empty control answers left > right and
+// top > bottom.
+struct InkExtent {
+    int left, top, right, bottom;
+};
+inline InkExtent FindInk(const ui::Bitmap& shot, const ui::UiRect& rc, int skipX, int skipY) {
     const int top = static_cast<int>(rc.top), bottom = static_cast<int>(rc.bottom);
     const int left = static_cast<int>(rc.left), right = static_cast<int>(rc.right);
     const std::uint32_t ground = shot.GetPixel(left + 1, top + 1);
-    int first = right, last = left - 1;
-    for (int y = top + rows; y < bottom - rows; ++y) {
-        for (int x = left + 1; x < right - 1; ++x) {
+    InkExtent ink{right, bottom, left - 1, top - 1};
+    for (int y = top + skipY; y < bottom - skipY; ++y) {
+        for (int x = left + skipX; x < right - skipX; ++x) {
             const std::uint32_t p = shot.GetPixel(x, y);
             int d = 0;
             for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((ground >> s) & 0xFF)));
             if (d > 80) {
-                first = std::min(first, x);
-                last = std::max(last, x);
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
             }
         }
     }
-    return {first, last};
+    return ink;
+}
+
+// The first and last columns of the words inside `rc` (a 1-pixel frame left out, and `rows`
+// rows at its top and bottom). An empty control answers first > last.
+inline std::pair<int, int> InkColumns(const ui::Bitmap& shot, const ui::UiRect& rc, int rows = 1) {
+    const InkExtent ink = FindInk(shot, rc, 1, rows);
+    return {ink.left, ink.right};
 }
 
 // A form on a layout of the client's own skin, with hooks for the tests.

@@ -50,6 +50,7 @@ public:
     void OnScreenNotic(int, int, int, int, int) override {}
     void OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
                                 const handset::QvFrameTime& time) override;
+    bool OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) override;
     std::atomic<bool> playable{false};
 
 private:
@@ -119,6 +120,14 @@ void ViewNotic::OnTimedVideoFrameNotic(int width, int height, const char* data, 
     const int64_t converted = handset::QvWallClockUs();
     view_->onTimedFrame(width, height, reinterpret_cast<const uint32_t*>(data), size, 1, time);
     trace_->Handed(time.sequence, converted, handset::QvWallClockUs());
+}
+
+bool ViewNotic::OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) {
+    // Written out by the view itself: "converted" is the hand-over, the conversion falls in the view's stage.
+    const int64_t handed = handset::QvWallClockUs();
+    if (!view_->onTimedPicture(picture, 1, time)) return false;
+    trace_->Handed(time.sequence, handed, handset::QvWallClockUs());
+    return true;
 }
 
 // Nearest rank over the samples after the first `skip`.

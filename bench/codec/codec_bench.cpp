@@ -99,7 +99,6 @@ void Bare(benchmark::State& state, int width, int height) {
     avcodec_free_context(&ctx);
 }
 
-
 // One decoded picture of the stream (the tenth, past the key picture), kept as I420.
 struct Picture {
     std::vector<uint8_t> y, u, v;
@@ -122,9 +121,9 @@ const Picture& DecodedPicture() {
                 p.y.resize(size_t(kWidth) * kHeight);
                 p.u.resize(size_t(kWidth / 2) * (kHeight / 2));
                 p.v.resize(p.u.size());
-                libyuv::I420Copy(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                                 frame->data[2], frame->linesize[2], p.y.data(), kWidth, p.u.data(), kWidth / 2,
-                                 p.v.data(), kWidth / 2, kWidth, kHeight);
+                libyuv::I420Copy(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                                 frame->linesize[2], p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2,
+                                 kWidth, kHeight);
                 av_frame_unref(frame);
             }
         }
@@ -136,7 +135,16 @@ const Picture& DecodedPicture() {
     return picture;
 }
 
-enum ScaleWay { kYuvBilinear, kYuvBox, kYuvLinear, kSwsFastBilinear, kSwsBilinear, kSwsArea, kArgbBilinear, kConvertOnly };
+enum ScaleWay {
+    kYuvBilinear,
+    kYuvBox,
+    kYuvLinear,
+    kSwsFastBilinear,
+    kSwsBilinear,
+    kSwsArea,
+    kArgbBilinear,
+    kConvertOnly
+};
 
 // The picture at the view's size in BGRA, one way.
 void ScaleOnce(ScaleWay way, const Picture& p, std::vector<uint8_t>& scratch, std::vector<uint8_t>& bgra,

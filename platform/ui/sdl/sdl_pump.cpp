@@ -120,7 +120,8 @@ void SdlMessagePump::Run(Delegate* delegate) {
 
 void SdlMessagePump::WaitForWork(std::chrono::microseconds most) {
     if (work_scheduled_.exchange(false)) return;
-    const int timeout_ms = static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(most).count()));
+    const int timeout_ms =
+        static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(most).count()));
     const bool windows = has_windows_ && has_windows_();
     const int display_fd = windows ? video_->connection_fd() : -1;
     if (windows && display_fd < 0) {

@@ -347,8 +347,9 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     // 24-bit visual's XRGB8888 ignores their top byte, so rows are copied without SDL's
     // per-pixel conversion.
     const Uint32 format = surface->format->format;
-    const bool sameWords = surface->format->BytesPerPixel == 4 &&
-                           (native.translucent || format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+    const bool sameWords =
+        surface->format->BytesPerPixel == 4 &&
+        (native.translucent || format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
     if (sameWords) {
         for (int y = 0; y < height; ++y)
             std::memcpy(dst + static_cast<size_t>(y) * surface->pitch,

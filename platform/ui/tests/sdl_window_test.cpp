@@ -134,8 +134,7 @@ TEST(SdlUiLoop, AWaitForUiWorkSleepsUntilAPostFromAnotherThread) {
         ui::Window window;
         ASSERT_NE(window.Create(nullptr, L"wait", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
         window.ShowWindow();
-        while (ui::RunUiWorkOnce()) {
-        }
+        while (ui::RunUiWorkOnce()) {}
         auto runner = loop.task_runner();
         std::atomic<bool> ran{false};
         const auto start = std::chrono::steady_clock::now();

@@ -29,7 +29,8 @@ public:
     int Width() const override { return pictures_.width; }
     int Height() const override { return pictures_.height; }
     bool WriteTo(char* dst, int size) const override {
-        const int need = ICodecInterface::ImageGetBufferSize(pictures_.outPixelFormat, pictures_.width, pictures_.height);
+        const int need =
+            ICodecInterface::ImageGetBufferSize(pictures_.outPixelFormat, pictures_.width, pictures_.height);
         return dst != nullptr && need > 0 && size >= need &&
                ICodecInterface::ImageCopyToBuffer(reinterpret_cast<uint8_t*>(dst), size, &pictures_, index_) == need;
     }

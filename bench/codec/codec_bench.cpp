@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -55,7 +57,9 @@ void CodecLayer(benchmark::State& state, int width, int height) {
 }
 
 // libavcodec with its defaults and libyuv called directly: what the layer is measured against.
-void Bare(benchmark::State& state, int width, int height) {
+// `paced`: one picture every 33 ms, as a 30 fps stream comes (the pause is not timed), so the
+// caches and the core are as the decode thread finds them between pictures.
+void Bare(benchmark::State& state, int width, int height, bool paced = false) {
     const auto& packets = Packets();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -70,6 +74,11 @@ void Bare(benchmark::State& state, int width, int height) {
     std::vector<uint8_t> bgra(size_t(width) * height * 4);
     size_t i = 0;
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            state.ResumeTiming();
+        }
         const std::string& packet = packets[i++ % packets.size()];
         av_new_packet(pkt, int(packet.size()));
         std::memcpy(pkt->data, packet.data(), packet.size());
@@ -220,6 +229,7 @@ void BM_CodecLayerToBgraFull(benchmark::State& s) { CodecLayer(s, kWidth, kHeigh
 void BM_BareToBgraFull(benchmark::State& s) { Bare(s, kWidth, kHeight); }
 void BM_CodecLayerToBgraScaled(benchmark::State& s) { CodecLayer(s, kScaledWidth, kScaledHeight); }
 void BM_BareToBgraScaled(benchmark::State& s) { Bare(s, kScaledWidth, kScaledHeight); }
+void BM_BareToBgraScaledPaced(benchmark::State& s) { Bare(s, kScaledWidth, kScaledHeight, true); }
 
 // Whole passes over the stream, so both sides decode the same mix of key and other pictures.
 // 0 libyuv bilinear (the layer's way), 1 libyuv box, 2 libyuv linear, 3 swscale fast bilinear, 4 swscale
@@ -229,5 +239,6 @@ BENCHMARK(BM_CodecLayerToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BareToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_CodecLayerToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareToBgraScaledPaced)->Iterations(150)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace

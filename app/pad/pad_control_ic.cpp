@@ -318,6 +318,12 @@ void PadControlIC::OnVideoFrame(int width, int height, const char* pixels, int s
     }
 }
 
+bool PadControlIC::OnVideoPicture(const handset::QvPicture& picture, const handset::QvFrameTime& time) {
+    std::lock_guard lock(sessionMutex_);
+    VideoFrameRender* display = GetDisplay();
+    return display != nullptr && display->onTimedPicture(picture, GetViewDirection(), time);
+}
+
 void PadControlIC::OnAvConf(int width, int height) {
     std::lock_guard lock(sessionMutex_);
     if (VideoFrameRender* display = GetDisplay()) display->SetRemoteSize(width, height);
@@ -350,6 +356,11 @@ void IPhoneListener::OnVideoFrameNotic(int width, int height, const char* data, 
 void IPhoneListener::OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
                                             const handset::QvFrameTime& time) {
     if (auto session = session_.lock()) session->OnVideoFrame(width, height, data, size, &time);
+}
+
+bool IPhoneListener::OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) {
+    const auto session = session_.lock();
+    return session && session->OnVideoPicture(picture, time);
 }
 
 void IPhoneListener::OnAvConfResNotic(int, const char*, int, int, int width, int height) {

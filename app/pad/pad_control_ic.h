@@ -63,6 +63,8 @@ public:
     void OnScreen(int rotation);
     void OnCopy(const char* text);
     void OnVideoFrame(int width, int height, const char* pixels, int size, const handset::QvFrameTime* time = nullptr);
+    // A picture not yet written out: true when the display wrote it into its own bitmap.
+    bool OnVideoPicture(const handset::QvPicture& picture, const handset::QvFrameTime& time);
     void OnAvConf(int width, int height);
     void OnDelayReport(int ms) { OnDelay(ms); }
 
@@ -112,6 +114,7 @@ public:
     void OnVideoFrameNotic(int width, int height, const char* data, int size) override;
     void OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
                                 const handset::QvFrameTime& time) override;
+    bool OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) override;
     void OnAvConfResNotic(int code, const char* msg, int fps, int bitrate, int width, int height) override;
     void OnDelayNotic(int delayMs) override;
 

@@ -27,6 +27,13 @@ public:
                               const handset::QvFrameTime& /*time*/) {
         onFrame(width, height, pixels, size, direction);
     }
+    // A picture the SDK has not written out yet (BGRA when written), with its times: true when
+    // the display wrote it straight into a bitmap of its own and shows it; false (the default,
+    // and whenever the display would turn or scale it) has it come through onTimedFrame.
+    virtual bool onTimedPicture(const handset::QvPicture& /*picture*/, int /*direction*/,
+                                const handset::QvFrameTime& /*time*/) {
+        return false;
+    }
     // Shows the held picture again (after an orientation or rotation change).
     virtual void Redraw() {}
     // The destination size: long side in the high half, short side in the low half; 0

@@ -109,6 +109,50 @@ void DuiVideoView::onTimedFrame(int width, int height, const uint32_t* pixels, i
     incomingTime = outer;
 }
 
+bool DuiVideoView::AskForViewSize(int* shortSide, int* longSide) {
+    if (!ViewSides(shortSide, longSide)) return false;
+    const uint64_t wanted = PackDstSize(*shortSide, *longSide);
+    if (GetDstSize() != wanted) {
+        SetDstSize(wanted);
+        if (auto session = GetSession()) session->SetShowSize(-1, *shortSide, *longSide);
+    }
+    return true;
+}
+
+bool DuiVideoView::onTimedPicture(const handset::QvPicture& picture, int direction, const handset::QvFrameTime& time) {
+    try {
+        const int width = picture.Width();
+        const int height = picture.Height();
+        if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+        int shortSide = 0;
+        int longSide = 0;
+        if (!AskForViewSize(&shortSide, &longSide)) return false;
+        // Only a picture the view shows as it is lands in its bitmap; one to be turned or
+        // scaled is built from a copy.
+        if (direction != 1 || SessionRotation() == 3 || width != viewWidth_.load() || height != viewHeight_.load())
+            return false;
+        std::lock_guard build(buildMutex_);
+        if (back_.GetWidth() != width || back_.GetHeight() != height) {
+            back_ = Bitmap(width, height);
+            if (back_.IsEmpty()) return false;
+        }
+        if (back_.GetStride() != width * 4 ||
+            !picture.WriteTo(reinterpret_cast<char*>(back_.GetBits()), back_.GetStride() * height))
+            return false;
+        back_.MarkDirty();
+        glass_.Decoded(time);
+        SwapIn(direction, &time);
+        // The bitmap is the picture as it came: a Redraw takes it back from there.
+        sourceInFront_ = true;
+        sourceWidth_ = width;
+        sourceHeight_ = height;
+        return true;
+    } catch (const std::exception& e) {
+        LogEntryError("DuiVideoView::onTimedPicture", e.what());
+        return false;
+    }
+}
+
 void DuiVideoView::HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size,
                                  int direction, const handset::QvFrameTime* time) {
     try {
@@ -116,12 +160,7 @@ void DuiVideoView::HandlePicture(const char* entry, int width, int height, const
         if (static_cast<int64_t>(size) < static_cast<int64_t>(width) * height * 4) return;
         int shortSide = 0;
         int longSide = 0;
-        if (!ViewSides(&shortSide, &longSide)) return;
-        const uint64_t wanted = PackDstSize(shortSide, longSide);
-        if (GetDstSize() != wanted) {
-            SetDstSize(wanted);
-            if (auto session = GetSession()) session->SetShowSize(-1, shortSide, longSide);
-        }
+        if (!AskForViewSize(&shortSide, &longSide)) return;
         std::lock_guard build(buildMutex_);
         bool asIs = false;
         if (!ShowPicture(pixels, width, height, direction, time, &asIs) || pixels == source_.data()) return;
@@ -147,6 +186,11 @@ bool DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, in
     }
     if (asIs != nullptr)
         *asIs = orientation == 1 && rotation != 3 && back_.GetWidth() == width && back_.GetHeight() == height;
+    SwapIn(orientation, time);
+    return true;
+}
+
+void DuiVideoView::SwapIn(int orientation, const handset::QvFrameTime* time) {
     {
         std::lock_guard lock(viewMutex_);
         std::swap(front_, back_);
@@ -157,7 +201,6 @@ bool DuiVideoView::ShowPicture(const uint32_t* pixels, int width, int height, in
     }
     // The picture alone changed: the window may copy it in without composing the view.
     InvalidatePicture();
-    return true;
 }
 
 void DuiVideoView::Redraw() {

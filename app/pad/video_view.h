@@ -42,6 +42,9 @@ public:
     void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override;
     void onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
                       const handset::QvFrameTime& time) override;
+    // A picture shown as it is (portrait, not upside down, of the view's size) is written
+    // straight into the view's bitmap; any other comes through onTimedFrame.
+    bool onTimedPicture(const handset::QvPicture& picture, int direction, const handset::QvFrameTime& time) override;
     void Redraw() override;
 
     // Capture -> decoded -> on the window's surface, for the pictures that carried their times.
@@ -65,6 +68,11 @@ private:
     // picture itself, neither turned nor scaled.
     bool ShowPicture(const uint32_t* pixels, int width, int height, int orientation,
                      const handset::QvFrameTime* time = nullptr, bool* asIs = nullptr);
+    // Swaps the built back bitmap in and asks the window for its picture. Under the build mutex.
+    void SwapIn(int orientation, const handset::QvFrameTime* time);
+    // Asks the session for pictures of the view's size when that changed; false while the view
+    // is under 1 pixel.
+    bool AskForViewSize(int* shortSide, int* longSide);
     void HandlePicture(const char* entry, int width, int height, const uint32_t* pixels, int size, int direction,
                        const handset::QvFrameTime* time = nullptr);
     // After a paint of a timed picture: its time is taken when the paint reaches the surface.

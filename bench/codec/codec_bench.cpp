@@ -1,13 +1,18 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
 }
+
+#include <cmath>
 
 #include "codec/codec_interface.h"
 #include "devservice/phone_video.h"
@@ -52,7 +57,9 @@ void CodecLayer(benchmark::State& state, int width, int height) {
 }
 
 // libavcodec with its defaults and libyuv called directly: what the layer is measured against.
-void Bare(benchmark::State& state, int width, int height) {
+// `paced`: one picture every 33 ms, as a 30 fps stream comes (the pause is not timed), so the
+// caches and the core are as the decode thread finds them between pictures.
+void Bare(benchmark::State& state, int width, int height, bool paced = false) {
     const auto& packets = Packets();
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -67,6 +74,11 @@ void Bare(benchmark::State& state, int width, int height) {
     std::vector<uint8_t> bgra(size_t(width) * height * 4);
     size_t i = 0;
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            state.ResumeTiming();
+        }
         const std::string& packet = packets[i++ % packets.size()];
         av_new_packet(pkt, int(packet.size()));
         std::memcpy(pkt->data, packet.data(), packet.size());
@@ -96,15 +108,137 @@ void Bare(benchmark::State& state, int width, int height) {
     avcodec_free_context(&ctx);
 }
 
+// One decoded picture of the stream (the tenth, past the key picture), kept as I420.
+struct Picture {
+    std::vector<uint8_t> y, u, v;
+};
+const Picture& DecodedPicture() {
+    static const Picture picture = [] {
+        Picture p;
+        const auto& packets = Packets();
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        AVCodecContext* ctx = avcodec_alloc_context3(codec);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        if (avcodec_open2(ctx, codec, nullptr) == 0) {
+            for (size_t i = 0; i < packets.size() && i < 10; ++i) {
+                av_new_packet(pkt, int(packets[i].size()));
+                std::memcpy(pkt->data, packets[i].data(), packets[i].size());
+                avcodec_send_packet(ctx, pkt);
+                av_packet_unref(pkt);
+                if (avcodec_receive_frame(ctx, frame) != 0) continue;
+                p.y.resize(size_t(kWidth) * kHeight);
+                p.u.resize(size_t(kWidth / 2) * (kHeight / 2));
+                p.v.resize(p.u.size());
+                libyuv::I420Copy(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                                 frame->linesize[2], p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2,
+                                 kWidth, kHeight);
+                av_frame_unref(frame);
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&ctx);
+        return p;
+    }();
+    return picture;
+}
+
+enum ScaleWay {
+    kYuvBilinear,
+    kYuvBox,
+    kYuvLinear,
+    kSwsFastBilinear,
+    kSwsBilinear,
+    kSwsArea,
+    kArgbBilinear,
+    kConvertOnly
+};
+
+// The picture at the view's size in BGRA, one way.
+void ScaleOnce(ScaleWay way, const Picture& p, std::vector<uint8_t>& scratch, std::vector<uint8_t>& bgra,
+               SwsContext** sws) {
+    constexpr int w = kScaledWidth, h = kScaledHeight, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    if (way == kArgbBilinear || way == kConvertOnly) {
+        scratch.resize(size_t(kWidth) * kHeight * 4);
+        if (way == kConvertOnly) {
+            libyuv::I420ToARGB(p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2, bgra.data(), w * 4,
+                               w, h);
+            return;
+        }
+        libyuv::I420ToARGB(p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2, scratch.data(),
+                           kWidth * 4, kWidth, kHeight);
+        libyuv::ARGBScale(scratch.data(), kWidth * 4, kWidth, kHeight, bgra.data(), w * 4, w, h,
+                          libyuv::kFilterBilinear);
+        return;
+    }
+    if (way <= kYuvLinear) {
+        const libyuv::FilterMode mode = way == kYuvBox      ? libyuv::kFilterBox
+                                        : way == kYuvLinear ? libyuv::kFilterLinear
+                                                            : libyuv::kFilterBilinear;
+        scratch.resize(size_t(w) * h + 2 * size_t(cw) * ch);
+        uint8_t* dy = scratch.data();
+        uint8_t* du = dy + size_t(w) * h;
+        uint8_t* dv = du + size_t(cw) * ch;
+        libyuv::I420Scale(p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2, kWidth, kHeight, dy, w,
+                          du, cw, dv, cw, w, h, mode);
+        libyuv::I420ToARGB(dy, w, du, cw, dv, cw, bgra.data(), w * 4, w, h);
+        return;
+    }
+    const int flags = way == kSwsFastBilinear ? SWS_FAST_BILINEAR : way == kSwsBilinear ? SWS_BILINEAR : SWS_AREA;
+    *sws = sws_getCachedContext(*sws, kWidth, kHeight, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, flags, nullptr,
+                                nullptr, nullptr);
+    const uint8_t* src[4] = {p.y.data(), p.u.data(), p.v.data(), nullptr};
+    const int srcStride[4] = {kWidth, kWidth / 2, kWidth / 2, 0};
+    uint8_t* dst[4] = {bgra.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    sws_scale(*sws, src, srcStride, 0, kHeight, dst, dstStride);
+}
+
+// Scaling the decoded picture (720 x 1280) to the view (405 x 720) and converting it, each way,
+// with its PSNR (colour channels) against libyuv's box filter: the cost of each and what it keeps.
+void BM_ScaleToView(benchmark::State& state) {
+    const auto way = static_cast<ScaleWay>(state.range(0));
+    const Picture& p = DecodedPicture();
+    if (p.y.empty()) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    std::vector<uint8_t> scratch, bgra(size_t(kScaledWidth) * kScaledHeight * 4), reference(bgra.size());
+    SwsContext* sws = nullptr;
+    ScaleOnce(kYuvBox, p, scratch, reference, &sws);
+    for (auto _ : state) {
+        ScaleOnce(way, p, scratch, bgra, &sws);
+        benchmark::DoNotOptimize(bgra.data());
+    }
+    double squares = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < bgra.size(); ++i) {
+        if (i % 4 == 3) continue;
+        const double d = double(bgra[i]) - double(reference[i]);
+        squares += d * d;
+        ++n;
+    }
+    const double mse = squares / double(n);
+    // The conversion alone keeps a different picture: no figure to compare.
+    if (way != kConvertOnly) state.counters["psnr_vs_box_db"] = mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    sws_freeContext(sws);
+}
+
 void BM_CodecLayerToBgraFull(benchmark::State& s) { CodecLayer(s, kWidth, kHeight); }
 void BM_BareToBgraFull(benchmark::State& s) { Bare(s, kWidth, kHeight); }
 void BM_CodecLayerToBgraScaled(benchmark::State& s) { CodecLayer(s, kScaledWidth, kScaledHeight); }
 void BM_BareToBgraScaled(benchmark::State& s) { Bare(s, kScaledWidth, kScaledHeight); }
+void BM_BareToBgraScaledPaced(benchmark::State& s) { Bare(s, kScaledWidth, kScaledHeight, true); }
 
 // Whole passes over the stream, so both sides decode the same mix of key and other pictures.
+// 0 libyuv bilinear (the layer's way), 1 libyuv box, 2 libyuv linear, 3 swscale fast bilinear, 4 swscale
+// bilinear, 5 swscale area, 6 converted first and scaled in BGRA, 7 the conversion alone at the view's size.
+BENCHMARK(BM_ScaleToView)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodecLayerToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_CodecLayerToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(BM_BareToBgraScaledPaced)->Iterations(150)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
 }  // namespace

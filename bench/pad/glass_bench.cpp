@@ -36,10 +36,12 @@ using namespace std::chrono_literals;
 
 constexpr int kViewW = 405, kViewH = 720;
 
+struct FrameTrace;
+
 // The program's side of the phone: pictures in BGRA straight to the view, as a session does.
 class ViewNotic final : public handset::IQVPhoneNotic {
 public:
-    explicit ViewNotic(ui::DuiVideoView* view) : view_(view) {}
+    ViewNotic(ui::DuiVideoView* view, FrameTrace* trace) : view_(view), trace_(trace) {}
     void OnStatusNotic(int, const char*) override {}
     void OnServerErrorNotic(int, const char*, void*) override {}
     void OnPlayNotic(int, int videoResult, int, int, int, int, int, int, int) override {
@@ -47,13 +49,13 @@ public:
     }
     void OnScreenNotic(int, int, int, int, int) override {}
     void OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
-                                const handset::QvFrameTime& time) override {
-        view_->onTimedFrame(width, height, reinterpret_cast<const uint32_t*>(data), size, 1, time);
-    }
+                                const handset::QvFrameTime& time) override;
+    bool OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) override;
     std::atomic<bool> playable{false};
 
 private:
     ui::DuiVideoView* view_;
+    FrameTrace* trace_;
 };
 
 // A listed session beside the shown one: its pictures go nowhere.
@@ -76,11 +78,23 @@ struct FrameTrace {
     std::vector<int64_t> shareUs;       // sent -> presented
     std::vector<int64_t> receivedUs;    // received by the phone object -> presented
     std::vector<int64_t> decodeUs;      // received by the phone object -> decoded
+    // The stages of the share, frame by frame.
+    struct Stages {
+        int64_t convertedUs = 0;  // the picture scaled and converted, handed to the program
+        int64_t viewUs = 0;       // the view's bitmap built and the window asked to paint
+    };
+    std::map<int64_t, Stages> stages;
+    std::vector<int64_t> sentReceivedUs, decodedConvertedUs, convertedViewUs, viewSurfaceUs;
 
     void Sent(int64_t sequence, int64_t us) {
         std::lock_guard l(mu);
         sentUs[sequence] = us;
         while (sentUs.size() > 512) sentUs.erase(sentUs.begin());
+    }
+    void Handed(int64_t sequence, int64_t convertedUs, int64_t viewUs) {
+        std::lock_guard l(mu);
+        stages[sequence] = Stages{convertedUs, viewUs};
+        while (stages.size() > 512) stages.erase(stages.begin());
     }
     void Presented(const handset::QvFrameTime& time, int64_t presentedUs) {
         std::lock_guard l(mu);
@@ -89,9 +103,32 @@ struct FrameTrace {
         shareUs.push_back(presentedUs - it->second);
         if (time.receivedUs > 0) receivedUs.push_back(presentedUs - time.receivedUs);
         if (time.receivedUs > 0 && time.decodedUs > 0) decodeUs.push_back(time.decodedUs - time.receivedUs);
+        const auto st = stages.find(time.sequence);
+        if (time.receivedUs > 0 && time.decodedUs > 0 && st != stages.end()) {
+            sentReceivedUs.push_back(time.receivedUs - it->second);
+            decodedConvertedUs.push_back(st->second.convertedUs - time.decodedUs);
+            convertedViewUs.push_back(st->second.viewUs - st->second.convertedUs);
+            viewSurfaceUs.push_back(presentedUs - st->second.viewUs);
+        }
+        if (st != stages.end()) stages.erase(st);
         sentUs.erase(it);
     }
 };
+
+void ViewNotic::OnTimedVideoFrameNotic(int width, int height, const char* data, int size,
+                                       const handset::QvFrameTime& time) {
+    const int64_t converted = handset::QvWallClockUs();
+    view_->onTimedFrame(width, height, reinterpret_cast<const uint32_t*>(data), size, 1, time);
+    trace_->Handed(time.sequence, converted, handset::QvWallClockUs());
+}
+
+bool ViewNotic::OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) {
+    // Written out by the view itself: "converted" is the hand-over, the conversion falls in the view's stage.
+    const int64_t handed = handset::QvWallClockUs();
+    if (!view_->onTimedPicture(picture, 1, time)) return false;
+    trace_->Handed(time.sequence, handed, handset::QvWallClockUs());
+    return true;
+}
 
 // Nearest rank over the samples after the first `skip`.
 double PercentileMs(std::vector<int64_t> v, size_t skip, double p) {
@@ -207,7 +244,7 @@ void BM_GlassToGlass(benchmark::State& state) {
                 }
             }
 
-            auto notic = std::make_shared<ViewNotic>(view);
+            auto notic = std::make_shared<ViewNotic>(view, &trace);
             auto phone = handset::IHandset::CreateQVPhone();
             const handset::QvDataParam data = DataOf(service, shown);
             handset::QvVideoParam video;
@@ -245,6 +282,14 @@ void BM_GlassToGlass(benchmark::State& state) {
                 state.counters["recv_p90_ms"] = PercentileMs(trace.receivedUs, skip, 90);
                 state.counters["recv_decoded_median_ms"] = PercentileMs(trace.decodeUs, skip, 50);
                 state.counters["traced"] = double(trace.shareUs.size());
+                // Where the share goes: sent -> received -> decoded -> converted -> view -> surface.
+                state.counters["st_sent_recv_med"] = PercentileMs(trace.sentReceivedUs, skip, 50);
+                state.counters["st_sent_recv_p90"] = PercentileMs(trace.sentReceivedUs, skip, 90);
+                state.counters["st_recv_dec_p90"] = PercentileMs(trace.decodeUs, skip, 90);
+                state.counters["st_dec_conv_med"] = PercentileMs(trace.decodedConvertedUs, skip, 50);
+                state.counters["st_conv_view_med"] = PercentileMs(trace.convertedViewUs, skip, 50);
+                state.counters["st_view_surf_med"] = PercentileMs(trace.viewSurfaceUs, skip, 50);
+                state.counters["st_view_surf_p90"] = PercentileMs(trace.viewSurfaceUs, skip, 90);
             }
             window.DestroyWindow();
             driver.RunUntilIdle();

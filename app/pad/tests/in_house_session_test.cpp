@@ -43,17 +43,31 @@ public:
     };
     void onTimedFrame(int width, int height, const uint32_t* pixels, int size, int direction,
                       const handset::QvFrameTime& time) override {
+        NoteTimed(width, height, pixels, time);
+        DuiVideoView::onTimedFrame(width, height, pixels, size, direction, time);
+    }
+    void NoteTimed(int width, int height, const uint32_t* pixels, const handset::QvFrameTime& time) {
         const int64_t arrivedUs = handset::QvWallClockUs();
         const int mark = devservice::phone::ReadFrameMark(
             width, devservice::phone::kFrameMarkRows * height / 1280, [&](int x, int y) {
                 const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
                 return int(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3);
             });
-        {
-            std::lock_guard lock(timedMu);
-            timed.push_back({time, mark, arrivedUs});
+        std::lock_guard lock(timedMu);
+        timed.push_back({time, mark, arrivedUs});
+    }
+    // A picture the view writes into its own bitmap is seen here instead, as the two above see it.
+    bool onTimedPicture(const handset::QvPicture& picture, int direction, const handset::QvFrameTime& time) override {
+        if (!DuiVideoView::onTimedPicture(picture, direction, time)) return false;
+        std::vector<uint32_t> pixels(size_t(picture.Width()) * size_t(picture.Height()));
+        const int size = int(pixels.size() * 4);
+        if (picture.WriteTo(reinterpret_cast<char*>(pixels.data()), size)) {
+            lastSize = (int64_t(picture.Width()) << 32) | uint32_t(picture.Height());
+            ++pictures;
+            written++;
+            NoteTimed(picture.Width(), picture.Height(), pixels.data(), time);
         }
-        DuiVideoView::onTimedFrame(width, height, pixels, size, direction, time);
+        return true;
     }
     std::vector<Timed> Timings() {
         std::lock_guard lock(timedMu);
@@ -61,6 +75,7 @@ public:
     }
     std::atomic<int64_t> lastSize{0};
     std::atomic<int> pictures{0};
+    std::atomic<int> written{0};  // of them, written straight into the view's bitmap
     std::mutex timedMu;
     std::vector<Timed> timed;
 };
@@ -144,6 +159,9 @@ TEST_F(InHouseSessionTest, PlaysAtTheViewsSizeAndATouchReachesThePhoneAtTheMappe
     session->Start(false);
     ASSERT_TRUE(PlaysIntoTheView(0));
     EXPECT_EQ(phonesMade.load(), 1);
+    // At the view's size the SDK writes the pictures straight into the view's bitmap.
+    EXPECT_TRUE(Eventually([&] { return view.written.load() > 0; }));
+    EXPECT_EQ(view.PictureWidth(), 180);
 
     // The view's touch sink is the session; a touch at the view's remote pixels.
     SWTouchEvent* sink = view.touchEvent();

@@ -392,10 +392,30 @@ void Place(ui::Control* c, int left, int top, int width, int height, const wchar
     if (color != nullptr) c->SetBkColor(color);
 }
 
+// A decoded picture the SDK has not written out: WriteTo gives these pixels (or fails).
+struct HeldPicture final : handset::QvPicture {
+    HeldPicture(std::vector<uint32_t> pixels, int width, int height)
+        : pixels(std::move(pixels)), width(width), height(height) {}
+    int Width() const override { return width; }
+    int Height() const override { return height; }
+    bool WriteTo(char* dst, int size) const override {
+        if (fails || size < width * height * 4) return false;
+        std::copy(pixels.begin(), pixels.end(), reinterpret_cast<uint32_t*>(dst));
+        return true;
+    }
+    std::vector<uint32_t> pixels;
+    int width, height;
+    bool fails = false;
+};
+
+// How a picture reaches the view: copied out of the SDK's buffer (onFrame), or written by
+// the SDK straight into the view's bitmap where the view takes it that way (onTimedPicture).
+enum class Entry { kCopied, kWritten };
+
 // A window of 80 x 90 with the view at 10,10 (40 x 60), a box over the view's lower right
 // corner (40,50 - 60,70, red) and a mark of the view's own at 15,15 (4 x 4, green); both
 // hidden at first.
-class VideoPaintTest : public ::testing::Test {
+class VideoPaintTest : public ::testing::TestWithParam<Entry> {
 protected:
     void SetUp() override {
         root = new ui::Box;
@@ -416,7 +436,17 @@ protected:
     }
     // A picture of one colour at the view's size (or another) through the decoder's entry.
     void Show(uint32_t color, int width = 40, int height = 60) {  // scaled to the view's size
-        std::vector<uint32_t> picture(static_cast<size_t>(width) * height, color);
+        Give(std::vector<uint32_t>(static_cast<size_t>(width) * height, color), width, height);
+    }
+    // A portrait picture through the entry under test; one the view does not take written into
+    // its bitmap comes copied, as the SDK then hands it.
+    void Give(std::vector<uint32_t> picture, int width, int height) {
+        if (GetParam() == Entry::kWritten) {
+            handset::QvFrameTime time;
+            const bool taken = view->onTimedPicture(HeldPicture(picture, width, height), 1, time);
+            EXPECT_EQ(taken, width == 40 && height == 60);
+            if (taken) return;
+        }
         view->onFrame(width, height, picture.data(), width * height * 4, 1);
     }
     uint32_t At(int x, int y) { return renderer.GetBitmap().GetPixel(x, y); }
@@ -430,7 +460,7 @@ protected:
     ui::Control* over = nullptr;
 };
 
-TEST_F(VideoPaintTest, APictureAloneIsCopiedInWithoutComposingTheWindow) {
+TEST_P(VideoPaintTest, APictureAloneIsCopiedInWithoutComposingTheWindow) {
     Show(0xFF0000FFu);
     const int before = view->composed;
     EXPECT_EQ(renderer.Render(), ui::UiRect(10, 10, 50, 70));
@@ -453,7 +483,7 @@ TEST_F(VideoPaintTest, APictureAloneIsCopiedInWithoutComposingTheWindow) {
     EXPECT_EQ(At(45, 65), 0xFF00FFFFu);
 }
 
-TEST_F(VideoPaintTest, WhatLiesOverTheViewStaysOnTopOfANewPicture) {
+TEST_P(VideoPaintTest, WhatLiesOverTheViewStaysOnTopOfANewPicture) {
     const struct {
         const char* name;
         bool over, mark;
@@ -489,11 +519,11 @@ TEST_F(VideoPaintTest, WhatLiesOverTheViewStaysOnTopOfANewPicture) {
 }
 
 // The picture kept only in the bitmap is what a redraw turns.
-TEST_F(VideoPaintTest, ARedrawAfterAPictureShownAsItIsTurnsThatPicture) {
+TEST_P(VideoPaintTest, ARedrawAfterAPictureShownAsItIsTurnsThatPicture) {
     std::vector<uint32_t> picture(40 * 60, 0xFF0000FFu);  // left half red, right half blue
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 20; ++x) picture[static_cast<size_t>(y) * 40 + x] = 0xFFFF0000u;
-    view->onFrame(40, 60, picture.data(), 40 * 60 * 4, 1);
+    Give(picture, 40, 60);
     renderer.Render();
     EXPECT_EQ(At(15, 15), 0xFFFF0000u);
     view->SetOrientation(0);  // landscape: turned 270 degrees, the left side to the bottom
@@ -508,5 +538,51 @@ TEST_F(VideoPaintTest, ARedrawAfterAPictureShownAsItIsTurnsThatPicture) {
     EXPECT_TRUE(red(At(45, 65)));
     EXPECT_TRUE(blue(At(15, 15)));
 }
+
+// Pictures the view does not write into its bitmap (it would turn or scale them), or that
+// could not be written: refused, the picture shown before stays, and the SDK's copy of a
+// refused one is shown instead.
+class VideoWriteTest : public VideoPaintTest {};
+
+TEST_P(VideoWriteTest, APictureTheViewDoesNotTakeLeavesItsBitmapAsItWas) {
+    Show(0xFF0000FFu);
+    const struct {
+        const char* name;
+        int width, height, direction;
+        bool fails;
+    } cases[] = {
+        {"landscape", 40, 60, 0, false},
+        {"of another size", 20, 30, 1, false},
+        {"not written", 40, 60, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPicture picture(std::vector<uint32_t>(static_cast<size_t>(c.width) * c.height, 0xFFFF0000u), c.width,
+                            c.height);
+        picture.fails = c.fails;
+        EXPECT_FALSE(view->onTimedPicture(picture, c.direction, handset::QvFrameTime{}));
+        EXPECT_EQ(view->PicturePixel(20, 30), 0xFF0000FFu);
+        renderer.Render();
+        EXPECT_EQ(At(30, 40), 0xFF0000FFu);
+    }
+    // The timing counts only pictures the view showed.
+    handset::QvFrameTime time;
+    time.captureUs = 1000;
+    time.decodedUs = 2000;
+    HeldPicture refused(std::vector<uint32_t>(20 * 30, 0xFFFF0000u), 20, 30);
+    EXPECT_FALSE(view->onTimedPicture(refused, 1, time));
+    EXPECT_EQ(view->Latency().Get().decoded, 0u);
+    HeldPicture taken(std::vector<uint32_t>(40 * 60, 0xFF00FF00u), 40, 60);
+    EXPECT_TRUE(view->onTimedPicture(taken, 1, time));
+    EXPECT_EQ(view->Latency().Get().decoded, 1u);
+    renderer.Render();
+    EXPECT_EQ(At(30, 40), 0xFF00FF00u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, VideoPaintTest, ::testing::Values(Entry::kCopied, Entry::kWritten),
+                         [](const ::testing::TestParamInfo<Entry>& info) {
+                             return info.param == Entry::kCopied ? "Copied" : "Written";
+                         });
+INSTANTIATE_TEST_SUITE_P(Written, VideoWriteTest, ::testing::Values(Entry::kWritten));
 
 }  // namespace paint_test

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "ui/base/message_loop.h"
 #include "ui/core/ui_thread.h"
@@ -27,7 +28,25 @@ std::function<bool()>& NativeEventSource() {
     return source;
 }
 
+std::function<void(std::chrono::microseconds)>& NativeWorkWait() {
+    static std::function<void(std::chrono::microseconds)> wait;
+    return wait;
+}
+
+// Without a window system's wait: short, as posts do not end it.
+constexpr auto kPollingSleep = std::chrono::microseconds(200);
+
 }  // namespace
+
+void SetNativeWorkWait(std::function<void(std::chrono::microseconds)> wait) { NativeWorkWait() = std::move(wait); }
+
+void WaitForUiWork(std::chrono::microseconds most) {
+    if (auto wait = NativeWorkWait()) {
+        wait(most);
+        return;
+    }
+    std::this_thread::sleep_for(std::min(most, kPollingSleep));
+}
 
 void SetNativeEventSource(std::function<bool()> drain) { NativeEventSource() = std::move(drain); }
 

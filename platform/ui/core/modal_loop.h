@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace ui {
@@ -14,6 +15,12 @@ bool RunUiWorkOnce();
 // (without blocking) and says whether there were any. Nested loops and RunUiWorkOnce
 // call it with the UI thread's tasks; null (the default) means no window system.
 void SetNativeEventSource(std::function<bool()> drain);
+// How the window system waits for the UI thread's next work (a posted task, a window event)
+// for at most the time given: set with the source above; null means none.
+void SetNativeWorkWait(std::function<void(std::chrono::microseconds)> wait);
+// Waits for the UI thread's next work, at most `most`: woken at once by a post or a window
+// event where the window system has a wait, else a short sleep. UI thread only.
+void WaitForUiWork(std::chrono::microseconds most);
 // Wakes nested loops that wait for work (a message was sent or posted to the UI thread).
 void WakeNestedLoops();
 

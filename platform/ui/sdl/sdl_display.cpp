@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "ui/base/message_loop.h"
 #include "ui/core/modal_loop.h"
@@ -96,6 +97,13 @@ bool InstallDisplayBackendIfAvailable() {
     // Nested loops (modal boxes) and test drivers run the UI thread's work without the
     // pump's Run; they take the window events through this.
     SetNativeEventSource([] { return State().pump ? State().pump->DrainEvents() : DrainWithoutPump(); });
+    SetNativeWorkWait([](std::chrono::microseconds most) {
+        if (State().pump) {
+            State().pump->WaitForWork(most);
+        } else {
+            std::this_thread::sleep_for(std::min(most, std::chrono::microseconds(200)));
+        }
+    });
     return true;
 }
 
@@ -103,6 +111,7 @@ void UninstallDisplayBackend() {
     auto& s = State();
     if (!s.backend) return;
     SetNativeEventSource(nullptr);
+    SetNativeWorkWait(nullptr);
     nbase::MessageLoop::SetUIPumpFactory(nullptr);
     SetWindowBackend(nullptr);
     s.backend->DestroyAll();

@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -115,6 +116,25 @@ void SdlMessagePump::Run(Delegate* delegate) {
         }
         WaitForWake(display_fd, timeout_ms);
     }
+}
+
+void SdlMessagePump::WaitForWork(std::chrono::microseconds most) {
+    if (work_scheduled_.exchange(false)) return;
+    const int timeout_ms =
+        static_cast<int>(std::max<long long>(1, std::chrono::ceil<std::chrono::milliseconds>(most).count()));
+    const bool windows = has_windows_ && has_windows_();
+    const int display_fd = windows ? video_->connection_fd() : -1;
+    if (windows && display_fd < 0) {
+        // No descriptor to sleep on: SDL's own wait, which a pushed wake-up ends.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout_ms)) Handle(event);
+        return;
+    }
+    if (windows) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    }
+    WaitForWake(display_fd, timeout_ms);
 }
 
 void SdlMessagePump::WaitForWake(int display_fd, int timeout_ms) {

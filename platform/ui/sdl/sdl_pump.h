@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
 
     // Handles every event waiting now without blocking; says whether there was one.
     bool DrainEvents();
+    // For loops that run the UI thread's work without Run (test drivers): sleeps until a
+    // post, a window event or `most` has passed, as Run sleeps between its turns.
+    void WaitForWork(std::chrono::microseconds most);
     // Called from the destructor (whoever keeps a pointer to the pump forgets it).
     void SetOnDestroyed(std::function<void()> on_destroyed) { on_destroyed_ = std::move(on_destroyed); }
 

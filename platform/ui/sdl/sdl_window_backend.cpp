@@ -341,9 +341,16 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                 static_cast<size_t>(left) * surface->format->BytesPerPixel;
     const int width = right - left, height = bottom - top;
-    if (native.translucent && surface->format->BytesPerPixel == 4) {
-        // The window's 32-bit pixels take the premultiplied BGRA words as they are, alpha
-        // included: what a compositor expects. (SDL names the format without its alpha.)
+    // The window's 32-bit pixels take the premultiplied BGRA words as they are: on a
+    // translucent window alpha included, which is what a compositor expects (SDL names the
+    // format without its alpha); on an opaque one the words are plain ARGB8888 already, and a
+    // 24-bit visual's XRGB8888 ignores their top byte, so rows are copied without SDL's
+    // per-pixel conversion.
+    const Uint32 format = surface->format->format;
+    const bool sameWords =
+        surface->format->BytesPerPixel == 4 &&
+        (native.translucent || format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+    if (sameWords) {
         for (int y = 0; y < height; ++y)
             std::memcpy(dst + static_cast<size_t>(y) * surface->pitch,
                         src + static_cast<size_t>(y) * bitmap.GetStride(), static_cast<size_t>(width) * 4);

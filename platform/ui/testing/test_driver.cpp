@@ -63,7 +63,9 @@ bool TestDriver::RunUntil(const std::function<bool()>& done, std::chrono::millis
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        if (!RunUiWorkOnce()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Woken by a post or a window event, as the program's loop is; `done` may also turn on
+        // another thread's state, so the wait is short.
+        if (!RunUiWorkOnce()) WaitForUiWork(std::chrono::milliseconds(1));
     }
     return true;
 }

@@ -25,6 +25,7 @@
 #include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
+#include "ui/core/modal_loop.h"
 #include "ui/render/window_renderer.h"
 #include "ui/sdl/sdl_display.h"
 #include "real_window_env.h"
@@ -114,6 +115,47 @@ TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
         EXPECT_LT(posted_at, 3000ms) << "the post from another thread did not wake the loop";
         // Mostly asleep: a loop that polled would burn most of the 800 ms.
         EXPECT_LT(cpu, 300ms) << "the idle loop kept the processor busy";
+        window.DestroyWindow();
+    }
+    ui::UninstallDisplayBackend();
+}
+
+// Loops that run the UI thread's work themselves (test drivers) wait for it as the pump does:
+// asleep until a post from another thread, which ends the wait at once.
+TEST(SdlUiLoop, AWaitForUiWorkSleepsUntilAPostFromAnotherThread) {
+    REQUIRE_TEST_DISPLAY();
+    DisplayTurn turn;
+    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
+    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
+    ui::BindUiThread();
+    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+    {
+        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
+        ui::Window window;
+        ASSERT_NE(window.Create(nullptr, L"wait", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window.ShowWindow();
+        while (ui::RunUiWorkOnce()) {}
+        auto runner = loop.task_runner();
+        std::atomic<bool> ran{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread other([&] {
+            std::this_thread::sleep_for(300ms);
+            runner->PostTask([&] { ran = true; });
+        });
+        int waits = 0;
+        while (!ran && std::chrono::steady_clock::now() - start < 5s) {
+            if (ui::RunUiWorkOnce()) continue;
+            ui::WaitForUiWork(10s);
+            ++waits;
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        other.join();
+        EXPECT_TRUE(ran.load());
+        EXPECT_GE(took, 300ms);
+        EXPECT_LT(took, 3000ms) << "the post did not end the wait";
+        // A few window events may end a wait too; a wait that only slept a little would end
+        // hundreds of times in 300 ms.
+        EXPECT_LT(waits, 20);
         window.DestroyWindow();
     }
     ui::UninstallDisplayBackend();

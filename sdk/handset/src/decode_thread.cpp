@@ -22,6 +22,24 @@ constexpr auto kSoundRetryFirst = std::chrono::seconds(1);
 constexpr auto kSoundRetryMost = std::chrono::seconds(30);
 constexpr int kDecodeHardware = 1;
 
+// One picture of a decoder's output record, written out only if the program asks.
+class PendingPicture final : public QvPicture {
+public:
+    PendingPicture(const CVideoDecodeOutParam& pictures, int index) : pictures_(pictures), index_(index) {}
+    int Width() const override { return pictures_.width; }
+    int Height() const override { return pictures_.height; }
+    bool WriteTo(char* dst, int size) const override {
+        const int need =
+            ICodecInterface::ImageGetBufferSize(pictures_.outPixelFormat, pictures_.width, pictures_.height);
+        return dst != nullptr && need > 0 && size >= need &&
+               ICodecInterface::ImageCopyToBuffer(reinterpret_cast<uint8_t*>(dst), size, &pictures_, index_) == need;
+    }
+
+private:
+    const CVideoDecodeOutParam& pictures_;
+    const int index_;
+};
+
 }  // namespace
 
 void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
@@ -270,8 +288,12 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
         if (!notic) return;
         const int size = ICodecInterface::ImageGetBufferSize(out.outPixelFormat, pictures.width, pictures.height);
         if (size <= 0) return;
-        frameBuffer_.resize(size_t(size));
         for (int i = 0; i < pictures.count; ++i) {
+            // A program that keeps BGRA pictures in its own buffers has this one written
+            // straight into one of them: the SDK's buffer would be one more copy of it.
+            if (out.outPixelFormat == kPixelBGRA && notic->OnTimedVideoPictureNotic(PendingPicture(pictures, i), time))
+                continue;
+            frameBuffer_.resize(size_t(size));
             const int copied = ICodecInterface::ImageCopyToBuffer(frameBuffer_.data(), size, &pictures, i);
             if (copied != size) {
                 HANDSET_LOG(kLogError, "ImageCopyToBuffer get[%d]; bufsize[%d]", copied, size);

@@ -72,6 +72,36 @@ TEST_F(PhoneTest, EachPacketGivesItsPictureBeforeTheNextIsFed) {
     }
 }
 
+// A BGRA picture the program writes into a buffer of its own never reaches the library's
+// buffer or OnVideoFrameNotic; one it leaves does, as before.
+TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
+    auto out = Out();
+    out.outPixelFormat = codec_interface::kPixelBGRA;
+    std::vector<std::string> writes;
+    int picture = 0;
+    notic->takePicture = [&](const handset::QvPicture& p) {
+        const bool take = ++picture % 2 == 1;  // the first, the third...
+        if (!take) return false;
+        const int size = p.Width() * p.Height() * 4;
+        std::vector<char> buffer(size_t(size), 0x5A);
+        const bool shortOne = p.WriteTo(buffer.data(), size - 1);
+        const bool written = p.WriteTo(buffer.data(), size);
+        bool opaque = true;  // every pixel written: BGRA pictures are opaque
+        for (int i = 3; i < size; i += 4) opaque = opaque && static_cast<uint8_t>(buffer[size_t(i)]) == 0xFF;
+        writes.push_back(std::to_string(shortOne) + " " + std::to_string(written) + " " + std::to_string(opaque));
+        return true;
+    };
+    Playing(out);
+    for (int i = 1; i <= 4; ++i) {
+        Video(i == 1 ? KeyPacket(720, 1280, uint8_t(i)) : OtherPacket(uint8_t(i)));
+        ASSERT_TRUE(journal.Wait("Picture", size_t(i), 2s)) << i;
+    }
+    ASSERT_TRUE(journal.Wait("Frame", 2, 2s));
+    EXPECT_EQ(journal.With("Picture"), std::vector<std::string>(4, "Picture 720 1280"));
+    EXPECT_EQ(journal.With("Frame").size(), 2u);
+    EXPECT_EQ(writes, (std::vector<std::string>{"0 1 1", "0 1 1"}));
+}
+
 TEST_F(PhoneTest, PicturesBeforeStartOutWaitAndDecodeInOrder) {
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(phone->Start(), 0);

@@ -31,6 +31,9 @@ public:
 
     // Runs inside OnVideoFrameNotic, after the line is written.
     std::function<void()> onVideoFrame;
+    // Set: OnTimedVideoPictureNotic writes a line and answers with it (whether the program took
+    // the picture); unset, the default answer.
+    std::function<bool(const handset::QvPicture&)> takePicture;
 
     void OnStatusNotic(int code, const char* msg) override {
         journal_.Add("Status " + std::to_string(code) + " " + msg);
@@ -52,6 +55,11 @@ public:
         // The fake decoder writes the packet's number into every luma byte.
         journal_.Add("Frame " + Join({width, height, size, static_cast<uint8_t>(data[0])}));
         if (onVideoFrame) onVideoFrame();
+    }
+    bool OnTimedVideoPictureNotic(const handset::QvPicture& picture, const handset::QvFrameTime& time) override {
+        if (!takePicture) return IQVPhoneNotic::OnTimedVideoPictureNotic(picture, time);
+        journal_.Add("Picture " + Join({picture.Width(), picture.Height()}));
+        return takePicture(picture);
     }
     void OnAudioFrameNotic(int format, int sampleRate, int channels, const char*, int size) override {
         journal_.Add("Audio " + Join({format, sampleRate, channels, size}));

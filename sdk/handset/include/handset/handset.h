@@ -134,6 +134,23 @@ struct QvFrameTime {
     int64_t decodedUs = 0;   // the decoder gave the picture out
 };
 
+// A decoded picture not yet written out (showMode false, output pixel format 1, BGRA), for a
+// program that keeps pictures in buffers of its own: it has the picture scaled and converted
+// straight into one of them instead of copying it out of the SDK's. Valid only during the call
+// that hands it over.
+class QvPicture {
+public:
+    // The picture as written: the output record's size (the show size when one was set).
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Writes the picture as BGRA rows of Width() * 4 bytes into `dst`, which holds `size`
+    // bytes; false when it is too small or the picture could not be written.
+    virtual bool WriteTo(char* dst, int size) const = 0;
+
+protected:
+    ~QvPicture() = default;
+};
+
 // The wall clock as QvFrameTime keeps it.
 SKYSDK_API int64_t QvWallClockUs();
 
@@ -163,6 +180,10 @@ public:
     virtual void OnTimedVideoFrameNotic(int width, int height, const char* data, int size, const QvFrameTime& time) {
         OnVideoFrameNotic(width, height, data, size);
     }
+    // The picture before it is written out, with its times: true when the program wrote it
+    // where it wanted (QvPicture::WriteTo) and is done with it; false, the default, has the SDK
+    // write it into its own buffer and call OnTimedVideoFrameNotic.
+    virtual bool OnTimedVideoPictureNotic(const QvPicture& picture, const QvFrameTime& time) { return false; }
     // Decoded sound, interleaved (format 3: float), when the program plays it itself.
     virtual void OnAudioFrameNotic(int format, int sampleRate, int channels, const char* data, int size) {}
     virtual void OnAvPlayResNotic(int code, const char* msg) {}

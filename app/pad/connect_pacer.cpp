@@ -16,8 +16,8 @@ std::int64_t ConnectPacer::RestartWaitUs(int failed) {
     if (failed <= 0) {
         // The first restart after a picture: soon, but not at the same instant as every
         // other session the outage cut (of this client and of the others).
-        std::uniform_int_distribution<std::int64_t> spread(0, kFirstRestartSpreadUs);
         std::lock_guard lock(engineMutex_);
+        std::uniform_int_distribution<std::int64_t> spread(0, firstRestartSpreadUs_);
         return spread(engine_);
     }
     const int doublings = std::clamp(failed - 1, 0, 5);
@@ -111,11 +111,15 @@ int ConnectPacer::Resting() const {
     return static_cast<int>(resting_.size());
 }
 
-void ConnectPacer::SetPace(int perSecond, int burst) {
+void ConnectPacer::SetPace(int perSecond, int burst, std::int64_t firstRestartSpreadUs) {
     {
         std::lock_guard lock(mutex_);
-        spacingUs_ = 1'000'000 / std::max(perSecond, 1);
+        spacingUs_ = std::max<std::int64_t>(1'000'000 / std::max(perSecond, 1), 1);
         burst_ = std::max(burst, 1);
+    }
+    {
+        std::lock_guard lock(engineMutex_);
+        firstRestartSpreadUs_ = std::max<std::int64_t>(firstRestartSpreadUs, 0);
     }
     ForgetStarts();
 }

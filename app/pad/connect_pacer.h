@@ -23,7 +23,9 @@
 // - the attempts that wait their turn go the sessions on show first (a phone window, then
 //   a tile of the shown page), then in the order they asked.
 // An attempt of an in-house phone makes two connections (the phone-connect request and
-// the control channel), so kStartsPerSecond keeps them under 30 a second.
+// the control channel), so kStartsPerSecond keeps them under 30 a second. The attempts in
+// flight when a stopped service resumes open their control channels together, on top of
+// the rate: kInFlight stays small so that second too stays under 30.
 // - a session waiting out its back-off rests: the first picture of any session's attempt
 //   (the service is back) wakes every resting one, whose starts then take their turns as
 //   any, so the phones come back within seconds of the service rather than at the end of
@@ -33,13 +35,13 @@
 // place back after kLeaseUs, so a peer that never answers cannot hold the others back.
 class ConnectPacer {
 public:
-    static constexpr int kInFlight = 10;
+    static constexpr int kInFlight = 4;
     static constexpr std::int64_t kLeaseUs = 30'000'000;
     static constexpr std::int64_t kFirstWaitUs = 1'000'000;
     static constexpr std::int64_t kLastWaitUs = 30'000'000;
     static constexpr std::int64_t kFirstRestartSpreadUs = 250'000;
     static constexpr int kStartsPerSecond = 12;
-    static constexpr int kStartBurst = 2;
+    static constexpr int kStartBurst = 1;
     static constexpr int kMostStartsInASecond = kStartsPerSecond + kStartBurst - 1;
 
     // How a session ranks for a turn: lower goes first.
@@ -73,10 +75,11 @@ public:
     // Forgets the starts made so far, as a program that just began (the places and the
     // waiting turns stay).
     void ForgetStarts();
-    // The pace of starts: `perSecond` a second with a burst of `burst` (the program's is
-    // kStartsPerSecond and kStartBurst; tests of other behaviour lift it). Forgets the
+    // The pace of starts: `perSecond` a second with a burst of `burst`, the first restart
+    // after a picture within `firstRestartSpreadUs` (the program's is kStartsPerSecond,
+    // kStartBurst and kFirstRestartSpreadUs; tests of other behaviour lift it). Forgets the
     // starts made so far.
-    void SetPace(int perSecond, int burst);
+    void SetPace(int perSecond, int burst, std::int64_t firstRestartSpreadUs = kFirstRestartSpreadUs);
 
 private:
     struct Place {
@@ -118,6 +121,7 @@ private:
     // burst's worth.
     std::int64_t spacingUs_ = 1'000'000 / kStartsPerSecond;
     int burst_ = kStartBurst;
+    std::int64_t firstRestartSpreadUs_ = kFirstRestartSpreadUs;  // under engineMutex_
     std::int64_t creditUs_ = kStartBurst * spacingUs_;
     std::optional<nbase::TaskClock::time_point> refilledAt_;
     std::mutex engineMutex_;

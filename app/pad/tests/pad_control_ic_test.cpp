@@ -368,9 +368,7 @@ TEST_F(PadControlICTest, SessionsStartingAndFailingTogetherArePacedAndTheShownGo
         }
         return most;
     };
-    auto playing = [&] {
-        return std::count_if(all.begin(), all.end(), [](const auto& s) { return s->IsActive(); });
-    };
+    auto playing = [&] { return std::count_if(all.begin(), all.end(), [](const auto& s) { return s->IsActive(); }); };
 
     // The sign-in: every tile starts at once. Attempts nobody answers hold their places.
     for (auto& s : all) s->Start(false);
@@ -391,8 +389,8 @@ TEST_F(PadControlICTest, SessionsStartingAndFailingTogetherArePacedAndTheShownGo
         std::vector<int> order;
         for (const Attempt& a : attempts) order.push_back(a.session);
         SCOPED_TRACE(::testing::PrintToString(order));
-        const auto firstHidden = std::find_if(order.begin() + ConnectPacer::kStartBurst, order.end(),
-                                              [&](int i) { return !isShown(i); });
+        const auto firstHidden =
+            std::find_if(order.begin() + ConnectPacer::kStartBurst, order.end(), [&](int i) { return !isShown(i); });
         EXPECT_EQ(std::count_if(firstHidden, order.end(), isShown), 0);
     }
 

@@ -67,9 +67,7 @@ public:
 class UnpacedStarts {
 public:
     UnpacedStarts() { ConnectPacer::Get().SetPace(1'000'000, 1'000'000, 0); }
-    ~UnpacedStarts() {
-        ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
-    }
+    ~UnpacedStarts() { ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst); }
     UnpacedStarts(const UnpacedStarts&) = delete;
     UnpacedStarts& operator=(const UnpacedStarts&) = delete;
 };

@@ -22,7 +22,8 @@ namespace corelink {
 // sessions an outage ended together share a kept connection rather than each opening
 // one to a service that is coming back.
 class StatClient final : public gatepost::IGatepostNotic, public std::enable_shared_from_this<StatClient> {
-public:    static constexpr int kInFlight = 2;
+public:
+    static constexpr int kInFlight = 2;
     static constexpr size_t kMaxQueued = 1024;
 
     explicit StatClient(std::shared_ptr<gatepost::IGatepost> client);

@@ -13,6 +13,13 @@ ConnectPacer& ConnectPacer::Get() {
 }
 
 std::int64_t ConnectPacer::RestartWaitUs(int failed) {
+    if (failed <= 0) {
+        // The first restart after a picture: soon, but not at the same instant as every
+        // other session the outage cut (of this client and of the others).
+        std::lock_guard lock(engineMutex_);
+        std::uniform_int_distribution<std::int64_t> spread(0, firstRestartSpreadUs_);
+        return spread(engine_);
+    }
     const int doublings = std::clamp(failed - 1, 0, 5);
     const std::int64_t wait = std::min(kFirstWaitUs << doublings, kLastWaitUs);
     std::uniform_int_distribution<std::int64_t> spread(wait - wait / 4, wait + wait / 4);
@@ -30,6 +37,7 @@ bool ConnectPacer::Enter(const void* session, std::function<int()> rank, std::fu
     bool now = false;
     {
         std::lock_guard lock(mutex_);
+        std::erase_if(resting_, [&](const Turn& r) { return r.session == session; });
         if (std::any_of(places_.begin(), places_.end(), [&](const Place& p) { return p.session == session; })) {
             return true;
         }
@@ -60,6 +68,30 @@ void ConnectPacer::Leave(const void* session) {
         std::lock_guard lock(mutex_);
         std::erase_if(places_, [&](const Place& p) { return p.session == session; });
         std::erase_if(waiters_, [&](const Waiter& w) { return w.session == session; });
+        std::erase_if(resting_, [&](const Turn& r) { return r.session == session; });
+    }
+    Pump();
+}
+
+void ConnectPacer::Rest(const void* session, std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(resting_, [&](const Turn& r) { return r.session == session; });
+    resting_.push_back({session, std::move(wake)});
+}
+
+void ConnectPacer::Answered(const void* session) {
+    std::vector<Turn> woken;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(places_, [&](const Place& p) { return p.session == session; });
+        std::erase_if(waiters_, [&](const Waiter& w) { return w.session == session; });
+        woken.swap(resting_);
+    }
+    for (Turn& w : woken) {
+        if (w.session == session) continue;
+        if (!nbase::TaskThreads::Post(kThreadMisc, std::move(w.turn))) {
+            CoreLog(kCoreLogWarning, "ConnectPacer: the misc thread is gone; a resting session was not woken");
+        }
     }
     Pump();
 }
@@ -72,6 +104,33 @@ int ConnectPacer::InFlight() const {
 int ConnectPacer::Waiting() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(waiters_.size());
+}
+
+int ConnectPacer::Resting() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(resting_.size());
+}
+
+void ConnectPacer::SetPace(int perSecond, int burst, std::int64_t firstRestartSpreadUs) {
+    {
+        std::lock_guard lock(mutex_);
+        spacingUs_ = std::max<std::int64_t>(1'000'000 / std::max(perSecond, 1), 1);
+        burst_ = std::max(burst, 1);
+    }
+    {
+        std::lock_guard lock(engineMutex_);
+        firstRestartSpreadUs_ = std::max<std::int64_t>(firstRestartSpreadUs, 0);
+    }
+    ForgetStarts();
+}
+
+void ConnectPacer::ForgetStarts() {
+    {
+        std::lock_guard lock(mutex_);
+        creditUs_ = burst_ * spacingUs_;
+        refilledAt_.reset();
+    }
+    Pump();
 }
 
 void ConnectPacer::Pump() {
@@ -94,8 +153,9 @@ void ConnectPacer::PostTurns(std::vector<Turn> turns) {
 
 std::vector<ConnectPacer::Turn> ConnectPacer::TakeTurnsLocked(nbase::TaskClock::time_point now) {
     std::erase_if(places_, [&](const Place& p) { return now - p.since >= nbase::TaskClock::duration(kLeaseUs); });
+    RefillLocked(now);
     std::vector<Turn> turns;
-    while (static_cast<int>(places_.size()) < kInFlight && !waiters_.empty()) {
+    while (static_cast<int>(places_.size()) < kInFlight && !waiters_.empty() && creditUs_ >= spacingUs_) {
         auto best = waiters_.begin();
         int bestRank = best->rank ? best->rank() : kRankHidden;
         for (auto it = std::next(waiters_.begin()); it != waiters_.end(); ++it) {
@@ -105,30 +165,49 @@ std::vector<ConnectPacer::Turn> ConnectPacer::TakeTurnsLocked(nbase::TaskClock::
                 bestRank = rank;
             }
         }
+        creditUs_ -= spacingUs_;
         places_.push_back({best->session, now});
         turns.push_back({best->session, std::move(best->turn)});
         waiters_.erase(best);
     }
-    ArmLeaseTimerLocked(now);
+    ArmTimerLocked(now);
     return turns;
 }
 
-void ConnectPacer::ArmLeaseTimerLocked(nbase::TaskClock::time_point now) {
-    // Only a line that waits needs the places of attempts that never end to come free.
-    if (waiters_.empty() || places_.empty()) return;
-    auto oldest = places_.front().since;
-    for (const Place& p : places_) oldest = std::min(oldest, p.since);
-    const auto due = oldest + nbase::TaskClock::duration(kLeaseUs);
-    if (leaseTimerAt_ && *leaseTimerAt_ <= due && *leaseTimerAt_ > now) return;
-    leaseTimerAt_ = due;
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
+void ConnectPacer::RefillLocked(nbase::TaskClock::time_point now) {
+    if (refilledAt_ && now > *refilledAt_) {
+        const auto gone = std::chrono::duration_cast<std::chrono::microseconds>(now - *refilledAt_).count();
+        creditUs_ = std::min(creditUs_ + gone, burst_ * spacingUs_);
+    }
+    if (!refilledAt_ || now > *refilledAt_) refilledAt_ = now;
+}
+
+void ConnectPacer::ArmTimerLocked(nbase::TaskClock::time_point now) {
+    // Only a line that waits needs places or credit to come.
+    if (waiters_.empty()) return;
+    std::optional<nbase::TaskClock::time_point> due;
+    if (static_cast<int>(places_.size()) < kInFlight) {
+        // Waiting for credit only.
+        due = now + nbase::TaskClock::duration(std::max<std::int64_t>(spacingUs_ - creditUs_, 1));
+    }
+    if (!places_.empty()) {
+        // The places of attempts that never end come free after their lease.
+        auto oldest = places_.front().since;
+        for (const Place& p : places_) oldest = std::min(oldest, p.since);
+        const auto leaseEnd = oldest + nbase::TaskClock::duration(kLeaseUs);
+        if (!due || leaseEnd < *due) due = leaseEnd;
+    }
+    if (!due) return;
+    if (timerAt_ && *timerAt_ <= *due && *timerAt_ > now) return;
+    timerAt_ = *due;
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(*due - now).count();
     nbase::TaskThreads::PostAfter(
         kThreadMisc,
         [] {
             ConnectPacer& pacer = Get();
             {
                 std::lock_guard lock(pacer.mutex_);
-                pacer.leaseTimerAt_.reset();
+                pacer.timerAt_.reset();
             }
             pacer.Pump();
         },

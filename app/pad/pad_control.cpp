@@ -387,7 +387,7 @@ void PadControl::onPlayStarted() {
     // The phone answered: the next error restarts at once again, and the attempt's turn
     // goes to the next session.
     failedRestarts_.store(0);
-    EndConnectAttempt();
+    ConnectPacer::Get().Answered(this);
     state_.fetch_and(~static_cast<uint32_t>(kPadStopped));
     state_.fetch_or(kPadPlaying);
     if (statusText_.load()) {
@@ -430,24 +430,21 @@ bool PadControl::IsOutage(int code) const { return code == kSWErrorConnectionLos
 
 void PadControl::RestartAfterError() {
     const int failed = failedRestarts_.fetch_add(1);
-    if (failed == 0) {
-        Start(true);
-        return;
-    }
     const std::int64_t waitUs = ConnectPacer::Get().RestartWaitUs(failed);
     const uint64_t stops = stops_;
     std::weak_ptr<PadControl> weak = weak_from_this();
-    const bool posted = nbase::TaskThreads::PostAfter(
-        kThreadMisc,
-        [weak, stops] {
-            auto self = weak.lock();
-            if (!self) return;
-            std::lock_guard control(self->controlMutex_);
-            // Stopped since (by the user, or closing), or started by someone else: not ours.
-            if (self->stops_ != stops || (self->state_.load() & kPadClosing) != 0) return;
-            self->Start(true);
-        },
-        waitUs);
+    // At the end of the wait, or sooner when another session's phone answers (the service
+    // is back), whichever comes first: the other finds the session started (or stopped).
+    auto restart = [weak, stops] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard control(self->controlMutex_);
+        // Stopped since (by the user, or closing), or started by someone else: not ours.
+        if (self->stops_ != stops || (self->state_.load() & kPadClosing) != 0) return;
+        self->Start(true);
+    };
+    if (failed > 0) ConnectPacer::Get().Rest(this, restart);
+    const bool posted = nbase::TaskThreads::PostAfter(kThreadMisc, restart, waitUs);
     if (!posted) CoreLog(kCoreLogWarning, "PadControl: the misc thread is gone; a preview restart was dropped");
 }
 

@@ -178,10 +178,10 @@ protected:
         refusedBy_.store(IsOutage(code) ? 0 : code);
         heldByErrorBox_.store(true);
     }
-    // Starts the stopped preview again after an outage: at once the first time after a
-    // picture came, then after ConnectPacer's spread back-off while starts keep failing,
-    // so a service that is away is not hammered, and not by every session at once
-    // (control lock).
+    // Starts the stopped preview again after an outage: within a quarter of a second the
+    // first time after a picture came, then after ConnectPacer's spread back-off while
+    // starts keep failing, so a service that is away is not hammered, and not by every
+    // session at once (control lock).
     void RestartAfterError();
     // Asks ConnectPacer for this start's turn (control lock, the state set to starting).
     // True: connect now. False: the session stays starting, and Connect runs on the misc

@@ -7,15 +7,17 @@ builds the programs first; stdlib only, so /usr/bin/python3 runs it.
 
 Connection attempts are counted from the kernel's socket table (ss), polled four times a second:
 every connection to the stand-in's ports leaves a socket on one side for a minute (TIME-WAIT), so
-each one made is seen once. A connection refused outright while the stand-in is dead leaves
+each one made is seen once, and counted once for as long as it is listed. A connection refused outright while the stand-in is dead leaves
 nothing and is not counted.
 """
 import argparse
+import http.client
 import os
 import re
 import shutil
 import signal
 import socket
+import ssl
 import statistics
 import struct
 import subprocess
@@ -108,13 +110,15 @@ class Service:
 
 
 class Attempts(threading.Thread):
-    """Connections made to the stand-in's ports, by the second they were first seen."""
+    """Connections made to the stand-in's ports, by the second they were first seen and the port
+    they went to. The soak's own connections (its reading of the stand-in's plays) are left out."""
 
     def __init__(self, ports):
         super().__init__(daemon=True)
         self.ports = set(ports)
         self.seen = {}
-        self.per_second = {}
+        self.events = []  # (second, client port, service port)
+        self.own = set()  # client ports of the soak's own connections
         self.lock = threading.Lock()
         self.done = threading.Event()
 
@@ -126,6 +130,7 @@ class Attempts(threading.Thread):
             except subprocess.TimeoutExpired:
                 continue
             now = int(time.time())
+            listed = set()
             with self.lock:
                 for line in out.splitlines():
                     cols = line.split()
@@ -135,19 +140,57 @@ class Attempts(threading.Thread):
                     lp, pp = int(local), int(peer)
                     # One key per connection, whichever side's socket is seen: the client's port.
                     key = (lp, pp) if pp in self.ports else (pp, lp)
+                    listed.add(key)
                     if key not in self.seen:
                         self.seen[key] = now
-                        self.per_second[now] = self.per_second.get(now, 0) + 1
-                # A client port comes back for a new connection only after the old socket is gone.
-                for key in [k for k, t in self.seen.items() if now - t > 180]:
+                        self.events.append((now, key[0], key[1]))
+                # A client port comes back for a new connection only after the old socket is gone
+                # (TIME-WAIT included); a connection that lives on stays counted once, however long.
+                for key in [k for k in self.seen if k not in listed]:
                     del self.seen[key]
             self.done.wait(0.25)
 
-    def between(self, start, end):
-        """(total, busiest second) of the attempts first seen in [start, end)."""
+    def mine(self, client_port):
         with self.lock:
-            counts = [n for s, n in self.per_second.items() if start <= s < end]
-        return sum(counts), max(counts, default=0)
+            self.own.add(client_port)
+
+    def between(self, start, end, port=None):
+        """(total, busiest second) of the attempts first seen in [start, end), to `port` or any."""
+        per_second = {}
+        with self.lock:
+            for second, client, service in self.events:
+                if start <= second < end and client not in self.own and (port is None or service == port):
+                    per_second[second] = per_second.get(second, 0) + 1
+        return sum(per_second.values()), max(per_second.values(), default=0)
+
+
+class Plays:
+    """The stand-in's record of the phones it plays (GET /devservice/phone/plays): per instance
+    the connections playing it now and when its newest play was answered (ms since the epoch)."""
+
+    def __init__(self, port, ca_file, attempts):
+        self.port, self.attempts = port, attempts
+        self.context = ssl.create_default_context(cafile=ca_file)
+
+    def read(self):
+        conn = http.client.HTTPSConnection("localhost", self.port, context=self.context, timeout=3)
+        try:
+            conn.connect()
+            self.attempts.mine(conn.sock.getsockname()[1])
+            conn.request("GET", "/devservice/phone/plays")
+            reply = conn.getresponse()
+            if reply.status != 200:
+                return None
+            found = {}
+            for line in reply.read().decode().splitlines():
+                parts = line.split()
+                if len(parts) == 3:
+                    found[parts[0]] = (int(parts[1]), int(parts[2]))
+            return found
+        except (OSError, http.client.HTTPException):
+            return None
+        finally:
+            conn.close()
 
 
 class Display:
@@ -181,6 +224,16 @@ class Display:
             if geo:
                 found.append((wid, title, int(geo.group(1)), int(geo.group(2))))
         return found
+
+    def transient_for(self, wid):
+        """The window `wid` is a box of (its WM_TRANSIENT_FOR), or None."""
+        try:
+            r = subprocess.run(["xprop", "-id", wid, "WM_TRANSIENT_FOR"], env={**os.environ, "DISPLAY": self.name},
+                               capture_output=True, text=True, timeout=10)
+        except subprocess.TimeoutExpired:
+            return None
+        m = re.search(r"window id # (0x[0-9a-fA-F]+)", r.stdout)
+        return int(m.group(1), 16) if m else None
 
     def wait_window(self, pred, seconds):
         deadline = time.monotonic() + seconds
@@ -277,6 +330,76 @@ def interact(display, main, pads, forward):
         display.xdotool("type", "--delay", "30", "soak")
 
 
+def instance_of(title):
+    """The phone a window shows, from its title "name(instance)"."""
+    m = re.search(r"\(([^()]+)\)$", title)
+    return m.group(1) if m else None
+
+
+def window_states(display, pads, found, outage_ms, survivors):
+    """Each phone window's state: "playing" (its phone plays a connection made since the outage
+    began, or one that lived through it), "box" (an error box over it), "frozen" (neither) or
+    "gone" (closed)."""
+    shown = display.windows()
+    by_id = {w[0]: w for w in shown}
+    # A box is a window of its own marked as its owner's (its title is drawn inside it).
+    boxes = {display.transient_for(w[0]) for w in shown if w[0] not in pads}
+    states = {}
+    for wid in pads:
+        if wid not in by_id:
+            states[wid] = "gone"
+            continue
+        if int(wid) in boxes:
+            states[wid] = "box"
+            continue
+        live, newest = found.get(instance_of(by_id[wid][1]), (0, 0)) if found else (0, 0)
+        states[wid] = "playing" if live > 0 and (newest >= outage_ms or instance_of(by_id[wid][1]) in survivors) \
+            else "frozen"
+    return states
+
+
+def watch_return(display, plays, pads, tiles, outage, seconds=60):
+    """From the service's return until every tile plays again (or `seconds`): when each tile's
+    phone played again, and the phone windows' states, into `outage`."""
+    outage_ms, back = outage["wall"] * 1000, outage["back"]
+    back_after, survivors, window_log = {}, set(), []
+    deadline = back + seconds
+    while time.time() < deadline:
+        now = time.time()
+        found = plays.read()
+        if found is not None:
+            for inst in set(tiles) | set(outage["pad_instances"]):
+                live, newest = found.get(inst, (0, 0))
+                if live > 0 and newest < outage_ms and now - back >= 1.0:
+                    # Still playing the connection of before the outage, a second after the
+                    # return: it lived through it.
+                    survivors.add(inst)
+                if inst not in tiles or inst in back_after:
+                    continue
+                if live > 0 and newest >= outage_ms:
+                    back_after[inst] = max(newest / 1000 - back, 0.0)
+                elif inst in survivors:
+                    back_after[inst] = 0.0
+        states = window_states(display, pads, found, outage_ms, survivors)
+        window_log.append((now - back, states))
+        settled = all(v in ("playing", "box") for v in states.values())
+        if len(back_after) == len(tiles) and settled and now - back >= 12:
+            break
+        time.sleep(0.5)
+    log(f"return {outage['back'] - outage['wall']:.0f} s after the outage: {len(back_after)}/{len(tiles)} tiles back, "
+        f"windows {window_log[-1][1] if window_log else {}} over {[(w[0], w[1], w[2], w[3]) for w in display.windows()]}")
+    outage["tiles_back"] = back_after
+    outage["tiles_total"] = len(tiles)
+    outage["survivors"] = len(survivors)
+    at10 = [st for t, st in window_log if t >= 10]
+    outage["windows_at_10s"] = at10[0] if at10 else (window_log[-1][1] if window_log else {})
+    # When the windows last left a state other than playing or box.
+    unsettled = [t for t, st in window_log if any(v not in ("playing", "box") for v in st.values())]
+    outage["windows_settled_s"] = (max(unsettled) + 0.5) if unsettled else 0.0
+    if unsettled and unsettled[-1] == window_log[-1][0]:
+        outage["windows_settled_s"] = None
+
+
 def read_proc(pid):
     """rss MiB, threads, descriptors, cpu seconds."""
     status = open(f"/proc/{pid}/status").read()
@@ -364,6 +487,8 @@ def main():
     for item in args.env:
         name, _, value = item.partition("=")
         env[name] = value
+    plays = Plays(port, f"{scratch}/ca.pem", attempts)
+    wall_launch = time.time()
     program = subprocess.Popen([f"{bindir}/skylet"], cwd=home, env=env, stdout=open(f"{scratch}/stdout.txt", "w"),
                                stderr=open(f"{scratch}/stderr.txt", "w"))
     kinds = [k.strip() for k in args.kinds.split(",") if k.strip()]
@@ -404,7 +529,13 @@ def main():
                 plan.pop(0)
                 kind = kinds[len(outages) % len(kinds)]
                 before = [r for r in rows if r["t"] >= (now - start) - 60 and r["phase"] == "up"]
-                outages.append({"kind": kind, "t": now - start, "wall": time.time(),
+                # The tiles watched: the phones playing now but those of the phone windows, whose
+                # sessions the windows hold under their error boxes.
+                found = plays.read() or {}
+                pad_instances = [instance_of(w[1]) for w in display.windows() if w[0] in pads]
+                tiles = sorted(i for i, (live, _) in found.items() if live > 0 and i not in pad_instances)
+                outages.append({"kind": kind, "t": now - start, "wall": time.time(), "tiles": tiles,
+                                "pad_instances": pad_instances,
                                 "rss_before": statistics.median([r["rss"] for r in before]) if before else None,
                                 "threads_before": before[-1]["threads"] if before else None,
                                 "fds_before": before[-1]["fds"] if before else None})
@@ -422,6 +553,10 @@ def main():
                     service.start()
                 outages[-1]["back"] = time.time()
                 outages[-1]["back_t"] = now - start
+                watcher = threading.Thread(target=watch_return, args=(display, plays, pads, outages[-1]["tiles"],
+                                                                      outages[-1]), daemon=True)
+                watcher.start()
+                outages[-1]["watcher"] = watcher
                 phase = "up"
                 log(f"service back at {(now - start) / 60:.1f} min")
             if now >= next_interact and not (user and user.is_alive()):
@@ -447,6 +582,9 @@ def main():
                       f"{share:6.1f} {row['log']:7.1f} {total:5d} {busiest:10d}", flush=True)
             time.sleep(0.2)
         time.sleep(1)
+        for o in outages:
+            if "watcher" in o:
+                o["watcher"].join(70)
     finally:
         program.send_signal(signal.SIGTERM)
         try:
@@ -460,9 +598,11 @@ def main():
 
     # Each outage: the program's figures over its last minute before the outage against the minute
     # before the next one (or the end), so each step is read once the program has settled again.
+    # The connections of the minute after the return, to the service (http) and to the phones
+    # (phone), tell what one start costs: each start opens one phone connection.
     print()
     print(f"{'outage':>6} {'kind':>5} {'at_min':>6} {'rss_before':>10} {'rss_after':>9} {'step_MiB':>8} "
-          f"{'threads':>9} {'fds':>9} {'conn/s_max_after':>16} {'log_KB':>7}")
+          f"{'threads':>9} {'fds':>9} {'conn/s_max_after':>16} {'http/phone_1min':>15} {'log_KB':>7}")
     for i, o in enumerate(outages):
         if "back_t" not in o:
             continue
@@ -470,12 +610,31 @@ def main():
         after = [r for r in rows if until - 60 <= r["t"] < until and r["t"] > o["back_t"] and r["phase"] == "up"]
         rss_after = statistics.median([r["rss"] for r in after]) if after else float("nan")
         _, burst = attempts.between(int(o["back"]), int(o["back"]) + int(until - o["back_t"]))
+        http_n, _ = attempts.between(int(o["back"]), int(o["back"]) + 60, port)
+        phone_n, _ = attempts.between(int(o["back"]), int(o["back"]) + 60, phone_port)
         log_during = [r["log"] for r in rows if o["t"] - args.sample <= r["t"] < until]
         print(f"{i + 1:6d} {o['kind']:>5} {o['t'] / 60:6.1f} {o['rss_before'] or float('nan'):10.1f} "
               f"{rss_after:9.1f} {rss_after - (o['rss_before'] or float('nan')):8.1f} "
               f"{o['threads_before']}->{after[-1]['threads'] if after else '?':<4} "
               f"{o['fds_before']}->{after[-1]['fds'] if after else '?':<4} {burst:16d} "
+              f"{f'{http_n}/{phone_n}':>15} "
               f"{(log_during[-1] - log_during[0]) if len(log_during) > 1 else 0:7.1f}")
+    # Each return: how long until every tile's phone played again, and the phone windows' state.
+    print()
+    print(f"{'outage':>6} {'tiles_back':>10} {'p50_s':>6} {'max_s':>6} {'lived':>5} {'windows_at_10s':>20} "
+          f"{'windows_settled_s':>17}")
+    for i, o in enumerate(outages):
+        if "tiles_back" not in o:
+            continue
+        delays = sorted(o["tiles_back"].values())
+        p50 = statistics.median(delays) if delays else float("nan")
+        worst_tile = delays[-1] if delays else float("nan")
+        states = ",".join(o["windows_at_10s"].get(w, "?") for w in sorted(o["windows_at_10s"]))
+        settled_s = o["windows_settled_s"]
+        back_of = f"{len(delays)}/{o['tiles_total']}"
+        print(f"{i + 1:6d} {back_of:>10} "
+              f"{p50:6.1f} {worst_tile:6.1f} {o['survivors']:5d} {states or '-':>20} "
+              f"{'never' if settled_s is None else f'{settled_s:.1f}':>17}")
     up = [r for r in rows if r["phase"] == "up"]
     print()
     settled = [r for r in rows if r["t"] >= args.warmup - 60] or rows  # the start's climb left out
@@ -483,7 +642,10 @@ def main():
         f"{name} {slope_per_hour([(r['t'], r[key]) for r in settled]):+.1f}"
         for name, key in (("rss MiB", "rss"), ("threads", "threads"), ("fds", "fds"), ("log KB", "log"))))
     _, worst = attempts.between(int(wall0), int(time.time()) + 1)
-    print(f"busiest second: {worst} connection attempts; samples {len(rows)} ({len(up)} with the service up); "
+    first_outage = int(outages[0]["wall"]) if outages else int(time.time()) + 1
+    _, at_sign_in = attempts.between(int(wall_launch), first_outage)
+    print(f"busiest second: {worst} connection attempts after sign-in, {at_sign_in} from the launch to the first "
+          f"outage; samples {len(rows)} ({len(up)} with the service up); "
           f"close-wait max {max((r['close_wait'] for r in rows), default=0)}")
     if not args.keep:
         shutil.rmtree(scratch, ignore_errors=True)

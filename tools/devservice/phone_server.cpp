@@ -208,6 +208,13 @@ struct PhoneServer::Impl final : phone::ServerContext {
                 .count();
         video_sent(instance_no, sequence, now);
     }
+    void PlayAnswered(const std::string& instance_no) override {
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        std::lock_guard l(mu);
+        plays[instance_no] = now;
+    }
     std::chrono::milliseconds RestartLeft(const std::string& instance_no) const override {
         std::lock_guard l(mu);
         const auto until = down_until.find(instance_no);
@@ -292,6 +299,7 @@ struct PhoneServer::Impl final : phone::ServerContext {
     std::map<std::string, std::chrono::steady_clock::time_point> down_until;  // restarting instances
     std::atomic<bool> echo{true};
     PhoneServer::VideoSentHook video_sent;  // under mu
+    std::map<std::string, int64_t> plays;   // under mu
     std::atomic<int> accepted{0};
     std::atomic<int> open{0};
 };
@@ -372,6 +380,20 @@ bool PhoneServer::WithDevice(const std::string& instance_no,
     std::lock_guard l(device->mu);
     fn(*device);
     return true;
+}
+
+std::map<std::string, PhoneServer::Plays> PhoneServer::plays() const {
+    std::map<std::string, Plays> out;
+    {
+        std::lock_guard l(impl_->mu);
+        for (const auto& [instance, ms] : impl_->plays) out[instance].newest_ms = ms;
+    }
+    impl_->RunOnIo([&] {
+        impl_->ForEachSession([&](phone::Session& s) {
+            if (s.playing()) ++out[s.instance_no()].live;
+        });
+    });
+    return out;
 }
 
 std::optional<PhoneScreen> PhoneServer::screen(const std::string& instance_no) const {

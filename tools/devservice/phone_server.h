@@ -158,6 +158,14 @@ public:
     // delay begins, for latency benches. Set it before phones connect; null removes it.
     using VideoSentHook = std::function<void(const std::string& instance_no, int64_t sequence, int64_t sent_us)>;
     void SetVideoSentHook(VideoSentHook hook);
+    // Per instance that was ever played: its connections playing now, and the wall-clock time
+    // (ms since the epoch) its newest play request was answered with success; whether the
+    // phones a client shows came back after an outage.
+    struct Plays {
+        int live = 0;
+        int64_t newest_ms = 0;
+    };
+    std::map<std::string, Plays> plays() const;
     // Whether delay probes are echoed (the default).
     void SetEchoDelay(bool echo);
     // An error message (1099) to every authenticated connection.

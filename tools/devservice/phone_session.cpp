@@ -188,6 +188,8 @@ void Session::HandlePlay(const PhoneInput& in) {
         std::lock_guard l(device_->mu);
         device_->screen.video = video;
     }
+    // Noted before the answer goes, so whoever reads the answer finds the note.
+    server_.PlayAnswered(instance_no_);
     SendFrame(msg::kPlayRes, PlayRes(0, "success", video, kCodecOpus, rate, channels, session_id_));
     StopMedia();
     state_ = State::kPlaying;

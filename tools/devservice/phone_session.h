@@ -35,6 +35,8 @@ public:
     virtual std::chrono::milliseconds RestartLeft(const std::string& instance_no) const = 0;
     // A video frame of the instance was handed to its connection's socket.
     virtual void VideoSent(const std::string& instance_no, int64_t sequence) = 0;
+    // A play request of the instance was answered with success.
+    virtual void PlayAnswered(const std::string& instance_no) = 0;
 
 protected:
     ~ServerContext() = default;
@@ -65,6 +67,8 @@ public:
     int id() const { return id_; }
     bool authenticated() const { return state_ != State::kAwaitAuth; }
     const std::string& instance_no() const { return instance_no_; }
+    // Play was answered and the connection has not ended.
+    bool playing() const { return state_ == State::kPlaying && !ended_; }
     void SendFrame(uint32_t type, std::string_view payload);
 
 protected:

@@ -93,6 +93,11 @@ namespace {
 
 // Adds clones of the demo account's first in-house phone (and of its SDK instance) until
 // the account lists `count` in-house phones. False when the data set has no such phone.
+// Connections served at once: every session of a client with a hundred phones and more.
+constexpr std::size_t kServerThreads = 256;
+// Requests one kept-alive connection carries before the service closes it.
+constexpr std::size_t kKeptRequests = 1000;
+
 bool CloneInHousePhones(Json::Value& root, int count) {
     Json::Value* demo = nullptr;
     for (Json::Value& account : root["accounts"]["list"])
@@ -163,6 +168,14 @@ bool Service::Start() {
     // A real service answers at once: without this, Nagle's algorithm holds the reply's
     // last segment for the client's delayed acknowledgement (tens of milliseconds a request).
     server_->set_tcp_nodelay(true);
+    // A real service serves every client's connection at once. The library's pool (a thread
+    // a core) is held by kept-alive connections that wait for their next request (up to 5 s
+    // each), so with a hundred phones' sessions a new request would queue for seconds.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // And, as a real service does, it keeps a connection for many requests, not the library's
+    // five: a client's statistics reports share one connection instead of making a new one
+    // every few reports.
+    server_->set_keep_alive_max_count(kKeptRequests);
 
     if (options_.port == 0) {
         port_ = server_->bind_to_any_port(options_.bind_address);
@@ -437,6 +450,15 @@ void Service::Dispatch(const httplib::Request& req, httplib::Response& res) {
         }
         phone_->SendError(instance, code, req.has_param("text") ? req.get_param_value("text") : "云手机异常");
         res.status = 200;
+        return;
+    }
+    // GET /devservice/phone/plays: a line "<instance> <connections playing> <ms since the
+    // epoch its newest play was answered>" per phone ever played.
+    if (req.method == "GET" && req.path == "/devservice/phone/plays" && phone_) {
+        std::string text;
+        for (const auto& [instance, p] : phone_->plays())
+            text += instance + " " + std::to_string(p.live) + " " + std::to_string(p.newest_ms) + "\n";
+        res.set_content(text, "text/plain");
         return;
     }
     if (req.path == "/devservice/instance" && !options_.instance.empty()) {

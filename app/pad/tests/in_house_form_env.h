@@ -100,6 +100,7 @@ protected:
 
     devservice::PhoneServer& phone() { return *service_->phone(); }
 
+    UnpacedStarts unpaced_;
     devservice::Options options_;
     std::unique_ptr<devservice::Service> service_;
     std::unique_ptr<MiscThread> misc_;

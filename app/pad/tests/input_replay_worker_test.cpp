@@ -165,6 +165,7 @@ TEST(InputReplayWorker, StopOnItsOwnThreadDoesNotWaitForItself) {
 }
 
 TEST(InputReplayWorker, SessionReplaysOrientedPointsExceptOnKindTwo) {
+    UnpacedStarts unpaced;
     SWTestController::Get().SetScripted(true);
     SessionThreads threads;
     VideoFrameRender view;

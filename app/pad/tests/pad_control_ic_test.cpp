@@ -34,6 +34,9 @@ struct FrameCounter : VideoFrameRender {
 class PadControlICTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The pace of starts is lifted for the tests of other behaviour; those of the pace
+        // set the program's.
+        ConnectPacer::Get().SetPace(1000, 1000);
         savedSettings = UserSettings::GetInstance();
         pad->instanceCode = "IC1";
         pad->uuid = "uuid-1";
@@ -53,6 +56,7 @@ protected:
         session.reset();
         UserSettings::GetInstance() = savedSettings;
         SWTestController::Get().ReleaseTime();
+        ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
     }
     FakePhone& phone() { return *phones.back(); }
     // Calls the listener the SDK holds, from a thread of its own, then lets the misc thread
@@ -63,6 +67,11 @@ protected:
         std::thread sdk([&] { call(*listener); });
         sdk.join();
         ASSERT_TRUE(threads.Settle());
+    }
+    // Lets the moment of a first restart after a picture come.
+    static void PassFirstRestart(nbase::TestClock& clock) {
+        ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(
+            clock, std::chrono::milliseconds(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1)));
     }
     void Play() {
         session->Start(false);
@@ -178,6 +187,7 @@ TEST_F(PadControlICTest, PlayNoticeCountsOncePerConnectionAndNeverBeforeTheFirst
 }
 
 TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
+    nbase::TestClock clock;
     const struct {
         const char* name;
         bool window;
@@ -215,6 +225,7 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
         } else {
             FromSdk([&](handset::IQVPhoneNotic& l) { l.OnStatusNotic(code, nullptr); });
         }
+        PassFirstRestart(clock);  // a restart comes within a quarter second
         EXPECT_EQ(phones.size(), static_cast<std::size_t>(c.phonesAfter));
         EXPECT_EQ((session->GetState() & kPadStopped) != 0, c.stopped);
         EXPECT_EQ(w.calls(), c.errorShown ? std::vector<std::string>{"error " + std::to_string(code)}
@@ -227,16 +238,29 @@ TEST_F(PadControlICTest, StatusCodesFollowTheirPolicy) {
 }
 
 // While starts keep failing (the service is away) a preview waits before each new one: 1 s,
-// doubling up to 30 s, each spread by up to a quarter either way. A picture makes the next
-// restart immediate again; a stop drops a restart that waits.
+// doubling up to 30 s, each spread by up to a quarter either way. After a picture the next
+// restart comes within a quarter second, at a moment drawn at random, so the sessions one
+// outage cut do not all come back at one instant; a stop drops a restart that waits.
 TEST_F(PadControlICTest, FailingRestartsBackOff) {
     nbase::TestClock clock;
     ConnectPacer::Get().Seed(7);
+    ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
     auto fail = [&] { FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); }); };
     auto wait = [&](int ms) { return nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(ms)); };
+    std::vector<int> quarters(10, 0);
+    for (int i = 0; i < 100; ++i) {
+        const std::int64_t us = ConnectPacer::Get().RestartWaitUs(0);
+        ASSERT_GE(us, 0);
+        ASSERT_LE(us, ConnectPacer::kFirstRestartSpreadUs);
+        ++quarters[std::min<std::int64_t>(us * 10 / ConnectPacer::kFirstRestartSpreadUs, 9)];
+    }
+    EXPECT_EQ(std::count(quarters.begin(), quarters.end(), 0), 0) << ::testing::PrintToString(quarters);
+
     Play();
     fail();
-    ASSERT_EQ(phones.size(), 2u);  // at once after a phone that played
+    EXPECT_EQ(phones.size(), 1u);  // not at the instant of the loss
+    ASSERT_TRUE(wait(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1));
+    ASSERT_EQ(phones.size(), 2u);
     for (int waitMs : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
         SCOPED_TRACE(waitMs);
         const std::size_t before = phones.size();
@@ -253,6 +277,7 @@ TEST_F(PadControlICTest, FailingRestartsBackOff) {
     FromSdk([](handset::IQVPhoneNotic& l) { l.OnPlayNotic(0, 0, 0, 0, 0, 0, 0, 0, 0); });
     std::size_t count = phones.size();
     fail();
+    ASSERT_TRUE(wait(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1));
     EXPECT_EQ(phones.size(), count + 1);
 
     count = phones.size();
@@ -263,14 +288,17 @@ TEST_F(PadControlICTest, FailingRestartsBackOff) {
     EXPECT_NE(session->GetState() & kPadStopped, 0u);
 }
 
-// An outage fails every session at the same instant. Their next attempts do not all meet
-// the service together: no more than the pacer's bound are in flight at once, the sessions
-// on show go before the others, and the waits that follow spread over their window.
-TEST_F(PadControlICTest, SessionsFailingTogetherSpreadTheirAttemptsAndTheShownGoFirst) {
+// Many sessions starting together (a sign-in), an outage failing them together, and the
+// service coming back: the attempts never come faster than the pacer's rate in any second,
+// also when the service refuses them at once and so frees their places at once; no more
+// than the pacer's bound are in flight; the sessions on show go first; and once a phone
+// answers again, the sessions waiting out long back-offs come back within seconds.
+TEST_F(PadControlICTest, SessionsStartingAndFailingTogetherArePacedAndTheShownGoFirst) {
     nbase::TestClock clock;
     ConnectPacer::Get().Seed(47);
+    ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
     constexpr int kSessions = 100;
-    constexpr int kShown = 12;  // the last to fail: they go first all the same
+    constexpr int kShown = 12;  // the last to ask: they go first all the same
     std::vector<std::vector<std::shared_ptr<FakePhone>>> made(kSessions);
     std::vector<std::size_t> seen(kSessions, 0);
     std::vector<std::shared_ptr<PadControlIC>> all;
@@ -283,10 +311,18 @@ TEST_F(PadControlICTest, SessionsFailingTogetherSpreadTheirAttemptsAndTheShownGo
         }));
         all.back()->SetShownOnPage(i >= kSessions - kShown);
     }
-    // The sessions whose newest phone is new since the last look, in session order.
+    auto isShown = [&](int i) { return i >= kSessions - kShown; };
+    struct Attempt {
+        std::int64_t ms;
+        int session;
+    };
+    std::vector<Attempt> attempts;
+    std::int64_t nowMs = 0;
+    // The sessions whose newest phone is new since the last look, noted as attempts now.
     auto fresh = [&] {
         std::vector<int> out;
         for (int i = 0; i < kSessions; ++i) {
+            for (std::size_t k = seen[i]; k < made[i].size(); ++k) attempts.push_back({nowMs, i});
             if (made[i].size() > seen[i]) out.push_back(i);
             seen[i] = made[i].size();
         }
@@ -301,65 +337,106 @@ TEST_F(PadControlICTest, SessionsFailingTogetherSpreadTheirAttemptsAndTheShownGo
             listener->OnStatusNotic(code, nullptr);
         }
     };
-    // Answers every new attempt with `code` (0: a picture), wave after wave, until none is
-    // left at this time; returns the waves.
-    auto answerAll = [&](int code) {
-        std::vector<std::vector<int>> waves;
-        for (std::vector<int> wave = fresh(); !wave.empty(); wave = fresh()) {
-            for (int i : wave) report(i, code);
-            EXPECT_TRUE(threads.Settle());
-            waves.push_back(wave);
+    // Answers every new attempt at once with `code` (0: a picture, -1: no answer), until no
+    // new one comes at this time.
+    auto answerNow = [&](int code) {
+        for (;;) {
+            // The turns posted at this time run first, so each attempt is noted at its time.
+            ASSERT_TRUE(threads.Settle());
+            const std::vector<int> batch = fresh();
+            if (batch.empty()) return;
+            if (code >= 0)
+                for (int i : batch) report(i, code);
         }
-        return waves;
     };
-
-    for (auto& s : all) s->Start(false);
-    EXPECT_TRUE(threads.Settle());
-    for (const auto& wave : answerAll(0)) EXPECT_LE(wave.size(), std::size_t{ConnectPacer::kInFlight});
-    for (int i = 0; i < kSessions; ++i) ASSERT_EQ(made[i].size(), 1u) << i;
-
-    // The service goes: every phone reports its loss, in session order. The restarts come at
-    // once, but at most the bound at a time; their starts fail too.
-    for (int i = 0; i < kSessions; ++i) report(i, 60701002);
-    EXPECT_TRUE(threads.Settle());
-    std::vector<int> waveOf(kSessions, -1);
-    const auto waves = answerAll(60702001);
-    for (std::size_t w = 0; w < waves.size(); ++w) {
-        EXPECT_LE(waves[w].size(), std::size_t{ConnectPacer::kInFlight});
-        for (int i : waves[w]) waveOf[i] = static_cast<int>(w);
-    }
-    SCOPED_TRACE(::testing::PrintToString(waves));
-    ASSERT_EQ(std::count(waveOf.begin(), waveOf.end(), -1), 0);
-    // The first to ask found the places free; of those who waited, the shown went first, and
-    // the others in the order they asked.
-    for (int i = 0; i < kSessions; ++i) {
-        if (i < ConnectPacer::kInFlight) {
-            EXPECT_EQ(waveOf[i], 0) << i;
-        } else if (i < kSessions - kShown) {
-            EXPECT_GE(waveOf[i], waveOf[kSessions - 1]) << i;
-            EXPECT_GE(waveOf[i], waveOf[i - 1]) << i;
-        } else {
-            EXPECT_LE(waveOf[i], 2) << i;
+    // Lets `ms` of the clock go by in steps of 20 ms, answering as answerNow does.
+    auto run = [&](std::int64_t ms, int code) {
+        for (std::int64_t t = 0; t < ms; t += 20) {
+            ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(20)));
+            nowMs += 20;
+            answerNow(code);
         }
+    };
+    // The most attempts in any second from `fromMs` on.
+    auto busiestSecond = [&](std::int64_t fromMs) {
+        int most = 0;
+        for (std::size_t a = 0; a < attempts.size(); ++a) {
+            if (attempts[a].ms < fromMs) continue;
+            int in = 0;
+            for (std::size_t b = a; b < attempts.size() && attempts[b].ms < attempts[a].ms + 1000; ++b) ++in;
+            most = std::max(most, in);
+        }
+        return most;
+    };
+    auto playing = [&] { return std::count_if(all.begin(), all.end(), [](const auto& s) { return s->IsActive(); }); };
+
+    // The sign-in: every tile starts at once. Attempts nobody answers hold their places.
+    for (auto& s : all) s->Start(false);
+    answerNow(-1);
+    run(2000, -1);
+    EXPECT_EQ(attempts.size(), std::size_t{ConnectPacer::kInFlight});
+    EXPECT_EQ(ConnectPacer::Get().InFlight(), ConnectPacer::kInFlight);
+    for (int i : fresh()) ADD_FAILURE() << i;
+    // Their phones answer: the others follow at the rate.
+    for (const Attempt& a : attempts) report(a.session, 0);
+    answerNow(0);
+    run(100'000 / ConnectPacer::kStartsPerSecond / 100 * 100 + 1000, 0);
+    EXPECT_EQ(playing(), kSessions);
+    EXPECT_EQ(attempts.size(), std::size_t{kSessions});
+    EXPECT_LE(busiestSecond(2000), ConnectPacer::kMostStartsInASecond);
+    {
+        // After the first ones, who found the credit at once, the shown went before the rest.
+        std::vector<int> order;
+        for (const Attempt& a : attempts) order.push_back(a.session);
+        SCOPED_TRACE(::testing::PrintToString(order));
+        const auto firstHidden =
+            std::find_if(order.begin() + ConnectPacer::kStartBurst, order.end(), [&](int i) { return !isShown(i); });
+        EXPECT_EQ(std::count_if(firstHidden, order.end(), isShown), 0);
     }
 
-    // Every session now waits about a second for its next try: they spread over 0.75 to
-    // 1.25 s instead of all coming at 1 s.
-    std::vector<int> perStep;
-    for (int step = 0; step < 26; ++step) {
-        ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(50)));
-        int attempts = 0;
-        for (const auto& wave : answerAll(60702001)) attempts += static_cast<int>(wave.size());
-        perStep.push_back(attempts);
+    // The service goes: every phone reports its loss, in session order; it refuses every
+    // attempt at once, so each place comes free at once.
+    const std::int64_t outageMs = nowMs;
+    const std::size_t beforeOutage = attempts.size();
+    for (int i = 0; i < kSessions; ++i) report(i, 60701002);
+    answerNow(60702001);
+    run(60'000, 60702001);
+    EXPECT_LE(busiestSecond(outageMs), ConnectPacer::kMostStartsInASecond);
+    {
+        // Each first restart waits a spread of up to a quarter second, so they did not all
+        // ask together; those that came before the rest had asked took the credit there was,
+        // and then the shown went first.
+        std::vector<int> firstAfter;
+        std::vector<bool> restarted(kSessions, false);
+        for (std::size_t a = beforeOutage; a < attempts.size(); ++a) {
+            if (restarted[attempts[a].session]) continue;
+            restarted[attempts[a].session] = true;
+            firstAfter.push_back(attempts[a].session);
+        }
+        ASSERT_EQ(firstAfter.size(), std::size_t{kSessions});
+        SCOPED_TRACE(::testing::PrintToString(firstAfter));
+        const int early = ConnectPacer::kStartBurst + ConnectPacer::kStartsPerSecond / 4 + 1;
+        EXPECT_EQ(std::count_if(firstAfter.begin(), firstAfter.begin() + early + kShown, isShown), kShown);
     }
-    SCOPED_TRACE(::testing::PrintToString(perStep));
-    EXPECT_EQ(std::accumulate(perStep.begin(), perStep.begin() + 14, 0), 0);  // before 0.75 s
-    EXPECT_EQ(std::accumulate(perStep.begin(), perStep.end(), 0), kSessions);
-    EXPECT_LE(*std::max_element(perStep.begin(), perStep.end()), 25);
-    EXPECT_GE(std::count_if(perStep.begin(), perStep.end(), [](int n) { return n > 0; }), 8);
+    EXPECT_EQ(playing(), 0);
+
+    // The service is back. Sessions wait out back-offs of up to 37.5 s; the first picture
+    // wakes them all, and they come back at the rate.
+    const std::size_t beforeReturn = attempts.size();
+    std::int64_t firstPictureMs = -1;
+    for (std::int64_t t = 0; t < 40'000 && playing() < kSessions; t += 20) {
+        run(20, 0);
+        if (firstPictureMs < 0 && attempts.size() > beforeReturn) firstPictureMs = nowMs;
+    }
+    ASSERT_GE(firstPictureMs, 0);
+    EXPECT_EQ(playing(), kSessions);
+    EXPECT_LE(nowMs - firstPictureMs, 100'000 / ConnectPacer::kStartsPerSecond / 100 * 100 + 1000);
+    EXPECT_LE(busiestSecond(outageMs), ConnectPacer::kMostStartsInASecond);
+    EXPECT_EQ(ConnectPacer::Get().Resting(), 0);
 
     for (auto& s : all) s->Stop(kPadStopped);
     EXPECT_EQ(ConnectPacer::Get().InFlight(), 0);
+    EXPECT_EQ(ConnectPacer::Get().Waiting(), 0);
 }
 
 // A window's session that an error stopped stays stopped under the error box: a page change
@@ -369,6 +446,7 @@ TEST_F(PadControlICTest, AnErrorBoxHoldsItsSessionUntilTheWindowLetsItGo) {
     nbase::TestClock clock;
     Play();
     FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); });
+    PassFirstRestart(clock);
     FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60702001, nullptr); });  // a restart waits
     const std::size_t count = phones.size();
     session->AttachForm(&window);
@@ -399,6 +477,7 @@ TEST_F(PadControlICTest, AnErrorBoxHoldsItsSessionUntilTheWindowLetsItGo) {
 // A phone on its way out can still report errors, as a channel that closes after the error
 // that stopped it does; they come after the session let that phone go and change nothing.
 TEST_F(PadControlICTest, ErrorsOfAPhoneLetGoAreDropped) {
+    nbase::TestClock clock;
     const struct {
         const char* name;
         std::function<void()> letGo;
@@ -406,7 +485,11 @@ TEST_F(PadControlICTest, ErrorsOfAPhoneLetGoAreDropped) {
         bool stopped;
     } cases[] = {
         {"restarted for its own error",
-         [&] { FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60309014, nullptr); }); }, 2, false},
+         [&] {
+             FromSdk([](handset::IQVPhoneNotic& l) { l.OnStatusNotic(60309014, nullptr); });
+             PassFirstRestart(clock);
+         },
+         2, false},
         {"stopped", [&] { session->Stop(kPadStopped); }, 1, true},
     };
     for (const auto& c : cases) {

@@ -22,6 +22,9 @@ using Thread = SWTestController::Thread;
 class PadControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The pace of starts is lifted for the tests of other behaviour; those of the pace
+        // set the program's.
+        ConnectPacer::Get().SetPace(1000, 1000);
         controller.SetScripted(true);
         savedSettings = UserSettings::GetInstance();
         UserSettings::GetInstance().qualityLevel = 0;
@@ -41,6 +44,7 @@ protected:
         session.reset();
         UserSettings::GetInstance() = savedSettings;
         controller.ReleaseTime();
+        ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
         controller.SetScripted(false);
     }
 
@@ -126,6 +130,7 @@ TEST_F(PadControlTest, StartDoesNothingWithoutSessionIdOrWhileActive) {
 }
 
 TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
+    nbase::TestClock clock;
     const struct {
         const char* name;
         bool window;
@@ -161,6 +166,9 @@ TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
             Raise([&](SWDataSourceListener& l) { l.onError(c.code, "text"); });
         }
         ASSERT_TRUE(threads.Settle());
+        // A restart comes within a quarter second.
+        ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(
+            clock, std::chrono::milliseconds(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1)));
         EXPECT_EQ(controller.Starts(), c.restarted ? 2 : 1);
         EXPECT_EQ(s->IsPaused(), c.paused);
         EXPECT_EQ((s->GetState() & kPadStopped) != 0, !c.restarted);
@@ -187,19 +195,22 @@ TEST_F(PadControlTest, ErrorsFollowTheirPolicyOffTheLibrarysThread) {
     }
 }
 
-// A lost connection restarts a preview as the in-house sessions' do: at once after a
-// picture, then after 1 s doubling, spread by up to a quarter either way, while the starts
+// A lost connection restarts a preview as the in-house sessions' do: within a quarter
+// second after a picture, then after 1 s doubling, spread by up to a quarter either way, while the starts
 // keep failing, so a service that is away is not hammered.
 TEST_F(PadControlTest, LostConnectionsRestartWithTheBackOff) {
     nbase::TestClock clock;
     ConnectPacer::Get().Seed(11);
+    ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
     auto wait = [&](int ms) { return nbase::TaskThreads::FastForwardBy(clock, std::chrono::milliseconds(ms)); };
     auto lose = [&] { Raise([](SWDataSourceListener& l) { l.onError(kSWErrorConnectionLost, "lost"); }); };
     auto s = MakeSession();
     s->Start(false);
     Raise([](SWDataSourceListener& l) { l.onPlayStarted(); });
     lose();
-    EXPECT_EQ(controller.Starts(), 2);  // at once after a picture
+    EXPECT_EQ(controller.Starts(), 1);  // not at the instant of the loss: within a quarter second
+    ASSERT_TRUE(wait(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1));
+    EXPECT_EQ(controller.Starts(), 2);
     for (int waitMs : {1000, 2000, 4000, 8000}) {
         SCOPED_TRACE(waitMs);
         const int before = controller.Starts();
@@ -212,6 +223,7 @@ TEST_F(PadControlTest, LostConnectionsRestartWithTheBackOff) {
     Raise([](SWDataSourceListener& l) { l.onPlayStarted(); });
     const int before = controller.Starts();
     lose();
+    ASSERT_TRUE(wait(ConnectPacer::kFirstRestartSpreadUs / 1000 + 1));
     EXPECT_EQ(controller.Starts(), before + 1);
     EXPECT_EQ(controller.RuleBreaks(), 0);
 }

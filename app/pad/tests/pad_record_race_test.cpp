@@ -37,6 +37,7 @@ PadInfo ListEntry(int round) {
 }
 
 TEST_F(PadRecordRaceTest, TheListRefreshesWhilePreviewsRestart) {
+    UnpacedStarts unpaced;
     SessionThreads threads;
     auto pad = std::make_shared<PadInfo>();
     pad->ApplyServiceFields(ListEntry(0));

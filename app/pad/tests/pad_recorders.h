@@ -10,6 +10,7 @@
 
 #include "core/threads/misc_thread.h"
 #include "core/threads/thread_id.h"
+#include "pad/connect_pacer.h"
 #include "pad/pad_window.h"
 #include "pad/preview_tile.h"
 #include "pad/video_frame_render.h"
@@ -61,6 +62,16 @@ public:
 };
 
 // The client's UI and misc threads for a test, with a wait for both to run dry.
+// For the tests of other behaviour than the pace of connections: every start goes at once
+// and a restart after a picture too, as long as it lives; then the program's pace again.
+class UnpacedStarts {
+public:
+    UnpacedStarts() { ConnectPacer::Get().SetPace(1'000'000, 1'000'000, 0); }
+    ~UnpacedStarts() { ConnectPacer::Get().SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst); }
+    UnpacedStarts(const UnpacedStarts&) = delete;
+    UnpacedStarts& operator=(const UnpacedStarts&) = delete;
+};
+
 class SessionThreads {
 public:
     SessionThreads() {

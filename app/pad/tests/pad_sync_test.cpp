@@ -12,6 +12,7 @@
 #include "devservice/service.h"
 #include "pad/pad_control_ic.h"
 #include "pad/pad_sync.h"
+#include "pad_recorders.h"
 #include "testsupport/test_pki.h"
 
 namespace {
@@ -531,6 +532,7 @@ protected:
         driver->RunUntilIdle();
     }
 
+    UnpacedStarts unpaced;
     std::unique_ptr<devservice::Service> service;
     std::unique_ptr<MiscThread> misc;
     std::vector<std::string> phones;

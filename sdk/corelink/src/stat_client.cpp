@@ -55,18 +55,36 @@ bool StatClient::Send(const gatepost::MessageCollect& message) {
 
 void StatClient::Deliver(gatepost::MessageCollect message) {
     std::lock_guard l(mu_);
-    if (pending_.empty() && Send(message)) return;
-    Keep(std::move(message));
+    if (!pending_.empty()) {
+        Keep(std::move(message));
+        return;
+    }
+    if (queued_.size() >= kMaxQueued) {
+        SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
+                   static_cast<int>(queued_.front().collectType));
+        queued_.pop_front();
+    }
+    queued_.push_back(std::move(message));
+    SendQueued();
+}
+
+void StatClient::SendQueued() {
+    while (unanswered_ < kInFlight && !queued_.empty() && pending_.empty()) {
+        gatepost::MessageCollect next = std::move(queued_.front());
+        queued_.pop_front();
+        if (!Send(next)) Keep(std::move(next));
+    }
 }
 
 bool StatClient::Drain(std::chrono::milliseconds limit) {
     std::unique_lock l(mu_);
-    return settled_.wait_for(l, limit, [this] { return unanswered_ == 0 && pending_.empty(); });
+    return settled_.wait_for(l, limit, [this] { return unanswered_ == 0 && pending_.empty() && queued_.empty(); });
 }
 
 void StatClient::OnMessageCollectRsp(int, int, std::shared_ptr<gatepost::MessageCollectRsp>, const char*, void*) {
     std::lock_guard l(mu_);
     if (unanswered_ > 0) --unanswered_;
+    SendQueued();
     settled_.notify_all();
 }
 
@@ -77,11 +95,11 @@ void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<ga
         return;
     }
     std::lock_guard l(mu_);
+    // What waited for the key pair goes first, then what came while it was sent.
     std::deque<gatepost::MessageCollect> waiting;
     waiting.swap(pending_);
-    for (auto& message : waiting) {
-        if (!Send(message)) Keep(std::move(message));
-    }
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) queued_.push_front(std::move(*it));
+    SendQueued();
     settled_.notify_all();
 }
 

@@ -17,9 +17,15 @@ namespace corelink {
 
 // Sends statistics messages with its own request client. Messages that cannot be sent
 // before the statistics key pair is known wait, a bounded number, and go out once it
-// arrives; Deliver never waits for the network.
+// arrives; Deliver never waits for the network. At most kInFlight messages are out at
+// once, the others wait their turn (a bounded number), so that the reports of many
+// sessions an outage ended together share a kept connection rather than each opening
+// one to a service that is coming back.
 class StatClient final : public gatepost::IGatepostNotic, public std::enable_shared_from_this<StatClient> {
 public:
+    static constexpr int kInFlight = 2;
+    static constexpr size_t kMaxQueued = 1024;
+
     explicit StatClient(std::shared_ptr<gatepost::IGatepost> client);
     // Starts the client and asks for the key pair.
     int Start(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
@@ -38,11 +44,15 @@ public:
 private:
     void Keep(gatepost::MessageCollect message);
     bool Send(const gatepost::MessageCollect& message);  // under mu_
+    // Sends what waits its turn while places are free; what cannot be sent waits for the
+    // key pair (under mu_).
+    void SendQueued();
 
     std::shared_ptr<gatepost::IGatepost> client_;
     std::mutex mu_;
     std::condition_variable settled_;
-    std::deque<gatepost::MessageCollect> pending_;
+    std::deque<gatepost::MessageCollect> pending_;  // waiting for the key pair
+    std::deque<gatepost::MessageCollect> queued_;   // waiting for a place
     int unanswered_ = 0;
 };
 

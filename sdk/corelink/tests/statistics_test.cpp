@@ -76,7 +76,7 @@ TEST_F(SessionTest, WithoutACollectorNothingIsCalled) {
     EXPECT_EQ(journal.With("up Status"), std::vector<std::string>{"up Status 0 success"});
 }
 
-TEST(StatClient, ReportsWaitBoundedForTheKeyPair) {
+TEST(StatClient, ReportsWaitBoundedForTheKeyPairAndGoAFewAtATime) {
     Journal journal;
     LogCapture log;
     auto gatepost = std::make_shared<FakeGatepost>(journal);
@@ -95,15 +95,37 @@ TEST(StatClient, ReportsWaitBoundedForTheKeyPair) {
     auto rsp = std::make_shared<gatepost::SecurityTokenRsp>();
     rsp->code = 0;
     gatepost->Answer([&](gatepost::IGatepostNotic& n) { n.OnSecurityTokenRsp(0, 200, rsp, "", nullptr); });
+    // A few at a time: each answer, a failure too, lets the next go.
+    EXPECT_EQ(journal.With("gatepost StatMessageCollect").size(), std::size_t{corelink::StatClient::kInFlight});
+    auto answer = [&](int result) {
+        gatepost->Answer([&](gatepost::IGatepostNotic& n) { n.OnMessageCollectRsp(result, 0, nullptr, "", nullptr); });
+    };
+    for (int i = 0; i < 64; ++i) {
+        answer(i % 2 == 0 ? 0 : 28);
+        EXPECT_EQ(journal.With("gatepost StatMessageCollect").size(),
+                  std::min<std::size_t>(64, corelink::StatClient::kInFlight + i + 1));
+    }
     const auto sent = journal.With("gatepost StatMessageCollect");
     ASSERT_EQ(sent.size(), 64u);  // the six oldest were dropped
     EXPECT_EQ(sent.front(), "gatepost StatMessageCollect 7");
     EXPECT_EQ(sent.back(), "gatepost StatMessageCollect 70");
+    EXPECT_TRUE(client->Drain(std::chrono::milliseconds(0)));
 
     gatepost::MessageCollect later;
     later.collectTime = 71;
     client->Deliver(later);  // straight out now
     EXPECT_EQ(journal.With("gatepost StatMessageCollect").back(), "gatepost StatMessageCollect 71");
+    // Many at once (the sessions one outage ended): the ones beyond the places wait their turn.
+    for (int i = 72; i < 82; ++i) {
+        gatepost::MessageCollect m;
+        m.collectTime = i;
+        client->Deliver(m);
+    }
+    EXPECT_EQ(journal.With("gatepost StatMessageCollect").back(), "gatepost StatMessageCollect 72");
+    EXPECT_FALSE(client->Drain(std::chrono::milliseconds(0)));
+    for (int i = 0; i < 11; ++i) answer(0);
+    EXPECT_EQ(journal.With("gatepost StatMessageCollect").back(), "gatepost StatMessageCollect 81");
+    EXPECT_TRUE(client->Drain(std::chrono::milliseconds(0)));
     client->Stop();
 }
 

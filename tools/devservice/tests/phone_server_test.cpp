@@ -110,6 +110,40 @@ TEST_F(PhoneTest, ErrorsOnDemandReachTheClient) {
     EXPECT_TRUE(c.recorder->Wait("status 0", 2));
 }
 
+// What the soak reads to know which phones came back after an outage: the connections
+// playing each instance now and when its newest play was answered; a refused play is none.
+TEST_F(PhoneTest, PlaysCountTheConnectionsPlayingAndTheNewestAnswer) {
+    auto nowMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    phone().RefusePlay(60102029, "no capacity");
+    Channel refused = Open(PhoneConnect(instance_));
+    ASSERT_TRUE(refused.recorder->Wait("error "));
+    EXPECT_EQ(phone().plays()[instance_].live, 0);
+    EXPECT_EQ(phone().plays()[instance_].newest_ms, 0);
+    manager_->DelWirelane(refused.lane);
+
+    const int64_t before = nowMs();
+    Channel first = OpenPlaying();
+    Channel second = OpenPlaying();
+    auto plays = phone().plays();
+    EXPECT_EQ(plays[instance_].live, 2);
+    EXPECT_GE(plays[instance_].newest_ms, before);
+    EXPECT_LE(plays[instance_].newest_ms, nowMs());
+    EXPECT_EQ(plays.count(other_instance_), 0u);
+
+    const int64_t newest = plays[instance_].newest_ms;
+    manager_->DelWirelane(first.lane);
+    const auto deadline = std::chrono::steady_clock::now() + 4s;
+    while (phone().plays()[instance_].live != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    plays = phone().plays();
+    EXPECT_EQ(plays[instance_].live, 1);
+    EXPECT_EQ(plays[instance_].newest_ms, newest);
+}
+
 TEST_F(PhoneTest, EchoesDelayProbesUnlessToldNotTo) {
     Channel c = OpenPlaying();
     phone().SetEchoDelay(false);

@@ -222,7 +222,10 @@ void CQVPhoneControl::Uninit() {
                 decodeThread_.detach();
             } else {
                 decodeThread_.join();
+                ReleaseParked();
             }
+        } else {
+            ReleaseParked();
         }
         decodeTid_ = 0;
     }
@@ -255,6 +258,8 @@ void CQVPhoneControl::Uninit() {
 
     queue_.Clear();
     playing_ = false;
+    // The next session's play request asks for pictures.
+    lastPlay_ = true;
     // A phone used again draws into the window its next StartShow names.
     window_ = nullptr;
     state_ = kIdle;

@@ -145,7 +145,7 @@ public:
     int inputMode() const { return inputMode_.load(); }
     bool decodeThreadRunning() {
         std::lock_guard lock(threadMu_);
-        return decodeThread_.joinable() && decodeStarted_.load();
+        return decodeThread_.joinable() && decodeStarted_.load() && !decodePending_.load();
     }
     std::vector<int> heldKeys() const;
 
@@ -207,6 +207,8 @@ private:
 
     // ---- decode thread (decode_thread.cpp) ----
     void DecodeThread(std::shared_ptr<OutSettings> out);
+    // After the last run parked: its decoders and outputs go (Uninit, the thread joined).
+    void ReleaseParked();
     bool InitVideoDecode(const OutSettings& out);
     void InitAudioDecode();
     bool StartVideoPlay(const OutSettings& out);
@@ -279,6 +281,9 @@ private:
     std::atomic<bool> decodeStarted_{false};
     // Asked for by StartShow/StartOut, waiting for the first packet (set under threadMu_).
     std::atomic<bool> decodePending_{false};
+    // The last run parked (paused, nothing queued): the decoders and outputs are kept for the
+    // next run. Touched by one run at a time, and by Uninit once the thread is joined.
+    bool parked_ = false;
     std::atomic<int32_t> decodeTid_{0};
     std::atomic<bool> stop_{false};
     MediaQueue queue_;

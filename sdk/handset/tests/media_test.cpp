@@ -104,6 +104,36 @@ TEST_F(PhoneTest, TheDecodeThreadStartsWithTheFirstPacket) {
     }
 }
 
+// A paused phone's idle decode thread goes, its decoders kept: after the play control asks
+// for pictures again the next picture, which may refer to earlier ones, decodes on a new
+// thread with the same decoders. A stop then releases them.
+TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
+    Playing();
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(phone->decodeThreadRunning());
+    EXPECT_TRUE(log.Contains("DecodeThread Park"));
+    EXPECT_FALSE(log.Contains("DecodeThread Stop"));
+    const size_t inits = journal.Count("codec init");
+
+    ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+    Video(OtherPacket(2));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 2"));
+    EXPECT_TRUE(phone->decodeThreadRunning());
+    EXPECT_EQ(journal.Count("codec init"), inits);
+    EXPECT_EQ(journal.Count("codec create"), 2u);
+    EXPECT_EQ(journal.Count("codec uninit"), 0u);
+
+    // Parked again, then stopped: the kept decoders go with the stop.
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    phone->Uninit();
+    EXPECT_EQ(journal.Count("codec uninit"), 1u);
+    EXPECT_EQ(journal.Count("audio uninit"), 1u);
+}
+
 TEST_F(PhoneTest, PicturesBeforeStartOutWaitAndDecodeInOrder) {
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(phone->Start(), 0);

@@ -16,6 +16,8 @@ namespace sockline::detail {
 // waking the network thread, and the turn lowers the mark to read it all at once.
 // (Small enough that the kernel keeps the socket's receive window as it was.)
 constexpr int kQuietLowWater = 16 * 1024;
+// The most a quiet connection keeps of its message buffer.
+constexpr size_t kQuietBufferBytes = 16 * 1024;
 
 // A session over plain TCP or TLS: the connection steps from name lookup to the
 // websocket handshake, then reading and writing until it closes.
@@ -223,6 +225,9 @@ private:
     void Quiet(bool quiet) {
         if (quiet == quiet_ || finished_) return;
         quiet_ = quiet;
+        // A quiet connection's messages are small (a paused phone's sound): the room a picture
+        // took before is given back.
+        if (quiet && in_.capacity() > kQuietBufferBytes) in_.shrink_to_fit();
         auto& socket = beast::get_lowest_layer(ws_).socket();
         error_code ignored;
         socket.set_option(asio::socket_base::receive_low_watermark(quiet ? kQuietLowWater : 1), ignored);

@@ -97,6 +97,7 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
         }
         if (park) {
             StopSoundOutput();
+            queue_.ClearPools();  // a paused phone needs no spare packet buffers
             parked_ = true;
             HANDSET_LOG(kLogTrace, "DecodeThread Park");
             return;

@@ -218,11 +218,12 @@ private:
     void ReadNext() {
         const int period = ReadPeriod();
         const bool answered = answerFor_ <= answeredUpTo_.load(std::memory_order_acquire);
-        Quiet(period > 0 && !closing_ && (answered || std::chrono::steady_clock::now() >= answerUntil_));
+        Quiet(period > 0 && !closing_ && (answered || std::chrono::steady_clock::now() >= answerUntil_), period);
         Read();
     }
 
-    void Quiet(bool quiet) {
+    // period: the read period the caller saw (it may change on another thread meanwhile).
+    void Quiet(bool quiet, int period = 0) {
         if (quiet == quiet_ || finished_) return;
         quiet_ = quiet;
         // A quiet connection's messages are small (a paused phone's sound): the room a picture
@@ -236,7 +237,7 @@ private:
             hold_.cancel();
             return;
         }
-        const auto step = std::chrono::milliseconds(ReadPeriod());
+        const auto step = std::chrono::milliseconds(std::max(period, 1));
         const auto now = std::chrono::steady_clock::now();
         hold_.expires_at(std::chrono::steady_clock::time_point((now.time_since_epoch() / step + 1) * step));
         hold_.async_wait([self = Self(), turn = turn_](error_code ec) {

@@ -247,8 +247,9 @@ private:
 
     // The keep-alive: one timer for the connection's life, on a grid of a quarter of the idle
     // limit shared by every connection (one wake-up serves them all). Anything received (a
-    // message or a control frame) resets the count of silent quarters; after two the peer is
-    // pinged, after four (the idle limit) the connection is dropped.
+    // message or a control frame) resets the count of silent looks. The third silent look
+    // (more than half the limit without a word) pings the peer; the fifth (more than the whole
+    // limit) drops the connection.
     void KeepAlive() {
         const auto quarter = std::max<std::chrono::milliseconds>(svc_->options().idleTimeout / 4, std::chrono::milliseconds(1));
         const auto now = std::chrono::steady_clock::now();

@@ -251,7 +251,8 @@ private:
     // (more than half the limit without a word) pings the peer; the fifth (more than the whole
     // limit) drops the connection.
     void KeepAlive() {
-        const auto quarter = std::max<std::chrono::milliseconds>(svc_->options().idleTimeout / 4, std::chrono::milliseconds(1));
+        const auto quarter =
+            std::max<std::chrono::milliseconds>(svc_->options().idleTimeout / 4, std::chrono::milliseconds(1));
         const auto now = std::chrono::steady_clock::now();
         idle_.expires_at(std::chrono::steady_clock::time_point((now.time_since_epoch() / quarter + 1) * quarter));
         idle_.async_wait([self = Self()](error_code ec) {

@@ -611,8 +611,8 @@ TEST_F(SocklineTest, KeepAlivePingsASilentPeerAndDropsOneThatNeverAnswers) {
         int readPeriodMs;
         bool kept;
     };
-    for (const Case c : {Case{"/sink", 0, true}, Case{"/sink", 100, true}, Case{"/deaf", 0, false},
-                         Case{"/deaf", 100, false}}) {
+    for (const Case c :
+         {Case{"/sink", 0, true}, Case{"/sink", 100, true}, Case{"/deaf", 0, false}, Case{"/deaf", 100, false}}) {
         SCOPED_TRACE(std::string(c.path) + " period " + std::to_string(c.readPeriodMs));
         rec = std::make_shared<Recorder>();
         sockline::ServiceOptions options;

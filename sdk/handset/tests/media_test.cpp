@@ -134,6 +134,17 @@ TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
     EXPECT_EQ(journal.Count("audio uninit"), 1u);
 }
 
+// A phone used again starts playing with pictures asked for: the next session's pause is sent.
+TEST_F(PhoneTest, APhoneUsedAgainSendsItsNextPause) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Playing();
+        ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+        EXPECT_EQ(journal.Count("corelink PlayControl 0 1"), size_t(round));
+        phone->Uninit();
+    }
+}
+
 TEST_F(PhoneTest, PicturesBeforeStartOutWaitAndDecodeInOrder) {
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(phone->Start(), 0);

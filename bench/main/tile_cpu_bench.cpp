@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <json/json.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -241,6 +242,7 @@ struct ThreadTally {
     int64_t wakeups = 0;
     std::map<std::string, int> byName;  // threads by their name
     std::map<std::string, int64_t> wakeupsByName;
+    std::map<std::string, double> cpuSecondsByName;  // user and system time
 };
 
 // The process's resident memory in bytes (VmRSS).
@@ -275,6 +277,30 @@ ThreadTally TallyThreads() {
         }
     }
     closedir(dir);
+    // Processor time by name, from each thread's stat line (fields 14 and 15, after the name's
+    // closing parenthesis).
+    static const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (DIR* tasks = opendir("/proc/self/task"); tasks != nullptr;) {
+        dirent* entry = readdir(tasks);
+        if (!entry) {
+            closedir(tasks);
+            break;
+        }
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        tally.cpuSecondsByName[line.substr(open + 1, close - open - 1)] += static_cast<double>(utime + stime) / ticks;
+    }
     return tally;
 }
 
@@ -363,6 +389,13 @@ void BM_ManyPhones(benchmark::State& state) {
         if (delta > 0) wakes += " " + name + "=" + std::to_string(delta / 10);
     }
     std::fprintf(stderr, "wake-ups a second by thread name:%s\n", wakes.c_str());
+    std::string cpu;
+    for (const auto& [name, seconds] : after.cpuSecondsByName) {
+        const auto was = before.cpuSecondsByName.find(name);
+        const double delta = seconds - (was != before.cpuSecondsByName.end() ? was->second : 0);
+        if (delta > 0) cpu += " " + name + "=" + std::to_string(100.0 * delta / 10.0).substr(0, 5) + "%";
+    }
+    std::fprintf(stderr, "share of a core by thread name:%s\n", cpu.c_str());
     for (auto& session : sessions) session->Stop(kPadStopped | kPadClosing);
     for (auto& view : views) view->SetSession(nullptr);
 }

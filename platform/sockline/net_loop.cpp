@@ -17,12 +17,14 @@ namespace {
 // stays fixed whatever the number of connections.
 constexpr unsigned kThreads = 2;
 
-// Many connections each sending a trickle (every phone's 20 ms sound packets) would wake
-// the thread for every message. From this many connections on, while messages come
-// faster than one a window, the thread reads what arrived once a window instead: at
-// most 500 wake-ups a second, each taking a batch, for at most 2 ms of added delay.
-// A few connections, or sparse traffic, are served at once, and so is a prompt
-// connection (a shown phone's pictures), whose socket cuts the wait for a batch short.
+// Many connections each sending a trickle would wake the thread for every message. From
+// this many connections read as messages come on, while messages come faster than one a
+// window, the thread reads what arrived once a window instead: at most 500 wake-ups a
+// second, each taking a batch, for at most 2 ms of added delay. A few connections, or
+// sparse traffic, are served at once, and so is a prompt connection (a shown phone's
+// pictures), whose socket cuts the wait for a batch short. Connections read in turns of a
+// period (paused phones) are quiet between their turns and do not count: with none to
+// gather the loop sleeps in asio's wait until something is due.
 constexpr int kBatchFrom = 8;
 constexpr auto kBatchWindow = std::chrono::milliseconds(2);
 std::atomic<int64_t> g_batchWindowUs{std::chrono::microseconds(kBatchWindow).count()};
@@ -66,7 +68,7 @@ void NetLoop::Run() {
         io_.run_one();
         if (io_.stopped()) return;
         // A few connections are served handler by handler, as the messages come.
-        if (connections_.load(std::memory_order_relaxed) < kBatchFrom) continue;
+        if (batched_.load(std::memory_order_relaxed) < kBatchFrom) continue;
         io_.poll();  // whatever else is ready now
         const auto next = last + std::chrono::microseconds(g_batchWindowUs.load(std::memory_order_relaxed));
         if (std::chrono::steady_clock::now() < next) WaitForBatch(next);

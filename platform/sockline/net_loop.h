@@ -25,8 +25,9 @@ public:
     boost::asio::io_context& io() { return io_; }
     // True on this loop's own thread.
     bool OnThread() const { return std::this_thread::get_id() == id_; }
-    // Connections carried by the loop's services (added and not yet closed).
-    void Connected(int delta) { connections_.fetch_add(delta, std::memory_order_relaxed); }
+    // Open connections of the loop that are read as messages come and are not prompt: only
+    // these are gathered into batches. Loop thread.
+    void Batched(int delta) { batched_.fetch_add(delta, std::memory_order_relaxed); }
     // A prompt connection's socket: while batching, the loop's wait for the next batch
     // ends as soon as one of these has something to read. Any thread.
     void Watch(int fd, bool watch);
@@ -41,7 +42,7 @@ private:
 
     boost::asio::io_context io_{1};
     std::thread::id id_;
-    std::atomic<int> connections_{0};
+    std::atomic<int> batched_{0};
 
     std::mutex watchMu_;
     std::vector<int> watched_;               // under watchMu_

@@ -97,7 +97,6 @@ int Service::AddWebsocket(const std::shared_ptr<IWebsocketHandleInterface>& h) {
         if (!handle->Attach(session)) return -1;
         sessions_[handle.get()] = session;
         ++unfinished_;
-        loop_->Connected(1);
     }
     asio::post(io(), [session] { session->Start(); });
     return 0;

@@ -47,7 +47,6 @@ public:
         auto it = sessions_.find(h);
         if (it != sessions_.end() && it->second.get() == s) sessions_.erase(it);
         --unfinished_;
-        loop_->Connected(-1);
         SettleStop();
     }
 

@@ -47,7 +47,9 @@ int Session::Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool wi
     {
         std::lock_guard l(qmu_);
         if (!open_ || queued_bytes_ + bytes > svc_->options().maxQueuedBytes) return -1;
-        queue_.push_back({std::move(buf), offset, frameType == kFrameBinary});
+        const uint64_t seq = sent_.load(std::memory_order_relaxed) + 1;
+        queue_.push_back({std::move(buf), offset, frameType == kFrameBinary, seq});
+        sent_.store(seq, std::memory_order_release);
         queued_bytes_ += bytes;
     }
     asio::post(svc_->io(), [self = shared_from_this()] { self->WriteNext(); });

@@ -36,6 +36,8 @@ public:
         if (!closing_) Abort();
     }
     int Send(std::shared_ptr<std::vector<char>> buf, int frameType, bool withHead);
+    // Any thread: what was sent until now needs no quick reading of its answers.
+    void Answered() { answeredUpTo_.store(sent_.load(std::memory_order_acquire), std::memory_order_release); }
     // Callback thread: the handle's read period changed.
     virtual void ReadPeriodChanged() = 0;
     // Callback thread: the loop serves an open connection's socket at once while its
@@ -48,6 +50,7 @@ protected:
         std::shared_ptr<std::vector<char>> buf;
         size_t offset;
         bool binary;
+        uint64_t seq;  // the how-manieth message sent
     };
     void Deliver(const char* data, size_t n, bool binary);
     void Opened();
@@ -70,6 +73,8 @@ protected:
     bool open_ = false;
     std::deque<Outgoing> queue_;
     size_t queued_bytes_ = 0;
+    std::atomic<uint64_t> sent_{0};          // messages queued so far (written under qmu_)
+    std::atomic<uint64_t> answeredUpTo_{0};  // the answers to these have come
 };
 
 }  // namespace sockline::detail

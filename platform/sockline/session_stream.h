@@ -11,8 +11,13 @@
 
 namespace sockline::detail {
 
-// How long an unanswered keep-alive ping may take.
-constexpr auto kIdleTimeout = std::chrono::seconds(30);
+// While a connection read in batches waits for its turn, its socket wakes nobody until this
+// much has arrived (far more than a period of sound): the kernel keeps the trickle without
+// waking the network thread, and the turn lowers the mark to read it all at once.
+// (Small enough that the kernel keeps the socket's receive window as it was.)
+constexpr int kQuietLowWater = 16 * 1024;
+// The most a quiet connection keeps of its message buffer.
+constexpr size_t kQuietBufferBytes = 16 * 1024;
 
 // A session over plain TCP or TLS: the connection steps from name lookup to the
 // websocket handshake, then reading and writing until it closes.
@@ -28,6 +33,7 @@ public:
           resolver_(svc->io()),
           deadline_(svc->io()),
           hold_(svc->io()),
+          idle_(svc->io()),
           ws_(MakeStream(*svc)) {}
 
     void Start() override {
@@ -55,7 +61,7 @@ public:
             open_ = false;
         }
         if (!opened_) return Fail();
-        if (holding_) hold_.cancel();  // the peer's close answer is read at once
+        Quiet(false);  // the peer's close answer is read at once
         // A peer that stops reading must not keep the connection, or a stopping service,
         // waiting for ever.
         deadline_.expires_after(svc_->options().closeTimeout);
@@ -70,19 +76,23 @@ public:
     void Abort() override { Fail(); }
 
     void ReadPeriodChanged() override {
-        if (holding_ && ReadPeriod() <= 0) hold_.cancel();  // what waits is read at once
+        if (ReadPeriod() <= 0) Quiet(false);  // what waits is read at once
+        CountBatched();
     }
 
     void ApplyPrompt() override {
         auto handle = handle_.lock();
         const bool want = opened_ && !finished_ && handle && handle->prompt();
-        if (want == watched_) return;
-        watched_ = want;
-        svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), want);
+        if (want != watched_) {
+            watched_ = want;
+            svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), want);
+        }
+        CountBatched();
     }
 
     ~SessionT() override {
         if (watched_) svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
+        if (batched_) svc_->loop().Batched(-1);
     }
 
 private:
@@ -99,6 +109,12 @@ private:
         resolver_.cancel();
         deadline_.cancel();
         hold_.cancel();
+        idle_.cancel();
+        quiet_ = false;
+        if (batched_) {
+            batched_ = false;
+            svc_->loop().Batched(-1);
+        }
         if (watched_) {
             watched_ = false;
             svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
@@ -156,9 +172,12 @@ private:
         ws::stream_base::timeout t{};
         // Governs the closing handshake; the opening one is under the connect deadline.
         t.handshake_timeout = svc_->options().closeTimeout;
-        t.idle_timeout = kIdleTimeout;
-        t.keep_alive_pings = true;
+        // The keep-alive is the session's own (one timer for the connection's life, see
+        // KeepAlive): the stream's would re-arm a timer for every message read.
+        t.idle_timeout = ws::stream_base::none();
+        t.keep_alive_pings = false;
         ws_.set_option(t);
+        ws_.control_callback([this](ws::frame_type, beast::string_view) { heard_ = true; });
         ws_.read_message_max(svc_->options().maxMessageBytes);
         ws_.auto_fragment(false);
         std::string host = cfg_.url.host.find(':') != std::string::npos ? "[" + cfg_.url.host + "]"
@@ -173,6 +192,7 @@ private:
         deadline_.cancel();
         opened_ = true;
         ApplyPrompt();
+        KeepAlive();
         Opened();
         if (finished_) return;  // the open callback may have deleted the connection
         if (closing_) {
@@ -189,33 +209,80 @@ private:
         ws_.async_read(in_, [self = Self()](error_code ec, size_t) { self->OnRead(ec); });
     }
 
-    // After a message: the next read at once, or, for a connection read in batches with
-    // nothing more in its socket, at the next turn of its period. No read waits between turns
-    // (the turns of all such connections fall together, on the period's multiples of the
-    // clock, so one wake-up serves them), and what the TLS and websocket layers still hold
-    // from the last socket read waits for the next turn. For a period after a send every
-    // message is read as it comes, so the answer is not held.
+    // A connection read in batches keeps its read waiting, but while it is quiet its socket's
+    // low-water mark is far above what trickles in, so the kernel wakes nobody for it. Its
+    // turns fall on the period's multiples of the steady clock (one wake-up serves every such
+    // connection of a thread): the mark drops to one byte, the waiting read takes what arrived,
+    // and the reads that follow drain the socket without waiting before it goes quiet again.
+    // For a period after a send every message is read as it comes, so the answer is not held.
     void ReadNext() {
         const int period = ReadPeriod();
-        if (period <= 0 || closing_) return Read();
-        const auto now = std::chrono::steady_clock::now();
-        error_code ec;
-        const bool socketEmpty = beast::get_lowest_layer(ws_).socket().available(ec) == 0 && !ec;
-        if (!socketEmpty || now < answerUntil_) return Read();
-        const auto step = std::chrono::milliseconds(period);
-        const auto due = std::chrono::steady_clock::time_point((now.time_since_epoch() / step + 1) * step);
-        holding_ = true;
-        hold_.expires_at(due);
-        hold_.async_wait([self = Self()](error_code) { self->EndHold(); });
+        const bool answered = answerFor_ <= answeredUpTo_.load(std::memory_order_acquire);
+        Quiet(period > 0 && !closing_ && (answered || std::chrono::steady_clock::now() >= answerUntil_), period);
+        Read();
     }
 
-    // The period's turn came, a message was sent (its answer is read at once), the period
-    // was switched off, or the connection ends (the read then fails at once).
-    void EndHold() {
-        if (!holding_) return;
-        holding_ = false;
-        if (finished_) return;
-        Read();
+    // period: the read period the caller saw (it may change on another thread meanwhile).
+    void Quiet(bool quiet, int period = 0) {
+        if (quiet == quiet_ || finished_) return;
+        quiet_ = quiet;
+        // A quiet connection's messages are small (a paused phone's sound): the room a picture
+        // took before is given back.
+        if (quiet && in_.capacity() > kQuietBufferBytes) in_.shrink_to_fit();
+        auto& socket = beast::get_lowest_layer(ws_).socket();
+        error_code ignored;
+        socket.set_option(asio::socket_base::receive_low_watermark(quiet ? kQuietLowWater : 1), ignored);
+        ++turn_;
+        if (!quiet) {
+            hold_.cancel();
+            return;
+        }
+        const auto step = std::chrono::milliseconds(std::max(period, 1));
+        const auto now = std::chrono::steady_clock::now();
+        hold_.expires_at(std::chrono::steady_clock::time_point((now.time_since_epoch() / step + 1) * step));
+        hold_.async_wait([self = Self(), turn = turn_](error_code ec) {
+            if (!ec && turn == self->turn_) self->Quiet(false);
+        });
+    }
+
+    // The keep-alive: one timer for the connection's life, on a grid of a quarter of the idle
+    // limit shared by every connection (one wake-up serves them all). Anything received (a
+    // message or a control frame) resets the count of silent looks. The third silent look
+    // (more than half the limit without a word) pings the peer; the fifth (more than the whole
+    // limit) drops the connection.
+    void KeepAlive() {
+        const auto quarter =
+            std::max<std::chrono::milliseconds>(svc_->options().idleTimeout / 4, std::chrono::milliseconds(1));
+        const auto now = std::chrono::steady_clock::now();
+        idle_.expires_at(std::chrono::steady_clock::time_point((now.time_since_epoch() / quarter + 1) * quarter));
+        idle_.async_wait([self = Self()](error_code ec) {
+            if (ec || self->finished_ || self->close_started_) return;
+            if (self->heard_) {
+                self->heard_ = false;
+                self->silentQuarters_ = 0;
+            } else if (++self->silentQuarters_ > 4) {
+                BASE_LOG(kLogTag, 40, "%s:%s silent past the idle limit; dropping", self->cfg_.url.host.c_str(),
+                         self->cfg_.url.port.c_str());
+                return self->Fail();
+            } else if (self->silentQuarters_ == 3 && !self->pinging_) {
+                self->pinging_ = true;
+                self->ws_.async_ping({}, [self](error_code) {
+                    self->pinging_ = false;
+                    if (self->closing_) self->WriteNext();  // a close waits for the ping to go out
+                });
+            }
+            self->KeepAlive();
+        });
+    }
+
+    // Counts the connection among its thread's batched ones: open, read as messages come, not
+    // prompt.
+    void CountBatched() {
+        auto handle = handle_.lock();
+        const bool want = opened_ && !finished_ && ReadPeriod() <= 0 && !(handle && handle->prompt());
+        if (want == batched_) return;
+        batched_ = want;
+        svc_->loop().Batched(want ? 1 : -1);
     }
 
     void OnRead(error_code ec) {
@@ -229,6 +296,7 @@ private:
             }
             return OnError("read", ec);
         }
+        heard_ = true;
         if (!closing_) {
             auto data = in_.data();
             Deliver(static_cast<const char*>(data.data()), data.size(), ws_.got_binary());
@@ -261,17 +329,19 @@ private:
                                 self->queued_bytes_ -= next.buf->size() - next.offset;
                             }
                             // The answer to what went out is not held by the batching.
-                            if (const int period = self->ReadPeriod(); period > 0) {
+                            if (const int period = self->ReadPeriod();
+                                period > 0 && next.seq > self->answeredUpTo_.load(std::memory_order_acquire)) {
+                                self->answerFor_ = next.seq;
                                 self->answerUntil_ =
                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(period);
-                                if (self->holding_) self->hold_.cancel();
+                                self->Quiet(false);
                             }
                             self->WriteNext();
                         });
     }
 
     void StartClose() {
-        if (close_started_) return;
+        if (close_started_ || pinging_) return;
         close_started_ = true;
         ws_.async_close(ws::close_code::normal, [self = Self()](error_code) {
             // The read that sees the peer's answer normally ends the session first.
@@ -282,14 +352,21 @@ private:
     std::shared_ptr<asio::ssl::context> tls_;  // kept alive for the stream
     tcp::resolver resolver_;
     asio::steady_timer deadline_;
-    asio::steady_timer hold_;  // a connection read in batches waits for its turn on it
+    asio::steady_timer hold_;  // a quiet connection waits for its turn on it
+    asio::steady_timer idle_;  // the keep-alive
     ws::stream<Next> ws_;
     beast::flat_buffer in_;
     bool opened_ = false;
     bool close_started_ = false;
-    bool holding_ = false;  // no read is under way: the connection waits for its turn
+    bool quiet_ = false;    // the socket wakes nobody until the next turn
+    uint64_t turn_ = 0;     // a turn's wait of an earlier quiet spell is stale
+    bool batched_ = false;  // counted among the loop's batched connections
+    bool heard_ = false;    // something arrived since the keep-alive's last look
+    bool pinging_ = false;
+    int silentQuarters_ = 0;
     // Until then, after a send, messages are read as they come.
     std::chrono::steady_clock::time_point answerUntil_{};
+    uint64_t answerFor_ = 0;  // the message whose send opened that period
 };
 
 }  // namespace sockline::detail

@@ -83,6 +83,12 @@ public:
     // waits.
     virtual void SetReadPeriod(int periodMs) = 0;
 
+    // For a connection with a read period: the answers to everything sent so far have come
+    // (the caller knows which message was awaited), so it goes back to its turns now rather
+    // than at the end of the period after its last send. A later send opens a new period.
+    // From any thread, usually from inside OnWSRecv; nothing for a connection without one.
+    virtual void Answered() = 0;
+
     // A prompt connection's messages are read the moment they arrive, even while its
     // network thread gathers other connections' trickles into batches: for a connection
     // someone watches (a shown phone's pictures). Off at first; kept across reconnects;
@@ -117,6 +123,9 @@ struct ServiceOptions {
     // How long a deleted connection may take to send what it had queued and exchange
     // the close frames; after that it is dropped. Bounds Stop as well.
     std::chrono::milliseconds closeTimeout{2000};
+    // An open connection that hears nothing (no message, no control frame) for half of this
+    // pings its peer, and one still silent after all of it is dropped (kCloseNoFrame).
+    std::chrono::milliseconds idleTimeout{30000};
 };
 
 class SOCKLINE_API ISockline {

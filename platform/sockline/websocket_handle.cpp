@@ -29,6 +29,10 @@ void WebsocketHandle::SetReadPeriod(int periodMs) {
     if (auto s = session()) asio::post(s->io(), [s] { s->ReadPeriodChanged(); });
 }
 
+void WebsocketHandle::Answered() {
+    if (auto s = session()) s->Answered();
+}
+
 int WebsocketHandle::Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) {
     auto s = session();
     return s ? s->Send(std::move(buffer), frameType, withHead) : -1;

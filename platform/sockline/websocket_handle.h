@@ -23,6 +23,7 @@ public:
              int flags) override;
     int Send(std::shared_ptr<std::vector<char>> buffer, int frameType, bool withHead) override;
     void SetReadPeriod(int periodMs) override;
+    void Answered() override;
     void SetPrompt(bool prompt) override;
     bool prompt() const { return prompt_.load(std::memory_order_relaxed); }
 

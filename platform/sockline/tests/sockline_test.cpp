@@ -600,6 +600,42 @@ TEST_F(SocklineTest, AClosingConnectionToAPeerThatNeverReadsEndsAtTheLimit) {
     }
 }
 
+// The keep-alive, with the idle limit shortened: a silent peer that answers pings keeps its
+// connection (so pings went out and the answers were heard, also between the turns of a
+// connection read in batches), one that answers nothing is dropped once the limit has passed.
+TEST_F(SocklineTest, KeepAlivePingsASilentPeerAndDropsOneThatNeverAnswers) {
+    PyPeer peer;
+    constexpr auto kIdle = 400ms;
+    struct Case {
+        const char* path;
+        int readPeriodMs;
+        bool kept;
+    };
+    for (const Case c :
+         {Case{"/sink", 0, true}, Case{"/sink", 100, true}, Case{"/deaf", 0, false}, Case{"/deaf", 100, false}}) {
+        SCOPED_TRACE(std::string(c.path) + " period " + std::to_string(c.readPeriodMs));
+        rec = std::make_shared<Recorder>();
+        sockline::ServiceOptions options;
+        options.idleTimeout = kIdle;
+        StartService(options);
+        auto h = IWebsocketHandleInterface::Create();
+        h->SetReadPeriod(c.readPeriodMs);
+        ASSERT_EQ(h->Init(peer.Url("ws", c.path).c_str(), rec, 3000, 0), 0);
+        ASSERT_EQ(svc->AddWebsocket(h), 0);
+        ASSERT_TRUE(rec->WaitEvents(1));
+        const auto opened = std::chrono::steady_clock::now();
+        if (c.kept) {
+            EXPECT_FALSE(rec->WaitEvents(2, 4 * kIdle));
+            EXPECT_EQ(h->Send(Buffer("still here"), sockline::kFrameBinary, true), 0);
+        } else {
+            ASSERT_TRUE(rec->WaitEvents(2, 4000ms));
+            EXPECT_GE(std::chrono::steady_clock::now() - opened, kIdle);
+            EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
+        }
+        svc->Stop();
+    }
+}
+
 class TimerRecorder : public sockline::ITimerHandleNotic {
 public:
     void OnTimer(const std::shared_ptr<ITimerHandleInterface>& t) override {

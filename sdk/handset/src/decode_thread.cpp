@@ -55,20 +55,35 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
     soundOutputFailed_ = false;
     bool restart = false;
     bool skipWait = false;
+    // A run after a parked one goes on with its decoders (the next picture may refer to the
+    // earlier ones).
+    bool resume = parked_;
+    parked_ = false;
     for (;;) {
-        if (!InitVideoDecode(*out)) break;
-        if (!restart) InitAudioDecode();
-        if (out->showMode && !StartVideoPlay(*out)) break;
+        if (!resume) {
+            if (!InitVideoDecode(*out)) break;
+            if (!restart) InitAudioDecode();
+            if (out->showMode && !StartVideoPlay(*out)) break;
+        }
+        resume = false;
         if (!restart && out->playAudio && !out->audioOff.load()) InitAudioPlay(*out);
         restart = false;
 
         std::optional<CVideoSize> newSize;
+        bool park = false;
         {
             auto lock = queue_.Lock();
             std::vector<std::shared_ptr<Buff>> batch;
             while (!stop_.load() && !restart) {
                 if (skipWait) {
                     skipWait = false;
+                } else if (queue_.EmptyLocked() && !lastPlay_.load()) {
+                    // Asked for no pictures and nothing left to decode: the thread goes (a paused
+                    // preview holds none) and the next packet starts another. Marked under the
+                    // queue's lock, so a packet queued after this look starts it.
+                    decodePending_ = true;
+                    park = true;
+                    break;
                 } else {
                     queue_.WaitLocked(lock, stop_);
                     // Sound switched off (which wakes the wait): the output goes.
@@ -98,6 +113,13 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
                 }
             }
         }
+        if (park) {
+            StopSoundOutput();
+            queue_.ClearPools();  // a paused phone needs no spare packet buffers
+            parked_ = true;
+            HANDSET_LOG(kLogTrace, "DecodeThread Park");
+            return;
+        }
         if (newSize) {
             Notify([&](IQVPhoneNotic& n) { n.OnVideoSizeNotic(newSize->width, newSize->height); });
         }
@@ -118,6 +140,19 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
     queue_.ClearPools();
     HANDSET_LOG(kLogTrace, "DecodeThread Stop");
     decodeStarted_ = false;
+}
+
+void CQVPhoneControl::ReleaseParked() {
+    if (!parked_) return;
+    parked_ = false;
+    if (videoDecoder_) videoDecoder_->uninit();
+    videoDecoder_.reset();
+    if (pictureOutput_) pictureOutput_->uninit();
+    pictureOutput_.reset();
+    if (audioDecoder_) audioDecoder_->uninit();
+    audioDecoder_.reset();
+    StopSoundOutput();
+    queue_.ClearPools();
 }
 
 bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {

@@ -213,6 +213,8 @@ void CQVPhoneControl::Uninit() {
     queue_.Wake();
     {
         std::lock_guard lock(threadMu_);
+        // A thread asked for that never started: the next use may ask again.
+        if (decodePending_.exchange(false)) decodeStarted_ = false;
         if (decodeThread_.joinable()) {
             // Called from inside a decode-thread callback: the thread cannot wait for
             // itself; it sees the stop flag once the callback returns and ends.
@@ -220,7 +222,10 @@ void CQVPhoneControl::Uninit() {
                 decodeThread_.detach();
             } else {
                 decodeThread_.join();
+                ReleaseParked();
             }
+        } else {
+            ReleaseParked();
         }
         decodeTid_ = 0;
     }
@@ -253,6 +258,8 @@ void CQVPhoneControl::Uninit() {
 
     queue_.Clear();
     playing_ = false;
+    // The next session's play request asks for pictures.
+    lastPlay_ = true;
     // A phone used again draws into the window its next StartShow names.
     window_ = nullptr;
     state_ = kIdle;
@@ -305,17 +312,25 @@ int CQVPhoneControl::StartOut() {
 }
 
 int CQVPhoneControl::StartDecodeThread(const char* name) {
-    auto self = shared_from_this();
-    auto out = Out();
     {
         std::lock_guard lock(threadMu_);
-        // A thread that ended by itself (its decoder or output failed) is reclaimed first.
-        if (decodeThread_.joinable()) decodeThread_.join();
-        stop_ = false;
-        decodeThread_ = std::thread([self, out] { self->DecodeThread(out); });
+        decodePending_ = true;
     }
     HANDSET_LOG(kLogInfo, "QV Phone %s succ", name);
+    if (queue_.QueuedCount() > 0) StartPendingDecode();
     return 0;
+}
+
+void CQVPhoneControl::StartPendingDecode() {
+    auto self = shared_from_this();
+    auto out = Out();
+    std::lock_guard lock(threadMu_);
+    if (!decodePending_.load() || state_.load() != kReady) return;
+    decodePending_ = false;
+    // A thread that ended by itself (its decoder or output failed) is reclaimed first.
+    if (decodeThread_.joinable()) decodeThread_.join();
+    stop_ = false;
+    decodeThread_ = std::thread([self, out] { self->DecodeThread(out); });
 }
 
 int CQVPhoneControl::SetShowSize(int width, int height) {
@@ -407,6 +422,7 @@ void CQVPhoneControl::OnVideoNotic(int64_t first, int64_t second, const char* da
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     const int type = BeginsWithParameterSet(format, bytes, size_t(length)) ? Buff::kVideoKey : Buff::kVideoOther;
     queue_.Push(type, bytes, size_t(length), captureUs, second, receivedUs);
+    if (decodePending_.load(std::memory_order_relaxed)) StartPendingDecode();
 }
 
 void CQVPhoneControl::OnAudioNotic(const char* data, int length) {
@@ -414,6 +430,7 @@ void CQVPhoneControl::OnAudioNotic(const char* data, int length) {
     auto out = Out();
     if (!out || out->audioOff.load()) return;
     queue_.Push(Buff::kSound, reinterpret_cast<const uint8_t*>(data), size_t(length));
+    if (decodePending_.load(std::memory_order_relaxed)) StartPendingDecode();
 }
 
 void CQVPhoneControl::OnMsgTransResNotic(int code, const char* service, const char* msg) {

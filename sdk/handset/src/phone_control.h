@@ -143,13 +143,21 @@ public:
     int state() const { return state_.load(); }
     bool playing() const { return playing_.load(); }
     int inputMode() const { return inputMode_.load(); }
+    bool decodeThreadRunning() {
+        std::lock_guard lock(threadMu_);
+        return decodeThread_.joinable() && decodeStarted_.load() && !decodePending_.load();
+    }
     std::vector<int> heldKeys() const;
 
 private:
     // Init's record checks and copies; false on a refused record (logged).
     bool CheckParam(const std::shared_ptr<IQVPhoneNotic>& notic, const QvDataParam* data, const QvVideoParam* video,
                     const QvSysParam* sys, const QVOutParam* out);
+    // StartShow/StartOut: the decode thread, with its decoders, starts with the first media
+    // packet (at once when one waits), so a session paused before any picture came holds none.
     int StartDecodeThread(const char* name);
+    // The network thread's side: starts a thread asked for and not yet started.
+    void StartPendingDecode();
 
     // Copies taken under their locks, so callbacks and the decode thread never hold one
     // while they call out.
@@ -199,6 +207,8 @@ private:
 
     // ---- decode thread (decode_thread.cpp) ----
     void DecodeThread(std::shared_ptr<OutSettings> out);
+    // After the last run parked: its decoders and outputs go (Uninit, the thread joined).
+    void ReleaseParked();
     bool InitVideoDecode(const OutSettings& out);
     void InitAudioDecode();
     bool StartVideoPlay(const OutSettings& out);
@@ -269,6 +279,11 @@ private:
     std::mutex threadMu_;  // the handle, between StartShow/StartOut and Uninit
     std::thread decodeThread_;
     std::atomic<bool> decodeStarted_{false};
+    // Asked for by StartShow/StartOut, waiting for the first packet (set under threadMu_).
+    std::atomic<bool> decodePending_{false};
+    // The last run parked (paused, nothing queued): the decoders and outputs are kept for the
+    // next run. Touched by one run at a time, and by Uninit once the thread is joined.
+    bool parked_ = false;
     std::atomic<int32_t> decodeTid_{0};
     std::atomic<bool> stop_{false};
     MediaQueue queue_;

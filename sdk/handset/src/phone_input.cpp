@@ -346,6 +346,8 @@ int CQVPhoneControl::SendPlayControl(bool play, bool audio) {
     if (play != lastPlay_.load()) {
         if (corelink->SendPlayControlReq(play, true) != 0) return -1;
         lastPlay_ = play;
+        // An idle decode thread of a phone asked for no pictures goes.
+        if (!play) queue_.Wake();
     }
     if (auto out = Out()) {
         // The decode thread lets a sound output go that is switched off.

@@ -136,8 +136,8 @@ TEST_F(PhoneTest, SecondStartShowChangesOnlyTheRectangleAndRotation) {
     int window = 0, otherWindow = 0;
     handset::RECT rect{0, 0, 360, 640};
     ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
-    ASSERT_TRUE(journal.Wait("picture start 3 720 1280"));
     Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("picture start 3 720 1280"));
     ASSERT_TRUE(journal.Wait("draw 1 4 0 0 360 640 0"));
 
     handset::RECT moved{10, 20, 370, 660};
@@ -230,6 +230,7 @@ TEST_F(PhoneTest, AHardwarePhoneDecodesInHardwareAndDrawsHardwarePictures) {
     int window = 0;
     handset::RECT rect{0, 0, 360, 640};
     ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
+    Video(KeyPacket(720, 1280, 1));
     EXPECT_TRUE(journal.Wait("codec init 6 7 0 0 1"));
     EXPECT_TRUE(journal.Wait("picture start 6 720 1280"));
 }
@@ -251,8 +252,8 @@ TEST_F(PhoneTest, APhoneUsedAgainAfterUninitDrawsIntoTheNextWindow) {
         ASSERT_EQ(phone->Start(), 0);
         Play();
         ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
-        ASSERT_TRUE(journal.Wait("picture start", size_t(round)));
         Video(KeyPacket(720, 1280, uint8_t(round)));
+        ASSERT_TRUE(journal.Wait("picture start", size_t(round)));
         ASSERT_TRUE(journal.Wait("draw " + std::to_string(round)));
         phone->Uninit();
     }

@@ -56,6 +56,7 @@ TEST_F(PhoneTest, SoundFromAPlayAnswerWithoutRateIsStereoAt48k) {
     ASSERT_EQ(phone->Start(), 0);
     Play(264, 720, 1280, 5, 0, 0);
     ASSERT_EQ(phone->StartOut(), 0);
+    Sound();
     EXPECT_TRUE(journal.Wait("audio init 17 48000 48000 2 2 0 0 -1 3"));
     EXPECT_TRUE(journal.Wait("sound init 2 1920 48000 5 16 8"));
     Sound();
@@ -64,9 +65,11 @@ TEST_F(PhoneTest, SoundFromAPlayAnswerWithoutRateIsStereoAt48k) {
 
 TEST_F(PhoneTest, EachPacketGivesItsPictureBeforeTheNextIsFed) {
     Playing();
-    EXPECT_TRUE(journal.Wait("codec init 1 3 0 0 1"));  // software H.264, I420 out, low delay
     for (int i = 0; i < 30; ++i) {
         Video(i == 0 ? KeyPacket(720, 1280, 0) : OtherPacket(uint8_t(i)));
+        if (i == 0) {
+            EXPECT_TRUE(journal.Wait("codec init 1 3 0 0 1"));  // software H.264, I420 out, low delay
+        }
         ASSERT_TRUE(journal.Wait("Frame", size_t(i) + 1, 2s)) << i;
         EXPECT_EQ(journal.With("Frame").back(), "Frame 720 1280 1382400 " + std::to_string(i));
     }
@@ -100,6 +103,76 @@ TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
     EXPECT_EQ(journal.With("Picture"), std::vector<std::string>(4, "Picture 720 1280"));
     EXPECT_EQ(journal.With("Frame").size(), 2u);
     EXPECT_EQ(writes, (std::vector<std::string>{"0 1 1", "0 1 1"}));
+}
+
+// A session paused before its first picture (a preview asking for none) holds no decode
+// thread and no decoder; its first packet starts them, and a stop finds none to wait for and
+// leaves the phone usable again.
+TEST_F(PhoneTest, TheDecodeThreadStartsWithTheFirstPacket) {
+    for (bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "picture" : "stopped first");
+        journal.Clear();
+        phone = MakePhone();
+        Playing();
+        EXPECT_FALSE(phone->decodeThreadRunning());
+        EXPECT_EQ(journal.Count("codec create"), 0u);
+        if (picture) {
+            Video(KeyPacket(720, 1280, 1));
+            ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+            EXPECT_TRUE(phone->decodeThreadRunning());
+            EXPECT_EQ(journal.Count("codec create"), 2u);
+            EXPECT_EQ(phone->StartOut(), -1);  // started once
+        }
+        phone->Uninit();
+        EXPECT_FALSE(phone->decodeThreadRunning());
+        // Used again: asked for once more, the thread starts with that session's packet.
+        journal.Clear();
+        Playing();
+        Video(KeyPacket(720, 1280, 2));
+        ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 2"));
+        phone->Uninit();
+    }
+}
+
+// A paused phone's idle decode thread goes, its decoders kept: after the play control asks
+// for pictures again the next picture, which may refer to earlier ones, decodes on a new
+// thread with the same decoders. A stop then releases them.
+TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
+    Playing();
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(phone->decodeThreadRunning());
+    EXPECT_TRUE(log.Contains("DecodeThread Park"));
+    EXPECT_FALSE(log.Contains("DecodeThread Stop"));
+    const size_t inits = journal.Count("codec init");
+
+    ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+    Video(OtherPacket(2));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 2"));
+    EXPECT_TRUE(phone->decodeThreadRunning());
+    EXPECT_EQ(journal.Count("codec init"), inits);
+    EXPECT_EQ(journal.Count("codec create"), 2u);
+    EXPECT_EQ(journal.Count("codec uninit"), 0u);
+
+    // Parked again, then stopped: the kept decoders go with the stop.
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    phone->Uninit();
+    EXPECT_EQ(journal.Count("codec uninit"), 1u);
+    EXPECT_EQ(journal.Count("audio uninit"), 1u);
+}
+
+// A phone used again starts playing with pictures asked for: the next session's pause is sent.
+TEST_F(PhoneTest, APhoneUsedAgainSendsItsNextPause) {
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Playing();
+        ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+        EXPECT_EQ(journal.Count("corelink PlayControl 0 1"), size_t(round));
+        phone->Uninit();
+    }
 }
 
 TEST_F(PhoneTest, PicturesBeforeStartOutWaitAndDecodeInOrder) {
@@ -171,6 +244,7 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     // The video decoder: the thread ends, and a later StartOut starts it again.
     lab.videoInitFails = true;
     Playing();
+    Video(KeyPacket(720, 1280, 1));
     ASSERT_TRUE(journal.Wait("Status 60703001 Video decode init failed"));
     EXPECT_TRUE(journal.Wait("corelink ReportStat 0 0 60703001"));
     for (int i = 0; i < 100 && log.Contains("DecodeThread Stop") == false; ++i) std::this_thread::sleep_for(10ms);
@@ -185,8 +259,8 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     lab.audioInitFails = true;
     phone = MakePhone();
     Playing();
-    ASSERT_TRUE(journal.Wait("Status 60705002 Audio decode init failed"));
     Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Status 60705002 Audio decode init failed"));
     EXPECT_TRUE(journal.Wait("Frame 720 1280"));
     phone->Uninit();
 
@@ -196,6 +270,7 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     lab.soundInitFails = true;
     phone = MakePhone();
     Playing();
+    Sound();
     ASSERT_TRUE(journal.Wait("Status 60706001 Start Audio Play failed"));
     EXPECT_TRUE(journal.Wait("corelink ReportStat 0 0 60706001"));
     phone->Uninit();
@@ -212,6 +287,7 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     int window = 0;
     handset::RECT rect{0, 0, 360, 640};
     ASSERT_EQ(phone->StartShow(&window, &rect, 0), 0);
+    Video(KeyPacket(720, 1280, 1));
     EXPECT_TRUE(journal.Wait("Status 60704001 Start Video play failed"));
 }
 
@@ -221,6 +297,7 @@ TEST_F(PhoneTest, AFailingSoundOutputIsRaisedOnceAndTriedAgainAfterAPause) {
     lab.soundInitFails = true;
     phone = MakePhone();
     Playing();
+    Sound();
     ASSERT_TRUE(journal.Wait("Status 60706001 Start Audio Play failed"));
     // Five seconds of sound at 50 packets a second with no output to play it.
     for (int i = 0; i < 250; ++i) {

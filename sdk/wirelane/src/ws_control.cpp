@@ -470,6 +470,15 @@ void CWSControl::SendDelayReport(int64_t sendTime) {
     if (s.notic) s.notic->OnDelay(delay, s.userData);
 }
 
+void CWSControl::EchoCame() {
+    std::shared_ptr<sockline::IWebsocketHandleInterface> handle;
+    {
+        std::lock_guard l(mu_);
+        handle = handle_;
+    }
+    if (handle) handle->Answered();
+}
+
 void CWSControl::OnRecvError(int code, const std::string& msg, const Snapshot& s) {
     bool refresh = code == kCodeSessionRefresh;
     SKYSDK_LOG(kLogTag, 60, "Recv Error [%d][%s] %s", code, msg.c_str(),

@@ -104,6 +104,8 @@ private:
     int SendOfferReq();
     void SendDelayReq();
     void SendDelayReport(int64_t sendTime);
+    // The delay echo came: the channel needs no quick reading until its next send.
+    void EchoCame();
     void DealAuthRes(const AuthResRec& r, const Snapshot& s);
     void DealPlayRes(const PlayResRec& r, const Snapshot& s);
     void OnRecvError(int code, const std::string& msg, const Snapshot& s);

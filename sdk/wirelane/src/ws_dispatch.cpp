@@ -129,6 +129,9 @@ void CWSControl::Dispatch(uint32_t type, const char* p, size_t n) {
             if (!r) return malformed();
             SendDelayReport(r->sendTime);
             lastEcho_ = NowMs();
+            // The echo was what a paused channel read quickly for: back to its batches (the
+            // report just queued awaits no answer).
+            EchoCame();
             return;
         }
         case WSMessageType::delay_report:

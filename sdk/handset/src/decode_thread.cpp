@@ -77,10 +77,12 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
             while (!stop_.load() && !restart) {
                 if (skipWait) {
                     skipWait = false;
-                } else if (queue_.EmptyLocked() && !lastPlay_.load()) {
-                    // Asked for no pictures and nothing left to decode: the thread goes (a paused
-                    // preview holds none) and the next packet starts another. Marked under the
-                    // queue's lock, so a packet queued after this look starts it.
+                } else if (queue_.EmptyLocked() && !lastPlay_.load() && out->audioOff.load()) {
+                    // Asked for no pictures nor sound and nothing left to decode: the thread goes
+                    // (a paused preview holds none) and the next packet starts another. Marked
+                    // under the queue's lock, so a packet queued after this look starts it. A
+                    // phone whose sound still plays keeps its thread: each sound packet would
+                    // start one and end it again, and the sound output with it.
                     decodePending_ = true;
                     park = true;
                     break;

@@ -164,6 +164,27 @@ TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
     EXPECT_EQ(journal.Count("audio uninit"), 1u);
 }
 
+// A phone asked for no pictures whose sound goes on keeps its decode thread and its sound
+// output: parking between sound packets would start and end a thread (and the output) for
+// every packet.
+TEST_F(PhoneTest, APausedPhoneWhoseSoundPlaysKeepsItsDecodeThread) {
+    Playing();
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    ASSERT_EQ(phone->SendPlayControl(false, true), 0);
+    for (int i = 0; i < 10; ++i) {
+        Sound();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(phone->decodeThreadRunning()) << i;
+    }
+    EXPECT_FALSE(log.Contains("DecodeThread Park"));
+    // Its sound switched off as well: now it parks.
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(phone->decodeThreadRunning());
+    EXPECT_TRUE(log.Contains("DecodeThread Park"));
+}
+
 // A phone used again starts playing with pictures asked for: the next session's pause is sent.
 TEST_F(PhoneTest, APhoneUsedAgainSendsItsNextPause) {
     for (int round = 1; round <= 2; ++round) {

@@ -76,136 +76,140 @@ std::chrono::microseconds CpuTime() {
            std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// The UI loop's own tests: the test display's turn, the display backend on it and a UI
+// message loop; OpenWindow shows a small window there.
+class SdlUiLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_TEST_DISPLAY();
+        ASSERT_TRUE(turn_.Take(desktop_test::TestDisplay::Name()));
+        display_.emplace("DISPLAY", desktop_test::TestDisplay::Name().c_str());
+        headless_.emplace("SKYLET_HEADLESS", nullptr);
+        ui::BindUiThread();
+        ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+        installed_ = true;
+        loop_.emplace(nbase::MessageLoop::Type::kUI);
+    }
+    void TearDown() override {
+        if (window_) window_->DestroyWindow();
+        window_.reset();
+        loop_.reset();
+        // The display closes: an X error still pending would surface here.
+        if (installed_) ui::UninstallDisplayBackend();
+    }
+    // Shows a window titled `title` and runs what showing it left to do.
+    void OpenWindow(const wchar_t* title) {
+        window_ = std::make_unique<ui::Window>();
+        ASSERT_NE(window_->Create(nullptr, title, ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
+        window_->ShowWindow();
+        while (ui::RunUiWorkOnce()) {}
+    }
+
+    nbase::MessageLoop& loop() { return *loop_; }
+
+private:
+    DisplayTurn turn_;
+    std::optional<ScopedEnv> display_, headless_;
+    bool installed_ = false;
+    std::optional<nbase::MessageLoop> loop_;
+    std::unique_ptr<ui::Window> window_;
+};
+
 // The UI loop with real windows open: it sleeps in SDL's event wait, yet work posted from
 // other threads and delayed work run on time, and a window's events reach it.
-TEST(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
-    REQUIRE_TEST_DISPLAY();
-    DisplayTurn turn;
-    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
-    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
-    ui::BindUiThread();
-    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
-    {
-        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
-        ui::Window window;
-        ASSERT_NE(window.Create(nullptr, L"loop", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
-        window.ShowWindow();
-        ui::RunPendingUiTasks();
-        auto runner = loop.task_runner();
-        const auto start = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::duration delayed_at{}, posted_at{};
-        ASSERT_TRUE(runner->PostDelayedTask([&] { delayed_at = std::chrono::steady_clock::now() - start; }, 150ms));
-        // Ends the test should the loop never wake for the post.
-        ASSERT_TRUE(runner->PostDelayedTask([&] { loop.Quit(); }, 5s));
-        std::thread other([&] {
-            std::this_thread::sleep_for(800ms);
-            runner->PostTask([&] {
-                posted_at = std::chrono::steady_clock::now() - start;
-                loop.Quit();
-            });
+TEST_F(SdlUiLoop, SleepsWhileIdleAndWakesForPostedAndDelayedWork) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"loop"));
+    auto& loop = this->loop();
+    auto runner = loop.task_runner();
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration delayed_at{}, posted_at{};
+    ASSERT_TRUE(runner->PostDelayedTask([&] { delayed_at = std::chrono::steady_clock::now() - start; }, 150ms));
+    // Ends the test should the loop never wake for the post.
+    ASSERT_TRUE(runner->PostDelayedTask([&] { loop.Quit(); }, 5s));
+    std::thread other([&] {
+        std::this_thread::sleep_for(800ms);
+        runner->PostTask([&] {
+            posted_at = std::chrono::steady_clock::now() - start;
+            loop.Quit();
         });
-        const auto cpu_before = CpuTime();
-        loop.Run();
-        const auto cpu = CpuTime() - cpu_before;
-        other.join();
-        // The delayed task ran when due, not only when the post woke the loop.
-        EXPECT_GE(delayed_at, 150ms);
-        EXPECT_LT(delayed_at, 700ms);
-        EXPECT_GE(posted_at, 800ms);
-        EXPECT_LT(posted_at, 3000ms) << "the post from another thread did not wake the loop";
-        // Mostly asleep: a loop that polled would burn most of the 800 ms.
-        EXPECT_LT(cpu, 300ms) << "the idle loop kept the processor busy";
-        window.DestroyWindow();
-    }
-    ui::UninstallDisplayBackend();
+    });
+    const auto cpu_before = CpuTime();
+    loop.Run();
+    const auto cpu = CpuTime() - cpu_before;
+    other.join();
+    // The delayed task ran when due, not only when the post woke the loop.
+    EXPECT_GE(delayed_at, 150ms);
+    EXPECT_LT(delayed_at, 700ms);
+    EXPECT_GE(posted_at, 800ms);
+    EXPECT_LT(posted_at, 3000ms) << "the post from another thread did not wake the loop";
+    // Mostly asleep: a loop that polled would burn most of the 800 ms.
+    EXPECT_LT(cpu, 300ms) << "the idle loop kept the processor busy";
 }
 
 // Loops that run the UI thread's work themselves (test drivers) wait for it as the pump does:
 // asleep until a post from another thread, which ends the wait at once.
-TEST(SdlUiLoop, AWaitForUiWorkSleepsUntilAPostFromAnotherThread) {
-    REQUIRE_TEST_DISPLAY();
-    DisplayTurn turn;
-    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
-    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
-    ui::BindUiThread();
-    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
-    {
-        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
-        ui::Window window;
-        ASSERT_NE(window.Create(nullptr, L"wait", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
-        window.ShowWindow();
-        while (ui::RunUiWorkOnce()) {}
-        auto runner = loop.task_runner();
-        std::atomic<bool> ran{false};
-        const auto start = std::chrono::steady_clock::now();
-        std::thread other([&] {
-            std::this_thread::sleep_for(300ms);
-            runner->PostTask([&] { ran = true; });
-        });
-        int waits = 0;
-        while (!ran && std::chrono::steady_clock::now() - start < 5s) {
-            if (ui::RunUiWorkOnce()) continue;
-            ui::WaitForUiWork(10s);
-            ++waits;
-        }
-        const auto took = std::chrono::steady_clock::now() - start;
-        other.join();
-        EXPECT_TRUE(ran.load());
-        EXPECT_GE(took, 300ms);
-        EXPECT_LT(took, 3000ms) << "the post did not end the wait";
-        // A few window events may end a wait too; a wait that only slept a little would end
-        // hundreds of times in 300 ms.
-        EXPECT_LT(waits, 20);
-        window.DestroyWindow();
+TEST_F(SdlUiLoop, AWaitForUiWorkSleepsUntilAPostFromAnotherThread) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"wait"));
+    auto& loop = this->loop();
+    auto runner = loop.task_runner();
+    std::atomic<bool> ran{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread other([&] {
+        std::this_thread::sleep_for(300ms);
+        runner->PostTask([&] { ran = true; });
+    });
+    int waits = 0;
+    while (!ran && std::chrono::steady_clock::now() - start < 5s) {
+        if (ui::RunUiWorkOnce()) continue;
+        ui::WaitForUiWork(10s);
+        ++waits;
     }
-    ui::UninstallDisplayBackend();
+    const auto took = std::chrono::steady_clock::now() - start;
+    other.join();
+    EXPECT_TRUE(ran.load());
+    EXPECT_GE(took, 300ms);
+    EXPECT_LT(took, 3000ms) << "the post did not end the wait";
+    // A few window events may end a wait too; a wait that only slept a little would end
+    // hundreds of times in 300 ms.
+    EXPECT_LT(waits, 20);
 }
 
 // Windows that come and go while other threads keep waking the UI loop: no wake-up reaches
 // a window as it is destroyed, and no X error (reported once the display closes) ends the
 // process.
-TEST(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
-    REQUIRE_TEST_DISPLAY();
-    DisplayTurn turn;
-    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
-    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
-    ui::BindUiThread();
-    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
+TEST_F(SdlUiLoop, WindowsComingAndGoingWhileOtherThreadsWakeTheLoopEndCleanly) {
+    auto& loop = this->loop();
     int made = 0;
-    {
-        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
-        auto runner = loop.task_runner();
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> wakers;
-        for (int i = 0; i < 3; ++i) {
-            wakers.emplace_back([&] {
-                while (!stop) {
-                    runner->PostTask([] {});
-                    std::this_thread::sleep_for(100us);
-                }
-            });
-        }
-        // Each window lives for one pass of the loop's sleep, then the next one opens.
-        std::unique_ptr<ui::Window> window;
-        const auto end = std::chrono::steady_clock::now() + 2s;
-        std::function<void()> next = [&] {
-            if (window) window->DestroyWindow();
-            if (std::chrono::steady_clock::now() > end) {
-                window.reset();
-                loop.Quit();
-                return;
+    auto runner = loop.task_runner();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> wakers;
+    for (int i = 0; i < 3; ++i) {
+        wakers.emplace_back([&] {
+            while (!stop) {
+                runner->PostTask([] {});
+                std::this_thread::sleep_for(100us);
             }
-            window = std::make_unique<ui::Window>();
-            if (window->Create(nullptr, L"churn", ui::WS_POPUP, 0, false, ui::UiRect(30, 30, 90, 90))) ++made;
-            window->ShowWindow();
-            runner->PostDelayedTask([&] { next(); }, 1ms);
-        };
-        ASSERT_TRUE(runner->PostTask([&] { next(); }));
-        loop.Run();
-        stop = true;
-        for (auto& t : wakers) t.join();
+        });
     }
-    ui::UninstallDisplayBackend();  // the display closes: a pending X error would surface here
+    // Each window lives for one pass of the loop's sleep, then the next one opens.
+    std::unique_ptr<ui::Window> window;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    std::function<void()> next = [&] {
+        if (window) window->DestroyWindow();
+        if (std::chrono::steady_clock::now() > end) {
+            window.reset();
+            loop.Quit();
+            return;
+        }
+        window = std::make_unique<ui::Window>();
+        if (window->Create(nullptr, L"churn", ui::WS_POPUP, 0, false, ui::UiRect(30, 30, 90, 90))) ++made;
+        window->ShowWindow();
+        runner->PostDelayedTask([&] { next(); }, 1ms);
+    };
+    ASSERT_TRUE(runner->PostTask([&] { next(); }));
+    loop.Run();
+    stop = true;
+    for (auto& t : wakers) t.join();
     EXPECT_GT(made, 20);
 }
 
@@ -241,59 +245,46 @@ TEST(SdlDisplayLostDeathTest, LosingTheDisplayEndsTheProgram) {
 // A stream of window events that never pauses (two windows of a desktop trading the focus
 // and all that follows from it) does not keep the UI loop from its tasks: a quit asked from
 // another thread (a signal's watcher) ends the loop.
-TEST(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
-    REQUIRE_TEST_DISPLAY();
-    DisplayTurn turn;
-    ASSERT_TRUE(turn.Take(desktop_test::TestDisplay::Name()));
-    ScopedEnv d("DISPLAY", desktop_test::TestDisplay::Name().c_str()), h("SKYLET_HEADLESS", nullptr);
-    ui::BindUiThread();
-    ASSERT_TRUE(ui::InstallDisplayBackendIfAvailable());
-    {
-        nbase::MessageLoop loop(nbase::MessageLoop::Type::kUI);
-        ui::Window window;
-        ASSERT_NE(window.Create(nullptr, L"stream", ui::WS_POPUP, 0, false, ui::UiRect(20, 20, 120, 120)), nullptr);
-        window.ShowWindow();
-        ui::RunPendingUiTasks();
-        const Uint32 id = SDL_GetWindowID(SdlWindowTitled("stream"));
-        ASSERT_NE(id, 0u);
-        // Events for the window, more than the loop handles, until the loop has ended or
-        // (should the quit never be taken) for 20 s: the queue never runs dry. They go in
-        // batches, one lock of SDL's queue each, so the sender does not fight the loop and
-        // the quit for that lock; and the queue never overflows, as a refused event leaves
-        // SDL's error text in the sender thread's storage, which SDL frees only for threads
-        // of its own.
-        std::atomic<bool> stop{false};
-        std::thread sender([&] {
-            SDL_Event event{};
-            event.type = SDL_WINDOWEVENT;
-            event.window.windowID = id;
-            event.window.event = SDL_WINDOWEVENT_ENTER;
-            std::vector<SDL_Event> batch(256, event);
-            const auto give_up = std::chrono::steady_clock::now() + 20s;
-            while (!stop && std::chrono::steady_clock::now() < give_up) {
-                if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >= 8192) {
-                    std::this_thread::sleep_for(100us);
-                    continue;
-                }
-                SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_ADDEVENT, 0, 0);
+TEST_F(SdlUiLoop, AQuitAskedWhileWindowEventsKeepComingEndsTheLoop) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(L"stream"));
+    auto& loop = this->loop();
+    const Uint32 id = SDL_GetWindowID(SdlWindowTitled("stream"));
+    ASSERT_NE(id, 0u);
+    // Events for the window, more than the loop handles, until the loop has ended or
+    // (should the quit never be taken) for 20 s: the queue never runs dry. They go in
+    // batches, one lock of SDL's queue each, so the sender does not fight the loop and
+    // the quit for that lock; and the queue never overflows, as a refused event leaves
+    // SDL's error text in the sender thread's storage, which SDL frees only for threads
+    // of its own.
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = id;
+        event.window.event = SDL_WINDOWEVENT_ENTER;
+        std::vector<SDL_Event> batch(256, event);
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (!stop && std::chrono::steady_clock::now() < give_up) {
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) >= 8192) {
+                std::this_thread::sleep_for(100us);
+                continue;
             }
-        });
-        std::chrono::steady_clock::time_point asked;
-        std::thread quitter([&] {
-            std::this_thread::sleep_for(300ms);
-            asked = std::chrono::steady_clock::now();
-            loop.Quit();  // as a quit signal's watcher asks it, from its own thread
-        });
-        loop.Run();
-        const auto took = std::chrono::steady_clock::now() - asked;
-        stop = true;
-        sender.join();
-        quitter.join();
-        EXPECT_LT(took, 5s) << "the loop ended only once the events stopped";
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        window.DestroyWindow();
-    }
-    ui::UninstallDisplayBackend();
+            SDL_PeepEvents(batch.data(), static_cast<int>(batch.size()), SDL_ADDEVENT, 0, 0);
+        }
+    });
+    std::chrono::steady_clock::time_point asked;
+    std::thread quitter([&] {
+        std::this_thread::sleep_for(300ms);
+        asked = std::chrono::steady_clock::now();
+        loop.Quit();  // as a quit signal's watcher asks it, from its own thread
+    });
+    loop.Run();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    stop = true;
+    sender.join();
+    quitter.join();
+    EXPECT_LT(took, 5s) << "the loop ended only once the events stopped";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST_F(SdlWindowTest, RealInputReachesTheFormAndTheScreenShowsIt) {

@@ -30,8 +30,8 @@ class SessionT final : public Session {
     // deadlines are its own timers, so the timed stream's clock was never used.
     using Executor = asio::io_context::executor_type;
     using Lowest = asio::basic_stream_socket<tcp, Executor>;
-    using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
-                                             asio::wait_traits<std::chrono::steady_clock>, Executor>;
+    using Timer =
+        asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
     using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
 
 public:
@@ -142,8 +142,8 @@ private:
     void OnResolved(error_code ec, tcp::resolver::results_type results) {
         if (finished_) return;
         if (ec) return OnError("resolve", ec);
-        asio::async_connect(
-            beast::get_lowest_layer(ws_), results, [self = Self()](error_code ec, const tcp::endpoint&) { self->OnConnected(ec); });
+        asio::async_connect(beast::get_lowest_layer(ws_), results,
+                            [self = Self()](error_code ec, const tcp::endpoint&) { self->OnConnected(ec); });
     }
 
     void OnConnected(error_code ec) {

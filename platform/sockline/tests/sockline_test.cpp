@@ -297,8 +297,8 @@ TEST_F(SocklineTest, ThePeersCloseComesAfterItsLastMessagesInTurnsAndOverTls) {
         const char* scheme;
         int periodMs;
     };
-    for (const Case& c : {Case{&plain, "ws", 0}, Case{&plain, "ws", 100}, Case{&tls, "wss", 0},
-                          Case{&tls, "wss", 100}}) {
+    for (const Case& c :
+         {Case{&plain, "ws", 0}, Case{&plain, "ws", 100}, Case{&tls, "wss", 0}, Case{&tls, "wss", 100}}) {
         SCOPED_TRACE(std::string(c.scheme) + " period " + std::to_string(c.periodMs));
         auto r = std::make_shared<Recorder>();
         auto h = IWebsocketHandleInterface::Create();

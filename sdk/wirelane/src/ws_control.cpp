@@ -34,9 +34,9 @@ std::string RecordText(const char (&src)[N]) {
 // read turns of paused channels fall on too) and one wake-up of a network thread serves
 // them all, rather than one for each channel at the phase its play answer came.
 int64_t FirstHeartbeatDelayMs(int64_t intervalMs) {
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const int64_t next = (now + intervalMs / 2) / intervalMs * intervalMs + intervalMs;
     return next - now;
 }

@@ -23,7 +23,15 @@ constexpr size_t kQuietBufferBytes = 16 * 1024;
 // websocket handshake, then reading and writing until it closes.
 template <bool kTls>
 class SessionT final : public Session {
-    using Lowest = beast::tcp_stream;
+    // A bare socket bound to the loop's own executor: every read of a message passes through
+    // the layers below the websocket (a TLS record read starts with a zero-byte read of the
+    // socket), and a type-erased executor or Beast's timed stream under them costs a copy of
+    // the executor, an allocation and a reference count at each step. The connection's
+    // deadlines are its own timers, so the timed stream's clock was never used.
+    using Executor = asio::io_context::executor_type;
+    using Lowest = asio::basic_stream_socket<tcp, Executor>;
+    using Timer =
+        asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
     using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
 
 public:
@@ -85,22 +93,22 @@ public:
         const bool want = opened_ && !finished_ && handle && handle->prompt();
         if (want != watched_) {
             watched_ = want;
-            svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), want);
+            svc_->loop().Watch(beast::get_lowest_layer(ws_).native_handle(), want);
         }
         CountBatched();
     }
 
     ~SessionT() override {
-        if (watched_) svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
+        if (watched_) svc_->loop().Watch(beast::get_lowest_layer(ws_).native_handle(), false);
         if (batched_) svc_->loop().Batched(-1);
     }
 
 private:
     static ws::stream<Next> MakeStream(Service& svc) {
         if constexpr (kTls)
-            return ws::stream<Next>(svc.io(), *svc.tls());
+            return ws::stream<Next>(svc.io().get_executor(), *svc.tls());
         else
-            return ws::stream<Next>(svc.io());
+            return ws::stream<Next>(svc.io().get_executor());
     }
     std::shared_ptr<SessionT> Self() { return std::static_pointer_cast<SessionT>(shared_from_this()); }
 
@@ -117,10 +125,10 @@ private:
         }
         if (watched_) {
             watched_ = false;
-            svc_->loop().Watch(beast::get_lowest_layer(ws_).socket().native_handle(), false);
+            svc_->loop().Watch(beast::get_lowest_layer(ws_).native_handle(), false);
         }
         error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        beast::get_lowest_layer(ws_).close(ignored);
         Finish(value);
     }
 
@@ -134,14 +142,14 @@ private:
     void OnResolved(error_code ec, tcp::resolver::results_type results) {
         if (finished_) return;
         if (ec) return OnError("resolve", ec);
-        beast::get_lowest_layer(ws_).async_connect(
-            results, [self = Self()](error_code ec, const tcp::endpoint&) { self->OnConnected(ec); });
+        asio::async_connect(beast::get_lowest_layer(ws_), results,
+                            [self = Self()](error_code ec, const tcp::endpoint&) { self->OnConnected(ec); });
     }
 
     void OnConnected(error_code ec) {
         if (finished_) return;
         if (ec) return OnError("connect", ec);
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+        beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ec);
         if constexpr (kTls) {
             SSL* ssl = ws_.next_layer().native_handle();
             const std::string& host = cfg_.url.host;
@@ -167,8 +175,7 @@ private:
     }
 
     void Upgrade() {
-        // The connect deadline covers the upgrade; tcp_stream's own timer is not used.
-        beast::get_lowest_layer(ws_).expires_never();
+        // The connect deadline covers the upgrade.
         ws::stream_base::timeout t{};
         // Governs the closing handshake; the opening one is under the connect deadline.
         t.handshake_timeout = svc_->options().closeTimeout;
@@ -229,7 +236,7 @@ private:
         // A quiet connection's messages are small (a paused phone's sound): the room a picture
         // took before is given back.
         if (quiet && in_.capacity() > kQuietBufferBytes) in_.shrink_to_fit();
-        auto& socket = beast::get_lowest_layer(ws_).socket();
+        auto& socket = beast::get_lowest_layer(ws_);
         error_code ignored;
         socket.set_option(asio::socket_base::receive_low_watermark(quiet ? kQuietLowWater : 1), ignored);
         ++turn_;
@@ -351,9 +358,9 @@ private:
 
     std::shared_ptr<asio::ssl::context> tls_;  // kept alive for the stream
     tcp::resolver resolver_;
-    asio::steady_timer deadline_;
-    asio::steady_timer hold_;  // a quiet connection waits for its turn on it
-    asio::steady_timer idle_;  // the keep-alive
+    Timer deadline_;
+    Timer hold_;  // a quiet connection waits for its turn on it
+    Timer idle_;  // the keep-alive
     ws::stream<Next> ws_;
     beast::flat_buffer in_;
     bool opened_ = false;

@@ -281,6 +281,40 @@ TEST_F(SocklineTest, ReportsThePeersCloseCode) {
     EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 4001));
 }
 
+// The peer's close frame comes after its last messages, over plain TCP and TLS, to a connection
+// read as messages come and to one read in turns (the close then arrives while it is quiet and
+// is taken at its turn): every message is delivered in order, then the peer's code.
+TEST_F(SocklineTest, ThePeersCloseComesAfterItsLastMessagesInTurnsAndOverTls) {
+    const auto& pki = testsupport::TestPki::Get();
+    svc->Stop();
+    sockline::ServiceOptions trusted;
+    trusted.caFile = pki.ca_file.string();
+    StartService(trusted);
+    PyPeer plain;
+    PyPeer tls({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
+    struct Case {
+        PyPeer* peer;
+        const char* scheme;
+        int periodMs;
+    };
+    for (const Case& c :
+         {Case{&plain, "ws", 0}, Case{&plain, "ws", 100}, Case{&tls, "wss", 0}, Case{&tls, "wss", 100}}) {
+        SCOPED_TRACE(std::string(c.scheme) + " period " + std::to_string(c.periodMs));
+        auto r = std::make_shared<Recorder>();
+        auto h = IWebsocketHandleInterface::Create();
+        h->SetReadPeriod(c.periodMs);
+        ASSERT_EQ(h->Init(c.peer->Url(c.scheme, "/trickle-close/20").c_str(), r, 3000, 0), 0);
+        ASSERT_EQ(svc->AddWebsocket(h), 0);
+        ASSERT_TRUE(r->WaitEvents(2));
+        EXPECT_EQ(r->events()[0].first, sockline::kEventOpen);
+        EXPECT_EQ(r->events()[1], std::make_pair(sockline::kEventClosed, 4002));
+        const auto messages = r->messages();
+        ASSERT_EQ(messages.size(), 20u);
+        for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].data, "t" + std::to_string(i));
+        EXPECT_FALSE(r->overlapped);
+    }
+}
+
 TEST_F(SocklineTest, OversizeMessageClosesTheConnection) {
     sockline::ServiceOptions small;
     small.maxMessageBytes = 4096;

@@ -6,6 +6,7 @@ does with a connection is chosen by the request path:
   /fragments      sends one text message in three fragments, then echoes
   /ping           pings the client and reports "pong" once the answer came
   /close/<code>   closes with that code
+  /trickle-close/<n>  sends "t0" to "t<n-1>" 10 ms apart, then closes with 4002
   /big/<n>        sends one binary message of n bytes, then echoes
   /drop           drops the TCP connection (no close frame) after the first message
   /count          sends how many /count connections it has accepted so far
@@ -36,6 +37,12 @@ async def handler(ws, path):
     global count, sunk
     if path.startswith("/close/"):
         await ws.close(code=int(path[len("/close/"):]), reason="bye")
+        return
+    if path.startswith("/trickle-close/"):
+        for n in range(int(path[len("/trickle-close/"):])):
+            await ws.send(f"t{n}")
+            await asyncio.sleep(0.01)
+        await ws.close(code=4002, reason="done")
         return
     if path == "/fragments":
         await ws.send(["frag", "ment", "ed"])

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,18 @@ void CopyText(char (&dst)[256], const char* src) {
 template <size_t N>
 std::string RecordText(const char (&src)[N]) {
     return std::string(src, strnlen(src, N));
+}
+
+// The delay heartbeat's first firing: on the next whole second of the steady clock at least
+// half an interval away, so every channel's heartbeat falls on the same instants (which the
+// read turns of paused channels fall on too) and one wake-up of a network thread serves
+// them all, rather than one for each channel at the phase its play answer came.
+int64_t FirstHeartbeatDelayMs(int64_t intervalMs) {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    const int64_t next = (now + intervalMs / 2) / intervalMs * intervalMs + intervalMs;
+    return next - now;
 }
 
 bool InRange(int64_t v, uint32_t lo, uint32_t hi) {
@@ -407,8 +420,8 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
     }
     if (auto gate = g_playAnswerGate.load()) gate();
     if (!hasTimer && service) {
-        auto timer = sockline::ITimerHandleInterface::Create(shared_from_this(), kDelayIntervalMs,
-                                                             kDelayIntervalMs, nullptr);
+        auto timer = sockline::ITimerHandleInterface::Create(
+            shared_from_this(), FirstHeartbeatDelayMs(kDelayIntervalMs), kDelayIntervalMs, nullptr);
         if (timer && service->AddTimer(timer) == 0) {
             // UnInit may have run since the service was read: it found no timer to remove, so
             // this one goes now, or it would hold the connection and fire for good.

@@ -15,6 +15,27 @@ uint16_t ToU16(int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
 }  // namespace
 
 void CWSControl::Dispatch(uint32_t type, const char* p, size_t n) {
+    // Pictures and sound are nearly every message (a paused phone's sound many times a second
+    // on every channel): they need the listener only, not the whole snapshot with its copy of
+    // the user's name for the log.
+    if (type == static_cast<uint32_t>(WSMessageType::video_data) ||
+        type == static_cast<uint32_t>(WSMessageType::audio_data)) {
+        std::shared_ptr<IWirelaneNotic> notic;
+        void* ud;
+        {
+            std::lock_guard l(mu_);
+            notic = notic_;
+            ud = userData_;
+        }
+        if (!notic) return;
+        if (type == static_cast<uint32_t>(WSMessageType::audio_data)) {
+            if (n >= 2) notic->OnAudioData(p, static_cast<int>(n), ud);
+            return;
+        }
+        VideoFrameView v;
+        if (SplitVideoFrame(p, n, &v)) notic->OnVideoData(v.first, v.second, v.data, static_cast<int>(v.length), ud);
+        return;
+    }
     const Snapshot s = Snap();
     const char* u = s.user.c_str();
     IWirelaneNotic* cb = s.notic.get();
@@ -203,15 +224,6 @@ void CWSControl::Dispatch(uint32_t type, const char* p, size_t n) {
             if (cb) cb->OnCursor(r->state == 1, ud);
             return;
         }
-        case WSMessageType::video_data: {
-            VideoFrameView v;
-            if (!SplitVideoFrame(p, n, &v)) return;
-            if (cb) cb->OnVideoData(v.first, v.second, v.data, static_cast<int>(v.length), ud);
-            return;
-        }
-        case WSMessageType::audio_data:
-            if (n >= 2 && cb) cb->OnAudioData(p, static_cast<int>(n), ud);
-            return;
         default:
             SKYSDK_LOG(kLogTag, 40, "unknow type:%d", static_cast<int>(type));
             return;

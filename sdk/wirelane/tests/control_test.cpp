@@ -316,6 +316,25 @@ TEST_F(ControlTest, AuthenticatesPlaysAndReportsTheDelay) {
     EXPECT_EQ(peer.CountFrames(2010), 1);
 }
 
+// Every channel's heartbeat falls on the whole seconds of the steady clock, whenever its play
+// answer came, so one wake-up of the network thread serves them all.
+TEST_F(ControlTest, HeartbeatsFallOnTheWholeSecondsOfTheSteadyClock) {
+    auto phaseMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count() %
+               1000;
+    };
+    // Played in the middle of a second: a heartbeat a second after the answer would come
+    // at that phase.
+    while (phaseMs() < 400 || phaseMs() > 450) std::this_thread::sleep_for(1ms);
+    auto conn = Playing();
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(peer.WaitFrame(2009, i, 2500ms));
+        EXPECT_LT(phaseMs(), 150) << "heartbeat " << i;
+    }
+}
+
 TEST_F(ControlTest, StaleEchoClosesAndReconnectsEveryInterval) {
     peer.echo = false;
     auto conn = Playing();

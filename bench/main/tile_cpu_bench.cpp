@@ -53,11 +53,17 @@ double ProcessSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// A preview view that counts the pictures it takes.
+// A preview view that counts the pictures it takes, handed over written out or written
+// straight into its bitmap.
 struct CountingView : ui::DuiVideoView {
     void onFrame(int width, int height, const uint32_t* pixels, int size, int direction) override {
         DuiVideoView::onFrame(width, height, pixels, size, direction);
         pictures.fetch_add(1, std::memory_order_relaxed);
+    }
+    bool onTimedPicture(const handset::QvPicture& picture, int direction, const handset::QvFrameTime& time) override {
+        const bool written = DuiVideoView::onTimedPicture(picture, direction, time);
+        if (written) pictures.fetch_add(1, std::memory_order_relaxed);
+        return written;
     }
     static inline std::atomic<int64_t> pictures{0};
 };

@@ -1,5 +1,6 @@
 #include "pad/picture_bands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -34,8 +35,7 @@ struct Job {
             const int first = band * bandRows;
             const int rows = band == bands - 1 ? height - first : bandRows;
             if (!picture->WriteRowsTo(dst, size, first, rows)) failed.store(true);
-            done.fetch_add(1, std::memory_order_acq_rel);
-            done.notify_one();
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) done.notify_one();
         }
     }
 };
@@ -95,24 +95,17 @@ Pool& ThePool() {
 
 }  // namespace
 
-int PictureBands::BandRows(int height) {
-    const int bands = kHelpers + 1;
-    const int rows = (height + bands - 1) / bands;
-    return (rows + 1) & ~1;
-}
-
 bool PictureBands::Write(const handset::QvPicture& picture, char* dst, int size) {
     const int height = picture.Height();
-    const int bandRows = BandRows(height);
-    if (height < 2 || bandRows >= height || !picture.WritesRows()) return picture.WriteTo(dst, size);
+    if (height <= kBandRows || !picture.WritesRows()) return picture.WriteTo(dst, size);
     auto job = std::make_shared<Job>();
     job->picture = &picture;
     job->dst = dst;
     job->size = size;
     job->height = height;
-    job->bandRows = bandRows;
-    job->bands = (height + bandRows - 1) / bandRows;
-    ThePool().Offer(job, job->bands - 1);
+    job->bandRows = kBandRows;
+    job->bands = (height + kBandRows - 1) / kBandRows;
+    ThePool().Offer(job, std::min(kHelpers, job->bands - 1));
     job->Run();
     for (int done = job->done.load(std::memory_order_acquire); done < job->bands;
          done = job->done.load(std::memory_order_acquire))

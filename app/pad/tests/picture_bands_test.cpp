@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,12 +33,29 @@ public:
         if (firstRow % 2 != 0) oddStart = true;
         for (int r = firstRow; r < firstRow + rows; ++r) writes_[size_t(r)].fetch_add(1);
         if (failFrom >= 0 && firstRow >= failFrom) return false;
+        const bool caller = std::this_thread::get_id() == caller_;
+        {
+            std::unique_lock lock(mu_);
+            writers_.insert(std::this_thread::get_id());
+            joined_.notify_all();
+            // The caller holds its first band until a thread of the pool has one, then runs
+            // out of bands while the pool's are still being written.
+            if (slowHelpers && caller)
+                joined_.wait_for(lock, std::chrono::seconds(5), [this] { return writers_.size() >= 2; });
+        }
+        if (slowHelpers && !caller) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Fill(dst, size, firstRow, rows);
     }
     uint32_t Pixel(int x, int y) const { return 0xFF000000u | ((seed_ * 2654435761u) ^ uint32_t(y * 4099 + x)); }
     int Writes(int row) const { return writes_[size_t(row)].load(); }
 
+    size_t Writers() const {
+        std::lock_guard lock(mu_);
+        return writers_.size();
+    }
+
     bool byRows = true;
+    bool slowHelpers = false;
     int failFrom = -1;  // bands from this row on fail
     mutable std::atomic<int> whole{0};
     mutable std::atomic<bool> oddStart{false};
@@ -50,6 +71,10 @@ private:
     int width_, height_;
     uint32_t seed_;
     mutable std::vector<std::atomic<int>> writes_;
+    mutable std::mutex mu_;
+    mutable std::set<std::thread::id> writers_;
+    mutable std::condition_variable joined_;
+    const std::thread::id caller_ = std::this_thread::get_id();
 };
 
 bool Matches(const CountedPicture& p, const std::vector<uint32_t>& px) {
@@ -61,10 +86,10 @@ bool Matches(const CountedPicture& p, const std::vector<uint32_t>& px) {
 
 }  // namespace
 
-// Every row written once, in bands that start on even rows, whatever the height; pictures
-// too small to share, or that cannot be written by rows, are written whole.
+// Every row written once, in bands that start on even rows, whatever the height; a picture of
+// one band, or one that cannot be written by rows, is written whole.
 TEST(PictureBands, EveryRowOnceInBandsOnEvenRows) {
-    for (int height : {1, 2, 3, 5, 6, 719, 720, 721}) {
+    for (int height : {1, 32, 33, 35, 719, 720, 721}) {
         for (bool byRows : {true, false}) {
             SCOPED_TRACE(std::to_string(height) + (byRows ? " by rows" : " whole only"));
             CountedPicture picture(7, height, uint32_t(height));
@@ -72,15 +97,25 @@ TEST(PictureBands, EveryRowOnceInBandsOnEvenRows) {
             std::vector<uint32_t> px(size_t(7) * height, 0);
             ASSERT_TRUE(ui::PictureBands::Write(picture, reinterpret_cast<char*>(px.data()), int(px.size() * 4)));
             EXPECT_TRUE(Matches(picture, px));
-            const bool shared = byRows && height > 2;
+            const bool shared = byRows && height > ui::PictureBands::kBandRows;
             EXPECT_EQ(picture.whole.load(), shared ? 0 : 1);
             EXPECT_FALSE(picture.oddStart.load());
             for (int r = 0; shared && r < height; ++r) ASSERT_EQ(picture.Writes(r), 1) << "row " << r;
         }
     }
-    EXPECT_EQ(ui::PictureBands::BandRows(720), 240);
-    EXPECT_EQ(ui::PictureBands::BandRows(719), 240);
-    EXPECT_EQ(ui::PictureBands::BandRows(721), 242);
+    static_assert(ui::PictureBands::kBandRows % 2 == 0);
+}
+
+// The pool's threads take bands, and the caller returns only once theirs are written too.
+TEST(PictureBands, ThePoolTakesBandsAndTheCallerWaitsForThem) {
+    CountedPicture picture(16, 720, 5);
+    picture.slowHelpers = true;
+    std::vector<uint32_t> px(size_t(16) * 720, 0);
+    ASSERT_TRUE(ui::PictureBands::Write(picture, reinterpret_cast<char*>(px.data()), int(px.size() * 4)));
+    EXPECT_TRUE(Matches(picture, px));
+    EXPECT_GE(picture.Writers(), 2u);
+    EXPECT_LE(picture.Writers(), size_t(ui::PictureBands::kHelpers + 1));
+    EXPECT_EQ(picture.whole.load(), 0);
 }
 
 // A band that fails leaves the picture to be written whole; one that cannot be written at all

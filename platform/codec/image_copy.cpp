@@ -171,8 +171,8 @@ bool WriteBgraRows(uint8_t* buffer, const CVideoDecodeOutParam* out, const CVide
     if (nv12) {
         const int n = srcChromaLast - srcChromaFirst + 1;
         split.resize(2 * size_t(srcCw) * size_t(n));
-        libyuv::SplitUVPlane(p.data[1] + ptrdiff_t(srcChromaFirst) * p.linesize[1], p.linesize[1], split.data(),
-                             srcCw, split.data() + size_t(srcCw) * n, srcCw, srcCw, n);
+        libyuv::SplitUVPlane(p.data[1] + ptrdiff_t(srcChromaFirst) * p.linesize[1], p.linesize[1], split.data(), srcCw,
+                             split.data() + size_t(srcCw) * n, srcCw, srcCw, n);
         su = {split.data(), srcCw, srcChromaFirst};
         sv = {split.data() + size_t(srcCw) * n, srcCw, srcChromaFirst};
     }

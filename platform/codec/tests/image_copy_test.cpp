@@ -239,8 +239,8 @@ TEST(ImageCopyRows, WhatCannotBeWrittenByRowsIsRefused) {
     // libyuv scales these with filters of their own, which rows cannot reproduce; the caller
     // writes them whole.
     const Case refused[] = {
-        {"scaled up", 1080, 1920, kPixelBGRA}, {"a half", 360, 640, kPixelBGRA},
-        {"three eighths", 270, 480, kPixelBGRA}, {"three quarters", 540, 960, kPixelBGRA},
+        {"scaled up", 1080, 1920, kPixelBGRA},      {"a half", 360, 640, kPixelBGRA},
+        {"three eighths", 270, 480, kPixelBGRA},    {"three quarters", 540, 960, kPixelBGRA},
         {"the width alone", 405, 1280, kPixelBGRA}, {"not BGRA", 405, 720, kPixelI420},
     };
     for (const Case& c : refused) {

@@ -105,9 +105,9 @@ UiRect WindowRenderer::Render() {
     window_.ClearDirty();
     const std::vector<Window::PictureChange> pictures = window_.TakePictureChanges();
     const int w = static_cast<int>(std::ceil(client.GetWidth())), h = static_cast<int>(std::ceil(client.GetHeight()));
-    uint8_t* const into =
-        target_.pixels && target_.pixels != refused_ && target_.width == w && target_.height == h ? target_.pixels
-                                                                                                  : nullptr;
+    uint8_t* const into = target_.pixels && target_.pixels != refused_ && target_.width == w && target_.height == h
+                              ? target_.pixels
+                              : nullptr;
     if (w != bitmap_.GetWidth() || h != bitmap_.GetHeight() || into != over_ ||
         (into && bitmap_.GetStride() != target_.stride)) {
         // What the new pixels hold is not known: all of the window is painted into them.

@@ -96,8 +96,8 @@ TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
         const int h = p.Height();
         const bool banded = p.WritesRows() && p.WriteRowsTo(bands.data(), size, 7, h - 7) &&
                             p.WriteRowsTo(bands.data(), size, 0, 7) && !p.WriteRowsTo(bands.data(), size, h - 1, 2);
-        writes.push_back(std::to_string(shortOne) + " " + std::to_string(written) + " " + std::to_string(opaque) +
-                         " " + std::to_string(banded && bands == buffer));
+        writes.push_back(std::to_string(shortOne) + " " + std::to_string(written) + " " + std::to_string(opaque) + " " +
+                         std::to_string(banded && bands == buffer));
         return true;
     };
     Playing(out);

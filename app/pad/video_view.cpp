@@ -11,6 +11,7 @@
 #include "core/util/core_log.h"
 #include "pad/pad_control.h"
 #include "pad/pad_window.h"
+#include "pad/picture_bands.h"
 #include "pad/picture_orient.h"
 #include "streaming/sw_types.h"
 #include "ui/base/task_threads.h"
@@ -136,8 +137,10 @@ bool DuiVideoView::onTimedPicture(const handset::QvPicture& picture, int directi
             back_ = Bitmap(width, height);
             if (back_.IsEmpty()) return false;
         }
+        char* bits = reinterpret_cast<char*>(back_.GetBits());
+        const int bytes = back_.GetStride() * height;
         if (back_.GetStride() != width * 4 ||
-            !picture.WriteTo(reinterpret_cast<char*>(back_.GetBits()), back_.GetStride() * height))
+            !(writesInBands_ ? PictureBands::Write(picture, bits, bytes) : picture.WriteTo(bits, bytes)))
             return false;
         back_.MarkDirty();
         glass_.Decoded(time);

@@ -63,6 +63,10 @@ protected:
     // The session's screen rotation (0 without a session).
     int SessionRotation() const;
 
+    // A picture written straight into the bitmap is written in bands over the shared pool
+    // (PictureBands): the phone window's view, not the previews'.
+    bool writesInBands_ = false;
+
 private:
     // Builds the bitmap and shows it; false when nothing was shown. *asIs: the bitmap is the
     // picture itself, neither turned nor scaled.
@@ -116,7 +120,7 @@ private:
 // phone (a wheel into a two-finger pinch) and reports them to the window.
 class DuiVideoViewEx : public DuiVideoView {
 public:
-    DuiVideoViewEx() = default;
+    DuiVideoViewEx() { writesInBands_ = true; }
     ~DuiVideoViewEx() override = default;
 
     std::wstring GetType() const override { return L"DuiVideoViewEx"; }

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -152,7 +153,9 @@ enum ScaleWay {
     kSwsBilinear,
     kSwsArea,
     kArgbBilinear,
-    kConvertOnly
+    kConvertOnly,
+    kLayerRows,
+    kLayerThreeBands
 };
 
 // The picture at the view's size in BGRA, one way.
@@ -170,6 +173,31 @@ void ScaleOnce(ScaleWay way, const Picture& p, std::vector<uint8_t>& scratch, st
                            kWidth * 4, kWidth, kHeight);
         libyuv::ARGBScale(scratch.data(), kWidth * 4, kWidth, kHeight, bgra.data(), w * 4, w, h,
                           libyuv::kFilterBilinear);
+        return;
+    }
+    if (way == kLayerRows || way == kLayerThreeBands) {
+        // The codec layer's rows, as a phone window's view has the picture written in bands:
+        // all rows in one call, or the three bands one after another on this thread.
+        CVideoDecodeOutParam out;
+        out.count = 1;
+        out.pixelFormat = kPixelI420;
+        out.outPixelFormat = kPixelBGRA;
+        out.planeWidth = kWidth;
+        out.planeHeight = kHeight;
+        out.width = w;
+        out.height = h;
+        out.pictures[0].data[0] = const_cast<uint8_t*>(p.y.data());
+        out.pictures[0].data[1] = const_cast<uint8_t*>(p.u.data());
+        out.pictures[0].data[2] = const_cast<uint8_t*>(p.v.data());
+        out.pictures[0].linesize[0] = kWidth;
+        out.pictures[0].linesize[1] = out.pictures[0].linesize[2] = kWidth / 2;
+        const int size = int(bgra.size());
+        if (way == kLayerRows) {
+            ICodecInterface::ImageCopyRowsToBuffer(bgra.data(), size, &out, 0, 0, h);
+            return;
+        }
+        for (int first = 0; first < h; first += 240)
+            ICodecInterface::ImageCopyRowsToBuffer(bgra.data(), size, &out, 0, first, std::min(240, h - first));
         return;
     }
     if (way <= kYuvLinear) {
@@ -233,8 +261,9 @@ void BM_BareToBgraScaledPaced(benchmark::State& s) { Bare(s, kScaledWidth, kScal
 
 // Whole passes over the stream, so both sides decode the same mix of key and other pictures.
 // 0 libyuv bilinear (the layer's way), 1 libyuv box, 2 libyuv linear, 3 swscale fast bilinear, 4 swscale
-// bilinear, 5 swscale area, 6 converted first and scaled in BGRA, 7 the conversion alone at the view's size.
-BENCHMARK(BM_ScaleToView)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+// bilinear, 5 swscale area, 6 converted first and scaled in BGRA, 7 the conversion alone at the view's size,
+// 8 the codec layer's rows in one call, 9 the same in three bands of 240 rows on one thread.
+BENCHMARK(BM_ScaleToView)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodecLayerToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_CodecLayerToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);

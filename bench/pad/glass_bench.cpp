@@ -41,7 +41,7 @@ struct FrameTrace;
 // The program's side of the phone: pictures in BGRA straight to the view, as a session does.
 class ViewNotic final : public handset::IQVPhoneNotic {
 public:
-    ViewNotic(ui::DuiVideoView* view, FrameTrace* trace) : view_(view), trace_(trace) {}
+    ViewNotic(ui::DuiVideoViewEx* view, FrameTrace* trace) : view_(view), trace_(trace) {}
     void OnStatusNotic(int, const char*) override {}
     void OnServerErrorNotic(int, const char*, void*) override {}
     void OnPlayNotic(int, int videoResult, int, int, int, int, int, int, int) override {
@@ -54,7 +54,7 @@ public:
     std::atomic<bool> playable{false};
 
 private:
-    ui::DuiVideoView* view_;
+    ui::DuiVideoViewEx* view_;
     FrameTrace* trace_;
 };
 
@@ -192,7 +192,8 @@ void BM_GlassToGlass(benchmark::State& state) {
             ui::TestDriver driver;
             ui::Window window;
             window.Create(nullptr, L"glass", ui::WS_CAPTION, 0, false, ui::UiRect(0, 0, kViewW, kViewH));
-            auto* view = new ui::DuiVideoView;
+            // The phone window's own view (its pictures written in bands).
+            auto* view = new ui::DuiVideoViewEx;
             window.AttachBox(view);
             window.Resize(kViewW, kViewH);
             window.ShowWindow();

@@ -158,6 +158,15 @@ public:
     // its width and height; returns the bytes written, 0 when the buffer is too small or the
     // picture cannot be written.
     static int ImageCopyToBuffer(uint8_t* buffer, int size, const CVideoDecodeOutParam* out, int index);
+    // Whether the record's pictures can be written a band of rows at a time (BGRA, unscaled
+    // or scaled down by libyuv's plain bilinear filter).
+    static bool ImageRowsSupported(const CVideoDecodeOutParam* out);
+    // Writes rows [firstRow, firstRow + rows) of picture `index` as BGRA at their place in a
+    // buffer of `size` bytes that holds the whole picture; bands written apart, on any
+    // threads, make the picture ImageCopyToBuffer writes. Returns the band's bytes, 0 when the
+    // rows or the buffer are out of range or the record cannot be written by rows.
+    static int ImageCopyRowsToBuffer(uint8_t* buffer, int size, const CVideoDecodeOutParam* out, int index,
+                                     int firstRow, int rows);
 
     static constexpr int64_t kMaxImageBytes = int64_t{1} << 28;
 

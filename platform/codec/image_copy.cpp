@@ -1,7 +1,13 @@
 // Pictures out of a decoder into the caller's buffer: scaled first (so the conversion runs
-// over the smaller picture), then converted, each by libyuv in one pass.
+// over the smaller picture), then converted, each by libyuv in one pass. A BGRA picture can
+// also be written a band of rows at a time, so that a few threads share one picture.
 #include <libyuv.h>
+#include <libyuv/row.h>
+#include <libyuv/scale_row.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "codec/codec_interface.h"
@@ -60,7 +66,171 @@ bool WriteI420As(const I420View& s, int format, int matrix, uint8_t* dst) {
     }
 }
 
+// libyuv's bilinear downscale of one plane, a destination row at a time, with the row functions
+// libyuv itself picks for it on this processor: every row depends only on its own source rows,
+// so a plane written in bands equals the plane libyuv scales whole. Only the geometries that
+// libyuv scales this way are taken (Splits); it has faster paths of their own for the others.
+#if defined(HAS_INTERPOLATEROW_AVX2) && defined(HAS_INTERPOLATEROW_SSSE3) && defined(HAS_SCALEFILTERCOLS_SSSE3)
+constexpr bool kRowScaling = true;
+#else
+constexpr bool kRowScaling = false;
+#endif
+
+class RowScaler {
+public:
+    RowScaler(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+        : srcWidth_(srcWidth), dstWidth_(dstWidth), maxY_((srcHeight - 1) << 16) {
+        libyuv::ScaleSlope(srcWidth, srcHeight, dstWidth, dstHeight, libyuv::kFilterBilinear, &x_, &y_, &dx_, &dy_);
+        y_ = std::min(y_, maxY_);
+#if defined(HAS_INTERPOLATEROW_AVX2) && defined(HAS_INTERPOLATEROW_SSSE3) && defined(HAS_SCALEFILTERCOLS_SSSE3)
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3)) {
+            interpolate_ = libyuv::InterpolateRow_Any_SSSE3;
+            filterCols_ = libyuv::ScaleFilterCols_SSSE3;
+        }
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) interpolate_ = libyuv::InterpolateRow_Any_AVX2;
+#endif
+    }
+
+    // Whether libyuv scales a plane of these sizes with its plain bilinear downscale.
+    static bool Splits(int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
+        if (!kRowScaling || srcWidth < 2 || srcHeight < 2 || dstWidth < 1 || dstHeight < 1) return false;
+        if (dstWidth >= srcWidth || dstHeight >= srcHeight || dstHeight * 3 == srcHeight) return false;
+        if (4 * dstWidth == 3 * srcWidth && 4 * dstHeight == 3 * srcHeight) return false;
+        if (2 * dstWidth == srcWidth && 2 * dstHeight == srcHeight) return false;
+        if (8 * dstWidth == 3 * srcWidth && 8 * dstHeight == 3 * srcHeight) return false;
+        return true;
+    }
+
+    // The first source row destination row `row` reads; it reads the next one too.
+    int SourceRow(int row) const { return Position(row) >> 16; }
+
+    // Destination row `row` from the plane whose row `firstSourceRow` is at `src`.
+    void Row(const uint8_t* src, int stride, int firstSourceRow, int row, uint8_t* dst,
+             std::vector<uint8_t>& blend) const {
+        const int y = Position(row);
+        blend.resize(size_t(srcWidth_) + 64);
+        interpolate_(blend.data(), src + ptrdiff_t((y >> 16) - firstSourceRow) * stride, stride, srcWidth_,
+                     (y >> 8) & 255);
+        filterCols_(dst, blend.data(), dstWidth_, x_, dx_);
+    }
+
+private:
+    int Position(int row) const { return int(std::min<int64_t>(int64_t(y_) + int64_t(row) * dy_, maxY_)); }
+
+    int srcWidth_, dstWidth_, maxY_;
+    int x_ = 0, y_ = 0, dx_ = 0, dy_ = 0;
+    void (*interpolate_)(uint8_t*, const uint8_t*, ptrdiff_t, int, int) = libyuv::InterpolateRow_C;
+    void (*filterCols_)(uint8_t*, const uint8_t*, int, int, int) = libyuv::ScaleFilterCols_C;
+};
+
+// A band of an I420 picture's planes, each row of the band's own rows found by its number.
+struct PlaneRows {
+    const uint8_t* data = nullptr;
+    int stride = 0;
+    int first = 0;  // the row `data` points at
+    const uint8_t* Row(int row) const { return data + ptrdiff_t(row - first) * stride; }
+};
+
 }  // namespace
+
+bool ICodecInterface::ImageRowsSupported(const CVideoDecodeOutParam* out) {
+    if (!out || out->outPixelFormat != kPixelBGRA || out->planeWidth <= 0 || out->planeHeight <= 0 ||
+        ImageGetBufferSize(kPixelBGRA, out->width, out->height) == 0)
+        return false;
+    if (out->pixelFormat != kPixelI420 && out->pixelFormat != kPixelNV12 && out->pixelFormat != kPixelHardware)
+        return false;
+    if (out->planeWidth == out->width && out->planeHeight == out->height) return true;
+    return RowScaler::Splits(out->planeWidth, out->planeHeight, out->width, out->height) &&
+           RowScaler::Splits((out->planeWidth + 1) / 2, (out->planeHeight + 1) / 2, (out->width + 1) / 2,
+                             (out->height + 1) / 2);
+}
+
+namespace {
+
+// Rows [firstRow, firstRow + rows) of a picture checked by ImageCopyRowsToBuffer.
+bool WriteBgraRows(uint8_t* buffer, const CVideoDecodeOutParam* out, const CVideoDecodeOutParam::Picture& p,
+                   int firstRow, int rows) {
+    const bool nv12 = out->pixelFormat != kPixelI420;
+    const int w = out->width, cw = (w + 1) / 2;
+    const int srcCw = (out->planeWidth + 1) / 2, srcCh = (out->planeHeight + 1) / 2;
+    const int lastRow = firstRow + rows - 1;
+    const int firstChroma = firstRow / 2, lastChroma = lastRow / 2;
+    const bool scaled = out->planeWidth != w || out->planeHeight != out->height;
+    thread_local std::vector<uint8_t> luma, chroma, split, blend;
+
+    // The source chroma rows the band reads, split into planes of their own for NV12.
+    int srcChromaFirst = firstChroma, srcChromaLast = lastChroma;
+    std::optional<RowScaler> lumaScaler, chromaScaler;
+    if (scaled) {
+        lumaScaler.emplace(out->planeWidth, out->planeHeight, w, out->height);
+        chromaScaler.emplace(srcCw, srcCh, cw, (out->height + 1) / 2);
+        srcChromaFirst = chromaScaler->SourceRow(firstChroma);
+        srcChromaLast = std::min(srcCh - 1, chromaScaler->SourceRow(lastChroma) + 1);
+    }
+    PlaneRows su{p.data[1], p.linesize[1], 0}, sv{p.data[2], p.linesize[2], 0};
+    if (nv12) {
+        const int n = srcChromaLast - srcChromaFirst + 1;
+        split.resize(2 * size_t(srcCw) * size_t(n));
+        libyuv::SplitUVPlane(p.data[1] + ptrdiff_t(srcChromaFirst) * p.linesize[1], p.linesize[1], split.data(), srcCw,
+                             split.data() + size_t(srcCw) * n, srcCw, srcCw, n);
+        su = {split.data(), srcCw, srcChromaFirst};
+        sv = {split.data() + size_t(srcCw) * n, srcCw, srcChromaFirst};
+    }
+    PlaneRows y{p.data[0], p.linesize[0], 0}, u = su, v = sv;
+    if (scaled) {
+        const int chromaRows = lastChroma - firstChroma + 1;
+        luma.resize(size_t(w) * rows);
+        chroma.resize(2 * size_t(cw) * chromaRows);
+        for (int r = firstRow; r <= lastRow; ++r)
+            lumaScaler->Row(p.data[0], p.linesize[0], 0, r, luma.data() + size_t(w) * (r - firstRow), blend);
+        uint8_t* du = chroma.data();
+        uint8_t* dv = du + size_t(cw) * chromaRows;
+        for (int r = firstChroma; r <= lastChroma; ++r) {
+            const size_t at = size_t(cw) * (r - firstChroma);
+            chromaScaler->Row(su.data, su.stride, su.first, r, du + at, blend);
+            chromaScaler->Row(sv.data, sv.stride, sv.first, r, dv + at, blend);
+        }
+        y = {luma.data(), w, firstRow};
+        u = {du, cw, firstChroma};
+        v = {dv, cw, firstChroma};
+    }
+    // libyuv converts rows in pairs that share a chroma row: a band starting on an odd row
+    // converts that row alone first.
+    const libyuv::YuvConstants* matrix = Matrix(out->colorMatrix);
+    auto convert = [&](int from, int count) {
+        return libyuv::I420ToARGBMatrix(y.Row(from), y.stride, u.Row(from / 2), u.stride, v.Row(from / 2), v.stride,
+                                        buffer + ptrdiff_t(from) * w * 4, w * 4, matrix, w, count) == 0;
+    };
+    int from = firstRow;
+    if (from % 2 == 1) {
+        if (!convert(from, 1)) return false;
+        ++from;
+    }
+    return from > lastRow || convert(from, lastRow - from + 1);
+}
+
+// Rows are scaled and converted a few at a time, so that the scaled rows are still in the
+// nearest cache when they are converted.
+constexpr int kRowsAtATime = 16;
+
+}  // namespace
+
+int ICodecInterface::ImageCopyRowsToBuffer(uint8_t* buffer, int size, const CVideoDecodeOutParam* out, int index,
+                                           int firstRow, int rows) {
+    if (!buffer || !ImageRowsSupported(out) || index < 0 || index >= out->count || index >= kMaxDecodedPictures)
+        return 0;
+    const int need = ImageGetBufferSize(kPixelBGRA, out->width, out->height);
+    if (size < need || rows < 1 || firstRow < 0 || firstRow > out->height - rows) return 0;
+    const CVideoDecodeOutParam::Picture& p = out->pictures[index];
+    if (!p.data[0] || !p.data[1] || (out->pixelFormat == kPixelI420 && !p.data[2])) return 0;
+    const int end = firstRow + rows;
+    for (int from = firstRow; from < end;) {
+        const int to = std::min(end, (from / kRowsAtATime + 1) * kRowsAtATime);
+        if (!WriteBgraRows(buffer, out, p, from, to - from)) return 0;
+        from = to;
+    }
+    return rows * out->width * 4;
+}
 
 int ICodecInterface::ImageGetBufferSize(int pixelFormat, int width, int height) {
     if (width <= 0 || height <= 0) return 0;

@@ -28,6 +28,23 @@ Bitmap::Bitmap(int width, int height) {
     stride_ = cairo_image_surface_get_stride(s);
 }
 
+Bitmap Bitmap::Over(uint8_t* pixels, int width, int height, int stride) {
+    Bitmap b;
+    if (!pixels || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || stride < width * 4 ||
+        stride % 4 != 0)
+        return b;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return b;
+    }
+    b.surface_ = s;
+    b.width_ = width;
+    b.height_ = height;
+    b.stride_ = stride;
+    return b;
+}
+
 Bitmap::~Bitmap() {
     if (surface_) cairo_surface_destroy(surface_);
 }

@@ -17,6 +17,11 @@ public:
     Bitmap() = default;
     // Transparent black; an empty bitmap when either side is below 1 or too large.
     Bitmap(int width, int height);
+    // A bitmap over pixels held by someone else (premultiplied BGRA words, `stride` bytes a
+    // row, a multiple of 4): drawing goes straight into them. They must stay while the bitmap
+    // is drawn into or read; the bitmap never frees them, and going away it does not touch
+    // them. Empty for bad sizes.
+    static Bitmap Over(uint8_t* pixels, int width, int height, int stride);
     ~Bitmap();
     Bitmap(Bitmap&& other) noexcept;
     Bitmap& operator=(Bitmap&& other) noexcept;

@@ -94,6 +94,10 @@ Bitmap BitmapFor(const Window& window) {
 
 WindowRenderer::WindowRenderer(Window& window, ArgbColor background) : window_(window), background_(background) {}
 
+void WindowRenderer::UseTarget(uint8_t* pixels, int width, int height, int stride) {
+    target_ = pixels ? Target{pixels, width, height, stride} : Target{};
+}
+
 UiRect WindowRenderer::Render() {
     window_.LayoutIfNeeded();
     const UiRect client = window_.GetClientRect();
@@ -101,8 +105,22 @@ UiRect WindowRenderer::Render() {
     window_.ClearDirty();
     const std::vector<Window::PictureChange> pictures = window_.TakePictureChanges();
     const int w = static_cast<int>(std::ceil(client.GetWidth())), h = static_cast<int>(std::ceil(client.GetHeight()));
-    if (w != bitmap_.GetWidth() || h != bitmap_.GetHeight()) {
-        bitmap_ = BitmapFor(window_);
+    uint8_t* const into = target_.pixels && target_.pixels != refused_ && target_.width == w && target_.height == h
+                              ? target_.pixels
+                              : nullptr;
+    if (w != bitmap_.GetWidth() || h != bitmap_.GetHeight() || into != over_ ||
+        (into && bitmap_.GetStride() != target_.stride)) {
+        // What the new pixels hold is not known: all of the window is painted into them.
+        bitmap_ = Bitmap();
+        over_ = nullptr;
+        if (into) {
+            bitmap_ = Bitmap::Over(into, w, h, target_.stride);
+            if (!bitmap_.IsEmpty())
+                over_ = into;
+            else
+                refused_ = into;  // not asked again for every paint
+        }
+        if (bitmap_.IsEmpty()) bitmap_ = BitmapFor(window_);
         dirty = client;
     }
     if (bitmap_.IsEmpty()) return {};

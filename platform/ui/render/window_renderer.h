@@ -22,10 +22,24 @@ public:
     UiRect Render();
     const Bitmap& GetBitmap() const { return bitmap_; }
 
+    // Where the next Render draws: straight into these pixels (the window's own surface,
+    // premultiplied BGRA words) while they are of the window's size, else into a bitmap of
+    // the renderer's. New pixels, or a change between the two, repaint the whole window. The
+    // pixels must stay until the next call or Render; null goes back to the renderer's bitmap.
+    void UseTarget(uint8_t* pixels, int width, int height, int stride);
+    // True when the last Render drew into the target's pixels.
+    bool DrawsIntoTarget() const { return over_ != nullptr; }
+
 private:
     Window& window_;
     ArgbColor background_;
     Bitmap bitmap_;
+    struct Target {
+        uint8_t* pixels = nullptr;
+        int width = 0, height = 0, stride = 0;
+    } target_;
+    uint8_t* over_ = nullptr;     // the pixels bitmap_ draws into, when they are the target's
+    uint8_t* refused_ = nullptr;  // target pixels a bitmap could not be made over
 };
 
 // Lays the window out when due and paints all of its client area into a new bitmap,

@@ -311,6 +311,14 @@ void SdlWindowBackend::Paint(HWND hwnd) {
     if (!n || !w || !w->IsWindowVisible()) return;
     const Bitmap& before = n->renderer->GetBitmap();
     const int old_w = before.GetWidth(), old_h = before.GetHeight();
+    // Where the surface holds the bitmap's words as they are, the window is painted straight
+    // into it: no copy of the picture between the paint and the display. SDL makes the surface
+    // anew when the window's size changes, so it is asked for before every paint.
+    SDL_Surface* surface = SDL_GetWindowSurface(n->sdl);
+    if (surface && SameWords(*n, *surface) && !SDL_MUSTLOCK(surface))
+        n->renderer->UseTarget(static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch);
+    else
+        n->renderer->UseTarget(nullptr, 0, 0, 0);
     UiRect dirty = n->renderer->Render();
     const Bitmap& bitmap = n->renderer->GetBitmap();
     // A new size, or a surface SDL made anew, shows all of the picture.
@@ -326,6 +334,12 @@ void SdlWindowBackend::Paint(HWND hwnd) {
     w->NotifyPresented(shown);
 }
 
+bool SdlWindowBackend::SameWords(const Native& native, const SDL_Surface& surface) {
+    const Uint32 format = surface.format->format;
+    return surface.format->BytesPerPixel == 4 &&
+           (native.translucent || format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+}
+
 bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     SDL_Surface* surface = SDL_GetWindowSurface(native.sdl);
     const Bitmap& bitmap = native.renderer->GetBitmap();
@@ -335,6 +349,9 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     const int right = std::min({static_cast<int>(std::ceil(rect.right)), bitmap.GetWidth(), surface->w});
     const int bottom = std::min({static_cast<int>(std::ceil(rect.bottom)), bitmap.GetHeight(), surface->h});
     if (right <= left || bottom <= top) return true;
+    const SDL_Rect r{left, top, right - left, bottom - top};
+    if (native.renderer->DrawsIntoTarget() && bitmap.GetBits() == surface->pixels)
+        return SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1) == 0;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const uint8_t* src =
         bitmap.GetBits() + static_cast<size_t>(top) * bitmap.GetStride() + static_cast<size_t>(left) * 4;
@@ -346,11 +363,7 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
     // format without its alpha); on an opaque one the words are plain ARGB8888 already, and a
     // 24-bit visual's XRGB8888 ignores their top byte, so rows are copied without SDL's
     // per-pixel conversion.
-    const Uint32 format = surface->format->format;
-    const bool sameWords =
-        surface->format->BytesPerPixel == 4 &&
-        (native.translucent || format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
-    if (sameWords) {
+    if (SameWords(native, *surface)) {
         for (int y = 0; y < height; ++y)
             std::memcpy(dst + static_cast<size_t>(y) * surface->pitch,
                         src + static_cast<size_t>(y) * bitmap.GetStride(), static_cast<size_t>(width) * 4);
@@ -360,7 +373,6 @@ bool SdlWindowBackend::Present(Native& native, const UiRect& rect) {
                           dst, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect r{left, top, width, height};
     return SDL_UpdateWindowSurfaceRects(native.sdl, &r, 1) == 0;
 }
 

@@ -72,6 +72,9 @@ private:
     };
 
     Native* Find(HWND hwnd);
+    // Whether the surface's 32-bit pixels take the bitmap's premultiplied BGRA words as they
+    // are (see Present).
+    static bool SameWords(const Native& native, const SDL_Surface& surface);
     // Shows the window on the display, and the owned windows that waited for it.
     void Map(Window* w);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;

@@ -208,6 +208,58 @@ TEST_F(RenderFormTest, StatePicturesFollowTheStateAndOnlyTheChangedControlRepain
     EXPECT_EQ(renderer.GetBitmap().GetWidth(), 320);
 }
 
+// Painted straight into pixels of the window's own (a window surface): the first paint, new
+// pixels and a new size paint all of the window into them, later ones only what changed; pixels
+// of another size are not used.
+TEST_F(RenderFormTest, APaintGoesStraightIntoTheTargetsPixels) {
+    StartFromFolder();
+    Build();
+    auto pixel = [](const std::vector<uint32_t>& px, int stride, int x, int y) {
+        return px[size_t(y) * size_t(stride / 4) + size_t(x)];
+    };
+    constexpr int kStride = 300 * 4 + 64;  // rows longer than the window, as a surface's may be
+    std::vector<uint32_t> first(size_t(kStride / 4) * 200, 0xDEADBEEFu), second(first.size(), 0xDEADBEEFu);
+    ui::WindowRenderer renderer(*window_);
+    renderer.UseTarget(reinterpret_cast<uint8_t*>(first.data()), 300, 200, kStride);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_TRUE(renderer.DrawsIntoTarget());
+    EXPECT_EQ(renderer.GetBitmap().GetBits(), reinterpret_cast<uint8_t*>(first.data()));
+    EXPECT_EQ(pixel(first, kStride, 20, 20), kRed);
+    EXPECT_EQ(pixel(first, kStride, 300, 0), 0xDEADBEEFu) << "beyond the row: untouched";
+
+    // A change repaints its rectangle in the same pixels.
+    Find(L"red")->SetBkColor(L"#FF0000FF");
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 40, 40));
+    EXPECT_EQ(pixel(first, kStride, 20, 20), kBlue);
+
+    // New pixels (a surface made anew): all of the window goes into them.
+    renderer.UseTarget(reinterpret_cast<uint8_t*>(second.data()), 300, 200, kStride);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_EQ(pixel(second, kStride, 20, 20), kBlue);
+    EXPECT_EQ(pixel(second, kStride, 160, 20), kRed);  // the button
+
+    // Pixels of another size than the window, or none: the renderer's own bitmap, painted whole.
+    window_->Resize(320, 210);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 320, 210));
+    EXPECT_FALSE(renderer.DrawsIntoTarget());
+    EXPECT_TRUE(ColorNear(renderer.GetBitmap(), 20, 20, kBlue));
+    window_->Resize(300, 200);
+    renderer.UseTarget(nullptr, 0, 0, 0);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_FALSE(renderer.DrawsIntoTarget());
+    // Back on the first pixels: what they hold is not trusted, all of the window is painted.
+    std::fill(first.begin(), first.end(), 0xDEADBEEFu);
+    renderer.UseTarget(reinterpret_cast<uint8_t*>(first.data()), 300, 200, kStride);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_EQ(pixel(first, kStride, 160, 20), kRed);
+    // A row length the bitmap cannot take: refused, and not tried again at every paint.
+    std::vector<uint32_t> odd(size_t(300 * 200 + 200), 0);
+    renderer.UseTarget(reinterpret_cast<uint8_t*>(odd.data()), 300, 200, 300 * 4 + 2);
+    EXPECT_EQ(renderer.Render(), UiRect(0, 0, 300, 200));
+    EXPECT_FALSE(renderer.DrawsIntoTarget());
+    EXPECT_TRUE(renderer.Render().IsEmpty());
+}
+
 TEST_F(RenderFormTest, CheckMarkAndEditCaretAndSelection) {
     StartFromFolder();
     Build();

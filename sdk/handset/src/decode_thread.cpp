@@ -34,6 +34,12 @@ public:
         return dst != nullptr && need > 0 && size >= need &&
                ICodecInterface::ImageCopyToBuffer(reinterpret_cast<uint8_t*>(dst), size, &pictures_, index_) == need;
     }
+    bool WritesRows() const override { return ICodecInterface::ImageRowsSupported(&pictures_); }
+    bool WriteRowsTo(char* dst, int size, int firstRow, int rows) const override {
+        return dst != nullptr && rows > 0 &&
+               ICodecInterface::ImageCopyRowsToBuffer(reinterpret_cast<uint8_t*>(dst), size, &pictures_, index_,
+                                                      firstRow, rows) == rows * pictures_.width * 4;
+    }
 
 private:
     const CVideoDecodeOutParam& pictures_;

@@ -91,7 +91,13 @@ TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
         const bool written = p.WriteTo(buffer.data(), size);
         bool opaque = true;  // every pixel written: BGRA pictures are opaque
         for (int i = 3; i < size; i += 4) opaque = opaque && static_cast<uint8_t>(buffer[size_t(i)]) == 0xFF;
-        writes.push_back(std::to_string(shortOne) + " " + std::to_string(written) + " " + std::to_string(opaque));
+        // Written again in two bands, the second first: the same picture; rows past its end are refused.
+        std::vector<char> bands(size_t(size), 0);
+        const int h = p.Height();
+        const bool banded = p.WritesRows() && p.WriteRowsTo(bands.data(), size, 7, h - 7) &&
+                            p.WriteRowsTo(bands.data(), size, 0, 7) && !p.WriteRowsTo(bands.data(), size, h - 1, 2);
+        writes.push_back(std::to_string(shortOne) + " " + std::to_string(written) + " " + std::to_string(opaque) + " " +
+                         std::to_string(banded && bands == buffer));
         return true;
     };
     Playing(out);
@@ -102,7 +108,7 @@ TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
     ASSERT_TRUE(journal.Wait("Frame", 2, 2s));
     EXPECT_EQ(journal.With("Picture"), std::vector<std::string>(4, "Picture 720 1280"));
     EXPECT_EQ(journal.With("Frame").size(), 2u);
-    EXPECT_EQ(writes, (std::vector<std::string>{"0 1 1", "0 1 1"}));
+    EXPECT_EQ(writes, (std::vector<std::string>{"0 1 1 1", "0 1 1 1"}));
 }
 
 // A session paused before its first picture (a preview asking for none) holds no decode

@@ -146,6 +146,13 @@ public:
     // Writes the picture as BGRA rows of Width() * 4 bytes into `dst`, which holds `size`
     // bytes; false when it is too small or the picture could not be written.
     virtual bool WriteTo(char* dst, int size) const = 0;
+    // Whether the picture can be written a band of rows at a time, by several threads at once.
+    virtual bool WritesRows() const { return false; }
+    // Writes rows [firstRow, firstRow + rows) as WriteTo would, at their place in `dst`, which
+    // holds the whole picture (`size` bytes); bands written apart make the picture WriteTo
+    // writes. May be called from several threads at once during the call that hands the
+    // picture over. False when the rows are out of range or the picture cannot be written so.
+    virtual bool WriteRowsTo(char* /*dst*/, int /*size*/, int /*firstRow*/, int /*rows*/) const { return false; }
 
 protected:
     ~QvPicture() = default;

@@ -29,16 +29,16 @@ std::string RecordText(const char (&src)[N]) {
     return std::string(src, strnlen(src, N));
 }
 
-// The delay heartbeat's first firing: on the next whole second of the steady clock at least
-// half an interval away, so every channel's heartbeat falls on the same instants (which the
-// read turns of paused channels fall on too) and one wake-up of a network thread serves
-// them all, rather than one for each channel at the phase its play answer came.
-int64_t FirstHeartbeatDelayMs(int64_t intervalMs) {
+// The delay heartbeat's first firing: an interval after the play answer, rounded up to the
+// grid the read turns of paused channels fall on (multiples of their period on the steady
+// clock), so each heartbeat rides a wake-up of the network thread that happens anyway rather
+// than one of its own at the phase its play answer came.
+int64_t FirstHeartbeatDelayMs(int64_t intervalMs, int64_t gridMs) {
     const int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    const int64_t next = (now + intervalMs / 2) / intervalMs * intervalMs + intervalMs;
-    return next - now;
+    const int64_t due = now + intervalMs;
+    return (due + gridMs - 1) / gridMs * gridMs - now;
 }
 
 bool InRange(int64_t v, uint32_t lo, uint32_t hi) {
@@ -421,7 +421,8 @@ void CWSControl::DealPlayRes(const PlayResRec& r, const Snapshot& s) {
     if (auto gate = g_playAnswerGate.load()) gate();
     if (!hasTimer && service) {
         auto timer = sockline::ITimerHandleInterface::Create(
-            shared_from_this(), FirstHeartbeatDelayMs(kDelayIntervalMs), kDelayIntervalMs, nullptr);
+            shared_from_this(), FirstHeartbeatDelayMs(kDelayIntervalMs, kPausedReadPeriodMs), kDelayIntervalMs,
+            nullptr);
         if (timer && service->AddTimer(timer) == 0) {
             // UnInit may have run since the service was read: it found no timer to remove, so
             // this one goes now, or it would hold the connection and fire for good.

@@ -316,23 +316,30 @@ TEST_F(ControlTest, AuthenticatesPlaysAndReportsTheDelay) {
     EXPECT_EQ(peer.CountFrames(2010), 1);
 }
 
-// Every channel's heartbeat falls on the whole seconds of the steady clock, whenever its play
-// answer came, so one wake-up of the network thread serves them all.
-TEST_F(ControlTest, HeartbeatsFallOnTheWholeSecondsOfTheSteadyClock) {
-    auto phaseMs = [] {
+// A channel's heartbeat comes a second after its play answer, rounded up to the tenths of a
+// second of the steady clock that paused channels' read turns fall on, so it rides a wake-up of
+// the network thread that happens anyway; then every second.
+TEST_F(ControlTest, HeartbeatsComeASecondApartOnTheReadTurnsGrid) {
+    auto nowMs = [] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
-                   .count() %
-               1000;
+            .count();
     };
-    // Played in the middle of a second: a heartbeat a second after the answer would come
-    // at that phase.
-    while (phaseMs() < 400 || phaseMs() > 450) std::this_thread::sleep_for(1ms);
+    // Played well after a tenth: a heartbeat exactly a second after the answer would come at
+    // least 60 ms past the grid.
+    while (nowMs() % 100 < 60 || nowMs() % 100 > 80) std::this_thread::sleep_for(1ms);
+    const int64_t played = nowMs();
     auto conn = Playing();
+    std::vector<int64_t> at;
     for (int i = 1; i <= 2; ++i) {
         ASSERT_TRUE(peer.WaitFrame(2009, i, 2500ms));
-        EXPECT_LT(phaseMs(), 150) << "heartbeat " << i;
+        at.push_back(nowMs());
+        EXPECT_LT(at.back() % 100, 50) << "heartbeat " << i << " off the grid";
     }
+    EXPECT_GE(at[0] - played, 1000) << "the first heartbeat came early";
+    EXPECT_LT(at[0] - played, 1400);
+    EXPECT_GE(at[1] - at[0], 900);
+    EXPECT_LT(at[1] - at[0], 1100);
 }
 
 TEST_F(ControlTest, StaleEchoClosesAndReconnectsEveryInterval) {

@@ -148,7 +148,7 @@ TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
     Video(KeyPacket(720, 1280, 1));
     ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
     ASSERT_EQ(phone->SendPlayControl(false, false), 0);
-    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    WaitParked();
     EXPECT_FALSE(phone->decodeThreadRunning());
     EXPECT_TRUE(log.Contains("DecodeThread Park"));
     EXPECT_FALSE(log.Contains("DecodeThread Stop"));
@@ -186,7 +186,7 @@ TEST_F(PhoneTest, APausedPhoneWhoseSoundPlaysKeepsItsDecodeThread) {
     EXPECT_FALSE(log.Contains("DecodeThread Park"));
     // Its sound switched off as well: now it parks.
     ASSERT_EQ(phone->SendPlayControl(false, false), 0);
-    for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+    WaitParked();
     EXPECT_FALSE(phone->decodeThreadRunning());
     EXPECT_TRUE(log.Contains("DecodeThread Park"));
 }

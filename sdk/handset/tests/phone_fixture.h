@@ -99,6 +99,12 @@ protected:
     void Sound(const std::string& packet = std::string(40, 'a')) {
         session().notic->OnAudioNotic(packet.data(), int(packet.size()));
     }
+    // Up to 2 s for the decode thread to park: it counts as gone once it has marked itself
+    // parked, and logs the park after that.
+    void WaitParked() {
+        for (int i = 0; i < 200 && (phone->decodeThreadRunning() || !log.Contains("DecodeThread Park")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     Journal journal;
     LogCapture log;

@@ -56,7 +56,17 @@ void BM_GiveBackHalfOfTheHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_GiveBackHalfOfTheHeap)->Arg(120)->Unit(benchmark::kMillisecond);
 
-// Less free than the bound: only the look, which every period pays.
+// Half of it free and given back already: what each period costs once the program has settled
+// (the free bytes still count, so the pools are walked again).
+void BM_GiveBackWhatWasGivenBack(benchmark::State& state) {
+    Heap heap(std::size_t(state.range(0)) << 20);
+    heap.FreeHalf();
+    os::GiveBackFreeHeap(0);
+    for (auto _ : state) benchmark::DoNotOptimize(os::GiveBackFreeHeap(std::size_t{8} << 20));
+}
+BENCHMARK(BM_GiveBackWhatWasGivenBack)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// Less free than the bound: only the look.
 void BM_LookAtAHeapWithLittleFree(benchmark::State& state) {
     Heap heap(std::size_t(state.range(0)) << 20);
     heap.FreeHalf();

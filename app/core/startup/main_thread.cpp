@@ -48,8 +48,8 @@ void TrustConfiguredAuthorities(const ConfigManager& config) {
 
 namespace {
 
-// The allocator's pools are looked at twice a minute, and what lies free in them beyond 8 MiB
-// goes back to the system.
+// The allocator's pools are looked at twice a minute; when more than 8 MiB lies free in them,
+// their free pages go back to the system (under a millisecond once settled: bench_heap).
 constexpr std::int64_t kHeapGiveBackPeriodUs = 30'000'000;
 constexpr std::size_t kHeapKeptFreeBytes = std::size_t{8} << 20;
 

@@ -14,6 +14,7 @@ import argparse
 import http.client
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -400,6 +401,53 @@ def watch_return(display, plays, pads, tiles, outage, seconds=60):
         outage["windows_settled_s"] = None
 
 
+class Program:
+    """The program started under a wrapper: its pid is the descendant running skylet, found once it
+    is there; signals go to it and the wrapper's end is its end."""
+
+    def __init__(self, wrapper):
+        self.wrapper = wrapper
+        self.pid = None
+        for _ in range(300):
+            self.pid = self._find(wrapper.pid)
+            if self.pid or wrapper.poll() is not None:
+                break
+            time.sleep(0.1)
+        if not self.pid:
+            raise SystemExit("soak: the wrapped program did not start")
+
+    @staticmethod
+    def _find(pid):
+        try:
+            if open(f"/proc/{pid}/comm").read().strip() == "skylet":
+                return pid
+            children = open(f"/proc/{pid}/task/{pid}/children").read().split()
+        except OSError:
+            return None
+        for child in children:
+            found = Program._find(int(child))
+            if found:
+                return found
+        return None
+
+    def poll(self):
+        return None if os.path.exists(f"/proc/{self.pid}") and self.wrapper.poll() is None else -1
+
+    @property
+    def returncode(self):
+        return self.wrapper.returncode
+
+    def send_signal(self, sig):
+        try:
+            os.kill(self.pid, sig)
+        except ProcessLookupError:
+            pass
+
+    def kill(self):
+        self.send_signal(signal.SIGKILL)
+        self.wrapper.kill()
+
+
 def read_proc(pid):
     """rss MiB, threads, descriptors, cpu seconds."""
     status = open(f"/proc/{pid}/status").read()
@@ -454,6 +502,10 @@ def main():
     ap.add_argument("--display", type=int, default=101, help="the Xvfb display number")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program (repeatable)")
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    ap.add_argument("--wrap", default="", help="a command line the program is started under, e.g. "
+                    "'heaptrack -o /tmp/soak.heaptrack' (the figures are read from the program itself)")
+    ap.add_argument("--end-kill", action="store_true", help="end the program with SIGKILL instead of SIGTERM, "
+                    "so a heap profiler's record ends with what was live then")
     args = ap.parse_args()
     # SIGTERM ends the run as Ctrl+C does: the program, the stand-in and the display are ended.
     signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
@@ -489,8 +541,9 @@ def main():
         env[name] = value
     plays = Plays(port, f"{scratch}/ca.pem", attempts)
     wall_launch = time.time()
-    program = subprocess.Popen([f"{bindir}/skylet"], cwd=home, env=env, stdout=open(f"{scratch}/stdout.txt", "w"),
-                               stderr=open(f"{scratch}/stderr.txt", "w"))
+    launched = subprocess.Popen(shlex.split(args.wrap) + [f"{bindir}/skylet"], cwd=home, env=env,
+                                stdout=open(f"{scratch}/stdout.txt", "w"), stderr=open(f"{scratch}/stderr.txt", "w"))
+    program = Program(launched) if args.wrap else launched
     kinds = [k.strip() for k in args.kinds.split(",") if k.strip()]
     rows, outages = [], []
     try:
@@ -586,12 +639,12 @@ def main():
             if "watcher" in o:
                 o["watcher"].join(70)
     finally:
-        program.send_signal(signal.SIGTERM)
+        program.send_signal(signal.SIGKILL if args.end_kill else signal.SIGTERM)
         try:
-            program.wait(30)
+            launched.wait(30 if not args.wrap else 600)  # a profiler writes its record out after the end
         except subprocess.TimeoutExpired:
             program.kill()
-            program.wait()
+            launched.wait()
         attempts.done.set()
         service.stop()
         display.close()

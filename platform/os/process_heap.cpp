@@ -67,4 +67,15 @@ HeapFigures ReadHeapFigures() {
     return figures;
 }
 
+bool GiveBackFreeHeap(std::size_t least) {
+#if defined(__GLIBC__)
+    const HeapFigures figures = ReadHeapFigures();
+    if (figures.arenas == 0 || figures.free <= least) return false;
+    return malloc_trim(0) == 1;
+#else
+    (void)least;
+    return false;
+#endif
+}
+
 }  // namespace os

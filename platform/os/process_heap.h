@@ -23,4 +23,11 @@ struct HeapFigures {
 };
 HeapFigures ReadHeapFigures();
 
+// Gives the system back the pages that lie free inside the pools, when they hold more than
+// `least` free bytes; true when some went back. A burst (every phone session made anew as the
+// service returns, a sign-in) grows a pool, and what the burst frees again stays with it as
+// resident memory a later burst may not fit into: the program's size stepped up at such bursts
+// and never came down.
+bool GiveBackFreeHeap(std::size_t least);
+
 }  // namespace os

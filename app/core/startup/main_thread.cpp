@@ -21,6 +21,7 @@
 #include "gatepost/gatepost.h"
 #include "handset/handset.h"
 #include "os/os_log.h"
+#include "os/process_heap.h"
 #include "streaming/sw_runtime.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/window_ex.h"
@@ -46,6 +47,11 @@ void TrustConfiguredAuthorities(const ConfigManager& config) {
 }
 
 namespace {
+
+// The allocator's pools are looked at twice a minute; when more than 8 MiB lies free in them,
+// their free pages go back to the system (under a millisecond once settled: bench_heap).
+constexpr std::int64_t kHeapGiveBackPeriodUs = 30'000'000;
+constexpr std::size_t kHeapKeptFreeBytes = std::size_t{8} << 20;
 
 // caption, system menu, sizing frame, minimise box
 constexpr std::uint32_t kFirstWindowStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
@@ -93,6 +99,10 @@ void MainThread::StartUp() {
     ui::OpenUiThreadQueue();
     attached_ = nbase::TaskThreads::Attach(kThreadUI);
     StartWorkerThreads();
+    // What a burst of sessions (the service's return, a sign-in, a page of previews) freed
+    // again goes back to the system instead of staying resident in the allocator's pools.
+    nbase::TaskThreads::PostEvery(
+        kThreadTimer, [] { os::GiveBackFreeHeap(kHeapKeptFreeBytes); }, kHeapGiveBackPeriodUs, -1);
 
     ConfigManager& config = ConfigManager::GetInstance();
     // The account database derives its key when it is opened, tens of milliseconds: that

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -57,6 +61,39 @@ TEST(ProcessHeap, ThreadsAliveTogetherShareTheBoundedPools) {
     EXPECT_LE(after.arenas, std::max(before.arenas, 2)) << "32 threads made pools of their own";
     EXPECT_GT(after.system, 0u);
     EXPECT_LE(after.free, after.system);
+}
+
+// Reads the program's resident size from the kernel, in bytes.
+std::size_t ResidentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long pages = 0, resident = 0;
+    const int read = std::fscanf(statm, "%lu %lu", &pages, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Memory freed below a block still in use stays resident in its pool until it is given back;
+// with little free nothing is done.
+TEST(ProcessHeap, FreePagesInsideThePoolsGoBackToTheSystem) {
+    if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator has no pools";
+    constexpr std::size_t kBlock = 512, kBlocks = 96 * 1024;  // 48 MiB in blocks the pool serves
+    std::vector<char*> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+        std::memset(blocks.back(), 1, kBlock);
+    }
+    char* last = static_cast<char*>(std::malloc(kBlock));  // holds the pool's top: no trim at free
+    last[0] = 1;
+    EXPECT_FALSE(os::GiveBackFreeHeap(std::size_t{1} << 40)) << "nothing near that much is free";
+    for (char* b : blocks) std::free(b);
+    const std::size_t before = ResidentBytes();
+    ASSERT_GT(os::ReadHeapFigures().free, std::size_t{32} << 20);
+    EXPECT_TRUE(os::GiveBackFreeHeap(std::size_t{16} << 20));
+    const std::size_t after = ResidentBytes();
+    EXPECT_LT(after + (std::size_t{32} << 20), before) << "resident " << before << " -> " << after;
+    std::free(last);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/process_info.h"
 #include "handset_log.h"
+#include "later_queue.h"
 #include "nal_units.h"
 #include "phone_control.h"
 
@@ -62,13 +63,16 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
     bool restart = false;
     bool skipWait = false;
     // A run after a parked one goes on with its decoders (the next picture may refer to the
-    // earlier ones).
+    // earlier ones). One parked long enough to have given its video decoder back makes a new
+    // one, which can start only at a key picture: the pictures before it are dropped, and the
+    // view keeps its last picture meanwhile.
     bool resume = parked_;
     parked_ = false;
+    awaitKey_ = resume && !videoDecoder_;
     for (;;) {
-        if (!resume) {
+        if (!resume || !videoDecoder_) {
             if (!InitVideoDecode(*out)) break;
-            if (!restart) InitAudioDecode();
+            if (!restart && !resume) InitAudioDecode();
             if (out->showMode && !StartVideoPlay(*out)) break;
         }
         resume = false;
@@ -125,7 +129,14 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
             StopSoundOutput();
             queue_.ClearPools();  // a paused phone needs no spare packet buffers
             parked_ = true;
+            const uint64_t park = ++parks_;
             HANDSET_LOG(kLogTrace, "DecodeThread Park");
+            // Still parked a while later, it gives its video decoder back. The phone may be
+            // gone by then: the task holds it weakly.
+            std::weak_ptr<CQVPhoneControl> self = weak_from_this();
+            LaterQueue::Process().At(std::chrono::steady_clock::now() + backends_.parkedVideoKept, [self, park] {
+                if (auto phone = self.lock()) phone->ReleaseParkedVideo(park);
+            });
             return;
         }
         if (newSize) {
@@ -161,6 +172,21 @@ void CQVPhoneControl::ReleaseParked() {
     audioDecoder_.reset();
     StopSoundOutput();
     queue_.ClearPools();
+}
+
+void CQVPhoneControl::ReleaseParkedVideo(uint64_t park) {
+    std::lock_guard lock(threadMu_);
+    // A run asked for and not started while the phone is in use: the thread is gone or
+    // finishing its park. Resumed, stopped or parked again since: nothing to do.
+    if (!decodePending_.load() || state_.load() != kReady) return;
+    if (decodeThread_.joinable()) decodeThread_.join();
+    if (!parked_ || parks_ != park || !videoDecoder_) return;
+    videoDecoder_->uninit();
+    videoDecoder_.reset();
+    if (pictureOutput_) pictureOutput_->uninit();
+    pictureOutput_.reset();
+    frameBuffer_ = {};
+    HANDSET_LOG(kLogTrace, "DecodeThread Park: video decoder given back");
 }
 
 bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
@@ -309,6 +335,10 @@ void CQVPhoneControl::DecodeBatch(std::vector<std::shared_ptr<Buff>>& batch, con
 
 void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
     if (!videoDecoder_) return;
+    if (awaitKey_) {
+        if (buff.type != Buff::kVideoKey) return;
+        awaitKey_ = false;
+    }
     if (showSizeChanged_.exchange(false)) {
         CVideoSize size;
         {

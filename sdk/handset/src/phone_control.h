@@ -37,6 +37,9 @@ struct PhoneBackends {
     std::shared_ptr<os::InputSeam> input;
     // The clock of the sound output's retries; null: the steady clock.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // How long a parked phone keeps its video decoder, picture output and picture buffer: a
+    // short pause goes on with them, a long one gives them back (several hundred KB a preview).
+    std::chrono::milliseconds parkedVideoKept{std::chrono::seconds(10)};
 
     static PhoneBackends Platform();
 };
@@ -209,6 +212,8 @@ private:
     void DecodeThread(std::shared_ptr<OutSettings> out);
     // After the last run parked: its decoders and outputs go (Uninit, the thread joined).
     void ReleaseParked();
+    // Parked since the park it names: the video decoder and the picture output go.
+    void ReleaseParkedVideo(uint64_t park);
     bool InitVideoDecode(const OutSettings& out);
     void InitAudioDecode();
     bool StartVideoPlay(const OutSettings& out);
@@ -282,8 +287,10 @@ private:
     // Asked for by StartShow/StartOut, waiting for the first packet (set under threadMu_).
     std::atomic<bool> decodePending_{false};
     // The last run parked (paused, nothing queued): the decoders and outputs are kept for the
-    // next run. Touched by one run at a time, and by Uninit once the thread is joined.
+    // next run, the video decoder and picture output until ReleaseParkedVideo. Touched by one
+    // run at a time, and by Uninit and ReleaseParkedVideo once the thread is joined.
     bool parked_ = false;
+    uint64_t parks_ = 0;  // parks so far, with parked_
     std::atomic<int32_t> decodeTid_{0};
     std::atomic<bool> stop_{false};
     MediaQueue queue_;
@@ -292,6 +299,8 @@ private:
     std::shared_ptr<codec_interface::ICodecInterface> audioDecoder_;
     std::shared_ptr<framesink::IVideoPlayInterface> pictureOutput_;
     std::shared_ptr<soundsink::IAudioPlayInterface> soundOutput_;
+    // A run whose video decoder is new after a park: pictures wait for a key picture.
+    bool awaitKey_ = false;
     // A sound output that failed to start is tried again only after a growing pause, and its
     // failure is raised once until it starts (each raise is one statistics request).
     bool soundOutputFailed_ = false;

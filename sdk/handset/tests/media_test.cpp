@@ -191,6 +191,50 @@ TEST_F(PhoneTest, APausedPhoneWhoseSoundPlaysKeepsItsDecodeThread) {
     EXPECT_TRUE(log.Contains("DecodeThread Park"));
 }
 
+// A phone parked a while gives its video decoder back (a preview paused for good holds none);
+// one resumed sooner keeps it. Resumed after, a new decoder starts at the next key picture: the
+// pictures before it, which refer to ones it never saw, are dropped. The sound decoder stays.
+TEST_F(PhoneTest, APhoneParkedAWhileGivesItsVideoDecoderBackAndResumesAtAKeyPicture) {
+    parkedVideoKept = 600ms;
+    phone = MakePhone();
+    auto park = [&] {
+        ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+        for (int i = 0; i < 200 && phone->decodeThreadRunning(); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_FALSE(phone->decodeThreadRunning());
+    };
+    Playing();
+    Video(KeyPacket(720, 1280, 1));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    const size_t audioInits = journal.Count("audio init");
+
+    // Resumed at once: the same decoder goes on, and the first park's deadline passes unused.
+    park();
+    ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+    Video(OtherPacket(2));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 2"));
+    std::this_thread::sleep_for(900ms);
+    EXPECT_EQ(journal.Count("codec uninit"), 0u);
+
+    // Parked past the deadline: the video decoder goes, the sound decoder stays.
+    park();
+    EXPECT_TRUE(journal.Wait("codec uninit"));
+    EXPECT_EQ(journal.Count("audio uninit"), 0u);
+
+    ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+    Video(OtherPacket(3));
+    Video(KeyPacket(720, 1280, 4));
+    ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 4"));
+    EXPECT_EQ(journal.Count("codec decode 3"), 0u);
+    EXPECT_EQ(journal.Count("codec create"), 3u);  // video, sound, video
+    EXPECT_EQ(journal.Count("audio init"), audioInits);
+    Video(OtherPacket(5));
+    EXPECT_TRUE(journal.Wait("Frame 720 1280 1382400 5"));
+
+    phone->Uninit();
+    EXPECT_EQ(journal.Count("codec uninit"), 2u);
+    EXPECT_EQ(journal.Count("audio uninit"), 1u);
+}
+
 // A phone used again starts playing with pictures asked for: the next session's pause is sent.
 TEST_F(PhoneTest, APhoneUsedAgainSendsItsNextPause) {
     for (int round = 1; round <= 2; ++round) {

@@ -46,6 +46,7 @@ protected:
         b.queueCapBytes = queueCap;
         b.input = seam;
         b.clock = clock;
+        b.parkedVideoKept = parkedVideoKept;
         return std::make_shared<handset::CQVPhoneControl>(b);
     }
 
@@ -110,6 +111,8 @@ protected:
     LogCapture log;
     // The phones' clock for retries; null: the steady clock.
     std::function<std::chrono::steady_clock::time_point()> clock;
+    // How long a parked phone keeps its video decoder.
+    std::chrono::milliseconds parkedVideoKept{std::chrono::seconds(10)};
     // The capture tests encode and decode for real.
     bool realCodecs = false;
     std::shared_ptr<os::FakeInputSeam> seam = std::make_shared<os::FakeInputSeam>();

@@ -72,7 +72,7 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
     for (;;) {
         if (!resume || !videoDecoder_) {
             if (!InitVideoDecode(*out)) break;
-            if (!restart && !resume) InitAudioDecode();
+            if (!restart && !resume) audioDecodeTried_ = false;
             if (out->showMode && !StartVideoPlay(*out)) break;
         }
         resume = false;
@@ -170,6 +170,7 @@ void CQVPhoneControl::ReleaseParked() {
     pictureOutput_.reset();
     if (audioDecoder_) audioDecoder_->uninit();
     audioDecoder_.reset();
+    audioDecodeTried_ = false;
     StopSoundOutput();
     queue_.ClearPools();
 }
@@ -185,7 +186,11 @@ void CQVPhoneControl::ReleaseParkedVideo(uint64_t park) {
     videoDecoder_.reset();
     if (pictureOutput_) pictureOutput_->uninit();
     pictureOutput_.reset();
-    frameBuffer_ = {};
+    std::vector<uint8_t>().swap(frameBuffer_);  // `= {}` would keep its storage
+    // Its sound decoder too: after a pause this long the next sound starts afresh anyway.
+    if (audioDecoder_) audioDecoder_->uninit();
+    audioDecoder_.reset();
+    audioDecodeTried_ = false;
     HANDSET_LOG(kLogTrace, "DecodeThread Park: video decoder given back");
 }
 
@@ -228,6 +233,7 @@ bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
 }
 
 void CQVPhoneControl::InitAudioDecode() {
+    audioDecodeTried_ = true;
     const auto audio = Audio();
     if (!audio) {
         HANDSET_LOG(kLogError, "AudioParam is nullptr");
@@ -364,8 +370,13 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
         for (int i = 0; i < pictures.count; ++i) {
             // A program that keeps BGRA pictures in its own buffers has this one written
             // straight into one of them: the SDK's buffer would be one more copy of it.
-            if (out.outPixelFormat == kPixelBGRA && notic->OnTimedVideoPictureNotic(PendingPicture(pictures, i), time))
+            if (out.outPixelFormat == kPixelBGRA &&
+                notic->OnTimedVideoPictureNotic(PendingPicture(pictures, i), time)) {
+                // Turned down only until the program's view had its size: the library's
+                // buffer of that first picture would otherwise stay for the session.
+                if (frameBuffer_.capacity() != 0) std::vector<uint8_t>().swap(frameBuffer_);
                 continue;
+            }
             frameBuffer_.resize(size_t(size));
             const int copied = ICodecInterface::ImageCopyToBuffer(frameBuffer_.data(), size, &pictures, i);
             if (copied != size) {
@@ -392,6 +403,9 @@ void CQVPhoneControl::DecodeVideo(const Buff& buff, const OutSettings& out) {
 
 void CQVPhoneControl::DecodeSound(const Buff& buff, const OutSettings& out) {
     if (!soundOutput_ && out.playAudio && !out.audioOff.load()) InitAudioPlay(out);
+    // Sound the library would play with no output to play it on is not decoded at all.
+    if (out.playAudio && !soundOutput_) return;
+    if (!audioDecoder_ && !audioDecodeTried_) InitAudioDecode();
     if (!audioDecoder_) return;
     auto sound = std::make_shared<CAudioDecodeOutParam>();
     if (audioDecoder_->decode(buff.data.data(), int(buff.data.size()), sound.get()) < 0) return;

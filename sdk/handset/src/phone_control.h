@@ -151,6 +151,8 @@ public:
         return decodeThread_.joinable() && decodeStarted_.load() && !decodePending_.load();
     }
     std::vector<int> heldKeys() const;
+    // The library's own picture buffer; read once the decode thread is parked or stopped.
+    size_t pictureBufferBytes() const { return frameBuffer_.capacity(); }
 
 private:
     // Init's record checks and copies; false on a refused record (logged).
@@ -297,6 +299,9 @@ private:
     // Used by the decode thread only.
     std::shared_ptr<codec_interface::ICodecInterface> videoDecoder_;
     std::shared_ptr<codec_interface::ICodecInterface> audioDecoder_;
+    // The sound decoder is made with the first sound someone takes (most previews play none),
+    // and tried once a run: a failure is raised once, not for every packet.
+    bool audioDecodeTried_ = false;
     std::shared_ptr<framesink::IVideoPlayInterface> pictureOutput_;
     std::shared_ptr<soundsink::IAudioPlayInterface> soundOutput_;
     // A run whose video decoder is new after a park: pictures wait for a key picture.
@@ -306,6 +311,7 @@ private:
     bool soundOutputFailed_ = false;
     std::chrono::milliseconds soundRetryPause_{0};
     std::chrono::steady_clock::time_point soundRetryAt_{};
+    // The pictures the program leaves to the library; given back once it takes them itself.
     std::vector<uint8_t> frameBuffer_;
 };
 

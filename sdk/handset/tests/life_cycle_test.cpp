@@ -145,7 +145,7 @@ TEST_F(PhoneTest, SecondStartShowChangesOnlyTheRectangleAndRotation) {
     Video(OtherPacket(2));
     ASSERT_TRUE(journal.Wait("draw 2 4 10 20 370 660 3"));
     EXPECT_EQ(journal.Count("picture start"), 1u);
-    EXPECT_EQ(journal.Count("codec create"), 2u);  // one video and one sound decoder
+    EXPECT_EQ(journal.Count("codec create"), 1u);  // one video decoder: no sound came
 }
 
 TEST_F(PhoneTest, UninitInsideAFrameCallbackReturnsAndTheThreadEnds) {

@@ -111,6 +111,37 @@ TEST_F(PhoneTest, APictureTheProgramWritesItselfSkipsTheLibrarysOwnBuffer) {
     EXPECT_EQ(writes, (std::vector<std::string>{"0 1 1 1", "0 1 1 1"}));
 }
 
+// A program whose view turns its first pictures down (its size not yet applied) and takes the
+// later ones itself leaves the library no buffer held for the rest of the session.
+TEST_F(PhoneTest, TheLibrarysBufferGoesOnceTheProgramTakesItsPictures) {
+    auto out = Out();
+    out.outPixelFormat = codec_interface::kPixelBGRA;
+    int picture = 0;
+    notic->takePicture = [&](const handset::QvPicture& p) {
+        if (++picture <= 2) return false;
+        std::vector<char> buffer(size_t(p.Width()) * size_t(p.Height()) * 4);
+        return p.WriteTo(buffer.data(), int(buffer.size()));
+    };
+    Playing(out);
+    for (int i = 1; i <= 2; ++i) {
+        Video(i == 1 ? KeyPacket(720, 1280, uint8_t(i)) : OtherPacket(uint8_t(i)));
+        ASSERT_TRUE(journal.Wait("Frame", size_t(i), 2s)) << i;
+    }
+    // Parked: the thread is joined, its buffer can be read.
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    WaitParked();
+    EXPECT_EQ(phone->pictureBufferBytes(), 720u * 1280u * 4u);
+
+    ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+    Video(OtherPacket(3));
+    ASSERT_TRUE(journal.Wait("Picture", 3, 2s));
+    log.Clear();
+    ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+    WaitParked();
+    EXPECT_EQ(journal.With("Frame").size(), 2u);
+    EXPECT_EQ(phone->pictureBufferBytes(), 0u);
+}
+
 // A session paused before its first picture (a preview asking for none) holds no decode
 // thread and no decoder; its first packet starts them, and a stop finds none to wait for and
 // leaves the phone usable again.
@@ -126,7 +157,8 @@ TEST_F(PhoneTest, TheDecodeThreadStartsWithTheFirstPacket) {
             Video(KeyPacket(720, 1280, 1));
             ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
             EXPECT_TRUE(phone->decodeThreadRunning());
-            EXPECT_EQ(journal.Count("codec create"), 2u);
+            // The video decoder only: no sound came, so none is decoded.
+            EXPECT_EQ(journal.Count("codec create"), 1u);
             EXPECT_EQ(phone->StartOut(), -1);  // started once
         }
         phone->Uninit();
@@ -147,6 +179,8 @@ TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
     Playing();
     Video(KeyPacket(720, 1280, 1));
     ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    Sound();
+    ASSERT_TRUE(journal.Wait("sound play"));
     ASSERT_EQ(phone->SendPlayControl(false, false), 0);
     WaitParked();
     EXPECT_FALSE(phone->decodeThreadRunning());
@@ -191,9 +225,10 @@ TEST_F(PhoneTest, APausedPhoneWhoseSoundPlaysKeepsItsDecodeThread) {
     EXPECT_TRUE(log.Contains("DecodeThread Park"));
 }
 
-// A phone parked a while gives its video decoder back (a preview paused for good holds none);
-// one resumed sooner keeps it. Resumed after, a new decoder starts at the next key picture: the
-// pictures before it, which refer to ones it never saw, are dropped. The sound decoder stays.
+// A phone parked a while gives its decoders back (a preview paused for good holds none); one
+// resumed sooner keeps them. Resumed after, a new video decoder starts at the next key picture:
+// the pictures before it, which refer to ones it never saw, are dropped; the next sound makes a
+// new sound decoder.
 TEST_F(PhoneTest, APhoneParkedAWhileGivesItsVideoDecoderBackAndResumesAtAKeyPicture) {
     parkedVideoKept = 600ms;
     phone = MakePhone();
@@ -205,6 +240,8 @@ TEST_F(PhoneTest, APhoneParkedAWhileGivesItsVideoDecoderBackAndResumesAtAKeyPict
     Playing();
     Video(KeyPacket(720, 1280, 1));
     ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+    Sound();
+    ASSERT_TRUE(journal.Wait("sound play"));
     const size_t audioInits = journal.Count("audio init");
 
     // Resumed at once: the same decoder goes on, and the first park's deadline passes unused.
@@ -215,10 +252,12 @@ TEST_F(PhoneTest, APhoneParkedAWhileGivesItsVideoDecoderBackAndResumesAtAKeyPict
     std::this_thread::sleep_for(900ms);
     EXPECT_EQ(journal.Count("codec uninit"), 0u);
 
-    // Parked past the deadline: the video decoder goes, the sound decoder stays.
+    // Parked past the deadline: both decoders go, and the library's picture buffer.
     park();
     EXPECT_TRUE(journal.Wait("codec uninit"));
-    EXPECT_EQ(journal.Count("audio uninit"), 0u);
+    EXPECT_TRUE(journal.Wait("audio uninit"));
+    for (int i = 0; i < 200 && !log.Contains("video decoder given back"); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(phone->pictureBufferBytes(), 0u);
 
     ASSERT_EQ(phone->SendPlayControl(true, false), 0);
     Video(OtherPacket(3));
@@ -229,10 +268,13 @@ TEST_F(PhoneTest, APhoneParkedAWhileGivesItsVideoDecoderBackAndResumesAtAKeyPict
     EXPECT_EQ(journal.Count("audio init"), audioInits);
     Video(OtherPacket(5));
     EXPECT_TRUE(journal.Wait("Frame 720 1280 1382400 5"));
+    ASSERT_EQ(phone->SendPlayControl(true, true), 0);
+    Sound();
+    EXPECT_TRUE(journal.Wait("audio init", audioInits + 1));
 
     phone->Uninit();
     EXPECT_EQ(journal.Count("codec uninit"), 2u);
-    EXPECT_EQ(journal.Count("audio uninit"), 1u);
+    EXPECT_EQ(journal.Count("audio uninit"), 2u);
 }
 
 // A phone used again starts playing with pictures asked for: the next session's pause is sent.
@@ -325,14 +367,20 @@ TEST_F(PhoneTest, FailuresOfDecodersAndOutputsRaiseTheirCodes) {
     EXPECT_TRUE(journal.Wait("Frame 720 1280"));
     phone->Uninit();
 
-    // The sound decoder: no sound, pictures go on.
+    // The sound decoder, tried with the first sound and raised once: no sound, pictures go on.
     journal.Clear();
     lab.audioInitFails = true;
     phone = MakePhone();
     Playing();
     Video(KeyPacket(720, 1280, 1));
-    ASSERT_TRUE(journal.Wait("Status 60705002 Audio decode init failed"));
     EXPECT_TRUE(journal.Wait("Frame 720 1280"));
+    Sound();
+    ASSERT_TRUE(journal.Wait("Status 60705002 Audio decode init failed"));
+    Sound();
+    Video(OtherPacket(2));
+    EXPECT_TRUE(journal.Wait("Frame 720 1280 1382400 2"));
+    EXPECT_EQ(journal.Count("Status 60705002"), 1u);
+    EXPECT_EQ(journal.Count("audio init"), 1u);
     phone->Uninit();
 
     // The sound output (its retries: AFailingSoundOutputIsRaisedOnceAndTriedAgainAfterAPause).

@@ -277,6 +277,7 @@ SEARCH = (927, 100)
 NEXT_PAGE, PREVIOUS_PAGE = (866, 748), (730, 748)
 TILES = [(544, 290), (948, 290)]  # the first two tiles' pictures: a click opens the phone window
 PAGE_BACKGROUND = (1250, 600)  # right of the tiles, the page's own light colour when nothing lies over it
+BOX_YES = (280, 147)  # an error box's (340 x 182) 确定, right-aligned 20 px from its edges
 
 
 def sign_in(display, service):
@@ -321,6 +322,38 @@ def close_notice(display, main):
         time.sleep(1)
 
 
+def open_windows(display, main, pads):
+    """A click on each of the page's first two tiles opens its phone window: their ids into `pads`."""
+    for x, y in TILES:
+        display.click(main, x, y)
+        w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads, 30)
+        if w:
+            pads.append(w[0])
+
+
+def reopen_windows(display, main, pads):
+    """What a user does after the return: 确定 on each phone window's error box, which closes the
+    window, then the two windows opened again, so that the next outage begins as the first did."""
+    for wid, _, width, height in display.windows():
+        owner = display.transient_for(wid)
+        if wid not in pads and owner is not None and str(owner) in pads and (width, height) == (340, 182):
+            # The boxes lie over one another: each is raised before the click, and gone before the next.
+            display.xdotool("windowraise", wid)
+            time.sleep(0.3)
+            display.click(wid, *BOX_YES)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and any(w[0] == wid for w in display.windows()):
+                time.sleep(0.2)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and any(w[0] in pads for w in display.windows()):
+        time.sleep(0.2)
+    left = [w[0] for w in display.windows() if w[0] in pads]
+    pads[:] = left
+    if not left:
+        open_windows(display, main, pads)
+    log(f"windows reopened: {len(pads)} open" + (f" ({len(left)} not closed)" if left else ""))
+
+
 def interact(display, main, pads, forward):
     """What a user does every few minutes: the main window's next (or previous) page, then a word
     typed into each phone window."""
@@ -359,9 +392,10 @@ def window_states(display, pads, found, outage_ms, survivors):
     return states
 
 
-def watch_return(display, plays, pads, tiles, outage, seconds=60):
+def watch_return(display, plays, pads, tiles, outage, seconds=60, reopen_on=None):
     """From the service's return until every tile plays again (or `seconds`): when each tile's
-    phone played again, and the phone windows' states, into `outage`."""
+    phone played again, and the phone windows' states, into `outage`. With `reopen_on` (the main
+    window) the boxes are then answered and the windows opened again."""
     outage_ms, back = outage["wall"] * 1000, outage["back"]
     back_after, survivors, window_log = {}, set(), []
     deadline = back + seconds
@@ -399,6 +433,8 @@ def watch_return(display, plays, pads, tiles, outage, seconds=60):
     outage["windows_settled_s"] = (max(unsettled) + 0.5) if unsettled else 0.0
     if unsettled and unsettled[-1] == window_log[-1][0]:
         outage["windows_settled_s"] = None
+    if reopen_on:
+        reopen_windows(display, reopen_on, pads)
 
 
 class Program:
@@ -504,6 +540,8 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder")
     ap.add_argument("--wrap", default="", help="a command line the program is started under, e.g. "
                     "'heaptrack -o /tmp/soak.heaptrack' (the figures are read from the program itself)")
+    ap.add_argument("--reopen", action="store_true", help="after each return answer the phone windows' error "
+                    "boxes (确定 closes the window) and open two windows again, so every outage starts alike")
     ap.add_argument("--end-kill", action="store_true", help="end the program with SIGKILL instead of SIGTERM, "
                     "so a heap profiler's record ends with what was live then")
     args = ap.parse_args()
@@ -556,11 +594,7 @@ def main():
             if read_proc(program.pid)[1] > 40:
                 break
         pads = []
-        for x, y in TILES:
-            display.click(main_window, x, y)
-            w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads, 30)
-            if w:
-                pads.append(w[0])
+        open_windows(display, main_window, pads)
         log(f"signed in; {len(pads)} phone windows open")
 
         start = time.monotonic()
@@ -607,7 +641,9 @@ def main():
                 outages[-1]["back"] = time.time()
                 outages[-1]["back_t"] = now - start
                 watcher = threading.Thread(target=watch_return, args=(display, plays, pads, outages[-1]["tiles"],
-                                                                      outages[-1]), daemon=True)
+                                                                      outages[-1], 60,
+                                                                      main_window if args.reopen else None),
+                                           daemon=True)
                 watcher.start()
                 outages[-1]["watcher"] = watcher
                 phase = "up"

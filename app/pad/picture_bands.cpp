@@ -43,8 +43,12 @@ struct Job {
 class Pool {
 public:
     Pool() {
-        for (int i = 0; i < PictureBands::kHelpers; ++i) threads_.emplace_back([this] { Loop(); });
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        const int helpers = std::clamp(cores - 1, 1, PictureBands::kHelpers);
+        for (int i = 0; i < helpers; ++i) threads_.emplace_back([this] { Loop(); });
     }
+
+    int Helpers() const { return static_cast<int>(threads_.size()); }
     ~Pool() {
         {
             std::lock_guard lock(mutex_);
@@ -105,7 +109,8 @@ bool PictureBands::Write(const handset::QvPicture& picture, char* dst, int size)
     job->height = height;
     job->bandRows = kBandRows;
     job->bands = (height + kBandRows - 1) / kBandRows;
-    ThePool().Offer(job, std::min(kHelpers, job->bands - 1));
+    Pool& pool = ThePool();
+    pool.Offer(job, std::min(pool.Helpers(), job->bands - 1));
     job->Run();
     for (int done = job->done.load(std::memory_order_acquire); done < job->bands;
          done = job->done.load(std::memory_order_acquire))

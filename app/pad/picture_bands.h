@@ -13,8 +13,10 @@ namespace ui {
 // never use it.
 class PictureBands {
 public:
-    // Threads of the pool, beside the caller.
-    static constexpr int kHelpers = 2;
+    // Threads of the pool at most, beside the caller: fewer on a machine with fewer cores (one
+    // core is the caller's). Each takes its share of the bands; waking it costs the caller some
+    // 15-20 us before it starts on its own.
+    static constexpr int kHelpers = 4;
     // Rows of a band (even, so that every band starts on its own chroma row); the last one
     // may be shorter.
     static constexpr int kBandRows = 32;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <vector>
 
+#include "devservice/phone_picture.h"
+#include "devservice/phone_video.h"
 #include "devservice/service.h"
 #include "handset/handset.h"
 #include "pad/video_view.h"
@@ -300,11 +303,45 @@ void BM_GlassToGlass(benchmark::State& state) {
     }
 }
 
+// The stand-in's own share of glass to glass: its emulated phone encoding one 720 x 1280 picture
+// of its screen (the moving background, no touch), paced at 30 fps as it streams them (caches
+// and cores as they are between pictures). Reports the median and p90 of the encode alone.
+void BM_StandInEncode(benchmark::State& state) {
+    devservice::phone::VideoEncoder encoder;
+    const devservice::PhoneVideo video{720, 1280, 30, 2048, 264};
+    if (!encoder.Open(video)) {
+        state.SkipWithError("the stand-in's encoder did not open");
+        return;
+    }
+    devservice::PhoneScreen screen;
+    screen.video = video;
+    screen.text = "the quick brown fox jumps over the lazy dog 0123456789";
+    devservice::phone::Picture picture;
+    std::vector<int64_t> encodeUs;
+    int64_t frame = 0;
+    auto next = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::microseconds(1'000'000 / 30);
+        devservice::phone::RenderScreen(screen, frame, picture);
+        const auto start = std::chrono::steady_clock::now();
+        const auto packets = encoder.Encode(picture, frame % 60 == 0);
+        encodeUs.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(packets.data());
+        ++frame;
+    }
+    const size_t skip = std::min<size_t>(30, encodeUs.size() / 2);  // the first second: the encoder settling
+    state.counters["encode_median_ms"] = PercentileMs(encodeUs, skip, 50);
+    state.counters["encode_p90_ms"] = PercentileMs(encodeUs, skip, 90);
+}
+
 // args: seconds of streaming, sessions listed (the shown one included). decoded_* and presented_*
 // are the view's (capture -> ..., over its last 120 frames); share_* is sent -> on the surface and
 // recv_* received by the phone library -> on the surface (recv_decoded_*: -> decoded), over every frame after the first
 // two seconds.
 BENCHMARK(BM_GlassToGlass)->Args({8, 1})->Args({8, 4})->Args({8, 44})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StandInEncode)->Iterations(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/codec_interface.h"
+#include "codec/scale_columns.h"
 
 namespace codec_interface {
 namespace {
@@ -79,7 +80,8 @@ constexpr bool kRowScaling = false;
 class RowScaler {
 public:
     RowScaler(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
-        : srcWidth_(srcWidth), dstWidth_(dstWidth), maxY_((srcHeight - 1) << 16) {
+        : srcWidth_(srcWidth), srcHeight_(srcHeight), dstWidth_(dstWidth), dstHeight_(dstHeight),
+          maxY_((srcHeight - 1) << 16) {
         libyuv::ScaleSlope(srcWidth, srcHeight, dstWidth, dstHeight, libyuv::kFilterBilinear, &x_, &y_, &dx_, &dy_);
         y_ = std::min(y_, maxY_);
 #if defined(HAS_INTERPOLATEROW_AVX2) && defined(HAS_INTERPOLATEROW_SSSE3) && defined(HAS_SCALEFILTERCOLS_SSSE3)
@@ -88,7 +90,14 @@ public:
             filterCols_ = libyuv::ScaleFilterCols_SSSE3;
         }
         if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) interpolate_ = libyuv::InterpolateRow_Any_AVX2;
+        // The same bytes as libyuv's SSSE3 columns, several times faster: they were over half
+        // of a phone window's picture time. The blended row has the slack its loads need.
+        if (filterCols_ == libyuv::ScaleFilterCols_SSSE3 && ColumnScaler::Wide(dx_)) columns_.emplace(dstWidth, x_, dx_);
 #endif
+    }
+
+    bool Scales(int srcWidth, int srcHeight, int dstWidth, int dstHeight) const {
+        return srcWidth == srcWidth_ && srcHeight == srcHeight_ && dstWidth == dstWidth_ && dstHeight == dstHeight_;
     }
 
     // Whether libyuv scales a plane of these sizes with its plain bilinear downscale.
@@ -111,17 +120,30 @@ public:
         blend.resize(size_t(srcWidth_) + 64);
         interpolate_(blend.data(), src + ptrdiff_t((y >> 16) - firstSourceRow) * stride, stride, srcWidth_,
                      (y >> 8) & 255);
-        filterCols_(dst, blend.data(), dstWidth_, x_, dx_);
+        if (columns_)
+            columns_->Scale(dst, blend.data());
+        else
+            filterCols_(dst, blend.data(), dstWidth_, x_, dx_);
     }
 
 private:
     int Position(int row) const { return int(std::min<int64_t>(int64_t(y_) + int64_t(row) * dy_, maxY_)); }
 
-    int srcWidth_, dstWidth_, maxY_;
+    int srcWidth_, srcHeight_, dstWidth_, dstHeight_, maxY_;
     int x_ = 0, y_ = 0, dx_ = 0, dy_ = 0;
     void (*interpolate_)(uint8_t*, const uint8_t*, ptrdiff_t, int, int) = libyuv::InterpolateRow_C;
     void (*filterCols_)(uint8_t*, const uint8_t*, int, int, int) = libyuv::ScaleFilterCols_C;
+    std::optional<ColumnScaler> columns_;
 };
+
+// The scaler of a plane's geometry, kept by the calling thread for its next band: most bands of
+// a stream are of one geometry.
+const RowScaler& ScalerFor(std::optional<RowScaler>& kept, int srcWidth, int srcHeight, int dstWidth,
+                           int dstHeight) {
+    if (!kept || !kept->Scales(srcWidth, srcHeight, dstWidth, dstHeight))
+        kept.emplace(srcWidth, srcHeight, dstWidth, dstHeight);
+    return *kept;
+}
 
 // A band of an I420 picture's planes, each row of the band's own rows found by its number.
 struct PlaneRows {
@@ -157,13 +179,15 @@ bool WriteBgraRows(uint8_t* buffer, const CVideoDecodeOutParam* out, const CVide
     const int firstChroma = firstRow / 2, lastChroma = lastRow / 2;
     const bool scaled = out->planeWidth != w || out->planeHeight != out->height;
     thread_local std::vector<uint8_t> luma, chroma, split, blend;
+    thread_local std::optional<RowScaler> keptLuma, keptChroma;
 
     // The source chroma rows the band reads, split into planes of their own for NV12.
     int srcChromaFirst = firstChroma, srcChromaLast = lastChroma;
-    std::optional<RowScaler> lumaScaler, chromaScaler;
+    const RowScaler* lumaScaler = nullptr;
+    const RowScaler* chromaScaler = nullptr;
     if (scaled) {
-        lumaScaler.emplace(out->planeWidth, out->planeHeight, w, out->height);
-        chromaScaler.emplace(srcCw, srcCh, cw, (out->height + 1) / 2);
+        lumaScaler = &ScalerFor(keptLuma, out->planeWidth, out->planeHeight, w, out->height);
+        chromaScaler = &ScalerFor(keptChroma, srcCw, srcCh, cw, (out->height + 1) / 2);
         srcChromaFirst = chromaScaler->SourceRow(firstChroma);
         srcChromaLast = std::min(srcCh - 1, chromaScaler->SourceRow(lastChroma) + 1);
     }

@@ -32,7 +32,12 @@ bool VideoEncoder::Open(const PhoneVideo& video) {
     enc_.ctx->bit_rate = int64_t{video.bitrate} * 1000;
     enc_.ctx->gop_size = video.fps * 2;
     enc_.ctx->max_b_frames = 0;
-    enc_.ctx->thread_count = 1;
+    // A large picture in four slices encoded side by side (zerolatency threads by slice, not by
+    // frame): each picture leaves as soon as it is captured, in well under half the time of one
+    // thread, as a phone's hardware encoder does. Profile, size, rate and key interval are the
+    // same; only the slices per picture are more. A small picture takes one thread a fraction of
+    // that, and many small streams at once (a page of previews) would wake four threads each.
+    enc_.ctx->thread_count = video.width * video.height >= 1280 * 720 ? 4 : 1;
     // Without a global header libx264 repeats the parameter sets in front of every key frame;
     // libx265 is told to.
     av_opt_set(enc_.ctx->priv_data, "preset", "ultrafast", 0);

@@ -323,12 +323,18 @@ def close_notice(display, main):
 
 
 def open_windows(display, main, pads):
-    """A click on each of the page's first two tiles opens its phone window: their ids into `pads`."""
-    for x, y in TILES:
-        display.click(main, x, y)
-        w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads, 30)
-        if w:
-            pads.append(w[0])
+    """A click on each of the page's first two tiles opens its phone window: their ids into `pads`.
+    A tile whose phone is just starting again may not open one: its click is tried again."""
+    for attempt in range(3):
+        for x, y in TILES:
+            if len(pads) >= len(TILES):
+                return
+            display.click(main, x, y)
+            w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads,
+                                    30 if attempt == 0 else 10)
+            if w:
+                pads.append(w[0])
+        time.sleep(3)
 
 
 def reopen_windows(display, main, pads):

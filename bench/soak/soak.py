@@ -329,6 +329,9 @@ def open_windows(display, main, pads):
         for x, y in TILES:
             if len(pads) >= len(TILES):
                 return
+            # A phone window opened before may lie over the tile.
+            display.xdotool("windowactivate", main)
+            time.sleep(0.3)
             display.click(main, x, y)
             w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads,
                                     30 if attempt == 0 else 10)

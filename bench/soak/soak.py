@@ -562,6 +562,8 @@ def main():
     for p in (skylet, devservice):
         if not os.access(p, os.X_OK):
             raise SystemExit(f"soak: {p} is not built")
+    if os.path.exists(f"/tmp/.X11-unix/X{args.display}"):  # before the stand-in is started
+        raise SystemExit(f"soak: display :{args.display} is taken; name another with --display")
     scratch = tempfile.mkdtemp(prefix="skylet-soak-")
     log(f"scratch folder {scratch}")
     make_pki(scratch)

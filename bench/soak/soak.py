@@ -323,12 +323,21 @@ def close_notice(display, main):
 
 
 def open_windows(display, main, pads):
-    """A click on each of the page's first two tiles opens its phone window: their ids into `pads`."""
-    for x, y in TILES:
-        display.click(main, x, y)
-        w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads, 30)
-        if w:
-            pads.append(w[0])
+    """A click on each of the page's first two tiles opens its phone window: their ids into `pads`.
+    A tile whose phone is just starting again may not open one: its click is tried again."""
+    for attempt in range(3):
+        for x, y in TILES:
+            if len(pads) >= len(TILES):
+                return
+            # A phone window opened before may lie over the tile.
+            display.xdotool("windowactivate", main)
+            time.sleep(0.3)
+            display.click(main, x, y)
+            w = display.wait_window(lambda w: (w[2], w[3]) != (1366, 800) and "(" in w[1] and w[0] not in pads,
+                                    30 if attempt == 0 else 10)
+            if w:
+                pads.append(w[0])
+        time.sleep(3)
 
 
 def reopen_windows(display, main, pads):
@@ -553,6 +562,8 @@ def main():
     for p in (skylet, devservice):
         if not os.access(p, os.X_OK):
             raise SystemExit(f"soak: {p} is not built")
+    if os.path.exists(f"/tmp/.X11-unix/X{args.display}"):  # before the stand-in is started
+        raise SystemExit(f"soak: display :{args.display} is taken; name another with --display")
     scratch = tempfile.mkdtemp(prefix="skylet-soak-")
     log(f"scratch folder {scratch}")
     make_pki(scratch)

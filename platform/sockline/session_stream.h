@@ -127,7 +127,6 @@ private:
         hold_.cancel();
         idle_.cancel();
         quiet_ = false;
-        turnDue_ = false;
         if (batched_) {
             batched_ = false;
             svc_->loop().Batched(-1);
@@ -277,10 +276,15 @@ private:
     void Wake() {
         if (!quiet_ || finished_) return;
         quiet_ = false;
-        turnDue_ = false;
         ++turn_;
         hold_.cancel();
         LowWater(1);
+        // Inside a turn's callback the message handed out is still among the received bytes:
+        // the stream's read starts once it is taken.
+        if (delivering_) {
+            readAfterDelivery_ = true;
+            return;
+        }
         Read();
     }
 
@@ -298,13 +302,9 @@ private:
     // A quiet connection's turn.
     void Turn() {
         auto& gate = ws_.next_layer();
-        // The TLS layer's output is shared with a write under way: the transport is read once
-        // nothing is being sent.
-        if (kTls && Sending()) {
-            turnDue_ = true;
-            return;
-        }
-        turnDue_ = false;
+        // The TLS layer's output is shared with a write under way, which a read without waiting
+        // must not touch: the stream's own read goes on meanwhile.
+        if (kTls && Sending()) return HandOver();
         const size_t maxMessage = std::min(kQuietPlainBytes, svc_->options().maxMessageBytes);
         for (;;) {
             while (gate.size() > 0) {
@@ -312,13 +312,18 @@ private:
                 if (h.kind == FrameHead::kOther) return HandOver();
                 if (h.kind == FrameHead::kPartial) break;  // the rest comes at a later turn
                 heard_ = true;
-                if (!closing_) {
-                    Deliver(reinterpret_cast<const char*>(gate.data() + h.headBytes),
-                            static_cast<size_t>(h.payloadBytes), true);
-                }
+                delivering_ = true;
+                Deliver(reinterpret_cast<const char*>(gate.data() + h.headBytes), static_cast<size_t>(h.payloadBytes),
+                        true);
+                delivering_ = false;
                 gate.Take(h.headBytes + static_cast<size_t>(h.payloadBytes));
-                // The callback may have deleted the connection or left the quiet spell.
-                if (finished_ || !quiet_) return;
+                // The callback may have dropped or deleted the connection (which leaves the
+                // quiet spell).
+                if (finished_) return;
+                if (readAfterDelivery_) {
+                    readAfterDelivery_ = false;
+                    return Read();
+                }
             }
             error_code ec;
             gate.ReadNow(kQuietReadBytes, ec);
@@ -331,11 +336,6 @@ private:
     }
 
     bool Sending() const { return writing_ || pinging_ || close_started_; }
-
-    // A turn put off by a write runs once it is done.
-    void SentSomething() {
-        if (turnDue_ && quiet_ && !finished_) Turn();
-    }
 
     // The keep-alive: one timer for the connection's life, on a grid of a quarter of the idle
     // limit shared by every connection (one wake-up serves them all). Anything received (a
@@ -361,7 +361,6 @@ private:
                 self->ws_.async_ping({}, [self](error_code) {
                     self->pinging_ = false;
                     if (self->closing_) self->WriteNext();  // a close waits for the ping to go out
-                    self->SentSomething();
                 });
             }
             self->KeepAlive();
@@ -429,7 +428,6 @@ private:
                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(period);
                                 self->Wake();
                             }
-                            self->SentSomething();
                             self->WriteNext();
                         });
     }
@@ -453,7 +451,8 @@ private:
     bool opened_ = false;
     bool close_started_ = false;
     bool quiet_ = false;      // no read waits: what arrives is taken at the next turn
-    bool turnDue_ = false;    // a turn waits for a write to finish
+    bool delivering_ = false;        // a turn's callback runs
+    bool readAfterDelivery_ = false;  // it left the quiet spell: the stream reads after it
     bool turnAgain_ = false;  // a turn handed a frame over and goes on once it is read
     uint64_t turn_ = 0;       // a turn's wait of an earlier quiet spell is stale
     bool batched_ = false;  // counted among the loop's batched connections

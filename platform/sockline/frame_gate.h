@@ -196,10 +196,13 @@ private:
         return true;
     }
 
-    // Reads more into the pending bytes until something may be handed on.
+    // Reads more into the pending bytes until something may be handed on: as much as the
+    // stream asked for (its own buffer's room), so a large frame's payload still goes
+    // straight into the caller's buffer after the first piece.
     template <class Handler, class Buffers>
     void Fill(Handler&& h, const Buffers& b) {
-        next_.async_read_some(pending_.prepare(kFillBytes), [this, h = std::move(h), b](error_code ec, size_t n) mutable {
+        const size_t room = std::clamp<size_t>(asio::buffer_size(b), kFillMin, kFillMax);
+        next_.async_read_some(pending_.prepare(room), [this, h = std::move(h), b](error_code ec, size_t n) mutable {
             pending_.commit(n);
             if (ec) error_ = ec;
             if (!HandPending(h, b, false)) Fill(std::move(h), b);
@@ -212,7 +215,8 @@ private:
         asio::post(ex, [h = std::move(h), ec, n]() mutable { h(ec, n); });
     }
 
-    static constexpr size_t kFillBytes = 4096;
+    static constexpr size_t kFillMin = 512;
+    static constexpr size_t kFillMax = 16 * 1024;
 
     Next next_;
     beast::flat_buffer pending_;

@@ -25,6 +25,9 @@ constexpr size_t kQuietBufferBytes = 16 * 1024;
 constexpr size_t kQuietPlainBytes = 16 * 1024;
 // What a quiet turn asks the transport for at a time.
 constexpr size_t kQuietReadBytes = 16 * 1024 + 64;
+// A read of the socket that brought less than this emptied it (it could take 16 KB or more):
+// the turn does not read again only to find nothing.
+constexpr size_t kQuietDrainedBytes = 8 * 1024;
 
 // A session over plain TCP or TLS: the connection steps from name lookup to the
 // websocket handshake, then reading and writing until it closes.
@@ -306,6 +309,8 @@ private:
         // must not touch: the stream's own read goes on meanwhile.
         if (kTls && Sending()) return HandOver();
         const size_t maxMessage = std::min(kQuietPlainBytes, svc_->options().maxMessageBytes);
+        bool readSocket = false;
+        size_t sinceSocket = 0;  // bytes read since the socket was last read
         for (;;) {
             while (gate.size() > 0) {
                 const FrameHead h = LookAtFrame(gate.data(), gate.size(), maxMessage);
@@ -325,8 +330,16 @@ private:
                     return Read();
                 }
             }
+            // What came after a read that emptied the socket waits for the next turn.
+            const bool fromSocket = NothingBuffered();
+            if (fromSocket && readSocket && sinceSocket < kQuietDrainedBytes) break;
             error_code ec;
-            gate.ReadNow(kQuietReadBytes, ec);
+            const size_t n = gate.ReadNow(kQuietReadBytes, ec);
+            if (fromSocket) {
+                readSocket = true;
+                sinceSocket = 0;
+            }
+            sinceSocket += n;
             if (ec == asio::error::would_block || ec == asio::error::try_again) break;
             // The stream meets the transport's error (or end) as it would have itself.
             if (ec) return HandOver();
@@ -336,6 +349,16 @@ private:
     }
 
     bool Sending() const { return writing_ || pinging_ || close_started_; }
+
+    // Nothing received is held below the gate: the next read reads the socket.
+    bool NothingBuffered() {
+        if constexpr (kTls) {
+            SSL* ssl = ws_.next_layer().next_layer().native_handle();
+            return SSL_pending(ssl) == 0 && BIO_ctrl_pending(SSL_get_rbio(ssl)) == 0;
+        } else {
+            return true;
+        }
+    }
 
     // The keep-alive: one timer for the connection's life, on a grid of a quarter of the idle
     // limit shared by every connection (one wake-up serves them all). Anything received (a

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cassert>
 #include <type_traits>
 
 #include "sockline/detail.h"
@@ -249,6 +250,7 @@ private:
     // nothing of the next frame then (the gate below it hands it no more than a frame).
     void GoQuiet(int period) {
         if (finished_) return;
+        assert(ws_.next_layer().atFrameStart());
         quiet_ = true;
         ++turn_;
         LowWater(kQuietLowWater);

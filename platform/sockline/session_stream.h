@@ -3,21 +3,32 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <cassert>
 #include <type_traits>
 
 #include "sockline/detail.h"
+#include "sockline/frame_gate.h"
 #include "sockline/service.h"
 #include "sockline/session.h"
 
 namespace sockline::detail {
 
 // While a connection read in batches waits for its turn, its socket wakes nobody until this
-// much has arrived (far more than a period of sound): the kernel keeps the trickle without
-// waking the network thread, and the turn lowers the mark to read it all at once.
+// much has arrived (far more than a period of sound): no read waits on it then, but the
+// network thread's poll would still wake for every packet of the trickle.
 // (Small enough that the kernel keeps the socket's receive window as it was.)
 constexpr int kQuietLowWater = 16 * 1024;
-// The most a quiet connection keeps of its message buffer.
+// The most a quiet connection keeps of its message buffer and of the bytes received ahead.
 constexpr size_t kQuietBufferBytes = 16 * 1024;
+// A quiet turn takes whole binary messages up to this size straight from the received bytes;
+// anything else (text, control frames, fragments, larger messages) goes through the
+// websocket stream's own read.
+constexpr size_t kQuietPlainBytes = 16 * 1024;
+// What a quiet turn asks the transport for at a time.
+constexpr size_t kQuietReadBytes = 16 * 1024 + 64;
+// A read of the socket that brought less than this emptied it (it could take 16 KB or more):
+// the turn does not read again only to find nothing.
+constexpr size_t kQuietDrainedBytes = 8 * 1024;
 
 // A session over plain TCP or TLS: the connection steps from name lookup to the
 // websocket handshake, then reading and writing until it closes.
@@ -32,7 +43,8 @@ class SessionT final : public Session {
     using Lowest = asio::basic_stream_socket<tcp, Executor>;
     using Timer =
         asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
-    using Next = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
+    using Transport = std::conditional_t<kTls, beast::ssl_stream<Lowest>, Lowest>;
+    using Next = FrameGate<Transport>;
 
 public:
     SessionT(std::shared_ptr<Service> svc, std::shared_ptr<WebsocketHandle> handle, WebsocketHandle::Config cfg)
@@ -69,7 +81,7 @@ public:
             open_ = false;
         }
         if (!opened_) return Fail();
-        Quiet(false);  // the peer's close answer is read at once
+        Wake();  // the peer's close answer is read at once
         // A peer that stops reading must not keep the connection, or a stopping service,
         // waiting for ever.
         deadline_.expires_after(svc_->options().closeTimeout);
@@ -84,7 +96,7 @@ public:
     void Abort() override { Fail(); }
 
     void ReadPeriodChanged() override {
-        if (ReadPeriod() <= 0) Quiet(false);  // what waits is read at once
+        if (ReadPeriod() <= 0) Wake();  // what waits is read at once
         CountBatched();
     }
 
@@ -150,8 +162,12 @@ private:
         if (finished_) return;
         if (ec) return OnError("connect", ec);
         beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ec);
+        // A quiet turn reads what is there without waiting; asynchronous reads and writes
+        // are not affected.
+        beast::get_lowest_layer(ws_).non_blocking(true, ec);
+        if (ec) return OnError("socket setup", ec);
         if constexpr (kTls) {
-            SSL* ssl = ws_.next_layer().native_handle();
+            SSL* ssl = ws_.next_layer().next_layer().native_handle();
             const std::string& host = cfg_.url.host;
             error_code addr_ec;
             asio::ip::make_address(host, addr_ec);
@@ -163,7 +179,7 @@ private:
             if (ok != 1 || (named && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)) {
                 return OnError("tls setup", error_code(asio::error::invalid_argument));
             }
-            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+            ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::client,
                                              [self = Self()](error_code ec) {
                                                  if (self->finished_) return;
                                                  if (ec) return self->OnError("tls handshake", ec);
@@ -216,40 +232,134 @@ private:
         ws_.async_read(in_, [self = Self()](error_code ec, size_t) { self->OnRead(ec); });
     }
 
-    // A connection read in batches keeps its read waiting, but while it is quiet its socket's
-    // low-water mark is far above what trickles in, so the kernel wakes nobody for it. Its
-    // turns fall on the period's multiples of the steady clock (one wake-up serves every such
-    // connection of a thread): the mark drops to one byte, the waiting read takes what arrived,
-    // and the reads that follow drain the socket without waiting before it goes quiet again.
-    // For a period after a send every message is read as it comes, so the answer is not held.
+    // A connection read in batches has no read waiting between its turns, so its socket wakes
+    // nobody: the kernel keeps the trickle. Its turns fall on the period's multiples of the
+    // steady clock (one wake-up serves every such connection of a thread); a turn takes every
+    // whole message already received and what the transport has without waiting, then the
+    // connection goes quiet again. For a period after a send every message is read as it
+    // comes, so the answer is not held.
     void ReadNext() {
         const int period = ReadPeriod();
         const bool answered = answerFor_ <= answeredUpTo_.load(std::memory_order_acquire);
-        Quiet(period > 0 && !closing_ && (answered || std::chrono::steady_clock::now() >= answerUntil_), period);
+        if (period > 0 && !closing_ && (answered || std::chrono::steady_clock::now() >= answerUntil_))
+            return GoQuiet(period);
         Read();
     }
 
-    // period: the read period the caller saw (it may change on another thread meanwhile).
-    void Quiet(bool quiet, int period = 0) {
-        if (quiet == quiet_ || finished_) return;
-        quiet_ = quiet;
+    // Only between messages, with no read of the websocket stream waiting: the stream holds
+    // nothing of the next frame then (the gate below it hands it no more than a frame).
+    void GoQuiet(int period) {
+        if (finished_) return;
+        assert(ws_.next_layer().atFrameStart());
+        quiet_ = true;
+        ++turn_;
+        LowWater(kQuietLowWater);
         // A quiet connection's messages are small (a paused phone's sound): the room a picture
         // took before is given back.
-        if (quiet && in_.capacity() > kQuietBufferBytes) in_.shrink_to_fit();
-        auto& socket = beast::get_lowest_layer(ws_);
-        error_code ignored;
-        socket.set_option(asio::socket_base::receive_low_watermark(quiet ? kQuietLowWater : 1), ignored);
-        ++turn_;
-        if (!quiet) {
-            hold_.cancel();
+        if (in_.capacity() > kQuietBufferBytes) in_.shrink_to_fit();
+        if (turnAgain_) {
+            // The stream took a frame the turn could not; the rest of that turn follows at once.
+            turnAgain_ = false;
+            asio::post(svc_->io(), [self = Self(), turn = turn_] {
+                if (turn == self->turn_ && self->quiet_) self->Turn();
+            });
             return;
         }
+        ArmTurn(period);
+    }
+
+    void ArmTurn(int period) {
         const auto step = std::chrono::milliseconds(std::max(period, 1));
         const auto now = std::chrono::steady_clock::now();
         hold_.expires_at(std::chrono::steady_clock::time_point((now.time_since_epoch() / step + 1) * step));
         hold_.async_wait([self = Self(), turn = turn_](error_code ec) {
-            if (!ec && turn == self->turn_) self->Quiet(false);
+            if (!ec && turn == self->turn_ && self->quiet_) self->Turn();
         });
+    }
+
+    // Leaves the quiet spell: the websocket stream reads again, starting with what waits.
+    void Wake() {
+        if (!quiet_ || finished_) return;
+        quiet_ = false;
+        ++turn_;
+        hold_.cancel();
+        LowWater(1);
+        // Inside a turn's callback the message handed out is still among the received bytes:
+        // the stream's read starts once it is taken.
+        if (delivering_) {
+            readAfterDelivery_ = true;
+            return;
+        }
+        Read();
+    }
+
+    void LowWater(int bytes) {
+        error_code ignored;
+        beast::get_lowest_layer(ws_).set_option(asio::socket_base::receive_low_watermark(bytes), ignored);
+    }
+
+    // Hands the next frame, which the turn does not take itself, to the websocket stream.
+    void HandOver() {
+        turnAgain_ = true;
+        Wake();
+    }
+
+    // A quiet connection's turn.
+    void Turn() {
+        auto& gate = ws_.next_layer();
+        // The TLS layer's output is shared with a write under way, which a read without waiting
+        // must not touch: the stream's own read goes on meanwhile.
+        if (kTls && Sending()) return HandOver();
+        const size_t maxMessage = std::min(kQuietPlainBytes, svc_->options().maxMessageBytes);
+        bool readSocket = false;
+        size_t sinceSocket = 0;  // bytes read since the socket was last read
+        for (;;) {
+            while (gate.size() > 0) {
+                const FrameHead h = LookAtFrame(gate.data(), gate.size(), maxMessage);
+                if (h.kind == FrameHead::kOther) return HandOver();
+                if (h.kind == FrameHead::kPartial) break;  // the rest comes at a later turn
+                heard_ = true;
+                delivering_ = true;
+                Deliver(reinterpret_cast<const char*>(gate.data() + h.headBytes), static_cast<size_t>(h.payloadBytes),
+                        true);
+                delivering_ = false;
+                gate.Take(h.headBytes + static_cast<size_t>(h.payloadBytes));
+                // The callback may have dropped or deleted the connection (which leaves the
+                // quiet spell).
+                if (finished_) return;
+                if (readAfterDelivery_) {
+                    readAfterDelivery_ = false;
+                    return Read();
+                }
+            }
+            // What came after a read that emptied the socket waits for the next turn.
+            const bool fromSocket = NothingBuffered();
+            if (fromSocket && readSocket && sinceSocket < kQuietDrainedBytes) break;
+            error_code ec;
+            const size_t n = gate.ReadNow(kQuietReadBytes, ec);
+            if (fromSocket) {
+                readSocket = true;
+                sinceSocket = 0;
+            }
+            sinceSocket += n;
+            if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+            // The stream meets the transport's error (or end) as it would have itself.
+            if (ec) return HandOver();
+        }
+        gate.Trim(3 * kQuietBufferBytes);
+        ArmTurn(ReadPeriod());
+    }
+
+    bool Sending() const { return writing_ || pinging_ || close_started_; }
+
+    // Nothing received is held below the gate: the next read reads the socket.
+    bool NothingBuffered() {
+        if constexpr (kTls) {
+            SSL* ssl = ws_.next_layer().next_layer().native_handle();
+            return SSL_pending(ssl) == 0 && BIO_ctrl_pending(SSL_get_rbio(ssl)) == 0;
+        } else {
+            return true;
+        }
     }
 
     // The keep-alive: one timer for the connection's life, on a grid of a quarter of the idle
@@ -341,7 +451,7 @@ private:
                                 self->answerFor_ = next.seq;
                                 self->answerUntil_ =
                                     std::chrono::steady_clock::now() + std::chrono::milliseconds(period);
-                                self->Quiet(false);
+                                self->Wake();
                             }
                             self->WriteNext();
                         });
@@ -365,8 +475,11 @@ private:
     beast::flat_buffer in_;
     bool opened_ = false;
     bool close_started_ = false;
-    bool quiet_ = false;    // the socket wakes nobody until the next turn
-    uint64_t turn_ = 0;     // a turn's wait of an earlier quiet spell is stale
+    bool quiet_ = false;      // no read waits: what arrives is taken at the next turn
+    bool delivering_ = false;        // a turn's callback runs
+    bool readAfterDelivery_ = false;  // it left the quiet spell: the stream reads after it
+    bool turnAgain_ = false;  // a turn handed a frame over and goes on once it is read
+    uint64_t turn_ = 0;       // a turn's wait of an earlier quiet spell is stale
     bool batched_ = false;  // counted among the loop's batched connections
     bool heard_ = false;    // something arrived since the keep-alive's last look
     bool pinging_ = false;

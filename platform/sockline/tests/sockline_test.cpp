@@ -315,6 +315,133 @@ TEST_F(SocklineTest, ThePeersCloseComesAfterItsLastMessagesInTurnsAndOverTls) {
     }
 }
 
+// Frames of the peer's own making, to a connection read as messages come and to one read in
+// turns (which takes whole binary messages itself while quiet and leaves the rest to the
+// websocket stream), over plain TCP and TLS: several frames in one record, a frame and its head
+// split across turns, a ping and the close among messages, and frames a client must refuse.
+// Both ways of reading must give the same messages and the same end.
+TEST_F(SocklineTest, RawFramesGiveTheSameMessagesReadInTurnsOrAsTheyCome) {
+    const auto& pki = testsupport::TestPki::Get();
+    svc->Stop();
+    sockline::ServiceOptions options;
+    options.caFile = pki.ca_file.string();
+    options.maxMessageBytes = 4096;
+    StartService(options, 40);
+    PyPeer plain;
+    PyPeer tls({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big.push_back(static_cast<char>(i % 251));
+    const int bin = sockline::kFrameBinary, text = sockline::kFrameText;
+    struct Scenario {
+        const char* name;
+        std::vector<Message> messages;  // after "hello"
+        int closed;                     // the closed event's value; 0: stays open
+        // Over TLS the peer's answer to a 1009 comes while the client already shuts TLS
+        // down, which ends the connection as dropped: that end is the TLS layer's, not the
+        // reading's.
+        bool plainOnly = false;
+    };
+    const std::vector<Scenario> scenarios = {
+        {"several",
+         {{"m0", bin}, {"m1", bin}, {"txt", text}, {"m2", bin}, {std::string(200, 'w'), bin}, {big, bin}, {"m3", bin}},
+         0},
+        {"split", {{"s0", bin}, {big, bin}, {"s2", bin}}, 0},
+        {"ping-close", {{"a", bin}, {"b", bin}}, 4003},
+        {"big", {{std::string(4096, 'f'), bin}}, 1009, true},
+        {"masked", {{"ok", bin}}, sockline::kCloseNoFrame},
+        {"reserved", {{"ok", bin}}, sockline::kCloseNoFrame},
+        {"opcode", {{"ok", bin}}, sockline::kCloseNoFrame},
+        {"wide", {{"ok", bin}}, sockline::kCloseNoFrame},
+        {"continuation", {{"ok", bin}}, sockline::kCloseNoFrame},
+        {"long-ping", {{"ok", bin}}, sockline::kCloseNoFrame},
+    };
+    struct Way {
+        PyPeer* peer;
+        const char* scheme;
+        int periodMs;
+    };
+    for (const Way& w : {Way{&plain, "ws", 0}, Way{&plain, "ws", 50}, Way{&tls, "wss", 0}, Way{&tls, "wss", 50}}) {
+        std::vector<std::shared_ptr<Recorder>> recorders;
+        std::vector<HandlePtr> handles;
+        for (const Scenario& s : scenarios) {
+            recorders.push_back(std::make_shared<Recorder>());
+            if (s.plainOnly && w.peer != &plain) continue;
+            handles.push_back(IWebsocketHandleInterface::Create());
+            handles.back()->SetReadPeriod(w.periodMs);
+            ASSERT_EQ(handles.back()->Init(w.peer->Url(w.scheme, std::string("/raw/") + s.name).c_str(),
+                                           recorders.back(), 3000, 0),
+                      0);
+            ASSERT_EQ(svc->AddWebsocket(handles.back()), 0);
+        }
+        for (size_t i = 0; i < scenarios.size(); ++i) {
+            const Scenario& s = scenarios[i];
+            SCOPED_TRACE(std::string(w.scheme) + " period " + std::to_string(w.periodMs) + " " + s.name);
+            auto& r = *recorders[i];
+            if (s.plainOnly && w.peer != &plain) continue;
+            ASSERT_TRUE(r.WaitMessages(s.messages.size() + 1));
+            if (s.closed != 0) {
+                ASSERT_TRUE(r.WaitEvents(2));
+                EXPECT_EQ(r.events()[1], std::make_pair(sockline::kEventClosed, s.closed));
+            } else {
+                std::this_thread::sleep_for(100ms);  // nothing more comes
+                EXPECT_EQ(r.events().size(), 1u);
+            }
+            const auto got = r.messages();
+            ASSERT_EQ(got.size(), s.messages.size() + 1);
+            EXPECT_EQ(got[0].data, "hello");
+            for (size_t k = 0; k < s.messages.size(); ++k) {
+                EXPECT_EQ(got[k + 1].data, s.messages[k].data) << "message " << k;
+                EXPECT_EQ(got[k + 1].type, s.messages[k].type) << "message " << k;
+            }
+            EXPECT_FALSE(r.overlapped);
+        }
+        for (auto& h : handles) svc->DelWebsocket(h);
+    }
+}
+
+// A connection leaves its turns while half a frame has come (its read period dropped, or a
+// message sent): the websocket stream goes on from the frame's middle, and the message comes
+// whole once the rest arrives.
+TEST_F(SocklineTest, LeavingTheTurnsMidFrameKeepsTheMessageWhole) {
+    const auto& pki = testsupport::TestPki::Get();
+    svc->Stop();
+    sockline::ServiceOptions trusted;
+    trusted.caFile = pki.ca_file.string();
+    StartService(trusted);
+    PyPeer tls({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big.push_back(static_cast<char>(i % 251));
+    for (const bool bySend : {false, true}) {
+        SCOPED_TRACE(bySend ? "a message sent" : "the read period dropped");
+        auto r = std::make_shared<Recorder>();
+        auto h = IWebsocketHandleInterface::Create();
+        h->SetReadPeriod(100);
+        ASSERT_EQ(h->Init(tls.Url("wss", "/raw/slow").c_str(), r, 3000, 0), 0);
+        ASSERT_EQ(svc->AddWebsocket(h), 0);
+        ASSERT_TRUE(r->WaitMessages(1));
+        // Half of the frame comes 150 ms after the greeting and waits at least one turn.
+        std::this_thread::sleep_for(400ms);
+        EXPECT_EQ(r->messages().size(), 1u);
+        if (bySend) {
+            ASSERT_EQ(h->Send(Buffer("x"), sockline::kFrameText, true), 0);
+        } else {
+            h->SetReadPeriod(0);
+        }
+        ASSERT_TRUE(r->WaitMessages(bySend ? 4 : 3));
+        auto got = r->messages();
+        ASSERT_GE(got.size(), 3u);
+        EXPECT_EQ(got[1].data, big);
+        std::vector<std::string> rest;
+        for (size_t i = 2; i < got.size(); ++i) rest.push_back(got[i].data);
+        std::sort(rest.begin(), rest.end());
+        const std::vector<std::string> want =
+            bySend ? std::vector<std::string>{"re:x", "tail"} : std::vector<std::string>{"tail"};
+        EXPECT_EQ(rest, want);
+        svc->DelWebsocket(h);
+        ASSERT_TRUE(r->WaitEvents(2));
+    }
+}
+
 TEST_F(SocklineTest, OversizeMessageClosesTheConnection) {
     sockline::ServiceOptions small;
     small.maxMessageBytes = 4096;

@@ -16,6 +16,9 @@ does with a connection is chosen by the request path:
   /deaf           never reads from the connection again
   /trickle        sends "t<n>" every 10 ms (n from 0) and "pong" once a ping it sends after
                   the first 300 ms is answered; answers every message with "re:" and it
+  /raw/<name>     sends "hello", waits 150 ms, then writes frames of its own making straight to
+                  the connection (see RAW), several frames to a write (one TLS record), with
+                  pauses where a frame is split; then closes with 4003 or echoes with "re:"
 It exits when its parent process goes away.
 """
 import argparse
@@ -33,8 +36,74 @@ sunk = None  # what the last closed /sink connection read
 logging.getLogger("websockets").setLevel(logging.CRITICAL)
 
 
+def frame(op, payload=b"", fin=True, rsv=0, mask=False, wide=False):
+    """One websocket frame as a server would write it (or, with the flags, as it must not)."""
+    if isinstance(payload, str):
+        payload = payload.encode()
+    head = bytes([(0x80 if fin else 0) | (rsv << 4) | op])
+    n = len(payload)
+    m = 0x80 if mask else 0
+    if n < 126 and not wide:
+        head += bytes([m | n])
+    elif n < 65536:
+        head += bytes([m | 126]) + n.to_bytes(2, "big")
+    else:
+        head += bytes([m | 127]) + n.to_bytes(8, "big")
+    if mask:
+        key = b"\x01\x02\x03\x04"
+        payload = bytes(b ^ key[i % 4] for i, b in enumerate(payload))
+        head += key
+    return head + payload
+
+
+def binary(payload, **kw):
+    return frame(0x2, payload, **kw)
+
+
+BIG = bytes(i % 251 for i in range(3000))
+# Writes (bytes) and pauses (seconds) of each /raw/<name>.
+RAW = {
+    # whole frames of every length form and a text message among binary ones, in one write
+    "several": [binary("m0") + binary("m1") + frame(0x1, "txt") + binary("m2") + binary(b"w" * 200)
+                + binary(BIG) + binary("m3")],
+    # a frame split across turns, its head split too
+    "split": [binary("s0") + binary(BIG)[:1000], 0.25, binary(BIG)[1000:] + binary("s2")[:1], 0.25,
+              binary("s2")[1:]],
+    # a ping among messages in one write, and the close just behind them
+    "ping-close": [binary("a") + frame(0x9, "p") + binary("b"), "close"],
+    # half a frame, the rest 400 ms later (the client leaves its turns meanwhile)
+    "slow": [binary(BIG)[:1500], 0.4, binary(BIG)[1500:] + binary("tail")],
+    # the largest message the tests allow, then one byte more
+    "big": [binary(b"f" * 4096) + binary(b"g" * 4097) + binary("never")],
+    # frames a client must refuse, after a good one
+    "masked": [binary("ok") + binary("bad", mask=True) + binary("never")],
+    "reserved": [binary("ok") + binary("bad", rsv=4) + binary("never")],
+    "opcode": [binary("ok") + frame(0x3, "bad") + binary("never")],
+    "wide": [binary("ok") + binary("bad", wide=True) + binary("never")],
+    "continuation": [binary("ok") + frame(0x0, "bad") + binary("never")],
+    "long-ping": [binary("ok") + frame(0x9, b"p" * 126) + binary("never")],
+}
+
+
 async def handler(ws, path):
     global count, sunk
+    if path.startswith("/raw/"):
+        await ws.send("hello")
+        await asyncio.sleep(0.15)
+        for step in RAW[path[len("/raw/"):]]:
+            if isinstance(step, float):
+                await asyncio.sleep(step)
+            elif step == "close":
+                await ws.close(code=4003, reason="bye")
+                return
+            else:
+                ws.transport.write(step)
+        try:
+            async for message in ws:
+                await ws.send("re:" + message)
+        except websockets.exceptions.WebSocketException:
+            pass
+        return
     if path.startswith("/close/"):
         await ws.close(code=int(path[len("/close/"):]), reason="bye")
         return

@@ -80,7 +80,10 @@ constexpr bool kRowScaling = false;
 class RowScaler {
 public:
     RowScaler(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
-        : srcWidth_(srcWidth), srcHeight_(srcHeight), dstWidth_(dstWidth), dstHeight_(dstHeight),
+        : srcWidth_(srcWidth),
+          srcHeight_(srcHeight),
+          dstWidth_(dstWidth),
+          dstHeight_(dstHeight),
           maxY_((srcHeight - 1) << 16) {
         libyuv::ScaleSlope(srcWidth, srcHeight, dstWidth, dstHeight, libyuv::kFilterBilinear, &x_, &y_, &dx_, &dy_);
         y_ = std::min(y_, maxY_);
@@ -92,7 +95,8 @@ public:
         if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) interpolate_ = libyuv::InterpolateRow_Any_AVX2;
         // The same bytes as libyuv's SSSE3 columns, several times faster: they were over half
         // of a phone window's picture time. The blended row has the slack its loads need.
-        if (filterCols_ == libyuv::ScaleFilterCols_SSSE3 && ColumnScaler::Wide(dx_)) columns_.emplace(dstWidth, x_, dx_);
+        if (filterCols_ == libyuv::ScaleFilterCols_SSSE3 && ColumnScaler::Wide(dx_))
+            columns_.emplace(dstWidth, x_, dx_);
 #endif
     }
 
@@ -138,8 +142,7 @@ private:
 
 // The scaler of a plane's geometry, kept by the calling thread for its next band: most bands of
 // a stream are of one geometry.
-const RowScaler& ScalerFor(std::optional<RowScaler>& kept, int srcWidth, int srcHeight, int dstWidth,
-                           int dstHeight) {
+const RowScaler& ScalerFor(std::optional<RowScaler>& kept, int srcWidth, int srcHeight, int dstWidth, int dstHeight) {
     if (!kept || !kept->Scales(srcWidth, srcHeight, dstWidth, dstHeight))
         kept.emplace(srcWidth, srcHeight, dstWidth, dstHeight);
     return *kept;

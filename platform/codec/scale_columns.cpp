@@ -42,7 +42,7 @@ ColumnScaler::ColumnScaler(int dstWidth, int x, int dx) : dstWidth_(dstWidth), x
 }
 
 __attribute__((target("avx2"))) void ColumnScaler::ScaleWide(uint8_t* dst, const uint8_t* src, const Step* step,
-                                                              int count) {
+                                                             int count) {
     const __m256i sub80 = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i add4040 = _mm256_set1_epi16(0x4040);
     for (const Step* end = step + count; step < end; ++step, dst += 16) {

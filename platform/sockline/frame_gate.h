@@ -129,9 +129,12 @@ private:
             // The answer ends at its first empty line; what follows is frames.
             while (!answerEndSeen_ && scanned_ < n) {
                 const unsigned char c = p[scanned_++];
-                if (c == '\r') endState_ = endState_ == 2 ? 3 : 1;
-                else if (c == '\n') endState_ = endState_ == 1 ? 2 : endState_ == 3 ? 4 : 0;
-                else endState_ = 0;
+                if (c == '\r')
+                    endState_ = endState_ == 2 ? 3 : 1;
+                else if (c == '\n')
+                    endState_ = endState_ == 1 ? 2 : endState_ == 3 ? 4 : 0;
+                else
+                    endState_ = 0;
                 if (endState_ == 4) {
                     answerEndSeen_ = true;
                     answerEnd_ = scanned_;
@@ -184,15 +187,19 @@ private:
         const size_t allowed = Allowed();
         if (allowed == 0) {
             if (!error_) return false;
-            if (post) Post(std::move(h), error_, 0);
-            else h(error_, 0);
+            if (post)
+                Post(std::move(h), error_, 0);
+            else
+                h(error_, 0);
             return true;
         }
         const size_t n = asio::buffer_copy(b, asio::buffer(pending_.data().data(), allowed));
         pending_.consume(n);
         Handed(n);
-        if (post) Post(std::move(h), error_code{}, n);
-        else h(error_code{}, n);
+        if (post)
+            Post(std::move(h), error_code{}, n);
+        else
+            h(error_code{}, n);
         return true;
     }
 
@@ -220,13 +227,13 @@ private:
 
     Next next_;
     beast::flat_buffer pending_;
-    error_code error_;         // the transport failed; met once what was received is handed on
-    bool framing_ = false;       // past the upgrade's answer
-    bool answerEndSeen_ = false; // the answer's end is among the pending bytes, at answerEnd_
+    error_code error_;            // the transport failed; met once what was received is handed on
+    bool framing_ = false;        // past the upgrade's answer
+    bool answerEndSeen_ = false;  // the answer's end is among the pending bytes, at answerEnd_
     size_t answerEnd_ = 0;
-    size_t scanned_ = 0;         // pending bytes looked at for the answer's end
-    int endState_ = 0;           // how much of "\r\n\r\n" the last bytes looked at matched
-    uint64_t left_ = 0;        // bytes of the current frame not yet handed on
+    size_t scanned_ = 0;  // pending bytes looked at for the answer's end
+    int endState_ = 0;    // how much of "\r\n\r\n" the last bytes looked at matched
+    uint64_t left_ = 0;   // bytes of the current frame not yet handed on
 };
 
 }  // namespace sockline::detail

@@ -180,11 +180,11 @@ private:
                 return OnError("tls setup", error_code(asio::error::invalid_argument));
             }
             ws_.next_layer().next_layer().async_handshake(asio::ssl::stream_base::client,
-                                             [self = Self()](error_code ec) {
-                                                 if (self->finished_) return;
-                                                 if (ec) return self->OnError("tls handshake", ec);
-                                                 self->Upgrade();
-                                             });
+                                                          [self = Self()](error_code ec) {
+                                                              if (self->finished_) return;
+                                                              if (ec) return self->OnError("tls handshake", ec);
+                                                              self->Upgrade();
+                                                          });
         } else {
             Upgrade();
         }
@@ -475,11 +475,11 @@ private:
     beast::flat_buffer in_;
     bool opened_ = false;
     bool close_started_ = false;
-    bool quiet_ = false;      // no read waits: what arrives is taken at the next turn
-    bool delivering_ = false;        // a turn's callback runs
+    bool quiet_ = false;              // no read waits: what arrives is taken at the next turn
+    bool delivering_ = false;         // a turn's callback runs
     bool readAfterDelivery_ = false;  // it left the quiet spell: the stream reads after it
-    bool turnAgain_ = false;  // a turn handed a frame over and goes on once it is read
-    uint64_t turn_ = 0;       // a turn's wait of an earlier quiet spell is stale
+    bool turnAgain_ = false;          // a turn handed a frame over and goes on once it is read
+    uint64_t turn_ = 0;               // a turn's wait of an earlier quiet spell is stale
     bool batched_ = false;  // counted among the loop's batched connections
     bool heard_ = false;    // something arrived since the keep-alive's last look
     bool pinging_ = false;

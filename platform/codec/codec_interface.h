@@ -21,6 +21,7 @@ struct CVideoCodecParam {
     int width = 0;        // output size, see set-output-size
     int height = 0;
     int lowDelay = 0;     // non-zero: the stream has no reordering (what the SDK always passes)
+    int sliceThreads = 0;  // above 1: a picture's slices decoded side by side on this many threads
 };
 
 // Sound codecs' set-up. A decoder reads {inRate, outRate, inChannels, outChannels, 0, 0,

@@ -1,5 +1,6 @@
 #include "codec/video_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -17,6 +18,7 @@ namespace codec_interface {
 namespace {
 
 constexpr int kMaxSide = 16384;
+constexpr int kMostSliceThreads = 8;
 
 AVPixelFormat PickVaapi(AVCodecContext*, const AVPixelFormat* formats) {
     for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
@@ -67,10 +69,11 @@ int VideoDecoder::init(int, const CVideoCodecParam* param) {
         return -1;
     }
     if (param->lowDelay) ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    // Frame threads would hold each picture back by a frame per thread. One thread: a phone
-    // picture decodes in a few milliseconds, and a page of previews decodes many streams at once.
+    // Frame threads would hold each picture back by a frame per thread. One thread unless told:
+    // a phone picture decodes in a few milliseconds, and a page of previews decodes many streams
+    // at once; a large stream sent in several slices a picture may decode them side by side.
     ctx_->thread_type = FF_THREAD_SLICE;
-    ctx_->thread_count = 1;
+    ctx_->thread_count = std::clamp(param->sliceThreads, 1, kMostSliceThreads);
     onHardware_ = hardware_ && OpenHardware();
     if (hardware_ && !onHardware_ && !toldSoftware_) {
         BASE_LOG(kLogTag, 40, "%s hardware decoding is not available here; decoding in software", codec->name);

@@ -51,7 +51,7 @@ Yuv Quadrants(int width, int height) {
     return p;
 }
 
-std::vector<std::string> EncodeVideo(const char* encoder, int width, int height, int frames) {
+std::vector<std::string> EncodeVideo(const char* encoder, int width, int height, int frames, int threads) {
     std::vector<std::string> out;
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
@@ -65,7 +65,7 @@ std::vector<std::string> EncodeVideo(const char* encoder, int width, int height,
     e.ctx->framerate = {30, 1};
     e.ctx->gop_size = 300;
     e.ctx->max_b_frames = 0;
-    e.ctx->thread_count = 1;
+    e.ctx->thread_count = threads;
     e.ctx->bit_rate = 2'000'000;
     av_opt_set(e.ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(e.ctx->priv_data, "tune", "zerolatency", 0);

@@ -18,7 +18,8 @@ Yuv Quadrants(int width, int height);
 
 // `frames` pictures encoded by "libx264" or "libx265" (key picture first, no B-frames), one
 // access unit per packet with the parameter sets in front of the key picture.
-std::vector<std::string> EncodeVideo(const char* encoder, int width, int height, int frames);
+// `threads` above 1: libx264 with zerolatency cuts each picture into that many slices.
+std::vector<std::string> EncodeVideo(const char* encoder, int width, int height, int frames, int threads = 1);
 
 // `packets` 20 ms packets of a tone encoded by libopus.
 std::vector<std::string> EncodeOpus(int sampleRate, int channels, int packets);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "base/log.h"
@@ -143,4 +144,49 @@ TEST(VideoDecoder, OutputSizeScalesWhatIsCopied) {
     EXPECT_EQ(out.height, 1280);
     const CVideoSize bad{-5, 10};
     EXPECT_NE(codec->setOutputSize(&bad), 0);
+}
+
+namespace {
+
+size_t ThreadsOfThisProcess() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+    return n;
+}
+
+std::vector<std::vector<char>> DecodeAllToBgra(ICodecInterface& codec, const std::vector<std::string>& packets) {
+    std::vector<std::vector<char>> pictures;
+    for (const auto& packet : packets) {
+        CVideoDecodeOutParam out;
+        if (Decode(codec, packet, &out) != 1) return pictures;
+        const int size = ICodecInterface::ImageGetBufferSize(kPixelBGRA, out.width, out.height);
+        std::vector<char> bgra(static_cast<size_t>(size));
+        if (ICodecInterface::ImageCopyToBuffer(reinterpret_cast<uint8_t*>(bgra.data()), size, &out, 0) != size)
+            return pictures;
+        pictures.push_back(std::move(bgra));
+    }
+    return pictures;
+}
+
+}  // namespace
+
+// A stream in four slices a picture, decoded on four slice threads: the same pictures as on
+// one, each out of the call that fed it, the threads there while the decoder is open.
+TEST(VideoDecoder, SliceThreadsDecodeAPicturesSlicesToTheSamePicture) {
+    const auto packets = codec_test::EncodeVideo("libx264", 720, 1280, 6, 4);
+    ASSERT_EQ(packets.size(), 6u);
+    auto single = OpenDecoder(kCodecH264Decoder, kPixelBGRA);
+    ASSERT_TRUE(single);
+    const size_t before = ThreadsOfThisProcess();
+    auto codec = ICodecInterface::Create(kCodecH264Decoder);
+    ASSERT_TRUE(codec);
+    CVideoCodecParam param{kPixelBGRA, 0, 0, 1};
+    param.sliceThreads = 4;
+    ASSERT_EQ(codec->init(kCodecH264Decoder, &param), 0);
+    EXPECT_GE(ThreadsOfThisProcess(), before + 3);
+    const auto sliced = DecodeAllToBgra(*codec, packets);
+    ASSERT_EQ(sliced.size(), packets.size());
+    EXPECT_EQ(sliced, DecodeAllToBgra(*single, packets));
+    codec->uninit();
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
 }

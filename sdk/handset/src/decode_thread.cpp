@@ -21,6 +21,9 @@ namespace {
 // up to half a minute.
 constexpr auto kSoundRetryFirst = std::chrono::seconds(1);
 constexpr auto kSoundRetryMost = std::chrono::seconds(30);
+// Streams of 1280 x 720 or more decode a picture's slices on this many threads.
+constexpr int kSliceThreadsFromArea = 1280 * 720;
+constexpr int kSliceThreads = 4;
 constexpr int kDecodeHardware = 1;
 
 // One picture of a decoder's output record, written out only if the program asks.
@@ -223,6 +226,10 @@ bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
         showSizeChanged_ = false;
     }
     param.lowDelay = 1;
+    // A large stream (a phone window's; previews stream small) may come in several slices a
+    // picture: decoded side by side, its pictures reach the screen sooner. Small ones keep one
+    // thread each, as a page of previews has many.
+    param.sliceThreads = int(video->width) * int(video->height) >= kSliceThreadsFromArea ? kSliceThreads : 1;
     if (!videoDecoder_ || videoDecoder_->init(type, &param) != 0) {
         HANDSET_LOG(kLogError, "VideoCodec Init failed; UnInit handset!");
         videoDecoder_.reset();

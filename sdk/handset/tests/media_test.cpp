@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "phone_fixture.h"
 
@@ -341,6 +342,26 @@ TEST_F(PhoneTest, SizeChangeRebuildsTheVideoDecoderWhileTheSoundGoesOn) {
     EXPECT_EQ(journal.Count("codec create 17"), 1u);  // the sound decoder stays
     EXPECT_EQ(journal.Count("audio uninit"), 0u);
     EXPECT_TRUE(journal.Wait("Audio", 2));
+}
+
+// A large stream (a phone window's) decodes a picture's slices side by side; a preview's small
+// one keeps a single thread.
+TEST_F(PhoneTest, ALargeStreamDecodesOnSliceThreads) {
+    for (auto [width, height, threads] :
+         {std::tuple{720, 1280, 4}, std::tuple{1280, 720, 4}, std::tuple{360, 640, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        journal.Clear();
+        phone = MakePhone();
+        ASSERT_EQ(Init(), 0);
+        ASSERT_EQ(phone->Start(), 0);
+        Play(264, width, height);
+        ASSERT_EQ(phone->StartOut(), 0);
+        Video(KeyPacket(width, height, 1));
+        ASSERT_TRUE(journal.Wait("Frame"));
+        EXPECT_EQ(journal.With("codec slice threads"),
+                  std::vector<std::string>{"codec slice threads " + std::to_string(threads)});
+        phone->Uninit();
+    }
 }
 
 TEST_F(PhoneTest, SetShowSizeReachesTheDecoderOnItsThread) {

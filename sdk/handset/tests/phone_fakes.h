@@ -234,6 +234,7 @@ public:
     int init(int codecType, const codec_interface::CVideoCodecParam* param) override {
         lab_.journal.Add("codec init " + RecordingNotic::Join({codecType, param->pixelFormat, param->width,
                                                                param->height, param->lowDelay}));
+        lab_.journal.Add("codec slice threads " + std::to_string(param->sliceThreads));
         if (lab_.videoInitFails) return -1;
         param_ = *param;
         return 0;

@@ -41,7 +41,16 @@ PadControlIC::PadControlIC(std::shared_ptr<PadInfo> pad, PhoneFactory factory)
 PadControlIC::~PadControlIC() {
     PadControlIC::Stop(kPadStopped);
     std::lock_guard control(controlMutex_);
-    if (touchDisplay_ != nullptr) touchDisplay_->clearTouchEvent(this);
+    LeaveTouchDisplay();
+}
+
+void PadControlIC::LeaveTouchDisplay() {
+    if (touchLink_) {
+        std::lock_guard lock(touchLink_->mutex);
+        if (touchLink_->display != nullptr) touchLink_->display->clearTouchEvent(this);
+    }
+    touchDisplay_ = nullptr;
+    touchLink_.reset();
 }
 
 std::string PadControlIC::ApiBaseUrl(const ConfigManager& config) {
@@ -237,9 +246,12 @@ void PadControlIC::SetShowSize(int, int width, int height) {
 
 void PadControlIC::SetDisplay(VideoFrameRender* display) {
     std::lock_guard control(controlMutex_);
-    if (touchDisplay_ != nullptr && touchDisplay_ != display) touchDisplay_->clearTouchEvent(this);
-    if (display != nullptr) display->setTouchEvent(this);
-    touchDisplay_ = display;
+    if (touchDisplay_ != display) LeaveTouchDisplay();
+    if (display != nullptr) {
+        display->setTouchEvent(this);
+        touchDisplay_ = display;
+        touchLink_ = display->Link();
+    }
 }
 
 void PadControlIC::SendAccelerometer(float x, float y, float z) {

@@ -8,6 +8,7 @@
 #include "core/store/config_manager.h"
 #include "handset/handset.h"
 #include "pad/pad_control.h"
+#include "pad/video_frame_render.h"
 #include "streaming/sw_display.h"
 
 class IPhoneListener;
@@ -97,6 +98,9 @@ private:
     std::atomic<int> firstPlay_{0};
     std::atomic<int> screenRotation_{0};
     VideoFrameRender* touchDisplay_ = nullptr;  // the display whose touch sink we are; control lock
+    std::shared_ptr<DisplayLink> touchLink_;    // touchDisplay_ while it lives; control lock
+    // Stops being touchDisplay_'s touch sink, if that display still lives; control lock.
+    void LeaveTouchDisplay();
 };
 
 // The session's IQVPhoneNotic: passes the phone's events to the session while it lives.

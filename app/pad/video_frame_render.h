@@ -9,6 +9,15 @@
 #include "streaming/sw_display.h"
 
 class PadControl;
+class VideoFrameRender;
+
+// A display as a session that outlives it holds it: a session may end on a network thread
+// while its tile's view is torn down on the UI thread, so it reaches the view only under this
+// lock, and only while the view still lives.
+struct DisplayLink {
+    std::mutex mutex;
+    VideoFrameRender* display = nullptr;
+};
 
 // A session's display: what a video view is to the streaming back-ends. It keeps the
 // remote picture size (for scaling touches), the size last asked of the producer, the
@@ -16,7 +25,12 @@ class PadControl;
 // into its bitmap.
 class VideoFrameRender : public VideoDisplayWinBase {
 public:
-    ~VideoFrameRender() override = default;
+    VideoFrameRender() : link_(std::make_shared<DisplayLink>()) { link_->display = this; }
+    ~VideoFrameRender() override {
+        std::lock_guard lock(link_->mutex);
+        link_->display = nullptr;
+    }
+    std::shared_ptr<DisplayLink> Link() const { return link_; }
 
     // A decoded picture (BGRA, `width` x `height`, `size` bytes) handed over by the in-house
     // SDK's listener; valid only during the call. `direction` is the session's view
@@ -64,6 +78,7 @@ private:
     std::atomic<int> orientation_{1};
     mutable std::mutex sessionMutex_;
     std::shared_ptr<PadControl> session_;
+    const std::shared_ptr<DisplayLink> link_;
 };
 
 // Packs a short and a long side the way SetDstSize takes them.

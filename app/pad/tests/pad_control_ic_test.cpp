@@ -599,3 +599,15 @@ TEST_F(PadControlICTest, RotationRelaysOnceAndTheClipboardWaitsOutOurOwnCopy) {
 }
 
 }  // namespace
+
+// A session may end on a network thread while its tile's view is being torn down on the UI
+// thread, too late for the tile to tell it: ending after its view went, it does not touch it.
+TEST_F(PadControlICTest, ASessionEndingAfterItsViewWentLeavesTheViewAlone) {
+    auto view = std::make_unique<FrameCounter>();
+    RecordingTile other;
+    other.display = view.get();
+    session->SetPreviewItem(&other);
+    EXPECT_EQ(view->touchEvent(), session.get());
+    view.reset();
+    session.reset();  // the address sanitizer reports any read of the view gone
+}

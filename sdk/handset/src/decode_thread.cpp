@@ -151,8 +151,7 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
         if (pictureOutput_) pictureOutput_->uninit();
         pictureOutput_.reset();
         if (!restart) {
-            if (audioDecoder_) audioDecoder_->uninit();
-            audioDecoder_.reset();
+            ReleaseSoundDecoder();
             StopSoundOutput();
             break;
         }
@@ -171,9 +170,7 @@ void CQVPhoneControl::ReleaseParked() {
     videoDecoder_.reset();
     if (pictureOutput_) pictureOutput_->uninit();
     pictureOutput_.reset();
-    if (audioDecoder_) audioDecoder_->uninit();
-    audioDecoder_.reset();
-    audioDecodeTried_ = false;
+    ReleaseSoundDecoder();
     StopSoundOutput();
     queue_.ClearPools();
 }
@@ -191,9 +188,7 @@ void CQVPhoneControl::ReleaseParkedVideo(uint64_t park) {
     pictureOutput_.reset();
     std::vector<uint8_t>().swap(frameBuffer_);  // `= {}` would keep its storage
     // Its sound decoder too: after a pause this long the next sound starts afresh anyway.
-    if (audioDecoder_) audioDecoder_->uninit();
-    audioDecoder_.reset();
-    audioDecodeTried_ = false;
+    ReleaseSoundDecoder();
     HANDSET_LOG(kLogTrace, "DecodeThread Park: video decoder given back");
 }
 
@@ -237,6 +232,12 @@ bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
         return false;
     }
     return true;
+}
+
+void CQVPhoneControl::ReleaseSoundDecoder() {
+    if (audioDecoder_) audioDecoder_->uninit();
+    audioDecoder_.reset();
+    audioDecodeTried_ = false;  // the next sound taken makes a new one
 }
 
 void CQVPhoneControl::InitAudioDecode() {

@@ -218,6 +218,7 @@ private:
     void ReleaseParkedVideo(uint64_t park);
     bool InitVideoDecode(const OutSettings& out);
     void InitAudioDecode();
+    void ReleaseSoundDecoder();
     bool StartVideoPlay(const OutSettings& out);
     void InitAudioPlay(const OutSettings& out);
     void StopSoundOutput();

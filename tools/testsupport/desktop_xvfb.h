@@ -62,7 +62,10 @@ private:
     }
 
     void TryStart(const std::string& program, int number) {
-        const std::string display = ":" + std::to_string(number);
+        // Appended rather than `":" + std::to_string(...)`, which GCC 12 warns of wrongly
+        // (-Wrestrict) in optimised builds.
+        std::string display = ":";
+        display += std::to_string(number);
         os::SpawnOptions options;
         options.output = os::ChildOutput::kPipe;  // where -displayfd 1 writes
         options.errorFile = "/dev/null";

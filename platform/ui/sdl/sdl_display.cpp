@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "ui/base/message_loop.h"
 #include "ui/core/modal_loop.h"
@@ -98,11 +97,9 @@ bool InstallDisplayBackendIfAvailable() {
     // pump's Run; they take the window events through this.
     SetNativeEventSource([] { return State().pump ? State().pump->DrainEvents() : DrainWithoutPump(); });
     SetNativeWorkWait([](std::chrono::microseconds most) {
-        if (State().pump) {
-            State().pump->WaitForWork(most);
-        } else {
-            std::this_thread::sleep_for(std::min(most, std::chrono::microseconds(200)));
-        }
+        if (!State().pump) return false;  // a loop made before the backend: no wait of ours
+        State().pump->WaitForWork(most);
+        return true;
     });
     return true;
 }

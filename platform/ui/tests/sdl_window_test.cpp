@@ -25,7 +25,9 @@
 #include "os/process.h"
 #include "testsupport/desktop_xvfb.h"
 #include "testsupport/scratch_dir.h"
+#include "ui/base/task_threads.h"
 #include "ui/core/modal_loop.h"
+#include "ui/core/ui_thread.h"
 #include "ui/render/window_renderer.h"
 #include "ui/sdl/sdl_display.h"
 #include "real_window_env.h"
@@ -172,6 +174,43 @@ TEST_F(SdlUiLoop, AWaitForUiWorkSleepsUntilAPostFromAnotherThread) {
     // A few window events may end a wait too; a wait that only slept a little would end
     // hundreds of times in 300 ms.
     EXPECT_LT(waits, 20);
+}
+
+// A box shown modally on the UI thread sleeps in the window system's wait until its next
+// timer, yet a post from another thread ends the wait at once: a box left open neither wakes
+// the thread hundreds of times a second nor delays what other threads send it.
+TEST_F(SdlUiLoop, AModalBoxSleepsUntilItsNextTimerAndWakesForAPost) {
+    ASSERT_TRUE(nbase::TaskThreads::Attach(ui::kUiThreadId));
+    struct Detach {
+        ~Detach() { nbase::TaskThreads::Detach(); }
+    } detach;
+    auto runner = loop().task_runner();
+    ui::Window box;
+    ASSERT_NE(box.Create(nullptr, L"box", ui::WS_POPUP, 0, false, ui::UiRect(40, 40, 160, 120)), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration delayed_at{}, closed_at{};
+    ASSERT_TRUE(runner->PostDelayedTask([&] { delayed_at = std::chrono::steady_clock::now() - start; }, 300ms));
+    // Ends the test should the box never wake for the post.
+    ASSERT_TRUE(runner->PostDelayedTask([&] { box.Close(); }, 5s));
+    std::thread other([&] {
+        std::this_thread::sleep_for(400ms);
+        runner->PostTask([&] {
+            closed_at = std::chrono::steady_clock::now() - start;
+            box.Close();
+        });
+    });
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    box.ShowModal();
+    getrusage(RUSAGE_THREAD, &after);
+    other.join();
+    EXPECT_GE(delayed_at, 300ms);
+    EXPECT_LT(delayed_at, 600ms) << "the box's loop slept past its timer";
+    EXPECT_GE(closed_at, 400ms);
+    EXPECT_LT(closed_at, 700ms) << "the post from another thread did not wake the box's loop";
+    // Mapping the box and its paint take a few switches; a loop that woke every few
+    // milliseconds would take hundreds in 400 ms.
+    EXPECT_LT(after.ru_nvcsw - before.ru_nvcsw, 40) << "the box's loop kept waking";
 }
 
 // Windows that come and go while other threads keep waking the UI loop: no wake-up reaches

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "pad/pad_control.h"
 #include "pad_recorders.h"
 #include "streaming/sw_test_controller.h"
+#include "testsupport/process_threads.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ struct RecordingSleeper : ReplaySleeper {
     std::mutex mutex;
     std::vector<int> steps;
 };
-
-int ThreadCount() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
 
 TEST(InputReplayWorker, SleepsInStepsOfAtMost200Ms) {
     auto sleeper = std::make_shared<RecordingSleeper>();
@@ -115,12 +109,12 @@ TEST(InputReplayWorker, StopDuringALongStartDelayReturnsAtOnceAndKeepsTheRecords
 
 TEST(InputReplayWorker, StartingTwiceMakesOneThread) {
     InputReplayWorker worker([](const InputRecord&) {});
-    const int before = ThreadCount();
+    const int before = testsupport::ThreadCount();
     worker.Start();
     worker.Start();
-    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_EQ(testsupport::ThreadCount(), before + 1);
     worker.Stop();
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(testsupport::ThreadCount(), before);
 }
 
 TEST(InputReplayWorker, RecordsSignalledAsABatchEndsAreNotLost) {

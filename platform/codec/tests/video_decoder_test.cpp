@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <mutex>
 
 #include "base/log.h"
 #include "codec/codec_interface.h"
 #include "codec/probe_sample.h"
 #include "codec/tests/test_streams.h"
+#include "testsupport/process_threads.h"
 
 using namespace codec_interface;
 
@@ -148,12 +148,6 @@ TEST(VideoDecoder, OutputSizeScalesWhatIsCopied) {
 
 namespace {
 
-size_t ThreadsOfThisProcess() {
-    size_t n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
-    return n;
-}
-
 std::vector<std::vector<char>> DecodeAllToBgra(ICodecInterface& codec, const std::vector<std::string>& packets) {
     std::vector<std::vector<char>> pictures;
     for (const auto& packet : packets) {
@@ -177,16 +171,16 @@ TEST(VideoDecoder, SliceThreadsDecodeAPicturesSlicesToTheSamePicture) {
     ASSERT_EQ(packets.size(), 6u);
     auto single = OpenDecoder(kCodecH264Decoder, kPixelBGRA);
     ASSERT_TRUE(single);
-    const size_t before = ThreadsOfThisProcess();
+    const int before = testsupport::ThreadCount();
     auto codec = ICodecInterface::Create(kCodecH264Decoder);
     ASSERT_TRUE(codec);
     CVideoCodecParam param{kPixelBGRA, 0, 0, 1};
     param.sliceThreads = 4;
     ASSERT_EQ(codec->init(kCodecH264Decoder, &param), 0);
-    EXPECT_GE(ThreadsOfThisProcess(), before + 3);
+    EXPECT_GE(testsupport::ThreadCount(), before + 3);
     const auto sliced = DecodeAllToBgra(*codec, packets);
     ASSERT_EQ(sliced.size(), packets.size());
     EXPECT_EQ(sliced, DecodeAllToBgra(*single, packets));
     codec->uninit();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_EQ(testsupport::ThreadCount(), before);
 }

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 #include "sockline/net_loop.h"
 #include "sockline/sockline.h"
 #include "sockline/url.h"
+#include "testsupport/process_threads.h"
 #include "testsupport/socket_states.h"
 #include "testsupport/test_pki.h"
 
@@ -640,21 +640,9 @@ TEST_F(SocklineTest, AReleasedHandleGivesUpItsConnectionPlace) {
     EXPECT_EQ(rec->events()[1].first, sockline::kEventOpen);
 }
 
-// A peer that stops reading holds neither a closing connection nor the service stopping
-// behind it past the close limit.
-// The threads of this process.
-int ThreadCount() {
-    int n = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++n;
-    }
-    return n;
-}
-
 TEST_F(SocklineTest, ManyServicesShareAFixedPoolOfThreads) {
     PyPeer peer;
-    const int before = ThreadCount();
+    const int before = testsupport::ThreadCount();
     constexpr int kServices = 24;
     // Services on different pool threads may call back at the same time: a recorder of
     // their own, whose overlaps do not count.
@@ -673,7 +661,7 @@ TEST_F(SocklineTest, ManyServicesShareAFixedPoolOfThreads) {
     for (auto& h : handles) EXPECT_EQ(h->Send(Buffer("x"), sockline::kFrameBinary, true), 0);
     ASSERT_TRUE(shared->WaitMessages(kServices));
     // At most the pool itself, if no service ran before; never a thread per service.
-    EXPECT_LE(ThreadCount() - before, 2);
+    EXPECT_LE(testsupport::ThreadCount() - before, 2);
     for (auto& s : services) s->Stop();
     auto events = shared->events();
     ASSERT_EQ(events.size(), 2u * kServices);
@@ -737,6 +725,8 @@ TEST_F(SocklineTest, APromptConnectionIsNotHeldByTheBatches) {
     sockline::detail::SetBatchWindow({});
 }
 
+// A peer that stops reading holds neither a closing connection nor the service stopping
+// behind it past the close limit.
 TEST_F(SocklineTest, AClosingConnectionToAPeerThatNeverReadsEndsAtTheLimit) {
     PyPeer peer;
     for (bool stopBehind : {false, true}) {

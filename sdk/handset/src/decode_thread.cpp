@@ -224,7 +224,7 @@ bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
     // A large stream (a phone window's; previews stream small) may come in several slices a
     // picture: decoded side by side, its pictures reach the screen sooner. Small ones keep one
     // thread each, as a page of previews has many.
-    param.sliceThreads = int(video->width) * int(video->height) >= kSliceThreadsFromArea ? kSliceThreads : 1;
+    param.sliceThreads = int64_t{video->width} * video->height >= kSliceThreadsFromArea ? kSliceThreads : 1;
     if (!videoDecoder_ || videoDecoder_->init(type, &param) != 0) {
         HANDSET_LOG(kLogError, "VideoCodec Init failed; UnInit handset!");
         videoDecoder_.reset();

@@ -379,6 +379,10 @@ void CQVPhoneControl::OnPlayResNotic(int code, const char* msg, int videoCodec, 
     int videoResult = -1;
     if (width == 0 || height == 0) {
         HANDSET_LOG(kLogWarning, "Get video size[%d*%d]; Do not play!", width, height);
+    } else if (width < 0 || height < 0 || width > codec_interface::kMaxVideoSide ||
+               height > codec_interface::kMaxVideoSide) {
+        // No decoder takes it (and its area would not fit an int).
+        HANDSET_LOG(kLogWarning, "Get video size[%d*%d] beyond the decoder's limit; Do not play!", width, height);
     } else if (videoCodec == QV_VIDEO_FORMAT_H264 || videoCodec == QV_VIDEO_FORMAT_H265) {
         {
             std::lock_guard lock(videoMu_);

@@ -52,6 +52,33 @@ TEST_F(PhoneTest, PlayAnswerTable) {
     }
 }
 
+// A play answer whose picture is larger than the decoder takes is refused there, before any
+// decoding (its area does not fit an int); one at the decoder's limit is taken.
+TEST_F(PhoneTest, APlayAnswerBeyondTheDecodersLimitIsRefused) {
+    for (auto [width, height, playing] : {std::tuple{65535, 65535, false}, std::tuple{16385, 720, false},
+                                          std::tuple{720, 16385, false}, std::tuple{16384, 16384, true}}) {
+        const std::string size = std::to_string(width) + " " + std::to_string(height);
+        SCOPED_TRACE(size);
+        journal.Clear();
+        phone = MakePhone();
+        ASSERT_EQ(Init(), 0);
+        ASSERT_EQ(phone->Start(), 0);
+        Play(264, width, height);
+        EXPECT_EQ(journal.With("Play"), std::vector<std::string>{"Play 0 " + std::string(playing ? "0" : "-1") +
+                                                                 " 48000 2 " + size + " 2048 30 0"});
+        EXPECT_EQ(phone->playing(), playing);
+        EXPECT_EQ(phone->StartOut(), playing ? 0 : -1);
+        Video(KeyPacket(720, 1280, 0));
+        if (playing) {
+            EXPECT_TRUE(journal.Wait("codec slice threads 4"));
+        }
+        phone->Uninit();
+        if (!playing) {
+            EXPECT_EQ(journal.Count("codec init"), 0u);
+        }
+    }
+}
+
 TEST_F(PhoneTest, SoundFromAPlayAnswerWithoutRateIsStereoAt48k) {
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(phone->Start(), 0);

@@ -101,8 +101,14 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
                     break;
                 } else {
                     queue_.WaitLocked(lock, stop_);
-                    // Sound switched off (which wakes the wait): the output goes.
-                    if (soundOutput_ && out->audioOff.load()) StopSoundOutput();
+                    // Sound switched off (which wakes the wait): the output goes. Not under
+                    // the queue's lock: closing it may wait for the audio device, and every
+                    // packet of the network thread pushing into the queue would wait too.
+                    if (soundOutput_ && out->audioOff.load()) {
+                        lock.unlock();
+                        StopSoundOutput();
+                        lock.lock();
+                    }
                     if (stop_.load()) continue;
                 }
                 while (!queue_.EmptyLocked() && !restart && !stop_.load()) {

@@ -327,10 +327,15 @@ void CQVPhoneControl::StartPendingDecode() {
     std::lock_guard lock(threadMu_);
     if (!decodePending_.load() || state_.load() != kReady) return;
     decodePending_ = false;
-    // A thread that ended by itself (its decoder or output failed) is reclaimed first.
-    if (decodeThread_.joinable()) decodeThread_.join();
     stop_ = false;
-    decodeThread_ = std::thread([self, out] { self->DecodeThread(out); });
+    // The thread before (one that ended by itself, its decoder or output failed, or a parked
+    // one) may still be finishing, e.g. closing its sound output. This runs on a network
+    // thread, which serves other connections: the new thread waits for the old one instead,
+    // and its run begins once the old one is gone.
+    decodeThread_ = std::thread([self, out, before = std::move(decodeThread_)]() mutable {
+        if (before.joinable()) before.join();
+        self->DecodeThread(out);
+    });
 }
 
 int CQVPhoneControl::SetShowSize(int width, int height) {

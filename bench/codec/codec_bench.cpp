@@ -163,9 +163,10 @@ private:
     bool ok_ = false;
 };
 
-// The codec layer and bare libavcodec + libyuv on the same packets, frame by frame in turn (the
-// order rotating, so a machine's load falls on all alike), with one thread and with the phone's
-// four slice threads: per-frame medians and the layer's ratio to the bare loop set up alike.
+// The codec layer and bare libavcodec + libyuv on the same packets in turns (the order
+// rotating, so a machine's load falls on all alike; the argument: frames a way decodes at its
+// turn), with one thread and with the phone's four slice threads: per-frame medians and the
+// layer's ratio to the bare loop set up alike.
 void BM_LayerAgainstBareAlternated(benchmark::State& state) {
     const auto& packets = Packets();
     FullDecoder ways[] = {{true, 1}, {false, 1}, {true, 4}, {false, 4}};
@@ -177,21 +178,26 @@ void BM_LayerAgainstBareAlternated(benchmark::State& state) {
             return;
         }
     }
+    // Frames each way decodes at its turn (see the phone's alternated bench).
+    const int64_t run = state.range(0);
     std::vector<double> took[kWays];
-    size_t n = 0;
+    size_t done[kWays] = {};
+    size_t runs = 0;
     for (auto _ : state) {
-        const std::string& packet = packets[n % packets.size()];
         for (size_t k = 0; k < kWays; ++k) {
-            const size_t way = (n + k) % kWays;
-            const auto begin = std::chrono::steady_clock::now();
-            if (!ways[way].Decode(packet)) {
-                state.SkipWithError("a packet gave no picture");
-                return;
+            const size_t way = (runs + k) % kWays;
+            for (int64_t i = 0; i < run; ++i) {
+                const std::string& packet = packets[done[way]++ % packets.size()];
+                const auto begin = std::chrono::steady_clock::now();
+                if (!ways[way].Decode(packet)) {
+                    state.SkipWithError("a packet gave no picture");
+                    return;
+                }
+                took[way].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
             }
-            took[way].push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         }
-        ++n;
+        ++runs;
     }
     double median[kWays];
     for (int way = 0; way < kWays; ++way) {
@@ -363,6 +369,8 @@ BENCHMARK(BM_BareToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Re
 BENCHMARK(BM_CodecLayerToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaledPaced)->Iterations(150)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_LayerAgainstBareAlternated)->Iterations(900)->Unit(benchmark::kMillisecond);
+// Turns of one frame and of one second of the stream (30 frames), 900 frames each way.
+BENCHMARK(BM_LayerAgainstBareAlternated)->Arg(1)->Iterations(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerAgainstBareAlternated)->Arg(30)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

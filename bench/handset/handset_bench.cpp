@@ -340,7 +340,7 @@ private:
 // The phone's path (a packet in, as the session hands it up, to its BGRA picture at the
 // program) and bare libavcodec + libyuv loops on the same packets, frame by frame in turn (the
 // order rotating), so that a machine's load falls on all alike; per-frame medians of each and
-// the phone's ratio to each:
+// the phone's ratio to each (the argument: frames a way decodes at its turn):
 // - `bare`: libavcodec's defaults (one thread), decoding and converting on the feeding thread;
 // - `bare_phone_setup`: the decoder set up as the codec layer sets it up for this stream, on the
 //   feeding thread;
@@ -361,38 +361,48 @@ void BM_PhoneAgainstBareAlternated(benchmark::State& state) {
         return;
     }
     constexpr int kWays = 4;
+    // Frames each way decodes before the next takes its turn: at 1, the four decoders' pictures
+    // crowd each other out of the caches between frames; a longer run leaves each its own warm
+    // (the first frame of a run is then the cold one).
+    const int64_t run = state.range(0);
     std::vector<double> took[kWays], phoneDecode, phoneConvert, phoneWake;
-    int64_t n = 0;
+    int64_t fed = 0;  // packets the phone has been given
+    int64_t done[kWays] = {};
+    int64_t runs = 0;
     for (auto _ : state) {
-        const std::string& packet = packets[size_t(n) % packets.size()];
-        const int64_t frame = n++;
+        double phoneSeconds = 0;
         for (int k = 0; k < kWays; ++k) {
-            const int way = int((frame + k) % kWays);
-            const auto begin = Clock::now();
-            bool decoded = true;
-            Clock::time_point end;
-            if (way == 0) {
-                bench.Feed(packet);
-                decoded = bench.clock.Wait(frame + 1, end);
-            } else {
-                decoded = way == 1   ? bare.Decode(packet)
-                          : way == 2 ? barePhoneSetup.Decode(packet)
-                                     : bareHandedOver.Decode(packet);
-                end = Clock::now();
+            const int way = int((runs + k) % kWays);
+            for (int64_t i = 0; i < run; ++i) {
+                const std::string& packet = packets[size_t(done[way]++) % packets.size()];
+                const auto begin = Clock::now();
+                bool decoded = true;
+                Clock::time_point end;
+                if (way == 0) {
+                    bench.Feed(packet);
+                    decoded = bench.clock.Wait(++fed, end);
+                } else {
+                    decoded = way == 1   ? bare.Decode(packet)
+                              : way == 2 ? barePhoneSetup.Decode(packet)
+                                         : bareHandedOver.Decode(packet);
+                    end = Clock::now();
+                }
+                if (!decoded) {
+                    state.SkipWithError("a packet gave no picture");
+                    return;
+                }
+                const std::chrono::duration<double> seconds = end - begin;
+                took[way].push_back(seconds.count() * 1000);
+                if (way != 0) continue;
+                phoneSeconds += seconds.count();
+                const auto& t = *bench.notic;
+                phoneDecode.push_back(double(t.decodedUs - t.receivedUs) / 1000);
+                phoneConvert.push_back(double(t.handedUs - t.decodedUs) / 1000);
+                phoneWake.push_back(double(handset::QvWallClockUs() - t.handedUs) / 1000);
             }
-            if (!decoded) {
-                state.SkipWithError("a packet gave no picture");
-                return;
-            }
-            const std::chrono::duration<double> seconds = end - begin;
-            took[way].push_back(seconds.count() * 1000);
-            if (way != 0) continue;
-            state.SetIterationTime(seconds.count());
-            const auto& t = *bench.notic;
-            phoneDecode.push_back(double(t.decodedUs - t.receivedUs) / 1000);
-            phoneConvert.push_back(double(t.handedUs - t.decodedUs) / 1000);
-            phoneWake.push_back(double(handset::QvWallClockUs() - t.handedUs) / 1000);
         }
+        ++runs;
+        state.SetIterationTime(phoneSeconds / double(run));
     }
     const char* names[kWays] = {"phone", "bare", "bare_phone_setup", "bare_handed_over"};
     const double phoneMs = Median(took[0]);
@@ -447,7 +457,9 @@ void BM_MemoryOverTenMinutes(benchmark::State& state) {
 BENCHMARK(BM_PacketToProgram)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PacketToFrameTarget)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecodeAndConvert)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhoneAgainstBareAlternated)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Turns of one frame and of one second of the stream (30 frames), 900 frames each way.
+BENCHMARK(BM_PhoneAgainstBareAlternated)->Arg(1)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneAgainstBareAlternated)->Arg(30)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryOverTenMinutes)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

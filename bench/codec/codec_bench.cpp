@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,105 @@ void Bare(benchmark::State& state, int width, int height, bool paced = false) {
     av_frame_free(&frame);
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);
+}
+
+// One way of decoding a packet to full-size BGRA for the alternated comparison: the codec layer
+// or bare libavcodec + libyuv, each with one thread or set up as the phone library sets up the
+// layer for this stream (four slice threads, the stream coming in four slices a picture).
+class FullDecoder {
+public:
+    FullDecoder(bool layer, int threads) {
+        if (layer) {
+            layer_ = ICodecInterface::Create(kCodecH264Decoder);
+            const CVideoCodecParam param{kPixelBGRA, 0, 0, 1, threads};
+            ok_ = layer_ && layer_->init(kCodecH264Decoder, &param) == 0;
+            return;
+        }
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        ctx_ = avcodec_alloc_context3(codec);
+        if (threads > 1) {
+            ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            ctx_->thread_type = FF_THREAD_SLICE;
+            ctx_->thread_count = threads;
+        }
+        ok_ = ctx_ && pkt_ && frame_ && avcodec_open2(ctx_, codec, nullptr) == 0;
+    }
+    ~FullDecoder() {
+        av_frame_free(&frame_);
+        av_packet_free(&pkt_);
+        avcodec_free_context(&ctx_);
+    }
+    bool ok() const { return ok_; }
+    bool Decode(const std::string& packet) {
+        if (layer_) {
+            CVideoDecodeOutParam out;
+            return layer_->decode(reinterpret_cast<const uint8_t*>(packet.data()), int(packet.size()), &out) == 1 &&
+                   ICodecInterface::ImageCopyToBuffer(bgra_.data(), int(bgra_.size()), &out, 0) == int(bgra_.size());
+        }
+        av_new_packet(pkt_, int(packet.size()));
+        std::memcpy(pkt_->data, packet.data(), packet.size());
+        avcodec_send_packet(ctx_, pkt_);
+        av_packet_unref(pkt_);
+        if (avcodec_receive_frame(ctx_, frame_) != 0) return false;
+        libyuv::I420ToARGB(frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1], frame_->data[2],
+                           frame_->linesize[2], bgra_.data(), kWidth * 4, kWidth, kHeight);
+        av_frame_unref(frame_);
+        return true;
+    }
+
+private:
+    std::shared_ptr<ICodecInterface> layer_;
+    AVCodecContext* ctx_ = nullptr;
+    AVPacket* pkt_ = av_packet_alloc();
+    AVFrame* frame_ = av_frame_alloc();
+    std::vector<uint8_t> bgra_ = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+    bool ok_ = false;
+};
+
+// The codec layer and bare libavcodec + libyuv on the same packets in turns (the order
+// rotating, so a machine's load falls on all alike; the argument: frames a way decodes at its
+// turn), with one thread and with the phone's four slice threads: per-frame medians and the
+// layer's ratio to the bare loop set up alike.
+void BM_LayerAgainstBareAlternated(benchmark::State& state) {
+    const auto& packets = Packets();
+    FullDecoder ways[] = {{true, 1}, {false, 1}, {true, 4}, {false, 4}};
+    const char* names[] = {"layer_1t", "bare_1t", "layer_4t", "bare_4t"};
+    constexpr int kWays = 4;
+    for (const auto& way : ways) {
+        if (packets.empty() || !way.ok()) {
+            state.SkipWithError("no stream or no decoder");
+            return;
+        }
+    }
+    // Frames each way decodes at its turn (see the phone's alternated bench).
+    const int64_t run = state.range(0);
+    std::vector<double> took[kWays];
+    size_t done[kWays] = {};
+    size_t runs = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < kWays; ++k) {
+            const size_t way = (runs + k) % kWays;
+            for (int64_t i = 0; i < run; ++i) {
+                const std::string& packet = packets[done[way]++ % packets.size()];
+                const auto begin = std::chrono::steady_clock::now();
+                if (!ways[way].Decode(packet)) {
+                    state.SkipWithError("a packet gave no picture");
+                    return;
+                }
+                took[way].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            }
+        }
+        ++runs;
+    }
+    double median[kWays];
+    for (int way = 0; way < kWays; ++way) {
+        std::sort(took[way].begin(), took[way].end());
+        median[way] = took[way].empty() ? 0 : took[way][took[way].size() / 2];
+        state.counters[std::string(names[way]) + "_ms"] = median[way];
+    }
+    state.counters["ratio_1t"] = median[1] > 0 ? median[0] / median[1] : 0;
+    state.counters["ratio_4t"] = median[3] > 0 ? median[2] / median[3] : 0;
 }
 
 // One decoded picture of the stream (the tenth, past the key picture), kept as I420.
@@ -269,5 +369,8 @@ BENCHMARK(BM_BareToBgraFull)->Iterations(900)->Unit(benchmark::kMillisecond)->Re
 BENCHMARK(BM_CodecLayerToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaled)->Iterations(900)->Unit(benchmark::kMillisecond)->Repetitions(3);
 BENCHMARK(BM_BareToBgraScaledPaced)->Iterations(150)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// Turns of one frame and of one second of the stream (30 frames), 900 frames each way.
+BENCHMARK(BM_LayerAgainstBareAlternated)->Arg(1)->Iterations(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerAgainstBareAlternated)->Arg(30)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

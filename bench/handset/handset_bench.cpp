@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+#include <libyuv.h>
 
 #include "codec/codec_interface.h"
 #include "devservice/phone_video.h"
@@ -100,6 +107,17 @@ public:
         benchmark::DoNotOptimize(data);
         clock_.Arrived();
     }
+    // The library's stamps of the last picture (wall clock): the packet in, decoded, handed
+    // to the program.
+    void OnTimedVideoFrameNotic(int, int, const char* data, int, const handset::QvFrameTime& time) override {
+        benchmark::DoNotOptimize(data);
+        receivedUs = time.receivedUs;
+        decodedUs = time.decodedUs;
+        handedUs = handset::QvWallClockUs();
+        clock_.Arrived();
+    }
+    // Written on the decode thread before Arrived, read after the wait for it.
+    int64_t receivedUs = 0, decodedUs = 0, handedUs = 0;
 
 private:
     PictureClock& clock_;
@@ -155,6 +173,12 @@ struct BenchPhone {
     std::shared_ptr<handset::CQVPhoneControl> phone;
     bool ok = false;
 };
+
+double Median(std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 void Percentiles(benchmark::State& state, std::vector<double> ms) {
     if (ms.empty()) return;
@@ -219,6 +243,180 @@ void BM_BareDecodeAndConvert(benchmark::State& state) {
     Percentiles(state, std::move(ms));
 }
 
+// libavcodec and libyuv called directly, decoding and converting to full-size BGRA on the
+// calling thread. `likeThePhone`: the decoder set up as the codec layer sets it up for the
+// phone's stream (the low-delay flag, slice threads: the phone library asks for 4 for a stream
+// of this size, and the stream comes in four slices a picture); otherwise libavcodec's defaults
+// (one thread).
+class BareDecoder {
+public:
+    explicit BareDecoder(bool likeThePhone) {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        ctx_ = avcodec_alloc_context3(codec);
+        if (likeThePhone) {
+            ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            ctx_->thread_type = FF_THREAD_SLICE;
+            ctx_->thread_count = 4;
+        }
+        ok_ = ctx_ && pkt_ && frame_ && avcodec_open2(ctx_, codec, nullptr) == 0;
+    }
+    ~BareDecoder() {
+        av_frame_free(&frame_);
+        av_packet_free(&pkt_);
+        avcodec_free_context(&ctx_);
+    }
+    bool ok() const { return ok_; }
+    // One packet to its BGRA picture.
+    bool Decode(const std::string& packet) {
+        av_new_packet(pkt_, int(packet.size()));
+        std::memcpy(pkt_->data, packet.data(), packet.size());
+        avcodec_send_packet(ctx_, pkt_);
+        av_packet_unref(pkt_);
+        if (avcodec_receive_frame(ctx_, frame_) != 0) return false;
+        libyuv::I420ToARGB(frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1], frame_->data[2],
+                           frame_->linesize[2], bgra_.data(), kWidth * 4, kWidth, kHeight);
+        benchmark::DoNotOptimize(bgra_.data());
+        av_frame_unref(frame_);
+        return true;
+    }
+
+private:
+    AVCodecContext* ctx_ = nullptr;
+    AVPacket* pkt_ = av_packet_alloc();
+    AVFrame* frame_ = av_frame_alloc();
+    std::vector<uint8_t> bgra_ = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+    bool ok_ = false;
+};
+
+// The same bare decoder on a thread of its own, a packet handed to it and its picture handed
+// back the way the phone's path hands them (a lock and a condition variable each way): the
+// phone's thread structure with nothing of the library in it.
+class HandedOverBareDecoder {
+public:
+    HandedOverBareDecoder() : thread_([this] { Run(); }) {}
+    ~HandedOverBareDecoder() {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    bool ok() const { return decoder_.ok(); }
+    bool Decode(const std::string& packet) {
+        std::unique_lock lock(mu_);
+        packet_ = &packet;
+        cv_.notify_all();
+        // The phone's picture clock waits at most a second as well.
+        if (!done_.wait_for(lock, std::chrono::seconds(1), [&] { return packet_ == nullptr; })) return false;
+        return decoded_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || packet_ != nullptr; });
+            if (stop_) return;
+            const std::string* packet = packet_;
+            lock.unlock();
+            const bool decoded = decoder_.Decode(*packet);
+            lock.lock();
+            decoded_ = decoded;
+            packet_ = nullptr;
+            done_.notify_all();
+        }
+    }
+
+    BareDecoder decoder_{true};
+    std::mutex mu_;
+    std::condition_variable cv_, done_;
+    const std::string* packet_ = nullptr;
+    bool decoded_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The phone's path (a packet in, as the session hands it up, to its BGRA picture at the
+// program) and bare libavcodec + libyuv loops on the same packets, frame by frame in turn (the
+// order rotating), so that a machine's load falls on all alike; per-frame medians of each and
+// the phone's ratio to each (the argument: frames a way decodes at its turn):
+// - `bare`: libavcodec's defaults (one thread), decoding and converting on the feeding thread;
+// - `bare_phone_setup`: the decoder set up as the codec layer sets it up for this stream, on the
+//   feeding thread;
+// - `bare_handed_over`: that decoder on a thread of its own, the packet handed to it and the
+//   picture handed back: the like-for-like figure, as the phone's packets come on a network
+//   thread and are decoded on the phone's own, and its picture is seen here on the feeding
+//   thread again. The bare loops on the feeding thread have neither hand-over.
+// The phone's time is broken down by the library's own stamps: in -> decoded (the hand-over to
+// the decode thread and the decode), decoded -> handed (the conversion into the library's
+// buffer), handed -> seen by the feeding thread (its wake-up).
+void BM_PhoneAgainstBareAlternated(benchmark::State& state) {
+    const auto& packets = Packets();
+    BenchPhone bench(false);
+    BareDecoder bare(false), barePhoneSetup(true);
+    HandedOverBareDecoder bareHandedOver;
+    if (packets.empty() || !bench.ok || !bare.ok() || !barePhoneSetup.ok() || !bareHandedOver.ok()) {
+        state.SkipWithError("no stream, no decoder or the phone did not start");
+        return;
+    }
+    constexpr int kWays = 4;
+    // Frames each way decodes before the next takes its turn: at 1, the four decoders' pictures
+    // crowd each other out of the caches between frames; a longer run leaves each its own warm
+    // (the first frame of a run is then the cold one).
+    const int64_t run = state.range(0);
+    std::vector<double> took[kWays], phoneDecode, phoneConvert, phoneWake;
+    int64_t fed = 0;  // packets the phone has been given
+    int64_t done[kWays] = {};
+    int64_t runs = 0;
+    for (auto _ : state) {
+        double phoneSeconds = 0;
+        for (int k = 0; k < kWays; ++k) {
+            const int way = int((runs + k) % kWays);
+            for (int64_t i = 0; i < run; ++i) {
+                const std::string& packet = packets[size_t(done[way]++) % packets.size()];
+                const auto begin = Clock::now();
+                bool decoded = true;
+                Clock::time_point end;
+                if (way == 0) {
+                    bench.Feed(packet);
+                    decoded = bench.clock.Wait(++fed, end);
+                } else {
+                    decoded = way == 1   ? bare.Decode(packet)
+                              : way == 2 ? barePhoneSetup.Decode(packet)
+                                         : bareHandedOver.Decode(packet);
+                    end = Clock::now();
+                }
+                if (!decoded) {
+                    state.SkipWithError("a packet gave no picture");
+                    return;
+                }
+                const std::chrono::duration<double> seconds = end - begin;
+                took[way].push_back(seconds.count() * 1000);
+                if (way != 0) continue;
+                phoneSeconds += seconds.count();
+                const auto& t = *bench.notic;
+                phoneDecode.push_back(double(t.decodedUs - t.receivedUs) / 1000);
+                phoneConvert.push_back(double(t.handedUs - t.decodedUs) / 1000);
+                phoneWake.push_back(double(handset::QvWallClockUs() - t.handedUs) / 1000);
+            }
+        }
+        ++runs;
+        state.SetIterationTime(phoneSeconds / double(run));
+    }
+    const char* names[kWays] = {"phone", "bare", "bare_phone_setup", "bare_handed_over"};
+    const double phoneMs = Median(took[0]);
+    state.counters["phone_ms"] = phoneMs;
+    for (int way = 1; way < kWays; ++way) {
+        const double ms = Median(took[way]);
+        state.counters[std::string(names[way]) + "_ms"] = ms;
+        state.counters[std::string("ratio_vs_") + names[way]] = ms > 0 ? phoneMs / ms : 0;
+    }
+    state.counters["in_to_decoded_ms"] = Median(phoneDecode);
+    state.counters["decoded_to_handed_ms"] = Median(phoneConvert);
+    state.counters["handed_to_seen_ms"] = Median(phoneWake);
+}
+
 int64_t ResidentKiB() {
     long pages = 0, resident = 0;
     FILE* f = std::fopen("/proc/self/statm", "r");
@@ -259,6 +457,9 @@ void BM_MemoryOverTenMinutes(benchmark::State& state) {
 BENCHMARK(BM_PacketToProgram)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PacketToFrameTarget)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareDecodeAndConvert)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Turns of one frame and of one second of the stream (30 frames), 900 frames each way.
+BENCHMARK(BM_PhoneAgainstBareAlternated)->Arg(1)->Iterations(900)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneAgainstBareAlternated)->Arg(30)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryOverTenMinutes)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

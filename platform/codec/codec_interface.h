@@ -37,6 +37,9 @@ struct CAudioCodecParam {
     int outSampleFormat = kSampleFloat;
 };
 
+// The largest picture side a video decoder takes.
+constexpr int kMaxVideoSide = 16384;
+
 constexpr int kMaxDecodedPictures = 4;
 
 // The pictures of one decode call; the planes belong to the decoder and stay valid until

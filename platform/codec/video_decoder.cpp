@@ -17,7 +17,7 @@ extern "C" {
 namespace codec_interface {
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxSide = kMaxVideoSide;
 constexpr int kMostSliceThreads = 8;
 
 AVPixelFormat PickVaapi(AVCodecContext*, const AVPixelFormat* formats) {

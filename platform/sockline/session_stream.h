@@ -62,14 +62,13 @@ public:
         deadline_.async_wait([self = Self()](error_code ec) {
             if (!ec && !self->opened_) {
                 BASE_LOG(kLogTag, 40, "connect to %s:%s timed out", self->cfg_.url.host.c_str(),
-                       self->cfg_.url.port.c_str());
+                         self->cfg_.url.port.c_str());
                 self->Fail();
             }
         });
-        resolver_.async_resolve(cfg_.url.host, cfg_.url.port,
-                                [self = Self()](error_code ec, tcp::resolver::results_type r) {
-                                    self->OnResolved(ec, std::move(r));
-                                });
+        resolver_.async_resolve(
+            cfg_.url.host, cfg_.url.port,
+            [self = Self()](error_code ec, tcp::resolver::results_type r) { self->OnResolved(ec, std::move(r)); });
     }
 
     void Close() override {
@@ -147,7 +146,7 @@ private:
     void OnError(const char* step, error_code ec) {
         if (finished_) return;
         BASE_LOG(kLogTag, 40, "%s %s:%s failed: %s", step, cfg_.url.host.c_str(), cfg_.url.port.c_str(),
-               ec.message().c_str());
+                 ec.message().c_str());
         Fail();
     }
 
@@ -191,20 +190,23 @@ private:
     }
 
     void Upgrade() {
-        // The connect deadline covers the upgrade.
+        // The connect deadline covers the upgrade: the stream's handshake timer, which would
+        // also time the opening handshake, is off until the connection is open (OnUpgraded
+        // gives it the close limit).
         ws::stream_base::timeout t{};
-        // Governs the closing handshake; the opening one is under the connect deadline.
-        t.handshake_timeout = svc_->options().closeTimeout;
+        t.handshake_timeout = ws::stream_base::none();
         // The keep-alive is the session's own (one timer for the connection's life, see
         // KeepAlive): the stream's would re-arm a timer for every message read.
         t.idle_timeout = ws::stream_base::none();
         t.keep_alive_pings = false;
         ws_.set_option(t);
-        ws_.control_callback([this](ws::frame_type, beast::string_view) { heard_ = true; });
+        ws_.control_callback([this](ws::frame_type kind, beast::string_view) {
+            heard_ = true;
+            if (kind == ws::frame_type::close) PeerClosed();
+        });
         ws_.read_message_max(svc_->options().maxMessageBytes);
         ws_.auto_fragment(false);
-        std::string host = cfg_.url.host.find(':') != std::string::npos ? "[" + cfg_.url.host + "]"
-                                                                         : cfg_.url.host;
+        std::string host = cfg_.url.host.find(':') != std::string::npos ? "[" + cfg_.url.host + "]" : cfg_.url.host;
         ws_.async_handshake(host + ":" + cfg_.url.port, cfg_.url.target,
                             [self = Self()](error_code ec) { self->OnUpgraded(ec); });
     }
@@ -213,6 +215,11 @@ private:
         if (finished_) return;
         if (ec) return OnError("websocket handshake", ec);
         deadline_.cancel();
+        // From now on the stream's handshake timer governs only the closing handshake.
+        ws::stream_base::timeout t{};
+        ws_.get_option(t);
+        t.handshake_timeout = svc_->options().closeTimeout;
+        ws_.set_option(t);
         opened_ = true;
         ApplyPrompt();
         KeepAlive();
@@ -402,13 +409,29 @@ private:
         svc_->loop().Batched(want ? 1 : -1);
     }
 
+    // The peer's close frame came: the stream answers it and waits for the transport's end,
+    // which a peer that keeps the connection open never sends (over TLS the stream's end may
+    // fail without its close notice). The close frames were exchanged all the same: the end
+    // comes within the close limit with the peer's code.
+    void PeerClosed() {
+        peerClosed_ = true;
+        if (closing_) return;  // our own close is under its deadline already
+        deadline_.expires_after(svc_->options().closeTimeout);
+        deadline_.async_wait([self = Self()](error_code ec) {
+            if (ec || self->finished_) return;
+            BASE_LOG(kLogTag, 40, "%s:%s kept the connection after its close frame; dropping",
+                     self->cfg_.url.host.c_str(), self->cfg_.url.port.c_str());
+            self->Fail(self->ws_.reason().code);
+        });
+    }
+
     void OnRead(error_code ec) {
         if (finished_) return;
         if (ec) {
-            if (ec == ws::error::closed) return Fail(ws_.reason().code);
+            if (ec == ws::error::closed || peerClosed_) return Fail(ws_.reason().code);
             if (ec == ws::error::message_too_big) {
                 BASE_LOG(kLogTag, 40, "message from %s larger than %zu bytes; closing", cfg_.url.host.c_str(),
-                       svc_->options().maxMessageBytes);
+                         svc_->options().maxMessageBytes);
                 return Fail(ws::close_code::too_big);
             }
             return OnError("read", ec);
@@ -480,9 +503,10 @@ private:
     bool readAfterDelivery_ = false;  // it left the quiet spell: the stream reads after it
     bool turnAgain_ = false;          // a turn handed a frame over and goes on once it is read
     uint64_t turn_ = 0;               // a turn's wait of an earlier quiet spell is stale
-    bool batched_ = false;  // counted among the loop's batched connections
-    bool heard_ = false;    // something arrived since the keep-alive's last look
+    bool batched_ = false;            // counted among the loop's batched connections
+    bool heard_ = false;              // something arrived since the keep-alive's last look
     bool pinging_ = false;
+    bool peerClosed_ = false;  // the peer's close frame came
     int silentQuarters_ = 0;
     // Until then, after a send, messages are read as they come.
     std::chrono::steady_clock::time_point answerUntil_{};

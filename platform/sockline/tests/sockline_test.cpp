@@ -24,9 +24,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using sockline::IWebsocketHandleInterface;
 using sockline::ISockline;
 using sockline::ITimerHandleInterface;
+using sockline::IWebsocketHandleInterface;
 using sockline_test::PyPeer;
 using HandlePtr = std::shared_ptr<IWebsocketHandleInterface>;
 
@@ -281,6 +281,31 @@ TEST_F(SocklineTest, ReportsThePeersCloseCode) {
     EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 4001));
 }
 
+// A peer that sends its close frame and then neither reads nor closes the TCP connection: the
+// connection ends within the close limit with the peer's code, over plain TCP and TLS (where no
+// TLS close notice follows either).
+TEST_F(SocklineTest, APeersCloseFrameEndsTheConnectionWithinTheCloseLimitThoughTcpStaysOpen) {
+    const auto& pki = testsupport::TestPki::Get();
+    svc->Stop();
+    sockline::ServiceOptions options;
+    options.caFile = pki.ca_file.string();
+    options.closeTimeout = 500ms;
+    StartService(options);
+    PyPeer plain;
+    PyPeer tls({"--cert", pki.cert_file.string(), "--key", pki.key_file.string()});
+    for (auto [peer, scheme] : {std::pair{&plain, "ws"}, std::pair{&tls, "wss"}}) {
+        SCOPED_TRACE(scheme);
+        auto r = std::make_shared<Recorder>();
+        auto h = IWebsocketHandleInterface::Create();
+        ASSERT_EQ(h->Init(peer->Url(scheme, "/close-hold/1000").c_str(), r, 3000, 0), 0);
+        ASSERT_EQ(svc->AddWebsocket(h), 0);
+        // Far below the keep-alive's 30 s, which would otherwise end it.
+        ASSERT_TRUE(r->WaitEvents(2, 5000ms));
+        EXPECT_EQ(r->events()[0].first, sockline::kEventOpen);
+        EXPECT_EQ(r->events()[1], std::make_pair(sockline::kEventClosed, 1000));
+    }
+}
+
 // The peer's close frame comes after its last messages, over plain TCP and TLS, to a connection
 // read as messages come and to one read in turns (the close then arrives while it is quiet and
 // is taken at its turn): every message is delivered in order, then the peer's code.
@@ -528,9 +553,7 @@ TEST_F(SocklineTest, ReconnectsAfterADropFromTheClosedCallback) {
 
 TEST_F(SocklineTest, DeletingOrStoppingFromInsideACallbackNeverWaits) {
     PyPeer peer;
-    rec->onRecv = [&](const HandlePtr& handle, const Message&) {
-        EXPECT_EQ(svc->DelWebsocket(handle), 0);
-    };
+    rec->onRecv = [&](const HandlePtr& handle, const Message&) { EXPECT_EQ(svc->DelWebsocket(handle), 0); };
     auto h = Connect(peer.Url("ws", "/count"));
     ASSERT_TRUE(rec->WaitEvents(2));
     EXPECT_EQ(rec->events()[1], std::make_pair(sockline::kEventClosed, 1000));
@@ -568,6 +591,34 @@ TEST_F(SocklineTest, ConnectTimeoutClosesAHandshakeThatNeverCompletes) {
     EXPECT_EQ(rec->events()[0], std::make_pair(sockline::kEventClosed, sockline::kCloseNoFrame));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms);
     close(fd);
+}
+
+// The upgrade's answer is awaited as long as the caller's connect timeout allows, whatever the
+// close limit.
+TEST_F(SocklineTest, TheUpgradeAnswerIsAwaitedForTheConnectTimeout) {
+    PyPeer peer;
+    struct Case {
+        int timeoutMs;
+        int event;
+    };
+    for (const Case& c : {Case{5000, sockline::kEventOpen}, Case{2000, sockline::kEventClosed}}) {
+        SCOPED_TRACE(c.timeoutMs);
+        auto r = std::make_shared<Recorder>();
+        auto h = IWebsocketHandleInterface::Create();
+        ASSERT_EQ(h->Init(peer.Url("ws", "/slow-upgrade/2500").c_str(), r, c.timeoutMs, 0), 0);
+        ASSERT_EQ(svc->AddWebsocket(h), 0);
+        ASSERT_TRUE(r->WaitEvents(1, 8000ms));
+        EXPECT_EQ(r->events()[0].first, c.event);
+        if (c.event == sockline::kEventOpen) {
+            ASSERT_EQ(h->Send(Buffer("late"), sockline::kFrameBinary, true), 0);
+            ASSERT_TRUE(r->WaitMessages(1));
+            EXPECT_EQ(r->messages()[0].data, "late");
+            EXPECT_EQ(svc->DelWebsocket(h), 0);
+            ASSERT_TRUE(r->WaitEvents(2));
+        } else {
+            EXPECT_EQ(r->events()[0].second, sockline::kCloseNoFrame);
+        }
+    }
 }
 
 TEST_F(SocklineTest, ConnectionLimitAndBadArguments) {

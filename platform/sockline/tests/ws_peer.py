@@ -6,6 +6,9 @@ does with a connection is chosen by the request path:
   /fragments      sends one text message in three fragments, then echoes
   /ping           pings the client and reports "pong" once the answer came
   /close/<code>   closes with that code
+  /close-hold/<code>  sends a close frame with that code, then neither reads nor closes the
+                  TCP connection
+  /slow-upgrade/<ms>  answers the upgrade that many milliseconds late, then echoes
   /trickle-close/<n>  sends "t0" to "t<n-1>" 10 ms apart, then closes with 4002
   /big/<n>        sends one binary message of n bytes, then echoes
   /drop           drops the TCP connection (no close frame) after the first message
@@ -104,6 +107,10 @@ async def handler(ws, path):
         except websockets.exceptions.WebSocketException:
             pass
         return
+    if path.startswith("/close-hold/"):
+        ws.transport.write(frame(0x8, int(path[len("/close-hold/"):]).to_bytes(2, "big")))
+        ws.transport.pause_reading()
+        await asyncio.Event().wait()
     if path.startswith("/close/"):
         await ws.close(code=int(path[len("/close/"):]), reason="bye")
         return
@@ -169,6 +176,12 @@ async def handler(ws, path):
         await ws.send(message)
 
 
+async def process_request(path, headers):
+    if path.startswith("/slow-upgrade/"):
+        await asyncio.sleep(int(path[len("/slow-upgrade/"):]) / 1000)
+    return None
+
+
 async def watch_parent(parent):
     while os.getppid() == parent:
         await asyncio.sleep(0.2)
@@ -185,7 +198,7 @@ async def main():
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.cert, args.key)
     async with websockets.serve(handler, "127.0.0.1", 0, ssl=ctx, max_size=None,
-                                ping_interval=None) as server:
+                                ping_interval=None, process_request=process_request) as server:
         port = server.sockets[0].getsockname()[1]
         print(port, flush=True)
         await watch_parent(os.getppid())

@@ -101,8 +101,14 @@ void CQVPhoneControl::DecodeThread(std::shared_ptr<OutSettings> out) {
                     break;
                 } else {
                     queue_.WaitLocked(lock, stop_);
-                    // Sound switched off (which wakes the wait): the output goes.
-                    if (soundOutput_ && out->audioOff.load()) StopSoundOutput();
+                    // Sound switched off (which wakes the wait): the output goes. Not under
+                    // the queue's lock: closing it may wait for the audio device, and every
+                    // packet of the network thread pushing into the queue would wait too.
+                    if (soundOutput_ && out->audioOff.load()) {
+                        lock.unlock();
+                        StopSoundOutput();
+                        lock.lock();
+                    }
                     if (stop_.load()) continue;
                 }
                 while (!queue_.EmptyLocked() && !restart && !stop_.load()) {
@@ -224,7 +230,7 @@ bool CQVPhoneControl::InitVideoDecode(const OutSettings& out) {
     // A large stream (a phone window's; previews stream small) may come in several slices a
     // picture: decoded side by side, its pictures reach the screen sooner. Small ones keep one
     // thread each, as a page of previews has many.
-    param.sliceThreads = int(video->width) * int(video->height) >= kSliceThreadsFromArea ? kSliceThreads : 1;
+    param.sliceThreads = int64_t{video->width} * video->height >= kSliceThreadsFromArea ? kSliceThreads : 1;
     if (!videoDecoder_ || videoDecoder_->init(type, &param) != 0) {
         HANDSET_LOG(kLogError, "VideoCodec Init failed; UnInit handset!");
         videoDecoder_.reset();

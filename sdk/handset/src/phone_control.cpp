@@ -327,10 +327,15 @@ void CQVPhoneControl::StartPendingDecode() {
     std::lock_guard lock(threadMu_);
     if (!decodePending_.load() || state_.load() != kReady) return;
     decodePending_ = false;
-    // A thread that ended by itself (its decoder or output failed) is reclaimed first.
-    if (decodeThread_.joinable()) decodeThread_.join();
     stop_ = false;
-    decodeThread_ = std::thread([self, out] { self->DecodeThread(out); });
+    // The thread before (one that ended by itself, its decoder or output failed, or a parked
+    // one) may still be finishing, e.g. closing its sound output. This runs on a network
+    // thread, which serves other connections: the new thread waits for the old one instead,
+    // and its run begins once the old one is gone.
+    decodeThread_ = std::thread([self, out, before = std::move(decodeThread_)]() mutable {
+        if (before.joinable()) before.join();
+        self->DecodeThread(out);
+    });
 }
 
 int CQVPhoneControl::SetShowSize(int width, int height) {
@@ -379,6 +384,10 @@ void CQVPhoneControl::OnPlayResNotic(int code, const char* msg, int videoCodec, 
     int videoResult = -1;
     if (width == 0 || height == 0) {
         HANDSET_LOG(kLogWarning, "Get video size[%d*%d]; Do not play!", width, height);
+    } else if (width < 0 || height < 0 || width > codec_interface::kMaxVideoSide ||
+               height > codec_interface::kMaxVideoSide) {
+        // No decoder takes it (and its area would not fit an int).
+        HANDSET_LOG(kLogWarning, "Get video size[%d*%d] beyond the decoder's limit; Do not play!", width, height);
     } else if (videoCodec == QV_VIDEO_FORMAT_H264 || videoCodec == QV_VIDEO_FORMAT_H265) {
         {
             std::lock_guard lock(videoMu_);

@@ -81,12 +81,13 @@ TEST_F(InputTest, TouchesAreMappedFromTheViewToThePhoneScreen) {
 }
 
 TEST_F(InputTest, AHugePhoneScreenIsRotatedWithoutOverflow) {
-    Showing({0, 0, 360, 640}, 1, 65535, 65535);
-    // The bottom edge is the phone's H; W times H does not fit in 32 bits.
+    // The largest picture a play answer may announce (a larger one is refused).
+    Showing({0, 0, 360, 640}, 1, 16384, 16384);
+    // The bottom edge is the phone's H.
     int x = 0, y = 640;
     ASSERT_EQ(phone->SendTouch(0, &x, &y, 1), 0);
     ASSERT_EQ(phone->SendTouch(1, &x, &y, 1), 0);
-    EXPECT_EQ(Touches(), (std::vector<std::string>{"corelink Touch 0 0,0", "corelink Touch 1 65536,-1"}));
+    EXPECT_EQ(Touches(), (std::vector<std::string>{"corelink Touch 0 0,0", "corelink Touch 1 16385,-1"}));
 }
 
 TEST_F(InputTest, MovesNeedAPointerDownAndRefusalsSendNothing) {

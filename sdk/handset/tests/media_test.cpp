@@ -52,6 +52,33 @@ TEST_F(PhoneTest, PlayAnswerTable) {
     }
 }
 
+// A play answer whose picture is larger than the decoder takes is refused there, before any
+// decoding (its area does not fit an int); one at the decoder's limit is taken.
+TEST_F(PhoneTest, APlayAnswerBeyondTheDecodersLimitIsRefused) {
+    for (auto [width, height, playing] : {std::tuple{65535, 65535, false}, std::tuple{16385, 720, false},
+                                          std::tuple{720, 16385, false}, std::tuple{16384, 16384, true}}) {
+        const std::string size = std::to_string(width) + " " + std::to_string(height);
+        SCOPED_TRACE(size);
+        journal.Clear();
+        phone = MakePhone();
+        ASSERT_EQ(Init(), 0);
+        ASSERT_EQ(phone->Start(), 0);
+        Play(264, width, height);
+        EXPECT_EQ(journal.With("Play"), std::vector<std::string>{"Play 0 " + std::string(playing ? "0" : "-1") +
+                                                                 " 48000 2 " + size + " 2048 30 0"});
+        EXPECT_EQ(phone->playing(), playing);
+        EXPECT_EQ(phone->StartOut(), playing ? 0 : -1);
+        Video(KeyPacket(720, 1280, 0));
+        if (playing) {
+            EXPECT_TRUE(journal.Wait("codec slice threads 4"));
+        }
+        phone->Uninit();
+        if (!playing) {
+            EXPECT_EQ(journal.Count("codec init"), 0u);
+        }
+    }
+}
+
 TEST_F(PhoneTest, SoundFromAPlayAnswerWithoutRateIsStereoAt48k) {
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(phone->Start(), 0);
@@ -203,6 +230,63 @@ TEST_F(PhoneTest, APausedPhoneParksItsDecodeThreadAndResumesWithItsDecoders) {
     phone->Uninit();
     EXPECT_EQ(journal.Count("codec uninit"), 1u);
     EXPECT_EQ(journal.Count("audio uninit"), 1u);
+}
+
+// Packets come on a network thread, which serves other connections too: none may wait while
+// the decode thread closes its sound output (an audio device slow to let go), whether the
+// pause finds the thread waiting for packets (it closes the output at once) or decoding (it
+// closes it as it parks, and the next packet resumes the phone). The picture decodes once the
+// output is closed.
+TEST_F(PhoneTest, APacketNeverWaitsForTheDecodeThreadClosingItsSound) {
+    struct Gate {
+        std::promise<void> opened;
+        std::shared_future<void> open = opened.get_future().share();
+        std::atomic<bool> reached{false};
+        void Pass() {
+            reached = true;
+            open.wait_for(5s);
+        }
+        bool Reached() {
+            for (int i = 0; i < 200 && !reached; ++i) std::this_thread::sleep_for(10ms);
+            return reached;
+        }
+    };
+    for (bool decoding : {false, true}) {
+        SCOPED_TRACE(decoding ? "paused while decoding" : "paused while waiting");
+        journal.Clear();
+        phone = MakePhone();
+        Gate decode, close;
+        std::atomic<bool> stallDecode{false};
+        lab.onVideoDecode = [&] {
+            if (stallDecode.exchange(false)) decode.Pass();
+        };
+        lab.onSoundStop = [&] { close.Pass(); };
+        Playing();
+        Video(KeyPacket(720, 1280, 1));
+        ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 1"));
+        Sound();
+        ASSERT_TRUE(journal.Wait("sound play"));
+        if (decoding) {
+            stallDecode = true;
+            Video(OtherPacket(2));
+            ASSERT_TRUE(decode.Reached());
+        }
+        ASSERT_EQ(phone->SendPlayControl(false, false), 0);
+        decode.opened.set_value();
+        ASSERT_TRUE(close.Reached());
+        const size_t inits = journal.Count("codec init");
+
+        ASSERT_EQ(phone->SendPlayControl(true, false), 0);
+        auto fed = std::async(std::launch::async, [&] { Video(OtherPacket(3)); });
+        EXPECT_EQ(fed.wait_for(2s), std::future_status::ready);
+        close.opened.set_value();
+        fed.wait();
+        ASSERT_TRUE(journal.Wait("Frame 720 1280 1382400 3"));
+        EXPECT_EQ(journal.Count("codec init"), inits);  // it goes on with its decoders
+        phone->Uninit();
+        lab.onVideoDecode = nullptr;
+        lab.onSoundStop = nullptr;
+    }
 }
 
 // A phone asked for no pictures whose sound goes on keeps its decode thread and its sound

@@ -214,6 +214,8 @@ struct MediaLab {
     std::atomic<int> probeRuns{0};
     // Runs inside every video decode, before the picture is made (e.g. to stall it).
     std::function<void()> onVideoDecode;
+    // Runs inside every stop of a sound output (e.g. an audio device slow to let go).
+    std::function<void()> onSoundStop;
 };
 
 // A video decoder that makes an I420 picture per packet without decoding: its size is the
@@ -319,7 +321,10 @@ public:
         lab_.journal.Add("sound play " + std::to_string(p->blocks[0].size));
     }
     void start() override { lab_.journal.Add("sound start"); }
-    void stop() override { lab_.journal.Add("sound stop"); }
+    void stop() override {
+        if (lab_.onSoundStop) lab_.onSoundStop();
+        lab_.journal.Add("sound stop");
+    }
 
 private:
     MediaLab& lab_;

@@ -264,6 +264,42 @@ TEST_F(GroupBuyingBoxTest, AnEndedCampaignOrdersNothingAndClosingHandsOverTheSec
     EXPECT_EQ(box->seconds(), 0);
 }
 
+TEST_F(GroupBuyingBoxTest, EscClosesTheOpenPageFirstThenThePanelAsItsCloseButtonDoes) {
+    service.welfare().SetCampaign(3725, false);
+    Open();
+    ASSERT_EQ(Countdowns().size(), 1u);
+    // Each page over the panel, opened as the user opens it, and a control of its own.
+    const std::pair<std::function<void()>, const wchar_t*> pages[] = {
+        {[this] { Click(L"btn_join"); }, L"btn_close_create_order"},
+        {[this] { Click(L"btn_activity_rule"); }, L"btn_close_rule"},
+        {[this] { ShowGroupBuyingBox(owner.get(), box, true, true); }, L"btn_fhyqhy"},
+    };
+    for (const auto& [open, inside] : pages) {
+        SCOPED_TRACE(WideToUtf8(inside));
+        open();
+        DrainNet();
+        ASSERT_NE(C(inside), nullptr);
+        ui::Control* page = C(inside);
+        while (page->GetParent() && page->GetParent()->GetName() != L"box_layout_area") page = page->GetParent();
+        ASSERT_TRUE(page->IsVisible());
+        driver->PressKey(owner.get(), ui::VK_ESCAPE);
+        EXPECT_FALSE(page->IsVisible()) << "the page answers Esc";
+        EXPECT_TRUE(box->IsVisible()) << "one page a key";
+    }
+    const std::size_t sent = Countdowns().size();
+
+    // No page left: the panel goes and the countdown window takes its seconds.
+    driver->PressKey(owner.get(), ui::VK_ESCAPE);
+    EXPECT_FALSE(box->IsVisible()) << "the panel answers Esc";
+    ASSERT_EQ(Countdowns().size(), sent + 1);
+    EXPECT_GE(Countdowns().back().wparam, 3723u);
+    EXPECT_EQ(Countdowns().back().lparam, 0);
+    EXPECT_EQ(box->seconds(), 0);
+    // Hidden, it leaves the key to the window.
+    driver->PressKey(owner.get(), ui::VK_ESCAPE);
+    EXPECT_EQ(Countdowns().size(), sent + 1);
+}
+
 TEST_F(GroupBuyingBoxTest, PackageRowsFollowTheListTheyIndexAcrossAFailedOrPendingRequest) {
     service.welfare().SetCampaign(3725, false);
     Open();

@@ -92,6 +92,7 @@ void Item::InitItem() {
     authorizedFlag_ = FindSubControl(L"control_authorized_flag");
     video_ = dynamic_cast<ui::DuiVideoView*>(FindSubControl(L"video_view"));
     maintenance_ = FindSubControl(L"img_maintenance_bg");
+    maintenanceText_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_maintenance"));
     pictureHint_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_picture_hint"));
 
     RefreshSyncState();
@@ -186,6 +187,12 @@ void Item::RefreshSyncState() {
         return;
     }
     tabs_->SelectItem(pad_->maintenanceStatus == 1 ? kPageMaintenance : kPageVideo);
+    if (pad_->maintenanceStatus == 1 && maintenanceText_) {
+        // Says what the phone is doing, as the other pages do: the service's words, else the state.
+        maintenanceText_->SetText(pad_->maintenanceText.empty() ? std::wstring(L"维护中")
+                                                                : Utf8ToWide(pad_->maintenanceText));
+        maintenanceText_->SetFont(sizeMode_ >= 4 ? L"system_12" : L"system_14");
+    }
 }
 
 void Item::UpdateTitle() {

@@ -22,7 +22,8 @@ class TabBox;
 // One phone's preview tile in the main window's grid ("tile_list"), named with the
 // phone's instance code. It hosts the video view the phone's session draws into while no
 // phone window is open, and shows the name, tier badge, authorization flag and tick box;
-// instead of the picture it shows the maintenance picture, a status text, the notice that
+// instead of the picture it shows the maintenance picture with what the service says of the
+// maintenance, a status text, the notice that
 // a phone window plays the phone, or the failure page with its change button. Selecting
 // the tile in the grid (box select) ticks the phone. UI thread only.
 class Item : public ui::ListContainerElement, public IPreviewTile {
@@ -105,6 +106,7 @@ private:
     ui::Control* authorizedFlag_ = nullptr;
     ui::DuiVideoView* video_ = nullptr;
     ui::Control* maintenance_ = nullptr;
+    ui::Label* maintenanceText_ = nullptr;
     ui::Label* pictureHint_ = nullptr;
     // Seconds on the page without a picture; the timer runs while the hint is up.
     int pictureWait_ = 0;

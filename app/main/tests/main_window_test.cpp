@@ -295,6 +295,46 @@ TEST_F(MainWindowTest, TileStatesBadgesAndFlags) {
     EXPECT_EQ(tile->FindSubControl(L"img_maintenance_bg")->GetBkImage().file, L"pad/maintenance-v.png");
 }
 
+TEST_F(MainWindowTest, AMaintenanceTileSaysThePhoneIsInMaintenance) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    main->SwitchPreviewPage(main->PageOfDisplayedIndex(main->IndexInDisplayedList("CPH-DEV-0003")));
+    Settle(main);
+    Item* tile = main->FindTile("CPH-DEV-0003");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->IsVisible());
+    ASSERT_EQ(TilePage(tile), Item::kPageMaintenance);
+    const std::shared_ptr<PadInfo> pad = tile->pad();
+    ASSERT_EQ(pad->maintenanceText, "系统升级维护中");
+    auto* page = dynamic_cast<ui::Box*>(tile->FindSubControl(L"img_maintenance_bg"));
+    ASSERT_NE(page, nullptr) << "the maintenance page holds its words";
+    auto* words = dynamic_cast<ui::Label*>(page->FindSubControl(L"label_maintenance"));
+    ASSERT_NE(words, nullptr);
+    // The service's words, else the plain state; in every direction and size, on the page.
+    const std::pair<std::string, std::wstring> texts[] = {{"系统升级维护中", L"系统升级维护中"}, {"", L"维护中"}};
+    for (const auto& [given, shown] : texts) {
+        for (int direction : {0, 1}) {
+            for (int scale : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << given << " " << direction << " " << scale);
+                pad->maintenanceText = given;
+                const TileSize size = PreviewTileSize(scale, direction);
+                tile->SetTileSize(size.width, size.height, scale);
+                tile->SetOrientation(direction);
+                tile->RefreshInfo();
+                driver->RunUntilIdle();
+                EXPECT_TRUE(words->IsReallyVisible());
+                EXPECT_EQ(words->GetText(), shown);
+                const ui::UiRect in = page->GetPos(), at = words->GetPos();
+                EXPECT_GE(at.top, (in.top + in.bottom) / 2) << "below the picture's middle";
+                EXPECT_LE(at.bottom, in.bottom);
+                EXPECT_GE(at.left, in.left);
+                EXPECT_LE(at.right, in.right);
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowTest, MessagesOfTheMainWindow) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);

@@ -166,6 +166,7 @@ void Item::RefreshSyncState() {
     if (!pad_->statusText.empty() || windowOpen) {
         tabs_->SelectItem(kPageStatus);
         if (!statusBk_ || !statusText_) return;
+        PlaceStatusText();
         if (!pad_->statusText.empty()) {
             statusBk_->SetBkColor(L"darkcolor");
             statusText_->SetFont(L"system_bold_14");
@@ -193,6 +194,16 @@ void Item::RefreshSyncState() {
                                                                 : Utf8ToWide(pad_->maintenanceText));
         maintenanceText_->SetFont(sizeMode_ >= 4 ? L"system_12" : L"system_14");
     }
+}
+
+void Item::PlaceStatusText() {
+    // On a tile large enough for the group-renewal notice, which lies over the tile's middle,
+    // the words keep to the lower part of the page so that they stay in sight; smaller tiles
+    // have no room to spare and centre them.
+    const bool low = sizeMode_ < 2;
+    statusText_->ApplyAttribute(L"height", low ? L"auto" : L"stretch");
+    statusText_->ApplyAttribute(L"valign", low ? L"bottom" : L"center");
+    statusText_->SetMargin(ui::UiRect(0, 0, 0, low ? 16 : 0));
 }
 
 void Item::UpdateTitle() {

@@ -81,6 +81,7 @@ private:
     std::shared_ptr<PadControl> Session() const;
     void SetTitleColor(const std::wstring& color);
     void UpdateTitle();
+    void PlaceStatusText();
     void UpdateTick(bool ticked);
     void OnTickBox(bool ticked);
     void CheckCountdown();

@@ -477,6 +477,32 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     EXPECT_LE(box.bottom - button.bottom, 8) << "box height " << box.GetHeight();
     EXPECT_NEAR((box.left + box.right) / 2, (at.left + at.right) / 2, 1);
     EXPECT_NEAR((box.top + box.bottom) / 2, (at.top + at.bottom) / 2, 1);
+    // The tile's own words stay in sight beside the box: the notice that a window plays the
+    // phone, on one line or two.
+    {
+        const std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at("HW-DEV-0007");
+        auto* status = dynamic_cast<ui::Label*>(tile->FindSubControl(L"status_text"));
+        ASSERT_NE(status, nullptr);
+        for (bool sync : {false, true}) {
+            SCOPED_TRACE(sync);
+            UserData::GetInstance().syncOn = sync;
+            UserData::GetInstance().syncMasterCode = "HW-DEV-0007";
+            session->SetWindowOpenFlag(1);
+            tile->RefreshInfo();
+            driver->RunUntilIdle();
+            ASSERT_TRUE(status->IsReallyVisible());
+            EXPECT_EQ(status->GetText(), sync ? L"正在播放\n主控" : L"正在播放");
+            const ui::UiRect words = status->GetPos(), tips_at = tips->GetPos();
+            const bool apart = words.bottom <= tips_at.top || words.top >= tips_at.bottom;
+            EXPECT_TRUE(apart) << "words " << words.top << ".." << words.bottom << ", box " << tips_at.top << ".."
+                               << tips_at.bottom;
+            EXPECT_GE(words.GetHeight(), status->EstimateContent({words.GetWidth(), 1000}).cy) << "room for the lines";
+        }
+        session->SetWindowOpenFlag(0);
+        UserData::GetInstance().syncOn = false;
+        UserData::GetInstance().syncMasterCode.clear();
+        tile->RefreshInfo();
+    }
 
     // Another page in front of the tiles takes the box with the tiles: the shop's price cards,
     // the activation page, the list rows show where it was, and take its clicks.

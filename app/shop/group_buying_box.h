@@ -59,7 +59,7 @@ public:
     // A campaign answer: stored and shown, then 3074 with the seconds left.
     void ApplyCampaign(const GroupBuyingCampaign& campaign);
     void ApplyPackages(std::vector<PackageInfo> packages);
-    // The window's keys before the window's own handling: Esc while the panel shows.
+    // Sees each of the window's messages before the toolkit routes them: Esc while the panel shows.
     ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
     const GroupBuyingCampaign& campaign() const { return campaign_; }

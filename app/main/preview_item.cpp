@@ -198,12 +198,17 @@ void Item::RefreshSyncState() {
 
 void Item::PlaceStatusText() {
     // On a tile large enough for the group-renewal notice, which lies over the tile's middle,
-    // the words keep to the lower part of the page so that they stay in sight; smaller tiles
-    // have no room to spare and centre them.
-    const bool low = sizeMode_ < 2;
-    statusText_->ApplyAttribute(L"height", low ? L"auto" : L"stretch");
-    statusText_->ApplyAttribute(L"valign", low ? L"bottom" : L"center");
-    statusText_->SetMargin(ui::UiRect(0, 0, 0, low ? 16 : 0));
+    // the words take the part of the page below the notice, countdown or not, so that they stay
+    // in sight; smaller tiles have no room to spare and centre them on the whole page.
+    int top = 0;
+    if (sizeMode_ < 2) {
+        const ui::Control* header = title_ ? title_->GetParent() : nullptr;
+        const int above = (header ? header->GetFixedHeight() : 0) + static_cast<int>(GetPadding().top);
+        top = std::max(0, GetFixedHeight() / 2 + ui::Control::ScaleInt(kNoticeHalfHeight) - above);
+    }
+    statusText_->ApplyAttribute(L"height", L"stretch");
+    statusText_->ApplyAttribute(L"valign", L"center");
+    statusText_->SetMargin(ui::UiRect(0, top, 0, 0));
 }
 
 void Item::UpdateTitle() {

@@ -41,6 +41,9 @@ public:
     static constexpr int kPictureWaitSeconds = 10;
     static constexpr const wchar_t* kPictureLoading = L"画面加载中...";
     static constexpr const wchar_t* kNoPicture = L"暂无画面";
+    // Half the height of the group-renewal notice the main window centres over a large tile
+    // (its skin's "expire_tips"); the tile's status words keep below it.
+    static constexpr int kNoticeHalfHeight = 30;
 
     explicit Item(std::shared_ptr<PadInfo> pad);
     ~Item() override;

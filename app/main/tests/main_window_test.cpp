@@ -541,6 +541,74 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     EXPECT_NE(driver->FindWindow(window_class::GroupRenewForm), nullptr);
 }
 
+// Whatever the tile's size and direction, with or without the countdown under the picture,
+// the notice that a window plays the phone is drawn the same with the reminder on the page
+// as without it.
+TEST_F(MainWindowTest, TheRenewalReminderLeavesItsTilesWordsInSightAtEverySize) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    ASSERT_EQ(main->reminder_mode(), 1);
+    Item* tile = main->FindTile("HW-DEV-0007");
+    ui::Control* tips = main->FindControl(L"expire_tips");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tips, nullptr);
+    auto* status = dynamic_cast<ui::Label*>(tile->FindSubControl(L"status_text"));
+    ASSERT_NE(status, nullptr);
+    const std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at("HW-DEV-0007");
+    UserData::GetInstance().syncOn = true;  // two lines, the most room the words take
+    UserData::GetInstance().syncMasterCode = "HW-DEV-0007";
+    session->SetWindowOpenFlag(1);
+    UserSettings& settings = UserSettings::GetInstance();
+    for (bool countdown : {false, true}) {
+        settings.expireFlashing = countdown;
+        for (int direction : {0, 1}) {
+            for (int scale = 0; scale <= 5; ++scale) {
+                SCOPED_TRACE(testing::Message()
+                             << "direction " << direction << " scale " << scale << " countdown " << countdown);
+                settings.viewDirection = direction;
+                settings.viewScale = scale;
+                main->SwitchPreviewPage(0);
+                Settle(main);
+                main->SwitchPreviewPage(main->PageOfDisplayedIndex(main->IndexInDisplayedList("HW-DEV-0007")));
+                Settle(main);
+                driver->Advance(std::chrono::milliseconds(100));
+                driver->RunUntilIdle();
+                ASSERT_TRUE(tile->IsVisible());
+                ASSERT_TRUE(tips->IsVisible());
+                ASSERT_TRUE(status->IsReallyVisible());
+                ASSERT_EQ(status->GetText(), L"正在播放\n主控");
+                EXPECT_EQ(tile->FindSubControl(L"label_expire_time")->IsVisible(), countdown);
+
+                const ui::Bitmap with = ui::RenderWindow(*main);
+                tips->SetVisible(false);
+                const ui::Bitmap without = ui::RenderWindow(*main);
+                tips->SetVisible(true);
+                ui::UiRect area = status->GetPos();
+                area.Intersect(tile->FindSubControl(L"status_bk")->GetPos());
+                const std::uint32_t ground =
+                    without.GetPixel(static_cast<int>(area.left) + 1, static_cast<int>(area.top) + 1);
+                int ink = 0, hidden = 0;
+                for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y) {
+                    for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right); ++x) {
+                        if (without.GetPixel(x, y) == ground) continue;
+                        ++ink;
+                        if (with.GetPixel(x, y) != without.GetPixel(x, y)) ++hidden;
+                    }
+                }
+                EXPECT_GT(ink, 0) << "no words drawn";
+                EXPECT_EQ(hidden, 0) << "of " << ink << " drawn pixels; words " << status->GetPos().top << ".."
+                                     << status->GetPos().bottom << ", box " << tips->GetPos().top << ".."
+                                     << tips->GetPos().bottom << " alpha " << tips->GetAlpha();
+            }
+        }
+    }
+    session->SetWindowOpenFlag(0);
+    settings.expireFlashing = false;
+    UserData::GetInstance().syncOn = false;
+    UserData::GetInstance().syncMasterCode.clear();
+}
+
 TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);

@@ -92,6 +92,7 @@ void Item::InitItem() {
     authorizedFlag_ = FindSubControl(L"control_authorized_flag");
     video_ = dynamic_cast<ui::DuiVideoView*>(FindSubControl(L"video_view"));
     maintenance_ = FindSubControl(L"img_maintenance_bg");
+    maintenanceText_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_maintenance"));
     pictureHint_ = dynamic_cast<ui::Label*>(FindSubControl(L"label_picture_hint"));
 
     RefreshSyncState();
@@ -165,6 +166,7 @@ void Item::RefreshSyncState() {
     if (!pad_->statusText.empty() || windowOpen) {
         tabs_->SelectItem(kPageStatus);
         if (!statusBk_ || !statusText_) return;
+        PlaceStatusText();
         if (!pad_->statusText.empty()) {
             statusBk_->SetBkColor(L"darkcolor");
             statusText_->SetFont(L"system_bold_14");
@@ -186,6 +188,27 @@ void Item::RefreshSyncState() {
         return;
     }
     tabs_->SelectItem(pad_->maintenanceStatus == 1 ? kPageMaintenance : kPageVideo);
+    if (pad_->maintenanceStatus == 1 && maintenanceText_) {
+        // Says what the phone is doing, as the other pages do: the service's words, else the state.
+        maintenanceText_->SetText(pad_->maintenanceText.empty() ? std::wstring(L"维护中")
+                                                                : Utf8ToWide(pad_->maintenanceText));
+        maintenanceText_->SetFont(sizeMode_ >= 4 ? L"system_12" : L"system_14");
+    }
+}
+
+void Item::PlaceStatusText() {
+    // On a tile large enough for the group-renewal notice, which lies over the tile's middle,
+    // the words take the part of the page below the notice, countdown or not, so that they stay
+    // in sight; smaller tiles have no room to spare and centre them on the whole page.
+    int top = 0;
+    if (sizeMode_ < 2) {
+        const ui::Control* header = title_ ? title_->GetParent() : nullptr;
+        const int above = (header ? header->GetFixedHeight() : 0) + static_cast<int>(GetPadding().top);
+        top = std::max(0, GetFixedHeight() / 2 + ui::Control::ScaleInt(kNoticeHalfHeight) - above);
+    }
+    statusText_->ApplyAttribute(L"height", L"stretch");
+    statusText_->ApplyAttribute(L"valign", L"center");
+    statusText_->SetMargin(ui::UiRect(0, top, 0, 0));
 }
 
 void Item::UpdateTitle() {

@@ -22,7 +22,8 @@ class TabBox;
 // One phone's preview tile in the main window's grid ("tile_list"), named with the
 // phone's instance code. It hosts the video view the phone's session draws into while no
 // phone window is open, and shows the name, tier badge, authorization flag and tick box;
-// instead of the picture it shows the maintenance picture, a status text, the notice that
+// instead of the picture it shows the maintenance picture with what the service says of the
+// maintenance, a status text, the notice that
 // a phone window plays the phone, or the failure page with its change button. Selecting
 // the tile in the grid (box select) ticks the phone. UI thread only.
 class Item : public ui::ListContainerElement, public IPreviewTile {
@@ -40,6 +41,9 @@ public:
     static constexpr int kPictureWaitSeconds = 10;
     static constexpr const wchar_t* kPictureLoading = L"画面加载中...";
     static constexpr const wchar_t* kNoPicture = L"暂无画面";
+    // Half the height of the group-renewal notice the main window centres over a large tile
+    // (its skin's "expire_tips"); the tile's status words keep below it.
+    static constexpr int kNoticeHalfHeight = 30;
 
     explicit Item(std::shared_ptr<PadInfo> pad);
     ~Item() override;
@@ -80,6 +84,7 @@ private:
     std::shared_ptr<PadControl> Session() const;
     void SetTitleColor(const std::wstring& color);
     void UpdateTitle();
+    void PlaceStatusText();
     void UpdateTick(bool ticked);
     void OnTickBox(bool ticked);
     void CheckCountdown();
@@ -105,6 +110,7 @@ private:
     ui::Control* authorizedFlag_ = nullptr;
     ui::DuiVideoView* video_ = nullptr;
     ui::Control* maintenance_ = nullptr;
+    ui::Label* maintenanceText_ = nullptr;
     ui::Label* pictureHint_ = nullptr;
     // Seconds on the page without a picture; the timer runs while the hint is up.
     int pictureWait_ = 0;

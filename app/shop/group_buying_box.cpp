@@ -89,8 +89,18 @@ void GroupBuyingBox::SetText(const wchar_t* name, const std::wstring& text) cons
     if (auto* label = dynamic_cast<ui::Label*>(Sub(name))) label->SetText(text);
 }
 
+GroupBuyingBox::~GroupBuyingBox() {
+    if (filtered_) filtered_->RemoveMessageFilter(this);
+}
+
 void GroupBuyingBox::InitLayout(ui::HWND mainWindow) {
     main_ = mainWindow;
+    // The main window keeps itself open on Esc; the panel over it answers the key as a
+    // pop-up window would.
+    if (ui::Window* window = GetWindow(); window && !filtered_) {
+        filtered_ = window;
+        window->AddMessageFilter(this);
+    }
     auto click = [this](const wchar_t* name, std::function<void()> action) {
         if (ui::Control* c = FindSubControl(name)) {
             c->AttachClick(ToWeakCallback([action = std::move(action)](ui::EventArgs*) {
@@ -335,6 +345,31 @@ void GroupBuyingBox::OnClose() {
     seconds_ = 0;
     ticker_.Cancel();
     SetVisible(false);
+}
+
+ui::LRESULT GroupBuyingBox::MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM, bool& handled) {
+    // A disabled window (a message box over it) takes no keys.
+    if (msg != ui::WM_KEYDOWN || wparam != ui::VK_ESCAPE || !IsVisible() || !filtered_ ||
+        !filtered_->IsWindowEnabled()) {
+        return 0;
+    }
+    handled = true;
+    OnEscape();
+    return 0;
+}
+
+void GroupBuyingBox::OnEscape() {
+    // The page on show goes first, as its own close button takes it; then the panel.
+    if (auto* area = dynamic_cast<ui::Box*>(FindSubControl(L"box_layout_area"))) {
+        for (std::size_t i = area->GetCount(); i-- > 0;) {
+            ui::Control* page = area->GetItemAt(i);
+            if (page && page->IsVisible()) {
+                page->SetVisible(false);
+                return;
+            }
+        }
+    }
+    OnClose();
 }
 
 void GroupBuyingBox::RequestPackageTypes() {

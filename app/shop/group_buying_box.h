@@ -9,6 +9,7 @@
 #include "shop/second_ticker.h"
 #include "ui/base/weak_callback.h"
 #include "ui/core/box.h"
+#include "ui/core/window.h"
 #include "ui/core/window_types.h"
 
 namespace ui {
@@ -33,9 +34,12 @@ int ParseGroupBuyingCount(const std::wstring& text);
 // The group-buying panel laid over the main window: the campaign with its countdown, the
 // order page (model, package and count; the order goes to the main window as 3063), the
 // invitation link, the rules and the payment-successful page. Closing it hands the seconds
-// left to the countdown window (3074). Kept for the main window's life. UI thread only.
-class GroupBuyingBox : public ui::Box, public nbase::SupportWeakCallback {
+// left to the countdown window (3074); Esc closes the open page, else the panel. Kept for the
+// main window's life. UI thread only.
+class GroupBuyingBox : public ui::Box, public nbase::SupportWeakCallback, public ui::IUIMessageFilter {
 public:
+    ~GroupBuyingBox() override;
+
     static constexpr const wchar_t* kLayout = L"formDeck/group_buying/layout/group_buying_form.xml";
     static constexpr int kMaxCount = 99;
 
@@ -55,6 +59,8 @@ public:
     // A campaign answer: stored and shown, then 3074 with the seconds left.
     void ApplyCampaign(const GroupBuyingCampaign& campaign);
     void ApplyPackages(std::vector<PackageInfo> packages);
+    // Sees each of the window's messages before the toolkit routes them: Esc while the panel shows.
+    ui::LRESULT MessageHandler(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) override;
 
     const GroupBuyingCampaign& campaign() const { return campaign_; }
     std::int64_t seconds() const { return seconds_; }
@@ -73,6 +79,7 @@ private:
     void SetCount(int count);
     void OnPay();
     void OnClose();
+    void OnEscape();
     void OnSecond();
     void SendCountdown();
     const PackageInfo* SelectedPackage() const;
@@ -80,6 +87,7 @@ private:
     void SetText(const wchar_t* name, const std::wstring& text) const;
 
     ui::HWND main_ = nullptr;
+    ui::Window* filtered_ = nullptr;  // the window whose keys the panel watches
     ui::Box* createOrder_ = nullptr;
     ui::Box* paySuccess_ = nullptr;
     ui::Box* activityRule_ = nullptr;

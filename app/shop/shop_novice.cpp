@@ -22,6 +22,9 @@ struct NoviceTierLook {
     const wchar_t* digit;
     const wchar_t* color;
 };
+// The custom offer's picture while the service names no game picture.
+constexpr const wchar_t* kNoGamePicture = L"pay/not_selected_bk.png";
+
 constexpr NoviceTierLook kTierLooks[] = {
     {"VIP1", L"1", L"#FF6296FF"},
     {"VIP2", L"2", L"#FFA092EB"},
@@ -140,7 +143,8 @@ void ShopPages::FillNovicePage(const std::vector<NoviceGroup>& groups) {
                 if (ui::Control* option = Find(L"novice_custom_option")) {
                     if (auto* box = dynamic_cast<ui::Box*>(option)) {
                         if (auto* icon = dynamic_cast<ui::HttpImage*>(box->FindSubControl(L"novice_game_icon"))) {
-                            icon->SetImageUrl(Utf8ToWide(package.iconUrl));
+                            const std::wstring url = Utf8ToWide(package.iconUrl);
+                            icon->SetImageUrl(url.empty() ? kNoGamePicture : url);
                         }
                     }
                     SetNoviceOffer(option, package);

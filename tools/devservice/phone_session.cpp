@@ -22,6 +22,7 @@ constexpr size_t kMaxText = 4096;
 
 constexpr int kKeyEnter = 66;
 constexpr int kKeyDelete = 67;
+constexpr int kTouchCancel = 3;
 
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 
@@ -227,8 +228,11 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
     case msg::kInTouchReq:
         s.touch_action = static_cast<int>(in.ints[0]);
         if (!in.points.empty()) std::tie(s.touch_x, s.touch_y) = in.points.front();
-        // The marker stays where the finger was when it lifts.
-        if (s.touch_x >= 0 && s.touch_y >= 0) std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
+        // The marker stays where the finger was when it lifts. A cancel (action 3) puts no finger
+        // anywhere: clients send one with the point 0,0 to clear a touch left down, and a phone
+        // taps nothing for it.
+        if (s.touch_action != kTouchCancel && s.touch_x >= 0 && s.touch_y >= 0)
+            std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
         break;
     case msg::kInKeyboardReq:
         s.last_key = static_cast<int>(in.ints[0]);

@@ -295,6 +295,46 @@ TEST_F(MainWindowTest, TileStatesBadgesAndFlags) {
     EXPECT_EQ(tile->FindSubControl(L"img_maintenance_bg")->GetBkImage().file, L"pad/maintenance-v.png");
 }
 
+TEST_F(MainWindowTest, AMaintenanceTileSaysThePhoneIsInMaintenance) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    main->SwitchPreviewPage(main->PageOfDisplayedIndex(main->IndexInDisplayedList("CPH-DEV-0003")));
+    Settle(main);
+    Item* tile = main->FindTile("CPH-DEV-0003");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->IsVisible());
+    ASSERT_EQ(TilePage(tile), Item::kPageMaintenance);
+    const std::shared_ptr<PadInfo> pad = tile->pad();
+    ASSERT_EQ(pad->maintenanceText, "系统升级维护中");
+    auto* page = dynamic_cast<ui::Box*>(tile->FindSubControl(L"img_maintenance_bg"));
+    ASSERT_NE(page, nullptr) << "the maintenance page holds its words";
+    auto* words = dynamic_cast<ui::Label*>(page->FindSubControl(L"label_maintenance"));
+    ASSERT_NE(words, nullptr);
+    // The service's words, else the plain state; in every direction and size, on the page.
+    const std::pair<std::string, std::wstring> texts[] = {{"系统升级维护中", L"系统升级维护中"}, {"", L"维护中"}};
+    for (const auto& [given, shown] : texts) {
+        for (int direction : {0, 1}) {
+            for (int scale : {0, 3}) {
+                SCOPED_TRACE(testing::Message() << given << " " << direction << " " << scale);
+                pad->maintenanceText = given;
+                const TileSize size = PreviewTileSize(scale, direction);
+                tile->SetTileSize(size.width, size.height, scale);
+                tile->SetOrientation(direction);
+                tile->RefreshInfo();
+                driver->RunUntilIdle();
+                EXPECT_TRUE(words->IsReallyVisible());
+                EXPECT_EQ(words->GetText(), shown);
+                const ui::UiRect in = page->GetPos(), at = words->GetPos();
+                EXPECT_GE(at.top, (in.top + in.bottom) / 2) << "below the picture's middle";
+                EXPECT_LE(at.bottom, in.bottom);
+                EXPECT_GE(at.left, in.left);
+                EXPECT_LE(at.right, in.right);
+            }
+        }
+    }
+}
+
 TEST_F(MainWindowTest, MessagesOfTheMainWindow) {
     MainForm* main = OpenMain();
     ASSERT_NE(main, nullptr);
@@ -437,6 +477,32 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     EXPECT_LE(box.bottom - button.bottom, 8) << "box height " << box.GetHeight();
     EXPECT_NEAR((box.left + box.right) / 2, (at.left + at.right) / 2, 1);
     EXPECT_NEAR((box.top + box.bottom) / 2, (at.top + at.bottom) / 2, 1);
+    // The tile's own words stay in sight beside the box: the notice that a window plays the
+    // phone, on one line or two.
+    {
+        const std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at("HW-DEV-0007");
+        auto* status = dynamic_cast<ui::Label*>(tile->FindSubControl(L"status_text"));
+        ASSERT_NE(status, nullptr);
+        for (bool sync : {false, true}) {
+            SCOPED_TRACE(sync);
+            UserData::GetInstance().syncOn = sync;
+            UserData::GetInstance().syncMasterCode = "HW-DEV-0007";
+            session->SetWindowOpenFlag(1);
+            tile->RefreshInfo();
+            driver->RunUntilIdle();
+            ASSERT_TRUE(status->IsReallyVisible());
+            EXPECT_EQ(status->GetText(), sync ? L"正在播放\n主控" : L"正在播放");
+            const ui::UiRect words = status->GetPos(), tips_at = tips->GetPos();
+            const bool apart = words.bottom <= tips_at.top || words.top >= tips_at.bottom;
+            EXPECT_TRUE(apart) << "words " << words.top << ".." << words.bottom << ", box " << tips_at.top << ".."
+                               << tips_at.bottom;
+            EXPECT_GE(words.GetHeight(), status->EstimateContent({words.GetWidth(), 1000}).cy) << "room for the lines";
+        }
+        session->SetWindowOpenFlag(0);
+        UserData::GetInstance().syncOn = false;
+        UserData::GetInstance().syncMasterCode.clear();
+        tile->RefreshInfo();
+    }
 
     // Another page in front of the tiles takes the box with the tiles: the shop's price cards,
     // the activation page, the list rows show where it was, and take its clicks.
@@ -473,6 +539,74 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     ASSERT_TRUE(driver->Click(main, L"btn_receive_privilege"));
     EXPECT_FALSE(tips->IsVisible());
     EXPECT_NE(driver->FindWindow(window_class::GroupRenewForm), nullptr);
+}
+
+// Whatever the tile's size and direction, with or without the countdown under the picture,
+// the notice that a window plays the phone is drawn the same with the reminder on the page
+// as without it.
+TEST_F(MainWindowTest, TheRenewalReminderLeavesItsTilesWordsInSightAtEverySize) {
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    SearchAll(main);
+    ASSERT_EQ(main->reminder_mode(), 1);
+    Item* tile = main->FindTile("HW-DEV-0007");
+    ui::Control* tips = main->FindControl(L"expire_tips");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tips, nullptr);
+    auto* status = dynamic_cast<ui::Label*>(tile->FindSubControl(L"status_text"));
+    ASSERT_NE(status, nullptr);
+    const std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at("HW-DEV-0007");
+    UserData::GetInstance().syncOn = true;  // two lines, the most room the words take
+    UserData::GetInstance().syncMasterCode = "HW-DEV-0007";
+    session->SetWindowOpenFlag(1);
+    UserSettings& settings = UserSettings::GetInstance();
+    for (bool countdown : {false, true}) {
+        settings.expireFlashing = countdown;
+        for (int direction : {0, 1}) {
+            for (int scale = 0; scale <= 5; ++scale) {
+                SCOPED_TRACE(testing::Message()
+                             << "direction " << direction << " scale " << scale << " countdown " << countdown);
+                settings.viewDirection = direction;
+                settings.viewScale = scale;
+                main->SwitchPreviewPage(0);
+                Settle(main);
+                main->SwitchPreviewPage(main->PageOfDisplayedIndex(main->IndexInDisplayedList("HW-DEV-0007")));
+                Settle(main);
+                driver->Advance(std::chrono::milliseconds(100));
+                driver->RunUntilIdle();
+                ASSERT_TRUE(tile->IsVisible());
+                ASSERT_TRUE(tips->IsVisible());
+                ASSERT_TRUE(status->IsReallyVisible());
+                ASSERT_EQ(status->GetText(), L"正在播放\n主控");
+                EXPECT_EQ(tile->FindSubControl(L"label_expire_time")->IsVisible(), countdown);
+
+                const ui::Bitmap with = ui::RenderWindow(*main);
+                tips->SetVisible(false);
+                const ui::Bitmap without = ui::RenderWindow(*main);
+                tips->SetVisible(true);
+                ui::UiRect area = status->GetPos();
+                area.Intersect(tile->FindSubControl(L"status_bk")->GetPos());
+                const std::uint32_t ground =
+                    without.GetPixel(static_cast<int>(area.left) + 1, static_cast<int>(area.top) + 1);
+                int ink = 0, hidden = 0;
+                for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y) {
+                    for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right); ++x) {
+                        if (without.GetPixel(x, y) == ground) continue;
+                        ++ink;
+                        if (with.GetPixel(x, y) != without.GetPixel(x, y)) ++hidden;
+                    }
+                }
+                EXPECT_GT(ink, 0) << "no words drawn";
+                EXPECT_EQ(hidden, 0) << "of " << ink << " drawn pixels; words " << status->GetPos().top << ".."
+                                     << status->GetPos().bottom << ", box " << tips->GetPos().top << ".."
+                                     << tips->GetPos().bottom << " alpha " << tips->GetAlpha();
+            }
+        }
+    }
+    session->SetWindowOpenFlag(0);
+    settings.expireFlashing = false;
+    UserData::GetInstance().syncOn = false;
+    UserData::GetInstance().syncMasterCode.clear();
 }
 
 TEST_F(MainWindowTest, ListModeRowsTicksAndRefusals) {

@@ -12,6 +12,7 @@
 #include "ui/control/label.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
+#include "ui/render/window_renderer.h"
 
 namespace {
 
@@ -262,6 +263,92 @@ TEST_F(GroupBuyingBoxTest, AnEndedCampaignOrdersNothingAndClosingHandsOverTheSec
     EXPECT_EQ(Countdowns()[3].lparam, 0);
     EXPECT_FALSE(box->IsVisible());
     EXPECT_EQ(box->seconds(), 0);
+}
+
+TEST_F(GroupBuyingBoxTest, EscClosesTheOpenPageFirstThenThePanelAsItsCloseButtonDoes) {
+    service.welfare().SetCampaign(3725, false);
+    Open();
+    ASSERT_EQ(Countdowns().size(), 1u);
+    // Each page over the panel, opened as the user opens it, and a control of its own.
+    const std::pair<std::function<void()>, const wchar_t*> pages[] = {
+        {[this] { Click(L"btn_join"); }, L"btn_close_create_order"},
+        {[this] { Click(L"btn_activity_rule"); }, L"btn_close_rule"},
+        {[this] { ShowGroupBuyingBox(owner.get(), box, true, true); }, L"btn_fhyqhy"},
+    };
+    for (const auto& [open, inside] : pages) {
+        SCOPED_TRACE(WideToUtf8(inside));
+        open();
+        DrainNet();
+        ASSERT_NE(C(inside), nullptr);
+        ui::Control* page = C(inside);
+        while (page->GetParent() && page->GetParent()->GetName() != L"box_layout_area") page = page->GetParent();
+        ASSERT_TRUE(page->IsVisible());
+        driver->PressKey(owner.get(), ui::VK_ESCAPE);
+        EXPECT_FALSE(page->IsVisible()) << "the page answers Esc";
+        EXPECT_TRUE(box->IsVisible()) << "one page a key";
+    }
+    const std::size_t sent = Countdowns().size();
+
+    // No page left: the panel goes and the countdown window takes its seconds.
+    driver->PressKey(owner.get(), ui::VK_ESCAPE);
+    EXPECT_FALSE(box->IsVisible()) << "the panel answers Esc";
+    ASSERT_EQ(Countdowns().size(), sent + 1);
+    EXPECT_GE(Countdowns().back().wparam, 3723u);
+    EXPECT_EQ(Countdowns().back().lparam, 0);
+    EXPECT_EQ(box->seconds(), 0);
+    // Hidden, it leaves the key to the window.
+    driver->PressKey(owner.get(), ui::VK_ESCAPE);
+    EXPECT_EQ(Countdowns().size(), sent + 1);
+}
+
+// The runs of drawn columns across the middle of a rectangle: where anything differs from
+// its ground, as [first, last] columns.
+std::vector<std::pair<int, int>> InkRuns(const ui::Bitmap& shot, const ui::UiRect& rc) {
+    const std::uint32_t ground = shot.GetPixel(static_cast<int>(rc.left) + 1, static_cast<int>(rc.top) + 1);
+    auto far = [ground](std::uint32_t p) {
+        int d = 0;
+        for (int shift : {0, 8, 16})
+            d += std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((ground >> shift) & 0xFF));
+        return d > 60;
+    };
+    const int middle = static_cast<int>((rc.top + rc.bottom) / 2);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = static_cast<int>(rc.left) + 1; x < static_cast<int>(rc.right) - 1; ++x) {
+        bool ink = false;
+        for (int y = middle - 8; y <= middle + 8 && !ink; ++y) ink = far(shot.GetPixel(x, y));
+        if (!ink) continue;
+        // Gaps inside a glyph or between two glyphs of a word are no gap between mark and label.
+        if (!runs.empty() && x - runs.back().second <= 6) {
+            runs.back().second = x;
+        } else {
+            runs.emplace_back(x, x);
+        }
+    }
+    return runs;
+}
+
+TEST_F(GroupBuyingBoxTest, EachChoiceShowsItsMarkWithItsLabelBesideIt) {
+    Open();
+    Click(L"btn_join");
+    ChooseModel(3);
+    // The packages of the model, then the models: each row a mark with its label beside it.
+    for (const wchar_t* name : {L"package_list", L"vendor_list"}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        if (std::wstring(name) == L"vendor_list") Click(L"gb_btn_back_vendor");
+        ui::ListBox* list = List(name);
+        ASSERT_GE(list->GetCount(), 2u);
+        const ui::Bitmap shot = ui::RenderWindow(*owner);
+        for (std::size_t i = 0; i < list->GetCount(); ++i) {
+            SCOPED_TRACE(WideToUtf8(RowText(name, i)));
+            auto* row = dynamic_cast<ui::Box*>(list->GetItemAt(i));
+            const ui::UiRect option = row->FindSubControl(L"opt_package_name")->GetPos();
+            const auto runs = InkRuns(shot, option);
+            ASSERT_GE(runs.size(), 2u) << "a mark and a label";
+            EXPECT_LE(runs[0].first - option.left, 16) << "the mark at the row's start";
+            EXPECT_LE(runs[1].first - runs[0].second, 14)
+                << "mark ends at " << runs[0].second << ", label starts at " << runs[1].first;
+        }
+    }
 }
 
 TEST_F(GroupBuyingBoxTest, PackageRowsFollowTheListTheyIndexAcrossAFailedOrPendingRequest) {

@@ -3,6 +3,7 @@
 
 #include "core/net/json_parse.h"
 #include "shop/novice_packages.h"
+#include "ui/render/window_renderer.h"
 
 namespace {
 
@@ -66,6 +67,24 @@ TEST_F(NovicePageTest, BothListsFillThePageByGameTypeAndTheOrderIsOneUnitAtTheSh
     EXPECT_FALSE(service.shop().LastOrderNo().empty());  // the service took the order
     EXPECT_EQ(Page(L"tabbox_sub_pay"), 2);
     EXPECT_FALSE(pages->poll_running());
+}
+
+TEST_F(NovicePageTest, TheCustomOfferShowsAGamePictureWhereTheServiceNamesNone) {
+    pages->ShowMainTab(1, kPurchaseNovice);
+    Settle();
+    ASSERT_EQ(pages->novice_packages().size(), 3u);
+    ASSERT_TRUE(pages->novice_packages()[2].iconUrl.empty()) << "the stand-in names no picture";
+    const ui::Bitmap shot = ui::RenderWindow(*host);
+    const ui::UiRect icon = C(L"novice_game_icon")->GetPos();
+    ASSERT_GT(icon.GetWidth(), 0);
+    // The card's own ground, just left of the picture.
+    const std::uint32_t ground = shot.GetPixel(static_cast<int>(icon.left) - 4, static_cast<int>(icon.top) + 4);
+    int drawn = 0;
+    for (int y = static_cast<int>(icon.top); y < static_cast<int>(icon.bottom); ++y) {
+        for (int x = static_cast<int>(icon.left); x < static_cast<int>(icon.right); ++x)
+            drawn += shot.GetPixel(x, y) != ground;
+    }
+    EXPECT_GT(drawn, icon.GetWidth() * icon.GetHeight() / 4) << "the picture area is empty";
 }
 
 TEST_F(NovicePageTest, BackFromANoviceOrCustomPaymentAsksForThatListAgain) {

@@ -5,6 +5,7 @@
 #include "core/model/startup_tables.h"
 #include "shop/tests/promo_test_env.h"
 #include "ui/base/task_clock.h"
+#include "ui/control/list_box.h"
 
 namespace {
 
@@ -92,6 +93,27 @@ TEST_F(SeckillFormTest, TheRunningSessionGrabsAPhoneThatJoinsTheList) {
     form->Close();
     driver->RunUntilIdle();
     EXPECT_TRUE(owner->IsWindowEnabled());
+}
+
+TEST_F(SeckillFormTest, TheSessionTabsStandClearBelowTheCaptionInsideTheirList) {
+    SeckillForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    driver->RunUntilIdle();
+    const ui::UiRect caption = driver->Find(form, L"closebtn")->GetParent()->GetPos();
+    const ui::UiRect list = driver->Pos(form, L"box_seckill_list");
+    auto* rows = dynamic_cast<ui::ListBox*>(driver->Find(form, L"box_seckill_list"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetCount(), 3u);
+    for (std::size_t i = 0; i < rows->GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        auto* row = dynamic_cast<ui::Box*>(rows->GetItemAt(i));
+        const ui::UiRect tab = row->FindSubControl(L"box_bk")->GetPos();
+        const ui::UiRect status = row->FindSubControl(L"label_status")->GetPos();
+        // A gap between the caption and the tab, so the tab does not hang from the caption.
+        EXPECT_GE(tab.top, caption.bottom + 8) << "caption ends at " << caption.bottom;
+        EXPECT_LE(status.bottom, list.bottom);
+        EXPECT_GT(status.top, tab.bottom);
+    }
 }
 
 TEST_F(SeckillFormTest, AnUpcomingSessionCountsDownOneTickerAtATime) {

@@ -77,6 +77,39 @@ TEST_F(PhoneTest, StreamsH264ThatShowsTheTouchPointAndTypedText) {
     EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.BrightPixels(0, kText, 144, kText + 29, 200) > 20; }));
 }
 
+// A cancelled touch (action 3) puts no finger on the screen: the marker stays where it was,
+// or away. Each picture that shows text typed after the cancel was drawn after it. Without
+// the frame mark, as the run command streams, the top corner is in sight.
+TEST_F(PhoneTest, ACancelledTouchMovesNoMarker) {
+    PhoneOptions unmarked;
+    unmarked.frame_mark = false;
+    StartService(unmarked);
+    Channel c = OpenPlaying(144, 256, 30);
+    PictureWatcher pictures(*c.recorder);
+    constexpr int kText = phone::kFrameMarkRows + 11;
+    auto typed = [&](const char* text, int bright) {
+        EXPECT_EQ(c.lane->SendInputStringReq(text), 0);
+        return pictures.Wait(
+            [&](const DecodedPicture& p) { return p.BrightPixels(0, kText, 144, kText + 29, 200) > bright; });
+    };
+    int xs[] = {0}, ys[] = {0};
+    ASSERT_EQ(c.lane->SendInTouchReq(3, xs, ys, 1), 0);
+    auto picture = typed("A", 0);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->Marker()) << picture->Marker()->first << "," << picture->Marker()->second;
+    const int after_one = picture->BrightPixels(0, kText, 144, kText + 29, 200);
+
+    xs[0] = 100;
+    ys[0] = 180;
+    ASSERT_EQ(c.lane->SendInTouchReq(0, xs, ys, 1), 0);
+    ASSERT_EQ(c.lane->SendInTouchReq(1, xs, ys, 1), 0);
+    xs[0] = ys[0] = 0;
+    ASSERT_EQ(c.lane->SendInTouchReq(3, xs, ys, 1), 0);
+    picture = typed("BB", after_one);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(Near(picture->Marker(), 100, 180));
+}
+
 TEST_F(PhoneTest, StreamsAtTheRequestedFrameRate) {
     Channel c = OpenPlaying(144, 256, 10);
     ASSERT_TRUE(c.recorder->WaitVideo([](const auto& v) { return v.size() >= 6; }));

@@ -5,6 +5,7 @@
 #include "base/text_convert.h"
 #include "browser/browser_runtime.h"
 #include "os/url_opener.h"
+#include "ui/core/clipboard.h"
 
 namespace nim_comp {
 
@@ -75,7 +76,14 @@ bool CefControl::LoadUrl(const std::wstring& url) {
 
 bool CefControl::OpenCurrent() {
     const bool opened = OpenInBrowser(url_);
-    ShowState(HostOf(url_), opened ? kOpenedNote : kUnavailableNote);
+    if (opened) {
+        ShowState(HostOf(url_), kOpenedNote);
+    } else {
+        // The page is not open anywhere: the user gets its whole address, shown and on the
+        // clipboard, to open it by hand.
+        const bool copied = ui::GetClipboard().SetText(url_);
+        ShowState(url_, copied ? kUnavailableNote : kUnavailableShownNote);
+    }
     return opened;
 }
 

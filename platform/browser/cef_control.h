@@ -14,7 +14,8 @@ namespace nim_comp {
 // The toolkit's embedded browser control, as far as this platform has one. No browser
 // engine can be embedded here, so a web page is handed to the desktop's browser and the
 // control shows in its place, natively, the page's host and that it opened there; a click
-// on the control opens the page again. Only http and https addresses are handed on; any
+// on the control opens the page again. When the browser could not be started it says so and
+// shows the page's whole address, which it also puts on the clipboard. Only http and https addresses are handed on; any
 // other scheme (file:, javascript:, data:, ...) is refused and said so.
 //
 // While it exists the control counts itself among the runtime's open browsers
@@ -26,7 +27,9 @@ public:
     static constexpr const wchar_t* kNoteLabel = L"cef_note";
     static constexpr const wchar_t* kOpenedNote = L"已在浏览器中打开，点击可再次打开";
     static constexpr const wchar_t* kRefusedNote = L"无法打开此地址";
-    static constexpr const wchar_t* kUnavailableNote = L"无法启动浏览器，点击重试";
+    // The browser could not be started: the note under the page's whole address.
+    static constexpr const wchar_t* kUnavailableNote = L"无法在浏览器中打开，地址已复制，点击重试";
+    static constexpr const wchar_t* kUnavailableShownNote = L"无法在浏览器中打开，请手动访问以上地址，点击重试";
 
     CefControl();
     ~CefControl() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/browser_runtime.h"
@@ -8,6 +9,7 @@
 #include "os/url_opener.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/label.h"
+#include "ui/core/clipboard.h"
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
 
@@ -115,15 +117,21 @@ TEST_F(CefControlTest, AClickOpensThePageAgainAndABrowserThatCannotStartIsSaid) 
     EXPECT_EQ(opener->opened(),
               (std::vector<std::string>{"https://article.test/1.html", "https://article.test/1.html"}));
 
+    // Not opened: said so, never as opened, with the whole address shown and on the
+    // clipboard for the user to open by hand.
     opener->SetAvailable(false);
-    EXPECT_FALSE(form->cef()->LoadUrl(L"https://article.test/2.html"));
+    ui::GetClipboard().SetText(L"before");
+    EXPECT_FALSE(form->cef()->LoadUrl(L"https://article.test/2.html?from=pc"));
     driver->RunUntilIdle();
     EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kUnavailableNote);
-    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
+    EXPECT_NE(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"https://article.test/2.html?from=pc");
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"https://article.test/2.html?from=pc"));
     opener->SetAvailable(true);
     ASSERT_TRUE(driver->Click(form, L"cef_control"));
-    EXPECT_EQ(opener->opened().back(), "https://article.test/2.html");
+    EXPECT_EQ(opener->opened().back(), "https://article.test/2.html?from=pc");
     EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
 }
 
 }  // namespace

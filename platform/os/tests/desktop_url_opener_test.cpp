@@ -13,10 +13,7 @@ namespace {
 using os::DesktopError;
 
 TEST(DesktopUrlOpener, OnlyWebAddressesAreAccepted) {
-    struct Case {
-        const char* url;
-        bool ok;
-    };
+    struct Case { const char* url; bool ok; };
     const Case cases[] = {
         {"https://www.example.com/app/vip.html", true},
         {"http://127.0.0.1:8080/a?b=c#d", true},
@@ -51,8 +48,8 @@ TEST(DesktopUrlOpener, TheAddressReachesTheLauncherAsOneUntouchedArgument) {
     REQUIRE_TEST_DISPLAY();
     desktop_test::FakeProgram launcher("xdg-open");
     const std::string marker = (launcher.dir() / "pwned").string();
-    const std::string url =
-        "https://example.com/a?q=\"x\"&y='z' $(touch " + marker + ") `touch " + marker + "`;touch " + marker + " | *";
+    const std::string url = "https://example.com/a?q=\"x\"&y='z' $(touch " + marker + ") `touch " + marker +
+                            "`;touch " + marker + " | *";
     auto opener = os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), launcher.path());
     ASSERT_EQ(opener->Open(url), DesktopError::kNone);
     const auto args = launcher.WaitForArgs();

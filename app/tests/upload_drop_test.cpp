@@ -1,6 +1,7 @@
 // Files dropped on the upload window through the desktop's drag and drop (XDND, as a file
 // manager drops them, tools/xdnd_drop.py) reach its list however often the user drops and
-// after an upload has failed; the failure's box over the window is no drop target. The real
+// after an upload has failed; the failure's box over the window, which holds the window until
+// answered, is no drop target. The real
 // program against the service stand-in, on a display where a window manager runs; what the
 // window listed is read from what "开始上传" hands the service. (An upload window owned by a
 // phone window is tried at the toolkit's level, platform/ui/tests/sdl_window_test.cpp.)
@@ -175,8 +176,35 @@ TEST(UploadDrop, DropsReachTheUploadWindowEveryTimeAndAfterAFailedUpload) {
     const std::string said = Drop(display, onBox, lost);
     EXPECT_NE(said.find("no window taking drops"), std::string::npos)
         << "a drop on the box was taken and thrown away; the file manager said: " << said;
+    // The box is the upload window's and holds it until answered; answered, the window takes
+    // drops again. Each failed upload has its box.
+    auto answerBox = [&](const ShownWindow& shown) {
+        ASSERT_TRUE(Xdotool(display, {"windowactivate", "--sync", shown.id}));
+        ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+        bool gone = false;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !gone && std::chrono::steady_clock::now() < until;) {
+            gone = true;
+            for (const ShownWindow& w : ShownWindows(display)) gone = gone && w.id != shown.id;
+            if (!gone) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(gone) << "the box did not close\n" << run.Errors();
+    };
+    auto nextBox = [&] {
+        std::optional<ShownWindow> found;
+        for (auto until = std::chrono::steady_clock::now() + 20s; !found && std::chrono::steady_clock::now() < until;) {
+            for (const ShownWindow& w : ShownWindows(display)) {
+                if (w.geometry == "340x163") found = w;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return found;
+    };
+    answerBox(*box);
     // Dropped twice more on the upload window, each listed.
     dropAndStart(*upload, "a drop after the failed upload");
+    box = nextBox();
+    ASSERT_TRUE(box) << "no box for the second failed upload\n" << run.Errors();
+    answerBox(*box);
     dropAndStart(*upload, "another drop on the same window");
     EXPECT_FALSE(Asked(service, GetFileMd5(lost), 1s)) << "the file dropped on the box was listed";
     run.Signal(SIGTERM);

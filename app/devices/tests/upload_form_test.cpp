@@ -429,6 +429,11 @@ TEST_F(UploadFormTest, AnUploadFailureIsABoxOfTheUploadWindow) {
         driver->RunUntilIdle();
         EXPECT_TRUE(OpenBoxes().empty());
         EXPECT_EQ(ui::GetActiveWindow(), form->GetHWND()) << "the upload window fell behind";
+        const std::vector<ui::Window*> stack = ui::GetAllWindows();  // top first
+        const auto at = [&](ui::HWND hwnd) {
+            return std::find_if(stack.begin(), stack.end(), [&](ui::Window* w) { return w->GetHWND() == hwnd; });
+        };
+        EXPECT_LT(at(form->GetHWND()), at(c.owner)) << "the upload window is under its owner";
         form->Close();
         driver->RunUntilIdle();
     }

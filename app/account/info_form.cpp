@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/model/avatar_image.h"
+#include "core/model/event_bus.h"
 #include "account/account_requests.h"
 #include "account/account_switch_form.h"
 #include "base/text_convert.h"
@@ -89,7 +90,10 @@ std::string AvatarObjectKey(const std::filesystem::path& file, const std::string
 InfoForm::InfoForm(AccountWindowOwner* owner, bool openPasswordPage)
     : owner_(owner), open_password_page_(openPasswordPage) {}
 
-InfoForm::~InfoForm() { InvalidateCrossThreadCallbacks(); }
+InfoForm::~InfoForm() {
+    InvalidateCrossThreadCallbacks();
+    EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this);
+}
 
 void InfoForm::SetFileDialog(std::shared_ptr<os::FileDialog> dialog) {
     std::lock_guard lock(g_dialog_mutex);
@@ -102,6 +106,7 @@ std::wstring InfoForm::RegistryId() const { return window_class::InfoForm; }
 
 void InfoForm::InitWindow() {
     AttachCaptionButtons();
+    error_box_.Subscribe(this);
     // Every handler below is bound to the window: none runs once it is gone.
     auto bind = [this](void (InfoForm::*method)()) { return ToWeakCallback([this, method] { (this->*method)(); }); };
     // 1.

@@ -10,6 +10,7 @@
 #include "ui/control/button.h"
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
+#include "ui_ext/error_text_box.h"
 #include "ui_ext/resend_countdown.h"
 #include "ui_ext/window_navigator.h"
 
@@ -26,10 +27,10 @@ class FileDialog;
 }
 
 // The signed-in user's own window, "个人中心" ("InfoForm", class name and window id), owned
-// by the main window. Page 0 shows and edits the profile (nickname, avatar uploaded to
-// object storage); page 1 changes the account's number in two steps (old number's code,
-// then the new number's); page 2 sets or changes the password. The left column also
-// switches accounts and signs out.
+// by the main window; while it is open the service client's error texts are its boxes. Page 0 shows and edits the
+// profile (nickname, avatar uploaded to object storage); page 1 changes the account's number in two steps (old number's
+// code, then the new number's); page 2 sets or changes the password. The left column also switches accounts and signs
+// out.
 class InfoForm : public nim_comp::WindowEx {
 public:
     static constexpr std::int64_t kResendSeconds = 60;
@@ -115,6 +116,9 @@ private:
     // closes the window only once the avatar is saved with the profile.
     bool avatar_uploading_ = false;
     bool close_when_avatar_saved_ = false;
+    // The service client's error texts while this window is open (a refused save, a failed
+    // avatar): this window's own boxes, which hold it, not boxes of the main window under it.
+    ErrorTextBox error_box_;
 };
 
 // What a failed avatar upload tells the user: "头像上传失败：" and the reason in a few words

@@ -85,7 +85,10 @@ UploadForm::UploadForm() = default;
 
 UploadForm::UploadForm(std::string instanceCode) : instanceCode_(std::move(instanceCode)) {}
 
-UploadForm::~UploadForm() { EventBus::GetInstance().Unsubscribe(AppEvent::UploadProgress, this); }
+UploadForm::~UploadForm() {
+    EventBus::GetInstance().Unsubscribe(AppEvent::UploadProgress, this);
+    StopShowingFailures();
+}
 
 std::wstring UploadForm::GetWindowClassName() const { return kClassName; }
 
@@ -140,6 +143,21 @@ void UploadForm::SetUpControls() {
         nbase::TaskThreads::Post(kThreadUI, [changed, task] { changed(task); });
     };
     EventBus::GetInstance().Subscribe(AppEvent::UploadProgress, event);
+    failureViewer_ = UploadTaskManager::GetInstance().AddFailureViewer(
+        instanceCode_, ToWeakCallback([this](const std::wstring& text) { ShowFailureBox(text); }));
+}
+
+void UploadForm::ShowFailureBox(const std::wstring& text) {
+    if (failureBoxOpen_ || IsDestroyed()) return;
+    failureBoxOpen_ = true;
+    auto closed = ToWeakCallback([this](MsgBoxResult) { failureBoxOpen_ = false; });
+    if (!OpenMsgBox(GetHWND(), closed, text, L"提示", L"STRING_OK", true, L"", false)) failureBoxOpen_ = false;
+}
+
+void UploadForm::StopShowingFailures() {
+    if (failureViewer_ == 0) return;
+    UploadTaskManager::GetInstance().RemoveFailureViewer(failureViewer_);
+    failureViewer_ = 0;
 }
 
 ui::LRESULT UploadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
@@ -155,6 +173,7 @@ ui::LRESULT UploadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui
 
 ui::LRESULT UploadForm::OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
     EventBus::GetInstance().Unsubscribe(AppEvent::UploadProgress, this);
+    StopShowingFailures();
     return WindowEx::OnClose(msg, wparam, lparam, handled);
 }
 
@@ -395,14 +414,21 @@ void UploadForm::FillHistoryList() {
     }
 }
 
-void ShowUploadForm() {
+void ShowUploadForm(ui::HWND mainWindow) {
     auto* manager = nim_comp::WindowsManager::GetInstance();
     if (auto* open = manager->GetWindow(kClassName, kClassName)) {
         open->ActivateWindow();
         return;
     }
+    // Owned, so the window system keeps it above the main window (after a box over either
+    // too); not modal, so the main window stays usable.
     auto* form = new UploadForm();
-    if (!ShowDialogForm(form, nullptr)) return;
+    if (!form->RegisterAndCreate(mainWindow, form->GetWindowClassName(), kDialogStyle, 0)) {
+        delete form;
+        return;
+    }
+    form->CenterWindow();
+    form->ShowWindow();
     form->ActivateWindow();
 }
 

@@ -28,7 +28,8 @@ class FileDialog;
 // A file is refused when it is missing, unreadable, not a regular file or 2^31 bytes or
 // more; the files refused of those added together are named in one box. A file already
 // chosen is not added again. localPath keeps the path as given; only the file name sent to the
-// service is lower-cased.
+// service is lower-cased. A failure of the queue's work for the window's phones is the
+// window's own box.
 class UploadForm : public nim_comp::WindowEx {
 public:
     static constexpr std::int64_t kMaxFileSize = std::int64_t{1} << 31;
@@ -80,6 +81,9 @@ private:
     void OpenFileDialog();
     void OnFileRead(const FileFacts& facts);
     void OnTaskChanged(const std::shared_ptr<UploadInfo>& task);
+    // A failed upload of this window's phones, as this window's own box (one at a time).
+    void ShowFailureBox(const std::wstring& text);
+    void StopShowingFailures();
     void ShowPage(int index);
 
     std::string instanceCode_;
@@ -95,6 +99,8 @@ private:
     // The window's file chooser is open: the chooser is not modal to the window, so 选择文件
     // (clicked, or Enter on the focused button) must not open another over it.
     bool choosing_ = false;
+    int failureViewer_ = 0;  // 0: none
+    bool failureBoxOpen_ = false;
 
     ui::TabBox* tabbox_ = nullptr;
     ui::TabBox* tabbox_sub_file_ = nullptr;
@@ -106,8 +112,9 @@ private:
 };
 
 // The main window's opener: brings the registered upload window to the front, else opens
-// one for the ticked phones without an owner.
-void ShowUploadForm();
+// one for the ticked phones, owned by the main window (so it stays above it) but not
+// holding it.
+void ShowUploadForm(ui::HWND mainWindow);
 // A phone window's opener: a new window for its phone each time, owned by the phone window,
 // which stays disabled until it closes. The window opened, or null.
 ui::HWND ShowPadUploadForm(ui::HWND padWindow, const std::string& instanceCode);

@@ -39,4 +39,7 @@ struct UploadInfo {
     std::string badging;           // the packaging tool's badging output; empty when none
     std::int64_t ownerUserId = 0;  // the signed-in user who queued the task
     std::wstring error;            // a failed task: why, in a few words for its row
+    // The registration as it was sent (compact JSON), to the phones it named then; one that
+    // got no answer is sent again as it is.
+    std::string registration;
 };

@@ -9,6 +9,7 @@ namespace {
 
 constexpr const wchar_t* kSuccessPicture = L"upload/success.png";
 constexpr const wchar_t* kPausePicture = L"upload/pause.png";
+constexpr const wchar_t* kFailedPicture = L"upload/failed.png";
 
 const wchar_t* QueueStateText(int state) {
     switch (state) {
@@ -45,12 +46,15 @@ void UploadItem::Fill(const std::shared_ptr<UploadInfo>& task) {
         state->SetText(QueueStateText(task->state));
     }
     const bool done = task->state == UploadInfo::kDone;
-    if (ui::Control* picture = FindSubControl(L"ctl_img")) picture->SetBkImage(done ? kSuccessPicture : kPausePicture);
+    const bool failed = task->state == UploadInfo::kFailed;
+    if (ui::Control* picture = FindSubControl(L"ctl_img")) {
+        picture->SetBkImage(done ? kSuccessPicture : failed ? kFailedPicture : kPausePicture);
+    }
     if (auto* status = dynamic_cast<ui::Label*>(FindSubControl(L"btn_again"))) {
         // A failed task says why where the others say how far they got.
-        const bool failed = task->state == UploadInfo::kFailed && !task->error.empty();
-        status->SetText(done ? L"上传完成" : failed ? task->error : L"未完成");
-        status->SetToolTipText(failed ? task->error : L"");
+        const bool said = failed && !task->error.empty();
+        status->SetText(done ? L"上传完成" : said ? task->error : L"未完成");
+        status->SetToolTipText(said ? task->error : L"");
     }
 }
 

@@ -83,7 +83,7 @@ void MainForm::ShowBatchMenu() {
     entry(L"menu_batch_reboot", unlessFaulty([this] { ConfirmBatchRestart(false); }));
     entry(L"menu_batch_reset", unlessFaulty([this] { ConfirmBatchRestart(true); }));
     entry(L"menu_batch_rename", [this] { ShowBatchRenameForm(GetHWND()); });
-    entry(L"menu_batch_upload", unlessFaulty([] { ShowUploadForm(); }));
+    entry(L"menu_batch_upload", unlessFaulty([this] { ShowUploadForm(GetHWND()); }));
     entry(L"menu_batch_renew", unlessFaulty([this] { ShowOneKeyNewPadForm(GetHWND()); }));
     entry(L"menu_batch_change", [this, stats] { ConfirmChange(stats); });
     entry(L"menu_batch_deviceID", [this] { CopyDeviceIds(""); });

@@ -310,7 +310,7 @@ void MainForm::BindControls() {
         } else if (!stats.faultyName.empty()) {
             ShowFaultyNotice(stats.faultyName);
         } else {
-            ShowUploadForm();
+            ShowUploadForm(GetHWND());
         }
     });
     click(L"btn_batch_auth", [this] {

@@ -1,6 +1,7 @@
 // Files dropped on the upload window through the desktop's drag and drop (XDND, as a file
 // manager drops them, tools/xdnd_drop.py) reach its list however often the user drops and
-// after an upload has failed; the failure's box over the window is no drop target. The real
+// after an upload has failed; the failure's box over the window, which holds the window until
+// answered, is no drop target. The real
 // program against the service stand-in, on a display where a window manager runs; what the
 // window listed is read from what "开始上传" hands the service. (An upload window owned by a
 // phone window is tried at the toolkit's level, platform/ui/tests/sdl_window_test.cpp.)
@@ -9,8 +10,10 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -56,6 +59,32 @@ Point CentreOf(const std::string& display, const ShownWindow& w, const ui::UiRec
     const Point origin = OriginOf(display, w);
     return {origin.x + static_cast<int>((control.left + control.right) / 2),
             origin.y + static_cast<int>((control.top + control.bottom) / 2)};
+}
+
+// The pixels of an area of a window as the screen shows it; none when it could not be taken.
+std::vector<std::uint32_t> AreaPixels(const std::string& display, const ShownWindow& w, const ui::UiRect& area) {
+    std::vector<std::uint32_t> pixels;
+    const std::optional<ScreenPicture> picture = CaptureWindow(display, w.id);
+    if (!picture) return pixels;
+    for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom) && y < picture->height; ++y) {
+        for (int x = static_cast<int>(area.left); x < static_cast<int>(area.right) && x < picture->width; ++x) {
+            pixels.push_back(picture->At(x, y));
+        }
+    }
+    return pixels;
+}
+
+// Waits (at most `within`) until the area's pixels pass `test`; what they were last.
+std::vector<std::uint32_t> WaitForPixels(const std::string& display, const ShownWindow& w, const ui::UiRect& area,
+                                         const std::function<bool(const std::vector<std::uint32_t>&)>& test,
+                                         std::chrono::seconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    std::vector<std::uint32_t> pixels = AreaPixels(display, w, area);
+    while (!test(pixels) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        pixels = AreaPixels(display, w, area);
+    }
+    return pixels;
 }
 
 bool Click(const std::string& display, Point at) {
@@ -121,9 +150,22 @@ TEST(UploadDrop, DropsReachTheUploadWindowEveryTimeAndAfterAFailedUpload) {
     const std::optional<ShownWindow> main = SignInWithTheCode(display, service, run);
     ASSERT_TRUE(main);
 
-    std::this_thread::sleep_for(1500ms);  // the tree filled
+    // The tree is filled when the phone list has come, however long that takes: the group's
+    // tick box is drawn then (more than the tree's bare background), and looks other once ticked.
+    const std::vector<std::uint32_t> unticked = WaitForPixels(
+        display, *main, groupTick,
+        [](const std::vector<std::uint32_t>& p) {
+            return std::any_of(p.begin(), p.end(), [&](std::uint32_t c) { return c != p.front(); });
+        },
+        30s);
+    ASSERT_TRUE(std::any_of(unticked.begin(), unticked.end(), [&](std::uint32_t c) { return c != unticked.front(); }))
+        << "the phone list never showed\n"
+        << run.Errors();
     ASSERT_TRUE(Click(display, CentreOf(display, *main, groupTick)));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_NE(WaitForPixels(
+                  display, *main, groupTick, [&](const std::vector<std::uint32_t>& p) { return p != unticked; }, 10s),
+              unticked)
+        << "the group was not ticked";
     ASSERT_TRUE(Click(display, CentreOf(display, *main, batchUpload)));
     std::optional<ShownWindow> upload;
     for (auto until = std::chrono::steady_clock::now() + 15s; !upload && std::chrono::steady_clock::now() < until;) {
@@ -175,8 +217,35 @@ TEST(UploadDrop, DropsReachTheUploadWindowEveryTimeAndAfterAFailedUpload) {
     const std::string said = Drop(display, onBox, lost);
     EXPECT_NE(said.find("no window taking drops"), std::string::npos)
         << "a drop on the box was taken and thrown away; the file manager said: " << said;
+    // The box is the upload window's and holds it until answered; answered, the window takes
+    // drops again. Each failed upload has its box.
+    auto answerBox = [&](const ShownWindow& shown) {
+        ASSERT_TRUE(Xdotool(display, {"windowactivate", "--sync", shown.id}));
+        ASSERT_TRUE(Xdotool(display, {"key", "Return"}));
+        bool gone = false;
+        for (auto until = std::chrono::steady_clock::now() + 10s; !gone && std::chrono::steady_clock::now() < until;) {
+            gone = true;
+            for (const ShownWindow& w : ShownWindows(display)) gone = gone && w.id != shown.id;
+            if (!gone) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(gone) << "the box did not close\n" << run.Errors();
+    };
+    auto nextBox = [&] {
+        std::optional<ShownWindow> found;
+        for (auto until = std::chrono::steady_clock::now() + 20s; !found && std::chrono::steady_clock::now() < until;) {
+            for (const ShownWindow& w : ShownWindows(display)) {
+                if (w.geometry == "340x163") found = w;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return found;
+    };
+    answerBox(*box);
     // Dropped twice more on the upload window, each listed.
     dropAndStart(*upload, "a drop after the failed upload");
+    box = nextBox();
+    ASSERT_TRUE(box) << "no box for the second failed upload\n" << run.Errors();
+    answerBox(*box);
     dropAndStart(*upload, "another drop on the same window");
     EXPECT_FALSE(Asked(service, GetFileMd5(lost), 1s)) << "the file dropped on the box was listed";
     run.Signal(SIGTERM);

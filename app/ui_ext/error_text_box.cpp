@@ -47,6 +47,11 @@ void ErrorTextBox::Subscribe(nim_comp::WindowEx* form, std::function<void()> bef
 
 void ErrorTextBox::Show(nim_comp::WindowEx* form, const std::wstring& text) {
     if (before_show_) before_show_();
+    // A form on its way out (closed, not yet deleted) holds no box.
+    if (form->IsDestroyed() || !ui::IsWindow(form->GetHWND())) {
+        open_.store(false);
+        return;
+    }
     // A later form that still shows error texts takes this one itself.
     const auto& boxes = Subscribed();
     const auto later = std::find(boxes.begin(), boxes.end(), this);

@@ -143,7 +143,7 @@ void BM_UiStallAdding1GiB(benchmark::State& state) {
     std::filesystem::resize_file(big, std::uintmax_t{1} << 30);
     double worst = 0;
     for (auto _ : state) {
-        ShowUploadForm();
+        ShowUploadForm(nullptr);
         b.driver.RunUntilIdle();  // the window's first layout is not the file's doing
         auto* form =
             dynamic_cast<UploadForm*>(nim_comp::WindowsManager::GetInstance()->GetWindow(L"UploadForm", L"UploadForm"));

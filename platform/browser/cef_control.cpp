@@ -5,6 +5,8 @@
 #include "base/text_convert.h"
 #include "browser/browser_runtime.h"
 #include "os/url_opener.h"
+#include "ui/base/task_threads.h"
+#include "ui/core/clipboard.h"
 
 namespace nim_comp {
 
@@ -50,7 +52,7 @@ void CefControl::DoInit() {
     column->Add(host_);
     column->Add(note_);
     Add(column);
-    if (!url_.empty()) ShowState(HostOf(url_), kOpenedNote);
+    ShowState(shownHost_, shownNote_);
 }
 
 std::wstring CefControl::HostOf(const std::wstring& url) {
@@ -70,13 +72,35 @@ bool CefControl::LoadUrl(const std::wstring& url) {
         return false;
     }
     url_ = url;
-    return OpenCurrent();
+    OpenCurrent();
+    return true;
 }
 
-bool CefControl::OpenCurrent() {
-    const bool opened = OpenInBrowser(url_);
-    ShowState(HostOf(url_), opened ? kOpenedNote : kUnavailableNote);
-    return opened;
+void CefControl::OpenCurrent() {
+    const std::wstring url = url_;
+    verdicts_.Cancel();
+    auto show = verdicts_.ToWeakCallback([this, url](os::DesktopError verdict) { ShowVerdict(url, verdict); });
+    const std::optional<int> thread = nbase::TaskThreads::GetRegistry().CurrentId();
+    if (!thread) {
+        // No loop to take the verdict back: it is waited for here.
+        show(Opener()->Open(WideToUtf8(url)));
+        return;
+    }
+    ShowState(HostOf(url), kOpeningNote);
+    Opener()->OpenThen(WideToUtf8(url), [thread = *thread, show](os::DesktopError verdict) {
+        nbase::TaskThreads::Post(thread, [show, verdict] { show(verdict); });
+    });
+}
+
+void CefControl::ShowVerdict(const std::wstring& url, os::DesktopError verdict) {
+    if (verdict == os::DesktopError::kNone) {
+        ShowState(HostOf(url), kOpenedNote);
+        return;
+    }
+    // The page is not open anywhere: the user gets its whole address, shown and on the
+    // clipboard, to open it by hand.
+    const bool copied = ui::GetClipboard().SetText(url);
+    ShowState(url, copied ? kUnavailableNote : kUnavailableShownNote);
 }
 
 bool CefControl::Activate() {
@@ -86,6 +110,8 @@ bool CefControl::Activate() {
 }
 
 void CefControl::ShowState(const std::wstring& host, const std::wstring& note) {
+    shownHost_ = host;
+    shownNote_ = note;
     if (!host_ || !note_) return;  // shown once the control is set up
     host_->SetText(host);
     host_->SetVisible(!host.empty());

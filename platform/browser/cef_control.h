@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "os/desktop_types.h"
+#include "ui/base/weak_callback.h"
 #include "ui/control/button.h"
 
 namespace os {
@@ -14,8 +16,11 @@ namespace nim_comp {
 // The toolkit's embedded browser control, as far as this platform has one. No browser
 // engine can be embedded here, so a web page is handed to the desktop's browser and the
 // control shows in its place, natively, the page's host and that it opened there; a click
-// on the control opens the page again. Only http and https addresses are handed on; any
-// other scheme (file:, javascript:, data:, ...) is refused and said so.
+// on the control opens the page again. The desktop's launcher is never waited for on the UI
+// thread: until its verdict comes back (posted to the thread the control lives on) the control
+// says the page is being opened. When the browser could not be started it says so and shows
+// the page's whole address, which it also puts on the clipboard. Only http and https addresses
+// are handed on; any other scheme (file:, javascript:, data:, ...) is refused and said so.
 //
 // While it exists the control counts itself among the runtime's open browsers
 // (browser::BrowserRuntime), so the program's end waits for its window to go, as it waits
@@ -24,9 +29,12 @@ class CefControl : public ui::ButtonBox {
 public:
     static constexpr const wchar_t* kHostLabel = L"cef_host";
     static constexpr const wchar_t* kNoteLabel = L"cef_note";
+    static constexpr const wchar_t* kOpeningNote = L"正在浏览器中打开…";
     static constexpr const wchar_t* kOpenedNote = L"已在浏览器中打开，点击可再次打开";
     static constexpr const wchar_t* kRefusedNote = L"无法打开此地址";
-    static constexpr const wchar_t* kUnavailableNote = L"无法启动浏览器，点击重试";
+    // The browser could not be started: the note under the page's whole address.
+    static constexpr const wchar_t* kUnavailableNote = L"无法在浏览器中打开，地址已复制，点击重试";
+    static constexpr const wchar_t* kUnavailableShownNote = L"无法在浏览器中打开，请手动访问以上地址，点击重试";
 
     CefControl();
     ~CefControl() override;
@@ -34,7 +42,8 @@ public:
     std::wstring GetType() const override { return L"CefControl"; }
 
     // Loads the page: a web address goes to the desktop's browser, anything else is
-    // refused. True when the browser was started with it.
+    // refused. True when the address was handed on; what became of it is shown when the
+    // launcher says.
     bool LoadUrl(const std::wstring& url);
     // The address of the last LoadUrl that was accepted; empty when none.
     const std::wstring& GetUrl() const { return url_; }
@@ -58,10 +67,17 @@ protected:
     void DoInit() override;
 
 private:
-    bool OpenCurrent();
+    void OpenCurrent();
+    void ShowVerdict(const std::wstring& url, os::DesktopError verdict);
     void ShowState(const std::wstring& host, const std::wstring& note);
 
     std::wstring url_;
+    // What the control says, kept for the labels made when it is set up.
+    std::wstring shownHost_;
+    std::wstring shownNote_;
+    // Bound to the verdict of the latest hand-over only: an earlier one that comes back late
+    // says nothing, nor does one that comes back after the control is gone.
+    nbase::WeakCallbackFlag verdicts_;
     ui::Label* host_ = nullptr;
     ui::Label* note_ = nullptr;
 };

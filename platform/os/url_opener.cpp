@@ -1,5 +1,7 @@
 #include "os/url_opener.h"
 
+#include <thread>
+
 #include "os/desktop_launcher.h"
 
 namespace os {
@@ -37,6 +39,17 @@ public:
     DesktopError Open(const std::string& url) override {
         if (!IsWebUrl(url)) return DesktopError::kInvalidArgument;
         return launcher_.Launch(url);
+    }
+
+    void OpenThen(const std::string& url, Verdict done) override {
+        if (!IsWebUrl(url)) {
+            done(DesktopError::kInvalidArgument);
+            return;
+        }
+        // The launcher's verdict can take its whole bound; its own thread waits for it. The
+        // thread holds only copies, so it may outlive the opener and run on while the
+        // process ends.
+        std::thread([launcher = launcher_, url, done = std::move(done)] { done(launcher.Launch(url)); }).detach();
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,8 +21,15 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     // kInvalidArgument for an address IsWebUrl refuses; kUnavailable when the desktop has
-    // no way to open it. Returns once the browser launcher is started.
+    // no way to open it; kFailed when its launcher gave up. Returns with that verdict, which
+    // the desktop's opener may wait for up to its launcher's bound.
     virtual DesktopError Open(const std::string& url) = 0;
+
+    using Verdict = std::function<void(DesktopError)>;
+    // Open without waiting for its answer, which goes to `done` once known, on a thread of
+    // the opener's: the caller's, before this returns, for an opener that never waits; one
+    // of its own for the desktop's, whose launcher may take a while to say.
+    virtual void OpenThen(const std::string& url, Verdict done) { done(Open(url)); }
 };
 
 // Hands the address, as one argument, to `launcher` (xdg-open by default), started by its

@@ -136,6 +136,36 @@ TEST_F(InfoFormTest, ShowsTheUserAndSavesAChangedNicknameOnly) {
     EXPECT_TRUE(OpenBoxes().empty());
 }
 
+// The service's refusal of a save is the account window's own box: over it, holding it, so
+// a click on the window cannot hide the box nor send another save while it is open; once
+// it closes the window is in front again.
+TEST_F(InfoFormTest, TheRefusalOfAnEmptyNicknameIsABoxOfTheAccountWindow) {
+    InfoForm* info = OpenInfo();
+    ASSERT_NE(info, nullptr);
+    SetText(info, L"rich_nickname", L"");
+    ASSERT_TRUE(driver->Click(info, L"btn_save"));
+    DrainNet();
+    ASSERT_TRUE(driver->RunUntil([] { return OpenBoxes().size() == 1; }));
+    nim_comp::MsgBox* box = OpenBoxes()[0];
+    EXPECT_EQ(box->GetContent()->GetText(), L"昵称不能为空");
+    EXPECT_EQ(box->GetParentHWND(), info->GetHWND()) << "owned by the main window instead";
+    EXPECT_FALSE(info->IsWindowEnabled());
+
+    SetText(info, L"rich_nickname", L"新昵称");
+    driver->Click(info, L"btn_save");
+    DrainNet();
+    EXPECT_EQ(Sent("/app/user/update"), 1u) << "a save was sent while the box was open";
+
+    EXPECT_EQ(TakeBox().first, L"昵称不能为空");
+    EXPECT_TRUE(info->IsWindowEnabled());
+    EXPECT_EQ(ui::GetActiveWindow(), info->GetHWND());
+    EXPECT_FALSE(main->IsWindowEnabled()) << "the account window still holds the main window";
+    ASSERT_TRUE(driver->Click(info, L"btn_save"));
+    DrainNet();
+    EXPECT_EQ(Sent("/app/user/update"), 2u);
+    EXPECT_EQ(driver->Text(main, L"label_nickname"), L"新昵称");
+}
+
 class InfoFormStorageTest : public InfoFormTest {
 protected:
     void SetUp() override {

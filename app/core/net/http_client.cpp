@@ -61,6 +61,16 @@ void HttpClient::Request(std::string url, ResponseCallback onResponse, std::stri
     nbase::TaskThreads::Post(threadId, apiGuard_.ToWeakCallback([this, request] { Execute(*request); }));
 }
 
+void HttpClient::RequestReportingErrors(std::string url, ResponseCallback onResponse, std::string method,
+                                        std::string body, ThreadId threadId, CompletionCallback onComplete,
+                                        ErrorTextCallback onErrorText) {
+    ApiRequest call{std::move(url),        std::move(method),     std::move(body),
+                    std::move(onResponse), std::move(onComplete), {}};
+    call.onErrorText = std::move(onErrorText);
+    auto request = std::make_shared<const ApiRequest>(std::move(call));
+    nbase::TaskThreads::Post(threadId, apiGuard_.ToWeakCallback([this, request] { Execute(*request); }));
+}
+
 void HttpClient::Execute(const ApiRequest& request) {
     auto transfer = CurlRequest::Create(
         [this, &request](std::unique_ptr<CurlRequest> done) {
@@ -97,10 +107,18 @@ void HttpClient::OnResponse(const ApiRequest& request, int httpStatus, std::stri
     case ApiReply::Outcome::kMalformed:
         break;
     case ApiReply::Outcome::kNetworkError:
-        RaiseError(kNetworkErrorText);
+        if (request.onErrorText) {
+            request.onErrorText(kNetworkErrorText, false);
+        } else {
+            RaiseError(kNetworkErrorText);
+        }
         break;
     case ApiReply::Outcome::kServiceError:
-        RaiseError(reply.msg);
+        if (request.onErrorText) {
+            request.onErrorText(reply.msg, true);
+        } else {
+            RaiseError(reply.msg);
+        }
         break;
     case ApiReply::Outcome::kSignInExpired:
         ScheduleReloginPrompt(reply.msg, request.mobileNumber);

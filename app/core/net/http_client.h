@@ -90,6 +90,14 @@ public:
     // sign-in expired (empty for every caller but the account switch).
     void Request(std::string url, ResponseCallback onResponse, std::string method, std::string body, ThreadId threadId,
                  CompletionCallback onComplete = {}, std::string mobileNumber = {});
+    // The failure of a call whose caller shows it itself: the common text (the network text,
+    // or the service's msg; `serviceAnswered` tells the second), in place of the bus.
+    using ErrorTextCallback = std::function<void(const std::wstring& text, bool serviceAnswered)>;
+    // As Request, but a failure's text goes to `onErrorText` (on the call's thread, before
+    // the completion callback) instead of being raised as AppEvent::ErrorMessage: for work
+    // whose failure belongs to a window of its own. Codes 401 and 405 still prompt.
+    void RequestReportingErrors(std::string url, ResponseCallback onResponse, std::string method, std::string body,
+                                ThreadId threadId, CompletionCallback onComplete, ErrorTextCallback onErrorText);
 
     // Fetches `url` with a plain GET (no API headers) on thread 4 and, on HTTP 200, puts
     // the body into `localPath`, replacing the file whole, then calls `onDone`. On any
@@ -189,4 +197,6 @@ struct ApiRequest {
     std::string mobileNumber;
     // Sees every reply as judged, with its HTTP status (0: none), before the callbacks.
     std::function<void(int httpStatus, const ApiReply& reply)> onReply = {};
+    // When set, a failure's text goes here instead of the bus (see RequestReportingErrors).
+    HttpClient::ErrorTextCallback onErrorText = {};
 };

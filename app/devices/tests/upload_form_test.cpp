@@ -9,6 +9,8 @@
 #include "devices/upload_item.h"
 #include "testsupport/prerequisite.h"
 #include "ui/control/progress.h"
+#include "ui_ext/error_text_box.h"
+#include "ui_ext/msgbox.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
 esac)"));
     }
     UploadForm* Open() {
-        ShowUploadForm();
+        ShowUploadForm(nullptr);
         driver->RunUntilIdle();
         return Registered();
     }
@@ -255,7 +257,7 @@ TEST_F(UploadFormTest, HistoryAsksForTheWindowsPhonesAndShowsTheStatus) {
     ASSERT_NE(padForm, nullptr);
     EXPECT_FALSE(pad->IsWindowEnabled()) << "the phone window waits for its upload window";
     // The main window's upload command brings that window forward.
-    ShowUploadForm();
+    ShowUploadForm(nullptr);
     driver->RunUntilIdle();
     EXPECT_EQ(Registered(), padForm);
 
@@ -363,6 +365,126 @@ TEST_F(UploadFormTest, ARealApkIsReadByThePackagingTool) {
     EXPECT_EQ(info->fileName, "real_copy.bin.apk");
     EXPECT_TRUE(info->isApk);
     EXPECT_EQ(info->label, "") << "no application line, no label";
+}
+
+// The main window as far as failures go: it shows the service client's error texts as its
+// own boxes, as the real one does.
+class MainDouble : public WindowDouble {
+public:
+    MainDouble() : WindowDouble(L"MainDouble") {}
+    ~MainDouble() override { EventBus::GetInstance().Unsubscribe(AppEvent::ErrorMessage, this); }
+    void InitWindow() override { errors_.Subscribe(this); }
+    static MainDouble* Open() {
+        auto* window = new MainDouble();
+        if (!window->RegisterAndCreate(nullptr, L"MainDouble", ui::WS_CAPTION, 0)) {
+            delete window;
+            return nullptr;
+        }
+        window->ShowWindow();
+        return window;
+    }
+
+private:
+    ErrorTextBox errors_;
+};
+
+// A failed upload's box is the upload window's own: over it (not over the main window,
+// which it would hide behind), and once answered the upload window is in front of the
+// window that owns it. For the main window's upload window and a phone window's alike.
+TEST_F(UploadFormTest, AnUploadFailureIsABoxOfTheUploadWindow) {
+    MainDouble* main = MainDouble::Open();
+    ASSERT_NE(main, nullptr);
+    WindowDouble* pad = WindowDouble::Open(L"PadDouble");
+    ASSERT_NE(pad, nullptr);
+    driver->RunUntilIdle();
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        ui::HWND owner;
+    } cases[] = {
+        {"main window's", [&] { ShowUploadForm(main->GetHWND()); }, main->GetHWND()},
+        {"phone window's", [&] { ShowPadUploadForm(pad->GetHWND(), "CPH-DEV-0001"); }, pad->GetHWND()},
+    };
+    Tick({"CPH-DEV-0001"});
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.open();
+        driver->RunUntilIdle();
+        UploadForm* form = Registered();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetParentHWND(), c.owner) << "the upload window has no owner";
+        service.InjectFailure("/app/instance/file", devservice::Failure::HttpStatus(500));
+        ASSERT_TRUE(driver->DropFiles(form, {Wide(scratch.Write("fail" + std::to_string(n++) + ".txt", "f"))}));
+        WaitReads(form);
+        ASSERT_TRUE(driver->Click(form, L"btn_upload"));
+        WaitIdle();
+        ASSERT_TRUE(driver->RunUntil([] { return !OpenBoxes().empty(); }));
+        driver->RunUntilIdle();
+        ASSERT_EQ(OpenBoxes().size(), 1u) << "one box for one failure";
+        nim_comp::MsgBox* box = OpenBoxes()[0];
+        EXPECT_EQ(box->GetContent()->GetText(), L"网络错误，请检查网络重试");
+        EXPECT_EQ(box->GetParentHWND(), form->GetHWND()) << "the box is not the upload window's";
+        box->GetYesButton()->Activate();
+        driver->RunUntilIdle();
+        EXPECT_TRUE(OpenBoxes().empty());
+        EXPECT_EQ(ui::GetActiveWindow(), form->GetHWND()) << "the upload window fell behind";
+        const std::vector<ui::Window*> stack = ui::GetAllWindows();  // top first
+        const auto at = [&](ui::HWND hwnd) {
+            return std::find_if(stack.begin(), stack.end(), [&](ui::Window* w) { return w->GetHWND() == hwnd; });
+        };
+        EXPECT_LT(at(form->GetHWND()), at(c.owner)) << "the upload window is under its owner";
+        form->Close();
+        driver->RunUntilIdle();
+    }
+}
+
+// An empty file is done with a full bar like any other; a failed one shows a failure's
+// picture, not the waiting one's (a pause sign).
+TEST_F(UploadFormTest, QueueRowsShowAFullBarWhenDoneAndAFailureMarkWhenFailed) {
+    UploadForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    Tick({"CPH-DEV-0001"});
+    ASSERT_TRUE(driver->DropFiles(form, {Wide(scratch.Write("empty.txt", ""))}));
+    WaitReads(form);
+    ASSERT_EQ(form->chosen().size(), 1u);
+    ASSERT_TRUE(driver->Click(form, L"btn_upload"));
+    WaitIdle();
+    driver->RunUntilIdle();
+    service.InjectFailure("/app/instance/file", devservice::Failure::HttpStatus(500));
+    ASSERT_TRUE(driver->Click(form, L"tabitem_0"));
+    ASSERT_TRUE(driver->DropFiles(form, {Wide(scratch.Write("failing.txt", "x"))}));
+    WaitReads(form);
+    ASSERT_TRUE(driver->Click(form, L"btn_upload"));
+    WaitIdle();
+    driver->RunUntilIdle();
+    ui_ext_test::AnswerOpenMsgBoxes(*driver);
+
+    auto* list = dynamic_cast<ui::ListBox*>(driver->Find(form, L"upload_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2u);
+    const struct {
+        const wchar_t* state;
+        const wchar_t* status;
+        int bar;
+        const wchar_t* picture;
+    } rows[] = {
+        {L"已完成", L"上传完成", 100, L"upload/success.png"},
+        {L"上传失败", L"登记失败", 100, L"upload/failed.png"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        auto* row = dynamic_cast<UploadItem*>(list->GetItemAt(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(dynamic_cast<ui::Label*>(row->FindSubControl(L"label_progress"))->GetText(), rows[i].state);
+        EXPECT_EQ(dynamic_cast<ui::Label*>(row->FindSubControl(L"btn_again"))->GetText(), rows[i].status);
+        auto* bar = dynamic_cast<ui::Progress*>(row->FindSubControl(L"progress"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetValue(), rows[i].bar);
+        EXPECT_EQ(row->FindSubControl(L"ctl_img")->GetBkImage().file, rows[i].picture);
+    }
+    // The failure's picture is in the skin, drawn as an icon that is not the pause sign.
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SKYLET_RES_DIR) / "themes/default/upload/failed.png"));
 }
 
 }  // namespace

@@ -303,4 +303,93 @@ TEST_F(UploadTest, ATaskOfAnotherAccountIsNotRegistered) {
     EXPECT_EQ(Sent("/app/instance/file"), 0u);
 }
 
+// The file is stored but its registration got no answer (the service was away): the
+// registration is sent again, as it was first sent (the phones ticked then, not now), until
+// the service answers. An answer that refuses it ends the trying; the row keeps the failure.
+TEST_F(UploadTest, ARegistrationThatGotNoAnswerIsSentAgainUntilTheServiceAnswers) {
+    const auto retry = UploadTaskManager::kRetryMaxDelay;
+    const struct {
+        const char* what;
+        devservice::Failure last;  // what the third registration meets
+        int endState;
+    } cases[] = {
+        {"answered", devservice::Failure::Delay(0), UploadInfo::kDone},
+        {"refused", devservice::Failure::ServiceCode(1001, "实例不存在"), UploadInfo::kFailed},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [code, pad] : UserData::GetInstance().padInfos) pad->ticked = false;
+        Tick({"HS-DEV-0009", "CPH-DEV-0002"});
+        service.InjectFailure("/app/instance/file", devservice::Failure::HttpStatus(503).Times(2));
+        service.InjectFailure("/app/instance/file", c.last);
+        auto task = Task(scratch.Write(std::string(c.what) + ".bin", std::string(1 << 20, 'r')), "");
+        UploadTaskManager::GetInstance().AddTasks({task});
+        WaitIdle();
+        ASSERT_EQ(Sent("/app/instance/file"), ++sent);
+        EXPECT_EQ(task->state, UploadInfo::kFailed);
+        EXPECT_EQ(task->error, L"登记失败");
+        ASSERT_FALSE(task->fileUrl.empty()) << "stored";
+        for (const auto& [code, pad] : UserData::GetInstance().padInfos) pad->ticked = false;
+
+        for (int attempt = 2; attempt <= 3; ++attempt) {
+            driver->Advance(retry);
+            EXPECT_TRUE(driver->RunUntil([&] { return Sent("/app/instance/file") == sent + 1; }))
+                << "attempt " << attempt << " was not sent";
+            ++sent;
+            DrainNet();
+            driver->RunUntilIdle();
+        }
+        EXPECT_EQ(task->state, c.endState);
+        EXPECT_EQ(ChangesOf(task->taskId).back().state, c.endState);
+        EXPECT_EQ(task->progress, 100);
+        const auto bodies = Bodies("/app/instance/file");
+        ASSERT_GE(bodies.size(), 3u);
+        for (std::size_t i = bodies.size() - 3; i < bodies.size(); ++i) {
+            EXPECT_EQ(bodies[i]["instanceCodes"], J(R"(["CPH-DEV-0002","HS-DEV-0009"])"));
+            EXPECT_EQ(bodies[i]["fileUrl"].asString(), task->fileUrl);
+        }
+        // Answered either way: nothing more is sent.
+        driver->Advance(retry * 3);
+        DrainNet();
+        EXPECT_EQ(Sent("/app/instance/file"), sent);
+    }
+}
+
+// A registration that still fails outlives the program: the next one lists the task as
+// failed, with its reason, and sends the registration once the service answers; a task
+// registered at last is not listed again.
+TEST_F(UploadTest, AStoredFileWhoseRegistrationFailedIsListedAfterARestartAndRegistered) {
+    service.InjectFailure("/app/instance/file", devservice::Failure::HttpStatus(503).Times(-1));
+    auto task = Task(scratch.Write("five phones.apk", std::string(2 << 20, 'f')), "CPH-DEV-0001");
+    UploadTaskManager::GetInstance().AddTasks({task});
+    WaitIdle();
+    ASSERT_EQ(task->state, UploadInfo::kFailed);
+    const Json::Value first = Bodies("/app/instance/file").back();
+
+    // The program ends and starts again.
+    UploadTaskManager::GetInstance().ResetForTesting();
+    UploadTaskManager::GetInstance().Restore();
+    ASSERT_EQ(UploadTaskManager::GetInstance().GetTasks().size(), 1u) << "the failed upload is forgotten";
+    const auto listed = UploadTaskManager::GetInstance().GetTasks().front();
+    EXPECT_EQ(listed->state, UploadInfo::kFailed);
+    EXPECT_EQ(listed->error, L"登记失败");
+    EXPECT_EQ(listed->fileName, task->fileName);
+    EXPECT_EQ(listed->fileUrl, task->fileUrl);
+    EXPECT_EQ(listed->progress, 100);
+    EXPECT_GE(listed->taskId, 1);
+
+    service.ClearFailures();
+    const std::size_t before = Sent("/app/instance/file");
+    driver->Advance(UploadTaskManager::kRetryMaxDelay);
+    EXPECT_TRUE(driver->RunUntil([&] { return listed->state == UploadInfo::kDone; }, std::chrono::seconds(20)));
+    EXPECT_EQ(Sent("/app/instance/file"), before + 1);
+    EXPECT_EQ(Bodies("/app/instance/file").back(), first) << "registered as it was first sent";
+    DrainNet();
+
+    UploadTaskManager::GetInstance().ResetForTesting();
+    UploadTaskManager::GetInstance().Restore();
+    EXPECT_TRUE(UploadTaskManager::GetInstance().GetTasks().empty());
+}
+
 }  // namespace

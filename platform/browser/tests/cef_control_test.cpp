@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/text_convert.h"
 #include "browser/browser_runtime.h"
 #include "browser/cef_control.h"
 #include "os/url_opener.h"
+#include "testsupport/desktop_xvfb.h"
+#include "testsupport/scratch_dir.h"
 #include "ui/comp/window_ex.h"
 #include "ui/control/label.h"
+#include "ui/core/clipboard.h"
 #include "ui/resource/global_manager.h"
 #include "ui/testing/test_driver.h"
 
@@ -115,15 +123,57 @@ TEST_F(CefControlTest, AClickOpensThePageAgainAndABrowserThatCannotStartIsSaid) 
     EXPECT_EQ(opener->opened(),
               (std::vector<std::string>{"https://article.test/1.html", "https://article.test/1.html"}));
 
+    // Not opened: said so, never as opened, with the whole address shown and on the
+    // clipboard for the user to open by hand.
     opener->SetAvailable(false);
-    EXPECT_FALSE(form->cef()->LoadUrl(L"https://article.test/2.html"));
+    ui::GetClipboard().SetText(L"before");
+    EXPECT_TRUE(form->cef()->LoadUrl(L"https://article.test/2.html?from=pc")) << "handed on";
     driver->RunUntilIdle();
     EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kUnavailableNote);
-    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
+    EXPECT_NE(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"https://article.test/2.html?from=pc");
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"https://article.test/2.html?from=pc"));
     opener->SetAvailable(true);
     ASSERT_TRUE(driver->Click(form, L"cef_control"));
-    EXPECT_EQ(opener->opened().back(), "https://article.test/2.html");
+    EXPECT_EQ(opener->opened().back(), "https://article.test/2.html?from=pc");
     EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpenedNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
+}
+
+// The desktop's launcher is waited for off the UI thread: while a slow one runs the UI thread
+// goes on and the control says the page is being opened; the launcher's failure, when it
+// comes, is what the control then shows.
+TEST_F(CefControlTest, ASlowLauncherNeverHoldsTheUiThreadAndItsFailureIsShown) {
+    REQUIRE_TEST_DISPLAY();
+    testsupport::ScratchDir scratch;
+    const std::filesystem::path gate = scratch / "gate";
+    const std::filesystem::path ran = scratch / "ran";
+    // Held until the test lets it go (20 s at most), then gives up as xdg-open does when it
+    // finds no way to open the page.
+    const std::filesystem::path launcher =
+        scratch.WriteScript("xdg-open", "touch '" + ran.string() + "'\nn=0\nwhile [ ! -e '" + gate.string() +
+                                            "' ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done\nexit 3");
+    CefControl::SetUrlOpener(os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), launcher.string()));
+    BrowserForm* form = Open();
+    ui::GetClipboard().SetText(L"before");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(form->cef()->LoadUrl(L"https://article.test/3.html"));
+    const auto held = std::chrono::steady_clock::now() - start;
+    // Well under the launcher's bound, which is what a wait for it would take.
+    EXPECT_LT(held, std::chrono::milliseconds(1000)) << "the UI thread waited for the launcher";
+    driver->RunUntilIdle();
+    EXPECT_EQ(driver->Text(form, CefControl::kNoteLabel), CefControl::kOpeningNote);
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"article.test");
+
+    std::ofstream(gate).put('\n');
+    EXPECT_TRUE(
+        driver->RunUntil([&] { return driver->Text(form, CefControl::kNoteLabel) == CefControl::kUnavailableNote; },
+                         std::chrono::seconds(10)))
+        << "shown: " << WideToUtf8(driver->Text(form, CefControl::kNoteLabel));
+    EXPECT_TRUE(std::filesystem::exists(ran)) << "the launcher never ran";
+    EXPECT_EQ(driver->Text(form, CefControl::kHostLabel), L"https://article.test/3.html");
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(L"https://article.test/3.html"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "desktop_fake_program.h"
 #include "testsupport/desktop_xvfb.h"
@@ -76,6 +78,82 @@ TEST(DesktopUrlOpener, RefusedAddressesStartNothingAndAMissingLauncherIsUnavaila
                   DesktopError::kUnavailable);
         EXPECT_FALSE(launcher.Ran());
     }
+}
+
+// The desktop's launcher that ran and gave up ("xdg-open: no method available" and its
+// exit 3) is a failure to open, not a page opened: what it exits with within its first
+// moments is the answer.
+TEST(DesktopUrlOpener, ALauncherThatFailsIsReportedAsAFailure) {
+    REQUIRE_TEST_DISPLAY();
+    const std::string url = "https://example.com/app/vip.html";
+    const struct {
+        const char* what;
+        int status;
+        DesktopError expected;
+    } cases[] = {
+        {"handed on", 0, DesktopError::kNone},
+        {"no method available", 3, DesktopError::kFailed},
+        {"other failure", 1, DesktopError::kFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desktop_test::FakeProgram launcher("xdg-open", "", c.status);
+        auto opener = os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), launcher.path());
+        EXPECT_EQ(opener->Open(url), c.expected);
+        EXPECT_TRUE(launcher.WaitForArgs().has_value()) << "it ran";
+    }
+}
+
+// The desktop's own xdg-open on a PATH that holds no browser and no desktop's opener: it
+// finds no way to open the page, and that is what the opener says.
+TEST(DesktopUrlOpener, TheDesktopsLauncherWithNoWayToOpenIsAFailure) {
+    REQUIRE_TEST_DISPLAY();
+    const std::filesystem::path xdg_open = "/usr/bin/xdg-open";
+    if (!std::filesystem::exists(xdg_open)) GTEST_SKIP() << "no xdg-open here";
+    // The tools the script itself needs, and nothing that opens a page.
+    const std::filesystem::path bin =
+        std::filesystem::temp_directory_path() / ("url_opener_path_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bin);
+    for (const char* tool :
+         {"sh",      "dash",     "bash",  "sed",    "grep", "egrep", "which", "tr", "cut", "basename",
+          "dirname", "readlink", "uname", "printf", "cat",  "head",  "id",    "ps", "awk", "mawk"}) {
+        for (const char* dir : {"/usr/bin/", "/bin/"}) {
+            const std::filesystem::path target = std::string(dir) + tool;
+            std::error_code error;
+            if (std::filesystem::exists(target)) {
+                std::filesystem::create_symlink(target, bin / tool, error);
+                break;
+            }
+        }
+    }
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const char* names[] = {"PATH",
+                           "BROWSER",
+                           "XDG_CURRENT_DESKTOP",
+                           "DESKTOP_SESSION",
+                           "KDE_FULL_SESSION",
+                           "GNOME_DESKTOP_SESSION_ID",
+                           "XDG_SESSION_DESKTOP"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> before;
+    for (const char* name : names) before.emplace_back(name, saved(name));
+    ::setenv("PATH", bin.c_str(), 1);
+    for (const char* name : names) {
+        if (std::string(name) != "PATH") ::unsetenv(name);
+    }
+    auto opener = os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), xdg_open.string());
+    const DesktopError result = opener->Open("https://example.com/app/vip.html");
+    for (const auto& [name, value] : before) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    std::filesystem::remove_all(bin);
+    EXPECT_NE(result, DesktopError::kNone);
 }
 
 }  // namespace

@@ -485,8 +485,10 @@ bool PadForm::OnKey(bool down, unsigned key) {
     if (key >= 96 && key <= 105) key = key - 96 + '0';
     if (key == 110) key = 190;
     const UserSettings& settings = UserSettings::GetInstance();
-    // 5. Esc as Android back keeps the window open.
-    if (key == ui::VK_ESCAPE && settings.keyEscBack) {
+    // 5. Esc is Android back, which keeps the window open, or it closes the window (the
+    //    toolkit's handling of its key-down) and the phone gets none of it.
+    if (key == ui::VK_ESCAPE) {
+        if (!settings.keyEscBack) return false;
         SendKeyToPhone(action, 158, 27);
         return true;
     }

@@ -214,8 +214,13 @@ TEST_F(PadFormTest, KeysAndCharactersReachThePhone) {
         {"kind 2: the Android code", "PAD-2", true, false, {ui::VK_RETURN, 'A'}, {},
          {"Key(1,66,13)", "Key(2,66,13)"}},
         {"kind 2 without local ime sends no key", "PAD-2", false, false, {'A', ui::VK_RETURN}, {}, {}},
+        // Esc either goes to the phone as back or closes the window, never both: the phone
+        // gets no key of a press that closed its window.
         {"Esc as back stays open", "PAD-0", false, true, {ui::VK_ESCAPE}, {}, {"Key(1,158,27)", "Key(2,158,27)"}},
-        {"Esc goes to the phone and closes", "PAD-0", false, false, {ui::VK_ESCAPE}, {}, {"Key(1,1,27)", "Key(2,1,27)", "Audio(0)", "Level(5)"}, true},
+        {"Esc as back with local ime", "PAD-1", true, true, {ui::VK_ESCAPE}, {}, {"Key(1,158,27)", "Key(2,158,27)"}},
+        {"Esc closes and sends nothing", "PAD-0", false, false, {ui::VK_ESCAPE}, {}, {"Audio(0)", "Level(5)"}, true},
+        {"Esc closes and sends nothing with local ime", "PAD-1", true, false, {ui::VK_ESCAPE}, {},
+         {"Audio(0)", "Level(5)"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,8 +20,9 @@ constexpr std::chrono::milliseconds kRestartHold{1000};
 // Typed text the screen keeps (the newest part).
 constexpr size_t kMaxText = 4096;
 
-constexpr int kKeyEnter = 66;
-constexpr int kKeyDelete = 67;
+// The phone's input takes Linux input event codes (KEY_ENTER, KEY_BACKSPACE).
+constexpr int kKeyEnter = 28;
+constexpr int kKeyBackspace = 14;
 
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 
@@ -233,7 +234,7 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
     case msg::kInKeyboardReq:
         s.last_key = static_cast<int>(in.ints[0]);
         s.last_key_down = in.ints[1] != 0;
-        if (s.last_key_down && s.last_key == kKeyDelete) EraseLastChar(s.text);
+        if (s.last_key_down && s.last_key == kKeyBackspace) EraseLastChar(s.text);
         if (s.last_key_down && s.last_key == kKeyEnter) s.text += '\n';
         TrimText(s.text);
         break;

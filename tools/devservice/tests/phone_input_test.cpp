@@ -123,12 +123,14 @@ TEST_F(PhoneTest, InputArrivesWithItsFieldsAndChangesThePhone) {
     EXPECT_EQ(screen->location[7], 8.0f);
 }
 
-TEST_F(PhoneTest, EnterAndDeleteKeysEditTheTypedText) {
+// The phone's keys are Linux input codes: Backspace (14) takes the whole last character and
+// Enter (28) breaks the line, each on its press; F8 (66) and F9 (67) type nothing.
+TEST_F(PhoneTest, EnterAndBackspaceKeysEditTheTypedText) {
     Channel c = OpenPlaying();
     ASSERT_EQ(c.lane->SendInputStringReq("ab界"), 0);
-    ASSERT_EQ(c.lane->SendInKeyReq(true, 67), 0);  // Delete takes the whole last character
-    ASSERT_EQ(c.lane->SendInKeyReq(false, 67), 0);
-    ASSERT_EQ(c.lane->SendInKeyReq(true, 66), 0);
+    const std::pair<int, bool> keys[] = {{66, true}, {66, false}, {67, true},  {67, false},
+                                         {14, true}, {14, false}, {28, false}, {28, true}};
+    for (const auto& [code, down] : keys) ASSERT_EQ(c.lane->SendInKeyReq(down, code), 0);
     ASSERT_EQ(c.lane->SendInputStringReq("c"), 0);
     ASSERT_TRUE(phone().WaitInput(3000, 2));
     EXPECT_EQ(phone().screen(instance_)->text, "ab\nc");

@@ -542,7 +542,12 @@ ui::LRESULT PadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::L
             if (wparam == ui::WA_INACTIVE) ReleaseHeldKeys();
             break;
         case ui::WM_WINDOWPOSCHANGED:
-            MoveBatchWindow();
+            // Only a move or a resize takes the batch window along: one the user put elsewhere
+            // stays there through a notice that changed neither.
+            if (const ui::UiRect rc = GetWindowRect(); !(rc == lastWindowRect_)) {
+                lastWindowRect_ = rc;
+                MoveBatchWindow();
+            }
             break;
         case ui::WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) == ui::SC_MOVE && IsZoomed()) ResetWindowSize();

@@ -602,11 +602,14 @@ void PadForm::MoveBatchWindow() {
 }
 
 void PadForm::OpenBatchApps() {
-    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
-    MoveBatchWindow();
+    // This window comes forward first: the list, which it owns, opens or comes to the front
+    // after it and so stands over it, docked at its edge (beside the screen's edge it lies
+    // over this window).
     if (IsIconic()) Restore();
     ShowWindow(true, true);
     SetForegroundWindow();
+    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
+    MoveBatchWindow();
 }
 
 ui::LRESULT PadForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {

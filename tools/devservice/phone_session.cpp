@@ -24,6 +24,9 @@ constexpr size_t kMaxText = 4096;
 constexpr int kKeyEnter = 28;
 constexpr int kKeyBackspace = 14;
 
+// Touch actions are Android's motion actions; a cancel puts no finger anywhere.
+constexpr int kTouchCancel = 3;
+
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
 
 bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
@@ -228,8 +231,11 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
     case msg::kInTouchReq:
         s.touch_action = static_cast<int>(in.ints[0]);
         if (!in.points.empty()) std::tie(s.touch_x, s.touch_y) = in.points.front();
-        // The marker stays where the finger was when it lifts.
-        if (s.touch_x >= 0 && s.touch_y >= 0) std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
+        // The marker stays where the finger was when it lifts. A cancel's point is no place
+        // either: the client's cancel of whatever was down at each play comes at 0,0, and a
+        // marker there would look like a tap on the phone's corner.
+        if (s.touch_action != kTouchCancel && s.touch_x >= 0 && s.touch_y >= 0)
+            std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
         break;
     case msg::kInKeyboardReq:
         s.last_key = static_cast<int>(in.ints[0]);

@@ -136,6 +136,35 @@ TEST_F(PhoneTest, EnterAndBackspaceKeysEditTheTypedText) {
     EXPECT_EQ(phone().screen(instance_)->text, "ab\nc");
 }
 
+// The touch marker is where the finger was last; a cancel, whatever point it carries, and a
+// lift without a place leave it where it was, and on a phone nobody touched there is none.
+TEST_F(PhoneTest, ACancelPlacesNoTouchMarker) {
+    Channel c = OpenPlaying();
+    const struct {
+        int action;
+        int x, y;
+        std::pair<int, int> marker;
+    } steps[] = {
+        {3, 0, 0, {-1, -1}},        // a cancel on an untouched phone
+        {0, 100, 200, {100, 200}},  // down
+        {2, 110, 220, {110, 220}},  // move
+        {1, 120, 230, {120, 230}},  // up where the finger left
+        {3, 0, 0, {120, 230}},      // cancel at the corner
+        {1, -1, -1, {120, 230}},    // up without a place
+    };
+    int sent = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        int xs[] = {step.x}, ys[] = {step.y};
+        ASSERT_EQ(c.lane->SendInTouchReq(step.action, xs, ys, 1), 0);
+        ASSERT_TRUE(phone().WaitInput(3007, ++sent));
+        const auto screen = phone().screen(instance_);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->touch_action, step.action);
+        EXPECT_EQ(std::make_pair(screen->marker_x, screen->marker_y), step.marker);
+    }
+}
+
 TEST_F(PhoneTest, RefusesVideoParametersItCannotStream) {
     Channel c = OpenPlaying(144, 256, 30);
     ASSERT_EQ(c.lane->SendSetVideoParamReq(0, 300, 160, 288), 0);

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
@@ -99,26 +101,37 @@ protected:
 
 // A double click on a tile or a list row opens the phone's window with its first click; the
 // second lands on the new window, where the pointer already was, and goes on to the window
-// system as the second click of a double click. Neither click touches the phone; a click
-// begun on the window's picture afterwards does.
+// system as the second click of a double click. Neither click touches the phone, and the
+// phone shows no touch marker (the plays of its sessions lift any pointer without placing
+// one); a click begun on the window's picture afterwards does touch it.
 TEST_F(PhoneWindowTest, OpeningAWindowTouchesNothing) {
+    const auto marker = [&] {
+        const std::optional<devservice::PhoneScreen> screen = service.phone()->screen(kInHouse);
+        return screen ? std::make_pair(screen->marker_x, screen->marker_y) : std::make_pair(-2, -2);
+    };
     const struct {
         const char* what;
         bool list;
     } cases[] = {{"from a tile", false}, {"from a list row", true}};
+    PadForm* form = nullptr;
+    std::shared_ptr<PadControl> session;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (form) {
+            form->Close(1);
+            driver->RunUntilIdle();
+        }
         if (c.list) {
             ASSERT_TRUE(driver->Click(main, L"btn_screen_list"));
         }
-        std::shared_ptr<PadControl> session = UserData::GetInstance().sessions.at(kInHouse);
+        session = UserData::GetInstance().sessions.at(kInHouse);
         SettlePhone(*session);
         const ui::UiRect opener = driver->Pos(main, L"CPH-DEV-0001");
         const ui::UiPoint at =
             main->ClientToScreen({(opener.left + opener.right) / 2, (opener.top + opener.bottom) / 2});
 
         ASSERT_TRUE(driver->Click(main, L"CPH-DEV-0001"));
-        auto* form = dynamic_cast<PadForm*>(
+        form = dynamic_cast<PadForm*>(
             nim_comp::WindowsManager::GetInstance()->GetWindow(PadForm::kClassName, L"CPH-DEV-0001"));
         ASSERT_NE(form, nullptr);
         // The window came up with its picture under the pointer.
@@ -134,15 +147,18 @@ TEST_F(PhoneWindowTest, OpeningAWindowTouchesNothing) {
         }
         driver->RunUntilIdle();
         EXPECT_EQ(TouchesAtPhone(*session), std::vector<std::string>{});
-
-        ASSERT_TRUE(driver->Click(form, L"video_view"));
-        const std::vector<std::string> touches = TouchesAtPhone(*session);
-        ASSERT_EQ(touches.size(), 2u) << "a click on the picture reaches the phone";
-        EXPECT_EQ(touches[0].substr(0, 2), "0 ");
-        EXPECT_EQ(touches[1].substr(0, 2), "1 ");
-        form->Close(1);
-        driver->RunUntilIdle();
+        EXPECT_EQ(marker(), std::make_pair(-1, -1)) << "the phone shows a touch marker";
     }
+
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(driver->Click(form, L"video_view"));
+    const std::vector<std::string> touches = TouchesAtPhone(*session);
+    ASSERT_EQ(touches.size(), 2u) << "a click on the picture reaches the phone";
+    EXPECT_EQ(touches[0].substr(0, 2), "0 ");
+    EXPECT_EQ(touches[1].substr(0, 2), "1 ");
+    EXPECT_NE(marker(), std::make_pair(-1, -1)) << "where the click was";
+    form->Close(1);
+    driver->RunUntilIdle();
 }
 
 // The app list a phone window opens is that window's own and stands over it: at the screen's

@@ -161,33 +161,50 @@ TEST_F(PhoneWindowTest, OpeningAWindowTouchesNothing) {
     driver->RunUntilIdle();
 }
 
-// The app list a phone window opens is that window's own and stands over it: at the screen's
-// right edge, where it lies over the phone window, it is not hidden under it, neither when it
-// opens nor when it is asked for again, from the phone window or by its own refresh.
+// The app list a phone window opens is that window's own and stands over it wherever the
+// phone window stands: beside it, and at the screen's right edge, where it lies over the
+// phone window. It is not hidden under it, neither when it opens nor when it is asked for
+// again, from the phone window or by its own refresh.
 TEST_F(PhoneWindowTest, TheAppListStandsOverThePhoneWindowThatOpenedIt) {
     PadForm* form = OpenPadWindow(main->GetHWND(), "CPH-DEV-0001");
     ASSERT_NE(form, nullptr);
     driver->RunUntilIdle();
     const ui::UiRect work = ui::Screen::MonitorFromRect(form->GetWindowRect()).work;
-    form->MoveWindow(static_cast<int>(work.right - form->GetWindowRect().GetWidth()), static_cast<int>(work.top));
+    const int width = static_cast<int>(form->GetWindowRect().GetWidth());
+    const struct {
+        const char* what;
+        int x;
+    } places[] = {
+        {"at the screen's left edge", static_cast<int>(work.left)},
+        {"in the middle", static_cast<int>(work.left + (work.GetWidth() - width) / 2)},
+        {"at the screen's right edge", static_cast<int>(work.right) - width},
+    };
     const struct {
         const char* what;
         std::function<bool()> ask;
-    } cases[] = {
+    } asks[] = {
         {"opened from the grid icon", [&] { return driver->Click(form, L"btn_apps"); }},
         {"the grid icon again", [&] { return driver->Click(form, L"btn_apps"); }},
         {"the list's refresh", [&] { return BatchWindow() && driver->Click(BatchWindow(), L"btn_apps_refresh"); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.ask());
-        DrainNet();
-        nim_comp::WindowEx* list = BatchWindow();
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->GetParentHWND(), form->GetHWND()) << "owned by its phone window";
-        EXPECT_TRUE(list->IsWindowVisible());
-        EXPECT_TRUE(Over(list, form)) << "hidden under its phone window";
-        driver->Advance(BatchStartForm::kRefreshLockMs * 1ms);
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        form->MoveWindow(place.x, static_cast<int>(work.top));
+        driver->RunUntilIdle();
+        for (const auto& c : asks) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(c.ask());
+            DrainNet();
+            nim_comp::WindowEx* list = BatchWindow();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->GetParentHWND(), form->GetHWND()) << "owned by its phone window";
+            EXPECT_TRUE(list->IsWindowVisible());
+            EXPECT_TRUE(Over(list, form)) << "hidden under its phone window";
+            driver->Advance(BatchStartForm::kRefreshLockMs * 1ms);
+        }
+        // The next place starts with the list closed: it opens there anew.
+        if (nim_comp::WindowEx* list = BatchWindow()) list->Close(1);
+        driver->RunUntilIdle();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/text_convert.h"
+#include "core/model/startup_tables.h"
 #include "core/store/config_manager.h"
 #include "core/net/http_client.h"
 #include "core/net/json_parse.h"
@@ -295,7 +296,11 @@ ui::HWND ShowBatchStartForm(const std::string& instanceCode) {
     } else {
         form = new BatchStartForm();
         constexpr std::uint32_t kStyle = ui::WS_CAPTION | ui::WS_SYSMENU | ui::WS_THICKFRAME | ui::WS_MINIMIZEBOX;
-        if (!form->RegisterAndCreate(nullptr, kClassName, kStyle, 0)) {
+        // The phone window that asked for it, when one is open, owns it: the window manager
+        // keeps it over that window, which it lies over beside the screen's edge.
+        nim_comp::WindowEx* pad =
+            nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::PadForm, Utf8ToWide(instanceCode));
+        if (!form->RegisterAndCreate(pad ? pad->GetHWND() : nullptr, kClassName, kStyle, 0)) {
             delete form;
             return nullptr;
         }

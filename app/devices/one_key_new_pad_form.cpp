@@ -45,7 +45,8 @@ void oneKeyNewPadForm::SetUpControls() {
     for (int target : {1, 2}) {
         ui::RichEdit* box = target == 1 ? rich_phone_brand_ : rich_phone_model_;
         box->AttachEvent(ui::kEventTextChange, ToWeakCallback([this, target](ui::EventArgs*) {
-                             Search(target);
+                             // The user's typing searches; the window's own writes do not.
+                             if (!writingBoxes_) Search(target);
                              return true;
                          }));
         box->AttachEvent(ui::kEventSetFocus, ToWeakCallback([this, target](ui::EventArgs*) {
@@ -73,7 +74,7 @@ void oneKeyNewPadForm::SetUpControls() {
     }));
     combo_phone_model_->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {
         modelIndex_ = combo_phone_model_->GetCurSel();
-        rich_phone_model_->SetText(combo_phone_model_->GetText());
+        SetBoxText(rich_phone_model_, combo_phone_model_->GetText());
         return true;
     }));
     SetComboRows(combo_change_model_, kModes);
@@ -143,8 +144,15 @@ const std::vector<std::wstring>* oneKeyNewPadForm::ModelsOf(const std::wstring& 
     return entry == table_.end() ? nullptr : &entry->second;
 }
 
+void oneKeyNewPadForm::SetBoxText(ui::RichEdit* box, const std::wstring& text) {
+    const bool outer = writingBoxes_;
+    writingBoxes_ = true;
+    box->SetText(text);
+    writingBoxes_ = outer;
+}
+
 void oneKeyNewPadForm::FillBrands() {
-    rich_phone_brand_->SetText(L"");
+    SetBoxText(rich_phone_brand_, L"");
     std::vector<std::wstring> brands;
     for (const auto& entry : table_) brands.push_back(entry.first);
     SetComboRows(combo_phone_brand_, brands);
@@ -153,22 +161,22 @@ void oneKeyNewPadForm::FillBrands() {
 }
 
 void oneKeyNewPadForm::FillModels(const std::wstring& brand) {
-    rich_phone_brand_->SetText(brand);
-    rich_phone_model_->SetText(L"");
+    SetBoxText(rich_phone_brand_, brand);
+    SetBoxText(rich_phone_model_, L"");
     combo_phone_model_->RemoveAll();
     const std::vector<std::wstring>* models = ModelsOf(brand);
     if (!models) return;
     SetComboRows(combo_phone_model_, *models);
     if (modelIndex_ < static_cast<int>(models->size())) combo_phone_model_->SelectItem(modelIndex_, false);
-    rich_phone_model_->SetText(combo_phone_model_->GetText());
+    SetBoxText(rich_phone_model_, combo_phone_model_->GetText());
 }
 
 void oneKeyNewPadForm::OnModeSelected(int mode) {
     mode_ = mode;
     const bool choose = mode == 0;
     if (!choose) {
-        rich_phone_brand_->SetText(L"");
-        rich_phone_model_->SetText(L"");
+        SetBoxText(rich_phone_brand_, L"");
+        SetBoxText(rich_phone_model_, L"");
     }
     for (ui::Control* control : std::initializer_list<ui::Control*>{rich_phone_brand_, rich_phone_model_,
                                                                     combo_phone_brand_, combo_phone_model_}) {
@@ -214,7 +222,7 @@ void oneKeyNewPadForm::OnSearchChosen() {
         brandIndex_ = std::max(index, 0);
         FillModels(text);
     } else if (searchTarget_ == 2) {
-        rich_phone_model_->SetText(text);
+        SetBoxText(rich_phone_model_, text);
         const int index = IndexOf(combo_phone_model_, text);
         if (index >= 0) {
             combo_phone_model_->SelectItem(index, false);

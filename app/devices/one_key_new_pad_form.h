@@ -51,6 +51,8 @@ private:
     void ShowSearch(int target);
     void Search(int target);
     void OnSearchChosen();
+    // Writes a box's text without searching: a search follows only what the user types.
+    void SetBoxText(ui::RichEdit* box, const std::wstring& text);
     void SetComboRows(ui::Combo* combo, const std::vector<std::wstring>& texts);
     static ui::ListContainerElement* MakeRow(const std::wstring& text);
     static int IndexOf(ui::Combo* combo, const std::wstring& text);
@@ -60,6 +62,7 @@ private:
     int brandIndex_ = 0;
     int modelIndex_ = 0;
     int searchTarget_ = 0;
+    bool writingBoxes_ = false;
     ModelTable table_;
 
     ui::Combo* combo_change_model_ = nullptr;

@@ -485,8 +485,10 @@ bool PadForm::OnKey(bool down, unsigned key) {
     if (key >= 96 && key <= 105) key = key - 96 + '0';
     if (key == 110) key = 190;
     const UserSettings& settings = UserSettings::GetInstance();
-    // 5. Esc as Android back keeps the window open.
-    if (key == ui::VK_ESCAPE && settings.keyEscBack) {
+    // 5. Esc is Android back, which keeps the window open, or it closes the window (the
+    //    toolkit's handling of its key-down) and the phone gets none of it.
+    if (key == ui::VK_ESCAPE) {
+        if (!settings.keyEscBack) return false;
         SendKeyToPhone(action, 158, 27);
         return true;
     }
@@ -540,7 +542,12 @@ ui::LRESULT PadForm::ProcessWindowMessage(ui::UINT msg, ui::WPARAM wparam, ui::L
             if (wparam == ui::WA_INACTIVE) ReleaseHeldKeys();
             break;
         case ui::WM_WINDOWPOSCHANGED:
-            MoveBatchWindow();
+            // Only a move or a resize takes the batch window along: one the user put elsewhere
+            // stays there through a notice that changed neither.
+            if (const ui::UiRect rc = GetWindowRect(); !(rc == lastWindowRect_)) {
+                lastWindowRect_ = rc;
+                MoveBatchWindow();
+            }
             break;
         case ui::WM_SYSCOMMAND:
             if ((wparam & 0xFFF0) == ui::SC_MOVE && IsZoomed()) ResetWindowSize();
@@ -595,11 +602,14 @@ void PadForm::MoveBatchWindow() {
 }
 
 void PadForm::OpenBatchApps() {
-    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
-    MoveBatchWindow();
+    // This window comes forward first: the list, which it owns, opens or comes to the front
+    // after it and so stands over it, docked at its edge (beside the screen's edge it lies
+    // over this window).
     if (IsIconic()) Restore();
     ShowWindow(true, true);
     SetForegroundWindow();
+    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
+    MoveBatchWindow();
 }
 
 ui::LRESULT PadForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {

@@ -271,6 +271,8 @@ private:
     std::wstring title_;
     bool removed_ = false;
     bool placed_ = false;
+    // The window's rectangle at its last WM_WINDOWPOSCHANGED.
+    ui::UiRect lastWindowRect_;
     // Moves the window down and right while another phone window starts at its corner.
     void CascadeFromOtherWindows();
 

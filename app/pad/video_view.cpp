@@ -351,6 +351,9 @@ bool DuiVideoViewEx::Map(double px, double py, Mapped* out) {
         if (remoteHeight < 1) remoteHeight = frameHeight();
         unlockFrameBuffer();
     }
+    // Without the phone's picture size the point has no place on the phone (it would be its
+    // corner): the view takes no touch then.
+    if (remoteWidth < 1 || remoteHeight < 1) return false;
     const auto session = GetSession();
     const bool unrotated = session && session->GetPadInfo()->supplierKind == kSupplierHuoshan;
     out->px = static_cast<int>(static_cast<float>(remoteWidth) * (unrotated ? out->rawX : out->x));
@@ -403,6 +406,11 @@ bool DuiVideoViewEx::OnMove(EventArgs* e) {
 
 bool DuiVideoViewEx::OnButtonUp(EventArgs* e) {
     if (Ignored(e)) return true;
+    // Only the release of a press the view took on the picture lifts a finger: one whose
+    // press went elsewhere (the second click of the double click that opened this window,
+    // reported as a double click the view does not take) touches nothing. The key-mapping
+    // overlay's releases are of the keys it holds, several at a time.
+    if (pressed_ != 0 && !e->injected) return true;
     Mapped point;
     if (!Map(e->ptMouse.x, e->ptMouse.y, &point)) return true;
     Send(1, &point, 1);

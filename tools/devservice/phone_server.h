@@ -67,10 +67,11 @@ struct PhoneScreen {
     int touch_x = -1;
     int touch_y = -1;
     int touch_action = -1;
-    // Where the marker is drawn: the last touch that had a point (a lift sends -1, -1).
+    // Where the marker is drawn: the last touch that had a point, a cancel's aside (a lift
+    // sends -1, -1).
     int marker_x = -1;
     int marker_y = -1;
-    std::string text;       // typed text (input strings, Enter and Delete keys applied)
+    std::string text;       // typed text (input strings, Enter and Backspace keys applied)
     std::string clipboard;  // set by the client's copy requests
     int last_key = -1;
     bool last_key_down = false;

@@ -20,8 +20,11 @@ constexpr std::chrono::milliseconds kRestartHold{1000};
 // Typed text the screen keeps (the newest part).
 constexpr size_t kMaxText = 4096;
 
-constexpr int kKeyEnter = 66;
-constexpr int kKeyDelete = 67;
+// The phone's input takes Linux input event codes (KEY_ENTER, KEY_BACKSPACE).
+constexpr int kKeyEnter = 28;
+constexpr int kKeyBackspace = 14;
+
+// Touch actions are Android's motion actions; a cancel puts no finger anywhere.
 constexpr int kTouchCancel = 3;
 
 constexpr int kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
@@ -228,16 +231,16 @@ void Session::Apply(const PhoneInput& in, std::string_view message) {
     case msg::kInTouchReq:
         s.touch_action = static_cast<int>(in.ints[0]);
         if (!in.points.empty()) std::tie(s.touch_x, s.touch_y) = in.points.front();
-        // The marker stays where the finger was when it lifts. A cancel (action 3) puts no finger
-        // anywhere: clients send one with the point 0,0 to clear a touch left down, and a phone
-        // taps nothing for it.
+        // The marker stays where the finger was when it lifts. A cancel's point is no place
+        // either: the client's cancel of whatever was down at each play comes at 0,0, and a
+        // marker there would look like a tap on the phone's corner.
         if (s.touch_action != kTouchCancel && s.touch_x >= 0 && s.touch_y >= 0)
             std::tie(s.marker_x, s.marker_y) = std::tie(s.touch_x, s.touch_y);
         break;
     case msg::kInKeyboardReq:
         s.last_key = static_cast<int>(in.ints[0]);
         s.last_key_down = in.ints[1] != 0;
-        if (s.last_key_down && s.last_key == kKeyDelete) EraseLastChar(s.text);
+        if (s.last_key_down && s.last_key == kKeyBackspace) EraseLastChar(s.text);
         if (s.last_key_down && s.last_key == kKeyEnter) s.text += '\n';
         TrimText(s.text);
         break;

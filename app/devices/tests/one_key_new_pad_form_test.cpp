@@ -173,3 +173,35 @@ TEST_F(OneKeyTest, SearchListsMatchesAndHidesAfterTheBoxLosesFocus) {
 }
 
 }  // namespace
+
+// The search follows what the user types: the window's own writes to the boxes (a result or
+// a list row chosen, the mode changed) leave the last search's results as they were.
+TEST_F(OneKeyTest, TheWindowsOwnWritesToTheBoxesSearchNothing) {
+    oneKeyNewPadForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    SetBox(form, L"rich_phone_brand", L"");
+    ASSERT_TRUE(driver->Type(form, L"rich_phone_brand", L"O"));
+    const std::vector<std::wstring> searched{L"OPPO"};
+    ASSERT_EQ(Items(form, L"search_list"), searched);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } cases[] = {
+        {"a search result chosen", [&] { ASSERT_TRUE(driver->SelectItem(form, L"search_list", 0)); }},
+        {"a brand chosen from its list", [&] { Choose(form, L"combo_phone_brand", 1); }},
+        {"a model chosen from its list", [&] { Choose(form, L"combo_phone_model", 1); }},
+        {"another mode and back",
+         [&] {
+             Choose(form, L"combo_change_model", 1);
+             Choose(form, L"combo_change_model", 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        EXPECT_EQ(Items(form, L"search_list"), searched);
+    }
+    // The way back to the first mode wrote the choice into the boxes.
+    EXPECT_EQ(driver->Text(form, L"rich_phone_brand"), L"HUAWEI");
+    EXPECT_EQ(driver->Text(form, L"rich_phone_model"), L"Mate 40");
+}

@@ -62,6 +62,30 @@ TEST_F(PadFormInHouseTest, OneKeyPressIsOnePressAtThePhone) {
     EXPECT_TRUE(ui::IsWindow(form->GetHWND())) << "Esc as back closed the window";
 }
 
+// Backspace and Enter pressed in the window edit the phone's text, with the local input
+// method on or off; the phone's input takes them as its own keys, not as typed characters.
+TEST_F(PadFormInHouseTest, BackspaceAndEnterEditThePhonesText) {
+    PadForm* form = OpenPlaying();
+    ASSERT_NE(form, nullptr);
+    for (bool localIme : {false, true}) {
+        SCOPED_TRACE(localIme ? "local ime" : "keys only");
+        UserSettings::GetInstance().localIme = localIme;
+        const std::string before = phone().screen(pad_->instanceCode).value_or(devservice::PhoneScreen{}).text;
+        session_->SendInputString("ab");
+        driver_->PressKey(form, ui::VK_BACK);
+        driver_->PressKey(form, ui::VK_RETURN);
+        session_->SendInputString("c");
+        std::string text;
+        EXPECT_TRUE(driver_->RunUntil(
+            [&] {
+                text = phone().screen(pad_->instanceCode).value_or(devservice::PhoneScreen{}).text;
+                return text.size() >= before.size() + 3;
+            },
+            10s));
+        EXPECT_EQ(text, before + "a\nc");
+    }
+}
+
 // A paste the phone's channel cannot carry is not dropped without a word: a box tells the
 // user and the phone gets nothing. The most it carries (1 MB) arrives whole, and a paste
 // of the paste board's lines is told the same way.

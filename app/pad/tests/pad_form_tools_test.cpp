@@ -407,3 +407,50 @@ TEST_F(PadFormToolsTest, ActivationTellsTheBatchWindowWhichPhoneLeads) {
 }
 
 }  // namespace
+
+// The batch app window, moved away by the user, docks again only when the phone window moves
+// or changes size, not on a notice of its place that changed neither.
+TEST_F(PadFormToolsTest, TheBatchWindowFollowsOnlyARealMoveOrResize) {
+    pad_test::OwnerDouble batch;
+    ASSERT_NE(batch.Create(nullptr, L"batch", ui::WS_CAPTION, 0, false, ui::UiRect(0, 0, 300, 500)), nullptr);
+    PadForm::SetBatchWindowSource([&] { return batch.GetHWND(); });
+    PadForm* form = Open("PAD-1");
+    ASSERT_NE(form, nullptr);
+    form->MoveWindow(100, 100);
+    ASSERT_TRUE(driver->Click(form, L"btn_apps"));
+    auto docked = [&] {
+        const ui::UiRect rc = form->GetWindowRect();
+        return batch.GetWindowRect().left == rc.right - form->GetShadowCorner().right - form->GetShadowCorner().left &&
+               batch.GetWindowRect().top == rc.top;
+    };
+    ASSERT_TRUE(docked());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool docks;
+    } cases[] = {
+        {"a notice of no change", [&] { ui::SendMessage(form->GetHWND(), ui::WM_WINDOWPOSCHANGED, 0, 0); }, false},
+        {"raised only",
+         [&] { form->SetWindowPos(ui::HWND_TOP, 0, 0, 0, 0, ui::SWP_NOMOVE | ui::SWP_NOSIZE | ui::SWP_NOACTIVATE); },
+         false},
+        {"moved", [&] { form->MoveWindow(130, 120); }, true},
+        {"resized",
+         [&] {
+             const ui::UiRect rc = form->GetWindowRect();
+             form->SetWindowPos(nullptr, 0, 0, static_cast<int>(rc.GetWidth()) + 20, static_cast<int>(rc.GetHeight()),
+                                ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        batch.MoveWindow(10, 10);  // where the user put it
+        c.change();
+        driver->RunUntilIdle();
+        EXPECT_EQ(docked(), c.docks);
+        if (!c.docks) {
+            EXPECT_EQ(batch.GetWindowRect().left, 10);
+        }
+    }
+    batch.DestroyWindow();
+}

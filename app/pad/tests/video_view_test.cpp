@@ -249,6 +249,52 @@ TEST_F(DuiVideoViewExTest, WithoutRemoteSizeTheFrameBufferScalesAndPointsAreClam
     EXPECT_EQ(sink.touches, (std::vector<std::string>{"0 25,50", "1 0,0"}));
 }
 
+// A touch reaches the phone only within a press the view took on the phone's picture: a
+// release or move whose press it never saw (the second click of a double click that opened
+// its window, say), or a press it cannot place on the picture, sends nothing.
+TEST_F(DuiVideoViewExTest, NoTouchWithoutAPressOnThePicture) {
+    const struct {
+        const char* what;
+        bool pictureSize;
+        std::vector<ui::EventType> events;
+        std::vector<std::string> touches;
+    } cases[] = {
+        {"a release alone", true, {ui::kEventMouseButtonUp}, {}},
+        {"a second press taken as a double click, and its release",
+         true,
+         {ui::kEventMouseDoubleClick, ui::kEventMouseMove, ui::kEventMouseButtonUp},
+         {}},
+        {"a release after the press's own",
+         true,
+         {ui::kEventMouseButtonDown, ui::kEventMouseButtonUp, ui::kEventMouseButtonUp},
+         {"0 500,1000", "1 500,1000"}},
+        {"a press before the picture's size is known",
+         false,
+         {ui::kEventMouseButtonDown, ui::kEventMouseMove, ui::kEventMouseButtonUp},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::DuiVideoViewEx fresh;
+        fresh.SetSession(session);
+        fresh.SetPlacement(ui::UiRect(10, 20, 110, 220));
+        if (c.pictureSize) fresh.SetRemoteSize(1000, 2000);
+        TouchSink touches;
+        fresh.setTouchEvent(&touches);
+        fresh.AttachInput(&listener);
+        int64_t now = 2000;
+        for (ui::EventType type : c.events) {
+            SWTestController::Get().SetTimeMs(now += 100);  // no move thinned away
+            ui::EventArgs e;
+            e.Type = type;
+            e.ptMouse = ui::UiPoint{60, 120};
+            fresh.DispatchEvent(e);
+        }
+        EXPECT_EQ(touches.touches, c.touches);
+        fresh.SetSession(nullptr);
+    }
+}
+
 TEST_F(DuiVideoViewExTest, OnlyInjectedEventsPassWhileTheOverlayInjects) {
     view.SetInjecting(true);
     Send(ui::kEventMouseButtonDown, 60, 120);

@@ -123,15 +123,46 @@ TEST_F(PhoneTest, InputArrivesWithItsFieldsAndChangesThePhone) {
     EXPECT_EQ(screen->location[7], 8.0f);
 }
 
-TEST_F(PhoneTest, EnterAndDeleteKeysEditTheTypedText) {
+// The phone's keys are Linux input codes: Backspace (14) takes the whole last character and
+// Enter (28) breaks the line, each on its press; F8 (66) and F9 (67) type nothing.
+TEST_F(PhoneTest, EnterAndBackspaceKeysEditTheTypedText) {
     Channel c = OpenPlaying();
     ASSERT_EQ(c.lane->SendInputStringReq("ab界"), 0);
-    ASSERT_EQ(c.lane->SendInKeyReq(true, 67), 0);  // Delete takes the whole last character
-    ASSERT_EQ(c.lane->SendInKeyReq(false, 67), 0);
-    ASSERT_EQ(c.lane->SendInKeyReq(true, 66), 0);
+    const std::pair<int, bool> keys[] = {{66, true}, {66, false}, {67, true},  {67, false},
+                                         {14, true}, {14, false}, {28, false}, {28, true}};
+    for (const auto& [code, down] : keys) ASSERT_EQ(c.lane->SendInKeyReq(down, code), 0);
     ASSERT_EQ(c.lane->SendInputStringReq("c"), 0);
     ASSERT_TRUE(phone().WaitInput(3000, 2));
     EXPECT_EQ(phone().screen(instance_)->text, "ab\nc");
+}
+
+// The touch marker is where the finger was last; a cancel, whatever point it carries, and a
+// lift without a place leave it where it was, and on a phone nobody touched there is none.
+TEST_F(PhoneTest, ACancelPlacesNoTouchMarker) {
+    Channel c = OpenPlaying();
+    const struct {
+        int action;
+        int x, y;
+        std::pair<int, int> marker;
+    } steps[] = {
+        {3, 0, 0, {-1, -1}},        // a cancel on an untouched phone
+        {0, 100, 200, {100, 200}},  // down
+        {2, 110, 220, {110, 220}},  // move
+        {1, 120, 230, {120, 230}},  // up where the finger left
+        {3, 0, 0, {120, 230}},      // cancel at the corner
+        {1, -1, -1, {120, 230}},    // up without a place
+    };
+    int sent = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.action);
+        int xs[] = {step.x}, ys[] = {step.y};
+        ASSERT_EQ(c.lane->SendInTouchReq(step.action, xs, ys, 1), 0);
+        ASSERT_TRUE(phone().WaitInput(3007, ++sent));
+        const auto screen = phone().screen(instance_);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->touch_action, step.action);
+        EXPECT_EQ(std::make_pair(screen->marker_x, screen->marker_y), step.marker);
+    }
 }
 
 TEST_F(PhoneTest, RefusesVideoParametersItCannotStream) {

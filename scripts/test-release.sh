@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${SKYLET_RELEASE_TEST_BUILD:-build-reltest}
-jobs=${SKYLET_JOBS:-$(nproc)}
+. scripts/build-jobs.sh
+jobs=$(skylet_jobs)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYLET_SANITIZE=OFF -DSKYLET_TESTS=ON \
   -DSKYLET_BENCH=OFF -DSKYLET_WERROR="${SKYLET_WERROR:-ON}"
 cmake --build "$build" -j "$jobs"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors: SKYLET_WERROR=OFF turns that off for a
-# compiler that warns more), and runs every test. Exits non-zero on any failure.
+# compiler that warns more), and runs every test, as many at once as the cores and the memory
+# allow (scripts/build-jobs.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 build=${SKYLET_TEST_BUILD:-build-test}
-jobs=$(nproc)
+. scripts/build-jobs.sh
+jobs=$(skylet_jobs)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYLET_SANITIZE=ON -DSKYLET_TESTS=ON \
   -DSKYLET_WERROR="${SKYLET_WERROR:-ON}"
 cmake --build "$build" -j "$jobs"

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${SKYLET_TSAN_BUILD:-build-tsan}
-jobs=${SKYLET_JOBS:-$(nproc)}
+. scripts/build-jobs.sh
+jobs=$(skylet_jobs)
 targets=(skylet_ui_tests skylet_ui_ext_tests skylet_core_tests skylet_sockline_tests
          fetchline_tests gatepost_tests wirelane_tests handset_tests skylet_pad_race_tests)
 labels='^(skylet_ui|skylet_ui_ext|skylet_core|skylet_sockline|fetchline|gatepost|wirelane|handset|skylet_pad_race)$'

@@ -407,8 +407,15 @@ void LoginForm::KeepChoices() {
 }
 
 void LoginForm::CompleteLogin(const Json::Value& reply, bool byPassword, const std::string& password) {
-    // On the net thread: the window's controls are not touched here; what changes the
-    // window is FinishLogin, posted to the UI thread.
+    // The account's settings are the UI thread's: the answer is taken there, so the choices
+    // below go into the account's file once the sign-in has chosen it.
+    if (!nbase::TaskThreads::IsOnThread(kThreadUI)) {
+        nbase::TaskThreads::Post(kThreadUI, ToWeakCallback([this, reply, byPassword, password] {
+                                     CompleteLogin(reply, byPassword, password);
+                                 }));
+        return;
+    }
+    // The window's controls are not touched here; what changes the window is FinishLogin.
     UserRecord record;
     UserDB::GetInstance().GetUser(ReplyPhoneNumber(reply), record);
     ParseLoginData(record, reply);

@@ -33,6 +33,13 @@ void CopyText(char (&field)[256], const std::string& text) {
     field[n] = '\0';
 }
 
+// The SDK refuses a phone unless each of these is set.
+bool HasEverySdkText(const handset::QvDataParam& data) {
+    for (const char* text : {data.userId, data.accessKey, data.accessSecretKey, data.apiUrl, data.instanceNo})
+        if (text[0] == '\0') return false;
+    return true;
+}
+
 }  // namespace
 
 PadControlIC::PadControlIC(std::shared_ptr<PadInfo> pad, PhoneFactory factory)
@@ -91,19 +98,32 @@ void PadControlIC::Connect() {
     video.bitrate = row.bitrate;
     const handset::QvSysParam sys{true, 12000, 3000, true, 12000, 12000};
     const handset::QVOutParam out{false, 2, 1, true, 16, 8, true};
+    const auto giveUp = [this] {
+        state_.fetch_and(~static_cast<uint32_t>(kPadStarting));
+        state_.fetch_or(kPadStopped);
+        EndConnectAttempt();
+    };
+    std::shared_ptr<handset::IHandset> current = phone();
+    // A phone listed without what the SDK needs to reach it (its key pair, a user id) would
+    // only be refused by the SDK at every start: none is made, and the tile goes on waiting
+    // for a picture as it does for any phone that sends none.
+    if (!current && !HasEverySdkText(data)) {
+        if (!reportedMissingKeys_.exchange(true))
+            CoreLog(kCoreLogWarning, "PadControlIC: %s is listed without its SDK keys or user id; not connected",
+                    data.instanceNo);
+        giveUp();
+        return;
+    }
     neverStarted_.store(false);
 
     if (!listener_)
         listener_ =
             std::make_shared<IPhoneListener>(std::static_pointer_cast<PadControlIC>(shared_from_this()), ++phoneRun_);
-    std::shared_ptr<handset::IHandset> current = phone();
     if (!current) {
         current = factory_ ? factory_() : nullptr;
         if (!current || current->Init(listener_, &data, &video, &sys, &out) != 0) {
             // Nothing half-made stays behind: the next start begins with a new phone.
-            state_.fetch_and(~static_cast<uint32_t>(kPadStarting));
-            state_.fetch_or(kPadStopped);
-            EndConnectAttempt();
+            giveUp();
             return;
         }
         phone_.store(current);

@@ -95,6 +95,7 @@ private:
     uint64_t phoneRun_ = 0;
     std::atomic<std::shared_ptr<handset::IHandset>> phone_;
     std::atomic<bool> neverStarted_{true};
+    std::atomic<bool> reportedMissingKeys_{false};  // the one log line of a phone that cannot connect
     std::atomic<int> firstPlay_{0};
     std::atomic<int> screenRotation_{0};
     VideoFrameRender* touchDisplay_ = nullptr;  // the display whose touch sink we are; control lock

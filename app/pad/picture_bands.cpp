@@ -49,14 +49,6 @@ public:
     }
 
     int Helpers() const { return static_cast<int>(threads_.size()); }
-    ~Pool() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
 
     void Offer(const std::shared_ptr<Job>& job, int helpers) {
         {
@@ -76,8 +68,7 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-                if (stop_) return;
+                wake_.wait(lock, [this] { return !queue_.empty(); });
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -88,12 +79,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> queue_;
-    bool stop_ = false;
     std::vector<std::thread> threads_;
 };
 
+// Never destroyed: a decode thread may still write a picture while the process exits, and
+// the helpers wait on the pool's queue until the process is gone.
 Pool& ThePool() {
-    static Pool pool;
+    static Pool& pool = *new Pool;
     return pool;
 }
 

@@ -9,13 +9,15 @@
 
 // A control that sends a service request is inactive from the send until its answer, so
 // quick further clicks (or Enter) send nothing more. `HoldUntilAnswer` makes `control`
-// inactive and gives back what makes it active again; call that when the answer has come,
-// either way (it does nothing once the control is gone).
+// inactive and gives back its release, which returns the control to the state the hold found
+// (one the window had made inactive stays so); call that when the answer has come, either way
+// (it does nothing once the control is gone).
 inline std::function<void()> HoldUntilAnswer(ui::Control* control) {
     if (!control) return [] {};
+    const bool enabled = control->IsEnabled();
     control->SetEnabled(false);
-    return [control, alive = control->GetWeakFlag()] {
-        if (!alive.expired()) control->SetEnabled(true);
+    return [control, enabled, alive = control->GetWeakFlag()] {
+        if (!alive.expired()) control->SetEnabled(enabled);
     };
 }
 

@@ -65,6 +65,8 @@ public:
     }
 
     void Write(int& level, int& tid, const char* format, ...) override {
+        const bool input = (level & kLogInputLine) != 0;
+        level &= ~kLogInputLine;
         // Trace lines sit on hot paths (every message a phone sends): one below the level
         // costs a load, not a formatting and a lock.
         if (!format || level < level_.load(std::memory_order_relaxed)) return;
@@ -78,7 +80,7 @@ public:
 
         std::lock_guard l(mu_);
         if (sink_) sink_(level, tid, text);
-        if (repeat_window_.count() > 0 && HoldBack(level, tid, text)) return;
+        if (repeat_window_.count() > 0 && HoldBack(level, tid, text, input)) return;
         Put(Prefix(level, tid) + text + "\n");
     }
 
@@ -145,13 +147,15 @@ private:
     // A line that is written first has every held count written before it, so a count always
     // sits between the lines written around its repeats and a retry sequence reads back in
     // order.
-    bool HoldBack(int level, int tid, const std::string& text) {
+    bool HoldBack(int level, int tid, const std::string& text, bool input) {
         const Clock::time_point now = Clock::now();
         if (now - last_sweep_ >= std::min<Clock::duration>(repeat_window_, std::chrono::seconds(1))) {
             last_sweep_ = now;
             ForgetBefore(now - repeat_window_);
         }
-        std::string key = FoldKey(level, text);
+        // An input line's numbers are what it says: it shares a count only with its own text
+        // (a key that cannot start with a level's digits, as every folded key does).
+        std::string key = input ? "=" + std::to_string(level) + ':' + text : FoldKey(level, text);
         auto it = repeats_.find(key);
         if (it != repeats_.end() && now - it->second.since < repeat_window_) {
             Repeat& repeat = it->second;

@@ -12,6 +12,12 @@
 // while the process exits), and the calling thread's id.
 namespace base {
 
+// Or'd into a line's level (`40 | kLogInputLine`): the line says what input reached a phone,
+// whose numbers (the key, its press or release, the text's length) are the point of it, so
+// the repeat window folds it only with lines identical to it, never with lines that differ
+// from it in numbers. The line is written at the level without it.
+inline constexpr int kLogInputLine = 1 << 16;
+
 // The calling thread's id: the same for every call on one thread, different between
 // threads that run at the same time.
 BASE_API int32_t GetTid();
@@ -35,8 +41,9 @@ public:
     // the last held text and how many were held back, stamped with the time and thread of
     // the last of them, and once that time has passed the text is written again when it
     // next comes. A service that fails in a loop, or for every phone at once, then costs a
-    // few lines a minute, not megabytes, and the file still reads in time order. 0 (the
-    // default) writes every line.
+    // few lines a minute, not megabytes, and the file still reads in time order. A line
+    // marked kLogInputLine is held back only when identical. 0 (the default) writes every
+    // line.
     virtual void SetRepeatWindow(int ms) = 0;
     // Opens the file with the settings made so far. Lines written before are kept in
     // memory (a bounded number) and flushed then.

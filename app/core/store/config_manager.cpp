@@ -13,10 +13,12 @@
 #include "core/store/storage_manager.h"
 #include "core/store/user_db.h"
 #include "core/store/user_settings.h"
+#include "core/threads/thread_id.h"
 #include "os/file_io.h"
 #include "os/known_folders.h"
 #include "os/os_log.h"
 #include "os/profile_file.h"
+#include "ui/base/task_threads.h"
 
 namespace fs = std::filesystem;
 
@@ -288,20 +290,26 @@ void ConfigManager::LoadUserSettings(std::wstring_view mobile) {
 }
 
 void ConfigManager::SetCurrentUser(const UserRecord& record) {
-  const std::wstring mobile = Utf8ToWide(record.phoneNumber);
-  LoadUserSettings(mobile);
+    // The settings record is the UI thread's, which reads it at any moment: a sign-in answered
+    // on another thread completes there, in order before anything posted there after it. With
+    // no UI thread to take it (the program's start, tests of the store alone) it runs here.
+    if (!nbase::TaskThreads::IsOnThread(kThreadUI) &&
+        nbase::TaskThreads::Post(kThreadUI, [this, record] { SetCurrentUser(record); }))
+        return;
+    const std::wstring mobile = Utf8ToWide(record.phoneNumber);
+    LoadUserSettings(mobile);
 
-  StorageManager::Batch signIn;
-  signIn.SetString(settings_key::kPhoneNumber, record.phoneNumber);
-  // The file keeps the low 32 bits of the id, as files written before rely on.
-  signIn.SetInt(settings_key::kId, static_cast<int>(static_cast<std::uint32_t>(record.id)));
-  signIn.SetString(settings_key::kUuid, record.uuid);
-  signIn.SetString(settings_key::kToken, record.token);
-  StorageManager::GetInstance().Commit(signIn);
+    StorageManager::Batch signIn;
+    signIn.SetString(settings_key::kPhoneNumber, record.phoneNumber);
+    // The file keeps the low 32 bits of the id, as files written before rely on.
+    signIn.SetInt(settings_key::kId, static_cast<int>(static_cast<std::uint32_t>(record.id)));
+    signIn.SetString(settings_key::kUuid, record.uuid);
+    signIn.SetString(settings_key::kToken, record.token);
+    StorageManager::GetInstance().Commit(signIn);
 
-  LockAccount(mobile);
-  UserDB::GetInstance().SaveUser(record);
-  SetUserRecord(record);
+    LockAccount(mobile);
+    UserDB::GetInstance().SaveUser(record);
+    SetUserRecord(record);
 }
 
 void ConfigManager::LoadSettings() {

@@ -138,7 +138,9 @@ class ConfigManager {
   // at the account's file and loads the record from it.
   void LoadUserSettings(std::wstring_view mobile);
   // Completes a sign-in: loads the account's settings, writes the sign-in keys, takes
-  // the account lock, saves the account row and makes the record current.
+  // the account lock, saves the account row and makes the record current. On the UI
+  // thread, which owns the settings record: called on another thread while a UI thread
+  // runs, it is posted there and returns at once.
   void SetCurrentUser(const UserRecord& record);
   void SetUserRecord(const UserRecord& record);
   UserRecord GetUserRecord() const;

@@ -30,9 +30,9 @@ std::string NoticeReadKey(std::string_view noticeId);
 // account is selected (start-up and every sign-in), edited by the settings window and
 // the windows that remember their state, and written back when the main window closes
 // and when the settings window saves. A fresh record holds the defaults. Read and written
-// on the UI thread, and during a sign-in on the net thread; a phone session never reads it
-// on its own threads: it starts with what the UI thread copied for it
-// (PadControl::TakeSettings).
+// on the UI thread only (a sign-in answered on the net thread is completed there); a phone
+// session never reads it on its own threads: it starts with what the UI thread copied for
+// it (PadControl::TakeSettings).
 struct UserSettings {
   int syncDelayTime = 0;             // "sync_delay_time"
   bool syncPageDevice = false;       // "sync_page_device"

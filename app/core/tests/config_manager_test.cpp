@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "config_test_env.h"
@@ -12,6 +14,9 @@
 #include "core/store/profile.h"
 #include "base/log.h"
 #include "base/text_convert.h"
+#include "core/threads/misc_thread.h"
+#include "ui/base/task_threads.h"
+#include "ui/base/waitable_event.h"
 
 namespace {
 
@@ -352,3 +357,65 @@ TEST_F(ConfigTest, AnUnreadableConfigIniIsSaidOnceWithTheDefaultedValues) {
             EXPECT_NE(problem.find(part), std::string::npos) << part << " in " << problem;
     }
 }
+
+namespace {
+
+using core_test::ConfigTest;
+
+// A sign-in answered on the net thread while the UI thread reads the settings record: the
+// record changes only between the UI thread's tasks, never under one.
+TEST_F(ConfigTest, ASignInOffTheUiThreadLoadsTheSettingsOnTheUiThread) {
+    using namespace std::chrono_literals;
+    ConfigManager& config = ConfigManager::GetInstance();
+    UserRecord first, second;
+    first.id = 1;
+    first.phoneNumber = "13800138000";
+    second.id = 2;
+    second.phoneNumber = "13900139000";
+    // With no UI thread running, a sign-in completes where it is called.
+    config.SetCurrentUser(first);
+    UserSettings::GetInstance().windowWidth = 777;
+    config.SaveSettings();
+    config.SetCurrentUser(second);
+    ASSERT_EQ(UserSettings::GetInstance().windowWidth, 405);
+
+    MiscThread ui(kThreadUI, "MainThread");
+    ASSERT_TRUE(ui.Start());
+    nbase::WaitableEvent reading, read;
+    std::atomic<bool> answered{false};
+    int before = 0, during = 0;
+    bool changedUnder = false;
+    ASSERT_TRUE(nbase::TaskThreads::Post(kThreadUI, [&] {
+        const UserSettings& settings = UserSettings::GetInstance();
+        before = settings.windowWidth;
+        reading.Signal();
+        // Reads as a window would, until the answer has been handed over.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!answered.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+            changedUnder = changedUnder || settings.windowWidth != before;
+        if (answered.load(std::memory_order_acquire)) during = settings.windowWidth;
+        read.Signal();
+    }));
+    ASSERT_TRUE(reading.TimedWait(10s));
+    config.SetCurrentUser(first);  // as the sign-in's answer on the net thread
+    answered.store(true, std::memory_order_release);
+    ASSERT_TRUE(read.TimedWait(10s));
+    EXPECT_EQ(before, 405);
+    EXPECT_EQ(during, 405) << "the record was loaded under a task of the UI thread";
+    EXPECT_FALSE(changedUnder);
+
+    nbase::WaitableEvent loaded;
+    int after = 0;
+    UserRecord current;
+    ASSERT_TRUE(nbase::TaskThreads::Post(kThreadUI, [&] {
+        after = UserSettings::GetInstance().windowWidth;
+        current = config.GetUserRecord();
+        loaded.Signal();
+    }));
+    ASSERT_TRUE(loaded.TimedWait(10s));
+    EXPECT_EQ(after, 777) << "the account's own settings, once the UI thread took the sign-in";
+    EXPECT_EQ(current, first);
+    ui.Stop();
+}
+
+}  // namespace

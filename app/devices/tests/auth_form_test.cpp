@@ -285,4 +285,89 @@ TEST_F(AuthFormTest, AgreementOpensTheStaticPageInTheBrowser) {
     EXPECT_EQ(opener->opened(), std::vector<std::string>{service.base_url() + "/app/auth_agreement.html"});
 }
 
+// A failed list or record request is reported and keeps the rows the list had; a reply without
+// a list's key empties that list; a refused cancellation keeps its row and its button, which
+// the user may click again.
+TEST_F(AuthFormTest, FailedRequestsKeepTheRowsAndARefusedCancelCanBeClickedAgain) {
+    SignIn(kDemo);
+    Tick({});
+    HttpClient::GetInstance().Request(service.api_base_url() + "/app/sendCode", {}, "POST",
+                                      std::string(R"({"mobile":")") + kDemo + R"(","businessType":"authorize"})",
+                                      kThreadNet);
+    DrainNet();
+    HttpClient::GetInstance().Request(service.api_base_url() + "/app/authorize", {}, "POST",
+                                      std::string(R"({"ids":[50001],"accountNumber":")") + kSecond + R"(","code":")" +
+                                          *service.accounts().SentCode(kDemo, "authorize") + R"(","time":24})",
+                                      kThreadNet);
+    DrainNet();
+    AuthForm* form = Open(1);
+    ASSERT_NE(form, nullptr);
+    DrainNet();
+    ASSERT_TRUE(driver->Click(form, L"option_auth_list"));
+    DrainNet();
+    const std::vector<std::wstring> owned = Rows(form, L"listbox_auth_list1", L"label_auth_device");
+    const std::vector<std::wstring> records = Rows(form, L"listbox_auth_record", L"label_auth_device");
+    ASSERT_EQ(owned, std::vector<std::wstring>{L"云手机1"});
+    ASSERT_EQ(records.size(), 1u);
+
+    // Each option is selected anew (from the other one), which asks again.
+    const struct {
+        const char* path;
+        const wchar_t* option;
+        const wchar_t* other;
+        devservice::Failure failure;
+    } failures[] = {
+        {"/app/authorize/list", L"option_auth_manager", L"option_auth_list",
+         devservice::Failure::ServiceCode(500, "系统繁忙")},
+        {"/app/authorize/list", L"option_auth_manager", L"option_auth_list", devservice::Failure::HttpStatus(502)},
+        {"/app/authorize/record/list", L"option_auth_list", L"option_auth_manager",
+         devservice::Failure::ServiceCode(500, "系统繁忙")},
+        {"/app/authorize/record/list", L"option_auth_list", L"option_auth_manager",
+         devservice::Failure::HttpStatus(502)},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.path + (" " + std::to_string(f.failure.status)));
+        ASSERT_TRUE(driver->Click(form, f.other));
+        DrainNet();
+        service.InjectFailure(f.path, f.failure);
+        const std::size_t sent = Sent(f.path);
+        const int reported = Raised(AppEvent::ErrorMessage);
+        ASSERT_TRUE(driver->Click(form, f.option));
+        DrainNet();
+        driver->RunUntilIdle();
+        EXPECT_EQ(Sent(f.path), sent + 1);
+        EXPECT_EQ(Raised(AppEvent::ErrorMessage) - reported, 1);
+        EXPECT_EQ(Rows(form, L"listbox_auth_list1", L"label_auth_device"), owned);
+        EXPECT_EQ(Rows(form, L"listbox_auth_record", L"label_auth_device"), records);
+    }
+
+    // A refused cancellation: the row stays and its button takes the next click, which goes.
+    ASSERT_TRUE(driver->Click(form, L"option_auth_manager"));
+    DrainNet();
+    service.InjectFailure("/app/authorize/v2/manage", devservice::Failure::ServiceCode(500, "取消失败"));
+    auto* list = dynamic_cast<ui::ListBox*>(driver->Find(form, L"listbox_auth_list1"));
+    ASSERT_EQ(list->GetCount(), 1u);
+    ui::Control* cancel = list->GetItemAt(0)->FindSubControl(L"btn_auth_cancel");
+    cancel->Activate();
+    DrainNet();
+    driver->RunUntilIdle();
+    EXPECT_EQ(Rows(form, L"listbox_auth_list1", L"label_auth_device"), owned);
+    EXPECT_TRUE(cancel->IsEnabled());
+    EXPECT_EQ(Raised(AppEvent::InstancesChanged), 0);
+    cancel->Activate();
+    DrainNet();
+    driver->RunUntilIdle();
+    EXPECT_EQ(Sent("/app/authorize/v2/manage"), 2u);
+    EXPECT_TRUE(Rows(form, L"listbox_auth_list1", L"label_auth_device").empty());
+    EXPECT_EQ(Raised(AppEvent::InstancesChanged), 1);
+
+    // Replies without a list's key: the rows go.
+    form->FillRecordList(J(R"({"code":200})"));
+    EXPECT_TRUE(Rows(form, L"listbox_auth_record", L"label_auth_device").empty());
+    form->FillAuthLists(J(R"({"data":{"ownerAuthorizes":[{"id":1,"instanceName":"甲"}]}})"));
+    form->FillAuthLists(J(R"({"data":{"grantAuthorizes":[]}})"));
+    EXPECT_TRUE(Rows(form, L"listbox_auth_list1", L"label_auth_device").empty());
+    EXPECT_TRUE(Rows(form, L"listbox_auth_list2", L"label_auth_device").empty());
+}
+
 }  // namespace

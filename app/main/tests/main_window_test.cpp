@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "base/log.h"
 #include "main/tests/main_window_fixture.h"
 #include "core/net/http_client.h"
 #include "core/net/json_parse.h"
@@ -1087,6 +1089,57 @@ TEST_F(MainWindowTest, ATileWithoutAPictureSaysSo) {
     EXPECT_FALSE(hint->IsVisible());
     driver->Advance(std::chrono::seconds(Item::kPictureWaitSeconds));
     EXPECT_FALSE(hint->IsVisible());
+}
+
+// An in-house phone listed without its SDK key pair (as the stand-in lists one bought in its
+// shop) cannot connect: showing its page, once and again, makes no SDK phone object, so the SDK
+// logs no refusal, and its tile says what any tile still waiting for a picture says.
+TEST_F(MainWindowTest, AnInHousePhoneListedWithoutItsKeysMakesNoPhoneObject) {
+    Json::Value listed(Json::objectValue);
+    listed["id"] = 70001;
+    listed["instanceCode"] = "CPH-NOKEY-01";
+    listed["instanceId"] = "CPH-NOKEY-01";
+    listed["instanceName"] = "无密钥手机";
+    listed["channelCode"] = "intelligent";
+    listed["uuid"] = "u-10001";
+    ASSERT_TRUE(service.accounts().AddPhone(kDemo, listed));
+    std::mutex mutex;
+    std::vector<std::string> refusals;
+    base::IBaseLogInterface::GetLogInstance()->SetSink([&](int level, int, const std::string& text) {
+        // The SDK's refusals of a phone object (its other errors belong to other phones).
+        const bool refusal = text.find("[HANDSET]Data param") == 0 || text.find("[HANDSET]CheckParam") == 0 ||
+                             text.find("[HANDSET]QV Phone Init failed") == 0;
+        if (level < 60 || !refusal) return;
+        std::lock_guard lock(mutex);
+        refusals.push_back(text);
+    });
+    MainForm* main = OpenMain();
+    ASSERT_NE(main, nullptr);
+    // That phone alone is displayed: no other start waits for a turn before its own.
+    ASSERT_TRUE(driver->Type(main, L"rich_main_search", L"CPH-NOKEY-01"));
+    SearchAll(main);
+    ASSERT_EQ(VisibleTiles(main), std::vector<std::string>{"CPH-NOKEY-01"});
+    const auto session = UserData::GetInstance().sessions.at("CPH-NOKEY-01");
+    ASSERT_NE(dynamic_cast<PadControlIC*>(session.get()), nullptr);
+    for (int shown = 0; shown < 2; ++shown) {
+        main->SwitchPreviewPage(0);
+        Settle(main);
+        // The page's start has run once it no longer waits for its turn (the starts are
+        // paced on the task clock).
+        for (int step = 0; step < 50 && (session->GetState() & kPadStarting) != 0; ++step)
+            driver->Advance(std::chrono::milliseconds(100));
+        ASSERT_EQ(session->GetState() & kPadStarting, 0u) << shown;
+    }
+    base::IBaseLogInterface::GetLogInstance()->SetSink({});
+    EXPECT_EQ(refusals, std::vector<std::string>{});
+    EXPECT_FALSE(session->IsActive());
+    Item* tile = main->FindTile("CPH-NOKEY-01");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->IsVisible());
+    ASSERT_EQ(TilePage(tile), Item::kPageVideo);
+    auto* hint = dynamic_cast<ui::Label*>(tile->FindSubControl(L"label_picture_hint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->GetText(), Item::kPictureLoading);
 }
 
 // The run command's generated phones: phones the stand-in lists but streams nothing for. Their

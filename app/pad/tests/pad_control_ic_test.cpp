@@ -157,15 +157,57 @@ TEST_F(PadControlICTest, ServiceAddressIsTheSettingElseTheServer) {
 
 TEST_F(PadControlICTest, FailedInitLeavesTheSessionStoppedAndTheNextStartRetries) {
     nextInitResult = 60300001;
+    const UserRecord savedUser = ConfigManager::GetInstance().GetUserRecord();
+    UserRecord user = savedUser;
+    user.uuid = "user-uuid";
+    ConfigManager::GetInstance().SetUserRecord(user);
     pad->uuid.clear();  // the signed-in user's id is taken instead
     session->Start(false);
     EXPECT_FALSE(session->IsActive());
     EXPECT_NE(session->GetState() & kPadStopped, 0u);
+    ASSERT_EQ(phones.size(), 1u);
     EXPECT_EQ(phone().Calls(), std::vector<std::string>{"Init"});
-    EXPECT_STREQ(phone().data.userId, ConfigManager::GetInstance().GetUserRecord().uuid.c_str());
+    EXPECT_STREQ(phone().data.userId, "user-uuid");
     nextInitResult = 0;
     session->Start(false);
+    ConfigManager::GetInstance().SetUserRecord(savedUser);
     ASSERT_EQ(phones.size(), 2u);
+    EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start"}));
+}
+
+// A phone listed without what the SDK needs to reach it makes no phone object at any start
+// and holds no connection turn; once the list brings what was missing, the next start makes one.
+TEST_F(PadControlICTest, APhoneListedWithoutItsKeysOrUserMakesNoPhone) {
+    const UserRecord savedUser = ConfigManager::GetInstance().GetUserRecord();
+    const struct {
+        const char* missing;
+        void (*clear)(PadInfo&, UserRecord&);
+    } cases[] = {
+        {"access key", [](PadInfo& p, UserRecord&) { p.ak.clear(); }},
+        {"secret key", [](PadInfo& p, UserRecord&) { p.sk.clear(); }},
+        {"user id of the phone and of the user",
+         [](PadInfo& p, UserRecord& u) {
+             p.uuid.clear();
+             u.uuid.clear();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        UserRecord user = savedUser;
+        c.clear(*pad, user);
+        ConfigManager::GetInstance().SetUserRecord(user);
+        for (int start = 0; start < 2; ++start) session->Start(false);
+        EXPECT_TRUE(phones.empty());
+        EXPECT_FALSE(session->IsActive());
+        EXPECT_NE(session->GetState() & kPadStopped, 0u);
+        EXPECT_EQ(ConnectPacer::Get().InFlight(), 0);
+        pad->uuid = "uuid-1";
+        pad->ak = "ak-1";
+        pad->sk = "sk-1";
+    }
+    ConfigManager::GetInstance().SetUserRecord(savedUser);
+    session->Start(false);
+    ASSERT_EQ(phones.size(), 1u);
     EXPECT_EQ(phone().Calls(), (std::vector<std::string>{"Init", "Start"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -148,4 +149,33 @@ TEST(PictureBands, WindowsWritingAtOnceEachGetTheirOwnPicture) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+namespace {
+
+// Run by exit() after the static objects made later than its registration are gone, as a
+// decode thread still writing while the process exits would be.
+void WriteBandsWhileExiting() {
+    CountedPicture picture(16, 720, 9);
+    std::vector<uint32_t> px(size_t(16) * 720, 0);
+    if (!ui::PictureBands::Write(picture, reinterpret_cast<char*>(px.data()), int(px.size() * 4)) ||
+        !Matches(picture, px))
+        std::_Exit(3);
+}
+
+void ExitWhileAPictureIsStillToBeWritten() {
+    std::atexit(WriteBandsWhileExiting);
+    CountedPicture picture(16, 720, 8);
+    std::vector<uint32_t> px(size_t(16) * 720, 0);
+    if (!ui::PictureBands::Write(picture, reinterpret_cast<char*>(px.data()), int(px.size() * 4))) std::_Exit(2);
+    std::exit(0);
+}
+
+}  // namespace
+
+// The pool outlives the exit of the process: a writer that comes while the process exits
+// still finds it and gets its picture.
+TEST(PictureBands, ThePoolServesWritersWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileAPictureIsStillToBeWritten(), testing::ExitedWithCode(0), "");
 }

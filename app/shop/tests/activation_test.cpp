@@ -230,3 +230,42 @@ TEST_F(ActivationTest, RedemptionCodeSuccessReturnsToThePhones) {
 }
 
 }  // namespace
+
+// A failed package list keeps the tree it had; an answer without packages empties it.
+TEST_F(ActivationTest, AFailedPackageListKeepsTheTreeAndAnEmptyOneEmptiesIt) {
+    Click(L"option_active_renew");
+    ui::TreeNode* root = dynamic_cast<ui::TreeView*>(C(L"active_tree"))->GetRootNode();
+    auto titles = [&] {
+        std::vector<std::wstring> out;
+        for (std::size_t i = 0; i < root->GetChildNodeCount(); ++i)
+            out.push_back(dynamic_cast<ui::Label*>(root->GetChildNode(i)->FindSubControl(L"label_title"))->GetText());
+        return out;
+    };
+    const std::vector<std::wstring> full = titles();
+    ASSERT_EQ(full.size(), 4u);
+    const struct {
+        const char* what;
+        devservice::Failure failure;
+        bool failed;
+    } cases[] = {
+        {"refused", devservice::Failure::ServiceCode(500, "系统繁忙"), true},
+        {"server error", devservice::Failure::HttpStatus(502), true},
+        {"empty list", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功","data":[]})"), false},
+        {"no data", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功"})"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Start from the full tree each time.
+        Click(L"option_active_new");
+        Click(L"option_active_renew");
+        ASSERT_EQ(titles(), full);
+        service.InjectFailure("/app/activation/package/list", c.failure);
+        const std::size_t sent = Sent("/app/activation/package/list");
+        const int reported = raised.at(static_cast<int>(AppEvent::ErrorMessage)).load();
+        Click(L"option_active_new");
+        Click(L"option_active_renew");
+        EXPECT_EQ(Sent("/app/activation/package/list"), sent + 1);
+        EXPECT_EQ(titles(), c.failed ? full : std::vector<std::wstring>{});
+        EXPECT_EQ(raised.at(static_cast<int>(AppEvent::ErrorMessage)).load() - reported, c.failed ? 1 : 0);
+    }
+}

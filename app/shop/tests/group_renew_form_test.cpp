@@ -160,4 +160,57 @@ TEST_F(GroupRenewFormTest, NoOfferPhoneNoTimeAndAVanishedPhone) {
     EXPECT_FALSE(form->IsWindowVisible());
 }
 
+// A refresh whose package request fails, or whose answer has no element, leaves the window as it
+// was: the same rows, the countdown running on, no page report; only a failure is reported.
+TEST_F(GroupRenewFormTest, AFailedOrEmptyRefreshLeavesTheOfferAsItWas) {
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    const std::vector<std::wstring> rows = Rows(form);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        const char* what;
+        devservice::Failure failure;
+        int reported;
+    } cases[] = {
+        {"refused", devservice::Failure::ServiceCode(500, "活动已结束"), 1},
+        {"server error", devservice::Failure::HttpStatus(502), 1},
+        {"no element", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功","data":[]})"), 0},
+        {"no data", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功"})"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.InjectFailure("/app/vip/package/versionList", c.failure);
+        const int seconds = form->seconds();
+        const int reported = Raised(AppEvent::ErrorMessage);
+        const std::size_t reports = Sent("/app/report/page");
+        EXPECT_EQ(Open(), form);
+        driver->RunUntilIdle();
+        EXPECT_TRUE(form->IsWindowVisible());
+        EXPECT_EQ(Rows(form), rows);
+        EXPECT_EQ(form->seconds(), seconds);
+        EXPECT_EQ(Sent("/app/report/page"), reports);
+        EXPECT_EQ(Raised(AppEvent::ErrorMessage) - reported, c.reported);
+        Second();
+        EXPECT_EQ(form->seconds(), seconds - 1) << "still counting, with one ticker";
+    }
+}
+
+// The question's close button is no answer: the offer stays open and keeps counting.
+TEST_F(GroupRenewFormTest, ClosingTheQuestionKeepsTheOffer) {
+    GroupRenewForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(driver->Click(form, L"closebtn"));
+    std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_NE(boxes[0]->GetCloseButton(), nullptr);
+    boxes[0]->GetCloseButton()->Activate();
+    driver->RunUntilIdle();
+    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(form->IsWindowVisible());
+    EXPECT_TRUE(owner->Of(WM_MAIN_SHOW_COUNTDOWN).empty());
+    const int seconds = form->seconds();
+    Second();
+    EXPECT_EQ(form->seconds(), seconds - 1);
+}
+
 }  // namespace

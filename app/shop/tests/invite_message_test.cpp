@@ -106,4 +106,35 @@ TEST_F(MessageFormTest, OneTabPerMessageTheFirstChosen) {
     EXPECT_TRUE(owner->IsWindowEnabled());
 }
 
+// A refused or failed message request is reported and leaves the centre empty; an answer
+// without rows leaves both boxes empty, reported as no failure.
+TEST_F(MessageFormTest, AFailedOrEmptyAnswerLeavesBothBoxesEmpty) {
+    const struct {
+        const char* what;
+        devservice::Failure failure;
+        int reported;
+    } cases[] = {
+        {"refused", devservice::Failure::ServiceCode(500, "系统繁忙"), 1},
+        {"server error", devservice::Failure::HttpStatus(502), 1},
+        {"no rows", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功","data":{}})"), 0},
+        {"rows not a list", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功","data":{"rows":{}}})"), 0},
+        {"no data", devservice::Failure::RawBody(R"({"code":200,"msg":"操作成功"})"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.InjectFailure("/app/message/list", c.failure);
+        const int before = raised.at(static_cast<int>(AppEvent::ErrorMessage)).load();
+        MessageForm* form = ShowMessageForm(owner_hwnd());
+        ASSERT_NE(form, nullptr);
+        DrainNet();
+        driver->RunUntilIdle();
+        EXPECT_EQ(dynamic_cast<ui::TabBox*>(driver->Find(form, L"tab_box"))->GetCount(), 0u);
+        EXPECT_EQ(dynamic_cast<ui::Box*>(driver->Find(form, L"tab_item"))->GetCount(), 0u);
+        EXPECT_EQ(raised.at(static_cast<int>(AppEvent::ErrorMessage)).load() - before, c.reported);
+        form->Close();
+        driver->RunUntilIdle();
+        EXPECT_TRUE(owner->IsWindowEnabled());
+    }
+}
+
 }  // namespace

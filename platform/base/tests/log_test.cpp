@@ -216,3 +216,45 @@ TEST_F(LogTest, LinesThatDifferOnlyInNumbersFoldIntoOneWithACount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines that say which input reached a phone fold only with identical ones: every key and its
+// press or release stays readable; other lines still fold over their numbers.
+TEST_F(LogTest, InputLinesFoldOnlyWithIdenticalOnes) {
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    ASSERT_EQ(log->Start(), 0);
+    log->SetLogFileSize(1024);
+    std::vector<int> levels;
+    log->SetSink([&](int level, int, const std::string&) { levels.push_back(level); });
+    log->SetRepeatWindow(60'000);
+    const int input = 20 | base::kLogInputLine;
+    for (const char* line :
+         {"input key req[114][1]", "input key req[114][0]", "input key req[115][1]", "input key req[115][0]",
+          "input key req[115][0]", "input string req[3 bytes]", "input string req[12 bytes]"})
+        Log(input, line);
+    Log(20, "connect [1] failed");
+    Log(20, "connect [2] failed");
+    log->SetRepeatWindow(0);
+
+    std::vector<std::string> texts;
+    std::istringstream in(ReadAll(dir_ / "T.log"));
+    for (std::string text; std::getline(in, text);) {
+        EXPECT_NE(text.find(" [20]["), std::string::npos) << "written at its level: " << text;
+        texts.push_back(text.substr(text.find("[TEST]")));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "[TEST]input key req[114][1]",
+                         "[TEST]input key req[114][0]",
+                         "[TEST]input key req[115][1]",
+                         "[TEST]input key req[115][0]",
+                         "[TEST]input key req[115][0] (repeated 1 more times in 0 s)",
+                         "[TEST]input string req[3 bytes]",
+                         "[TEST]input string req[12 bytes]",
+                         "[TEST]connect [1] failed",
+                         "[TEST]connect [2] failed (1 more like it, differing in numbers, in 0 s)",
+                     }));
+    EXPECT_EQ(levels, std::vector<int>(9, 20));
+}
+
+}  // namespace

@@ -224,7 +224,7 @@ int CQVPhoneControl::SendKey(bool down, int virtualKey) {
             heldKeys_.erase(virtualKey);
         }
     }
-    HANDSET_LOG(kLogTrace, "send key [0x%X]->[0x%X] [%d]", virtualKey, code, down);
+    HANDSET_LOG(kLogTrace | base::kLogInputLine, "send key [0x%X]->[0x%X] [%d]", virtualKey, code, down);
     return corelink->SendInKeyReq(down, code);
 }
 
@@ -252,14 +252,14 @@ int CQVPhoneControl::SendControlKey(int key) {
         const char* name;
     } kControlKeys[] = {{kKeyHomePage, "HOMEPAGE"}, {kKeyBack, "BACK"}, {kKeyMenu, "MENU"}};
     if (key < 0 || key > 2) return -1;
-    HANDSET_LOG(kLogInfo, "Send android control key[%s]", kControlKeys[key].name);
-    HANDSET_LOG(kLogTrace, "Send android key[%d]", kControlKeys[key].code);
+    HANDSET_LOG(kLogInfo | base::kLogInputLine, "Send android control key[%s]", kControlKeys[key].name);
+    HANDSET_LOG(kLogTrace | base::kLogInputLine, "Send android key[%d]", kControlKeys[key].code);
     return SendKeyPair(kControlKeys[key].code);
 }
 
 int CQVPhoneControl::SendVolume(bool up) {
     if (state_.load() != kReady || !playing_.load()) return -1;
-    HANDSET_LOG(kLogTrace, "Send android Volume [%s]", up ? "up" : "down");
+    HANDSET_LOG(kLogTrace | base::kLogInputLine, "Send android Volume [%s]", up ? "up" : "down");
     return SendKeyPair(up ? kKeyVolumeUp : kKeyVolumeDown);
 }
 
@@ -280,7 +280,7 @@ int CQVPhoneControl::SendImeChar(uintptr_t wParam, char* echo, unsigned echoSize
     const int result = corelink ? corelink->SendInputStringReq(text.c_str()) : 0;
     if (result == 0) Echo(text, echo, echoSize);
     // What is typed stays out of the log: its size only.
-    HANDSET_LOG(kLogTrace, "input char [%zu bytes]", text.size());
+    HANDSET_LOG(kLogTrace | base::kLogInputLine, "input char [%zu bytes]", text.size());
     return result;
 }
 
@@ -295,7 +295,7 @@ int CQVPhoneControl::SendImeComposition(char* echo, unsigned echoSize) {
         return -1;
     }
     committed.bytes.resize(std::min<size_t>(committed.bytes.size(), size_t(length)));
-    HANDSET_LOG(kLogTrace, "input str [%zu bytes]", committed.bytes.size());
+    HANDSET_LOG(kLogTrace | base::kLogInputLine, "input str [%zu bytes]", committed.bytes.size());
     const std::string utf8 = committed.encoding == os::TextEncoding::kGb ? GbkToUtf8(committed.bytes) : committed.bytes;
     auto corelink = Corelink();
     const int result = corelink ? corelink->SendInputStringReq(utf8.c_str()) : 0;

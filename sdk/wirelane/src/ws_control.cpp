@@ -553,7 +553,7 @@ int CWSControl::SendData(std::shared_ptr<std::vector<char>> buffer, bool withHea
 
 int CWSControl::SendInKeyReq(bool down, uint8_t key) {
     if (!ReadyToSend("wirelane::CWSControl::SendInKeyReq")) return -1;
-    SKYSDK_LOG(kLogTag, 0, "input key req[%d][%d]", key, down);
+    SKYSDK_LOG(kLogTag, 0 | base::kLogInputLine, "input key req[%d][%d]", key, down);
     return SendTable("wirelane::CWSControl::SendInKeyReq", WSMessageType::in_keyboard_req,
                      [&](Fbb& fbb, const char*, int64_t) {
                          BuildInKeyboardReq(fbb, static_cast<int8_t>(key), down);
@@ -619,7 +619,7 @@ int CWSControl::SendInputStringReq(const char* text) {
     }
     if (!ReadyToSend(op)) return -1;
     // Typed text may be a password: the log gets its size only.
-    SKYSDK_LOG(kLogTag, 0, "input string req[%zu bytes]", len);
+    SKYSDK_LOG(kLogTag, 0 | base::kLogInputLine, "input string req[%zu bytes]", len);
     return SendTable(op, WSMessageType::in_string_req,
                      [&](Fbb& fbb, const char*, int64_t) { BuildInTextReq(fbb, text); });
 }

@@ -4,10 +4,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/log.h"
 #include "phone_peer.h"
@@ -691,6 +696,31 @@ TEST_F(ControlTest, SenderRulesThinMovesSkipRepeatsAndRejectBadInput) {
     EXPECT_EQ(peer.CountFrames(2004), 1);
     EXPECT_EQ(peer.CountFrames(3000), 1);
     EXPECT_EQ(peer.WaitFrame(3000)->payload.size() > CWSControl::kMaxInputText, true);
+}
+
+// With the log folding like lines, every key and text sent still has its own line: a key and
+// its press or release are what a line of input says, though they are only numbers.
+TEST_F(ControlTest, EveryKeyAndTextSentKeepsItsOwnLogLine) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("wirelane_input_log_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    log->SetLogDir(dir.string());
+    log->SetLogFileName("input");
+    ASSERT_EQ(log->Start(), 0);
+    log->SetRepeatWindow(60000);
+    auto conn = Playing();
+    for (int key : {114, 115})
+        for (bool down : {true, false}) EXPECT_EQ(conn->SendInKeyReq(down, static_cast<uint8_t>(key)), 0);
+    EXPECT_EQ(conn->SendInputStringReq("abc"), 0);
+    EXPECT_EQ(conn->SendInputStringReq("abcdef"), 0);
+    log->SetRepeatWindow(0);
+    std::stringstream text;
+    text << std::ifstream(dir / "input.log").rdbuf();
+    fs::remove_all(dir);
+    for (const char* line : {"input key req[114][1]\n", "input key req[114][0]\n", "input key req[115][1]\n",
+                             "input key req[115][0]\n", "input string req[3 bytes]\n", "input string req[6 bytes]\n"})
+        EXPECT_NE(text.str().find(line), std::string::npos) << line << " in\n" << text.str();
 }
 
 TEST_F(ControlTest, SendersRefuseBeforeTheWebsocketIsOpen) {

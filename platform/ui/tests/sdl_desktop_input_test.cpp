@@ -82,14 +82,27 @@ void CheckATapOnTheCaptionLeavesTheWindowWhereItIs(SdlWindowTest& t) {
 }
 
 // The caption dragged with the button held moves the window by as much as the pointer moved;
-// afterwards the window takes clicks as before.
-void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
+// afterwards the window takes clicks as before. With `unseen_popup`, the drag starts on the
+// part of the caption that a pop-up box covers while nothing of it is seen yet (a fade that
+// has not begun): the box takes no part in it.
+void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t, bool unseen_popup = false) {
     CaptionForm f;
     OpenCaptionForm(t, f, "sdl-drag-" + std::to_string(getpid()), 200, 150);
     if (testing::Test::HasFatalFailure()) return;
+    int popup_presses = 0;
+    if (unseen_popup) {
+        ui::Control* popup = f.form->FindControl(L"popup");
+        popup->SetAlpha(0);
+        popup->SetVisible(true);
+        f.form->FindControl(L"popup_picture")->AttachEvent(ui::kEventMouseButtonDown, [&](ui::EventArgs*) {
+            ++popup_presses;
+            return true;
+        });
+        t.driver->RunUntil([] { return false; }, 300ms);
+    }
     const auto before = t.ScreenOrigin(f.xid);
     ASSERT_TRUE(before);
-    const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;
+    const int x = static_cast<int>(before->x) + (unseen_popup ? 200 : 60), y = static_cast<int>(before->y) + 20;
     ASSERT_TRUE(t.Run({"xdotool",
                        "mousemove",
                        std::to_string(x),
@@ -124,6 +137,7 @@ void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
         },
         5s))
         << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
+    EXPECT_EQ(popup_presses, 0) << "the unseen box took the press";
     // The toolkit knows where it is now.
     EXPECT_TRUE(t.driver->RunUntil([&] { return f.form->GetWindowRect().left == moved.x; }, 5s));
     // The pointer goes on without a button: the window stays.
@@ -147,6 +161,12 @@ TEST_F(SdlBareDesktopInputTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
 }
 TEST_F(SdlWindowTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
 TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
+TEST_F(SdlWindowTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
+    CheckADragOnTheCaptionMovesTheWindow(*this, true);
+}
+TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
+    CheckADragOnTheCaptionMovesTheWindow(*this, true);
+}
 
 // The first click on a window of ours that another window has the focus from acts as well as
 // activating it, on a button and on a check box: whether the program takes it as it comes or

@@ -1,6 +1,6 @@
 // Real windows that open, stack and close over each other as the program's do: a window that a
 // quick burst of clicks opens under the pointer, owned windows pushed over their owners, a box
-// of an owned window answered.
+// of an owned window answered, a window centred as another goes.
 
 #include <unistd.h>
 
@@ -167,6 +167,58 @@ void CheckAnOwnedWindowStaysAboveTheMainWindowAfterItsBox(SdlWindowTest& t) {
     upload.form->Close();
     main.form->Close();
     t.driver->RunUntilIdle();
+}
+
+// A window centred and shown while another is hidden (the sign-in window giving way to the main
+// window), which the window manager places elsewhere as it maps it: it goes back where it was
+// centred. A move once it has been up a while is the window's.
+TEST_F(SdlWindowTest, AWindowCentredAsAnotherGoesStaysCentred) {
+    ASSERT_TRUE(Managed()) << "this is about what a window manager does";
+    const std::string tag = std::to_string(getpid());
+    Form sign_in, main;
+    Make(sign_in, L"sign_in", nullptr, "sdl-sign-in-" + tag, 0, 0);
+    if (HasFatalFailure()) return;
+    sign_in.form->CenterWindow();
+    sign_in.form->ShowWindow();
+    const ::Window sign_in_x = WaitForMappedWindow(sign_in.title);
+    ASSERT_NE(sign_in_x, 0u);
+    driver->RunUntil([] { return false; }, 200ms);
+
+    Make(main, L"main", nullptr, "sdl-main-" + tag, 0, 0);
+    if (HasFatalFailure()) return;
+    main.form->SetWindowPos(nullptr, 0, 0, 900, 640, ui::SWP_NOMOVE | ui::SWP_NOZORDER);
+    main.form->CenterWindow();
+    const ui::UiRect centred = main.form->GetWindowRect();
+    sign_in.form->ShowWindow(false, false);
+    main.form->ShowWindow();
+    const ::Window main_x = WaitForMappedWindow(main.title);
+    ASSERT_NE(main_x, 0u);
+    // The manager's placement: against the screen's bottom right.
+    const int screen_w = DisplayWidth(x_, DefaultScreen(x_)), screen_h = DisplayHeight(x_, DefaultScreen(x_));
+    const int corner_x = screen_w - static_cast<int>(centred.GetWidth()),
+              corner_y = screen_h - static_cast<int>(centred.GetHeight());
+    ASSERT_TRUE(
+        Run({"xdotool", "windowmove", std::to_string(main_x), std::to_string(corner_x), std::to_string(corner_y)}));
+    ui::UiPoint seen{};
+    EXPECT_TRUE(driver->RunUntil(
+        [&] {
+            driver->RunUntil([] { return false; }, 300ms);
+            const auto at = ScreenOrigin(main_x);
+            if (at) seen = *at;
+            return at && at->x == centred.left && at->y == centred.top;
+        },
+        5s))
+        << "at " << seen.x << "," << seen.y << ", centred at " << centred.left << "," << centred.top;
+    EXPECT_EQ(main.form->GetWindowRect(), centred);
+
+    // Up for a while: a move is kept.
+    driver->RunUntil([] { return false; }, 1600ms);
+    ASSERT_TRUE(Run({"xdotool", "windowmove", "--sync", std::to_string(main_x), "50", "60"}));
+    EXPECT_TRUE(driver->RunUntil([&] { return main.form->GetWindowRect().left == 50; }, 5s));
+    EXPECT_EQ(main.form->GetWindowRect().top, 60);
+    main.form->Close();
+    sign_in.form->Close();
+    driver->RunUntilIdle();
 }
 
 TEST_F(SdlWindowTest, ATripleClickPressesNothingInTheWindowItOpens) {

@@ -597,7 +597,12 @@ bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
             n->hold_place_until = {};  // the user may move it now
             CaptionPress press;
             press.hwnd = hwnd;
-            pointer(&press.start_x, &press.start_y);
+            // Where the press was, not where the pointer is by now: a busy program finds the
+            // press with the drag's moves queued behind it, the pointer already further on.
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(n->sdl, &wx, &wy);
+            press.start_x = wx + event.button.x;
+            press.start_y = wy + event.button.y;
             const UiRect rc = w->GetWindowRect();
             press.left = Round(rc.left);
             press.top = Round(rc.top);
@@ -621,11 +626,17 @@ bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
             const int dx = x - caption_press_->start_x, dy = y - caption_press_->start_y;
             if (!caption_press_->moving && std::abs(dx) < kDragThreshold && std::abs(dy) < kDragThreshold) return true;
             if (managed_ && !caption_press_->moving) {
-                // The manager moves it from here on, with the pointer it now holds, by as much
-                // as the pointer has moved since the press; when the button went up meanwhile,
-                // its release is still on its way to us.
-                if (X11BeginWindowMove(n->sdl, caption_press_->start_x, caption_press_->start_y))
+                // What the pointer moved before the program got to it (a busy one finds the
+                // press with the pointer far on) moves the window now; the manager moves it
+                // from here on, with the pointer it now holds. When the button went up
+                // meanwhile, its release is still on its way to us, and the window follows
+                // the pointer itself until then.
+                w->SetWindowPos(nullptr, caption_press_->left + dx, caption_press_->top + dy, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                if (X11BeginWindowMove(n->sdl, x, y))
                     caption_press_.reset();
+                else
+                    caption_press_->moving = true;
                 return true;
             }
             // No manager to move it: the window follows the pointer until the release.

@@ -538,6 +538,7 @@ TEST_F(MainWindowTest, TheRenewalReminderCoversItsTileWhileTheTileIsOnThePage) {
     main->SwitchPreviewPage(home);
     Settle(main);
     ASSERT_TRUE(tips->IsVisible());
+    driver->Advance(std::chrono::milliseconds(100));  // placed over its tile, and seen
     ASSERT_TRUE(driver->Click(main, L"btn_receive_privilege"));
     EXPECT_FALSE(tips->IsVisible());
     EXPECT_NE(driver->FindWindow(window_class::GroupRenewForm), nullptr);

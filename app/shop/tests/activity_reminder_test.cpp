@@ -3,7 +3,10 @@
 #include "core/model/startup_tables.h"
 #include "shop/activity_box.h"
 #include "shop/notice_form.h"
+#include "shop/promo_window.h"
 #include "shop/tests/promo_test_env.h"
+#include "ui/comp/window_ex.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace {
 
@@ -112,6 +115,87 @@ TEST_F(ActivityReminderTest, ATextOpensOneNoticeThatLaterTextsReplace) {
     EXPECT_EQ(driver->Text(notice, L"label_title"), L"新通知");
     EXPECT_EQ(driver->Text(notice, L"rich_content"), L"新内容");
     EXPECT_EQ(driver->ActiveWindow(), notice);
+}
+
+// A window of its own (a phone window) whose box's answer closes it, whatever the answer.
+class BoxedWindow : public nim_comp::WindowEx {
+public:
+    explicit BoxedWindow(std::wstring id) : id_(std::move(id)) {}
+    std::wstring GetWindowClassName() const override { return L"BoxedWindow"; }
+    std::wstring RegistryId() const override { return id_; }
+    std::wstring GetSkinFolder() override { return L"formDeck"; }
+    std::wstring GetSkinFile() override { return L"notice_form.xml"; }
+
+private:
+    std::wstring id_;
+};
+
+TEST_F(ActivityReminderTest, BoxesOfOtherWindowsEndOnlyByTheirOwnAnswerWhileThePictureIsUp) {
+    // Handles only: a window or box that went is not touched again.
+    std::vector<ui::HWND> windows, boxes(2, nullptr);
+    std::vector<int> answers(2, 0);
+    for (int i = 0; i < 2; ++i) {
+        auto* w = new BoxedWindow(L"phone" + std::to_wstring(i));
+        ASSERT_NE(w->Create(nullptr, L"phone", kPromoWindowStyle, 0), nullptr);
+        w->SetWindowPos(nullptr, 150 + 300 * i, 150, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+        w->ShowWindow(true, true);
+        const ui::HWND h = w->GetHWND();
+        ASSERT_TRUE(OpenMsgBox(
+            h,
+            [h, &answers, i](MsgBoxResult) {
+                ++answers[i];
+                if (ui::Window* gone = ui::WindowFromHandle(h)) gone->Close(1);
+            },
+            L"连接失败", L"提示", L"STRING_OK", true, L"", false));
+        windows.push_back(h);
+    }
+    driver->RunUntilIdle();
+    for (nim_comp::MsgBox* box : ui_ext_test::OpenMsgBoxes()) {
+        for (int i = 0; i < 2; ++i) {
+            if (box->GetParentHWND() == windows[i]) boxes[i] = box->GetHWND();
+        }
+    }
+    ASSERT_NE(boxes[0], nullptr);
+    ASSERT_NE(boxes[1], nullptr);
+    auto answer = [&](int i) {
+        auto* box = dynamic_cast<nim_comp::MsgBox*>(ui::WindowFromHandle(boxes[i]));
+        ASSERT_NE(box, nullptr);
+        box->GetYesButton()->Activate();
+        driver->RunUntilIdle();
+    };
+
+    // The picture comes up over the main window; clicks on its dimmed page, then its own
+    // 关闭, then a notice in a window of its own over the main window.
+    Remind(R"({"show":true,"pcImageUrl":")" + Picture("act_one") + R"(","url":"https://x.example/a"})");
+    ASSERT_TRUE(BoxShown());
+    Settle();
+    const ui::UiRect page = owner->GetRoot()->GetPos();
+    for (ui::UiPoint at :
+         {ui::UiPoint{page.left + 10, page.top + 60}, ui::UiPoint{page.right - 10, page.bottom - 10}}) {
+        driver->ClickAt(owner.get(), at);
+        driver->Advance(std::chrono::milliseconds(600));
+    }
+    EXPECT_TRUE(BoxShown()) << "the dimmed page is not an answer of the picture either";
+    ASSERT_TRUE(ClickInBox(L"btn_close"));
+    Settle();
+    Remind(R"({"show":true,"title":"维护通知","content":"今晚维护"})");
+    ASSERT_NE(Notice(), nullptr);
+    driver->Advance(std::chrono::minutes(3));
+    driver->RunUntilIdle();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ui::IsWindow(boxes[i])) << "box " << i << " ended without an answer";
+        EXPECT_TRUE(ui::IsWindow(windows[i])) << "window " << i << " closed by itself";
+        EXPECT_EQ(answers[i], 0);
+    }
+
+    // Its own answer ends a box, and only that one.
+    answer(0);
+    EXPECT_EQ(answers, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(ui::IsWindow(windows[0]));
+    EXPECT_TRUE(ui::IsWindow(boxes[1]));
+    EXPECT_TRUE(ui::IsWindow(windows[1]));
+    answer(1);
+    EXPECT_FALSE(ui::IsWindow(windows[1]));
 }
 
 TEST_F(ActivityReminderTest, AReplyForAGonePromoterIsDropped) {

@@ -7,6 +7,7 @@
 #include "shop/tests/promo_test_env.h"
 #include "shop/tests/shop_test_env.h"
 #include "shop/verify_form.h"
+#include "ui/control/button.h"
 #include "ui/control/label.h"
 #include "ui/control/richedit.h"
 #include "ui/control/tab_box.h"
@@ -85,6 +86,63 @@ TEST_F(RepeatedClicksTest, ATripleClickSendsOneRequest) {
         nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
         driver->RunUntilIdle();
     }
+}
+
+// 立即去抢 clicked three times, 50 ms apart: the first click opens the flash sale with its
+// 立即领取 under the pointer, and the other two press nothing in it (the user has not seen
+// the page); one click of its own afterwards claims the phone.
+TEST_F(RepeatedClicksTest, ATripleClickThatOpensTheFlashSaleClaimsNothing) {
+    const std::string grab =
+        "/app/activity/flash/seckill/" + std::to_string(devservice::PromoRoutes::kFirstSessionId + 1);
+    // Where the flash sale's 立即领取 comes up over the main window.
+    SeckillForm* first = ShowSeckillForm(owner_hwnd());
+    DrainNet();
+    ASSERT_TRUE(first && first->selected() == 1);
+    ui::Control* claim = driver->Find(first, L"btn_seckill");
+    ASSERT_NE(claim, nullptr);
+    first->LayoutIfNeeded();
+    const ui::UiRect& c = claim->GetPos();
+    const ui::UiPoint spot =
+        first->ClientToScreen(ui::UiPoint{static_cast<double>(static_cast<int>((c.left + c.right) / 2)),
+                                          static_cast<double>(static_cast<int>((c.top + c.bottom) / 2))});
+    first->Close();
+    driver->RunUntilIdle();
+    ASSERT_EQ(driver->FindWindow(L"SeckillForm"), nullptr);
+
+    // The main window's 立即去抢 on that spot.
+    auto* go = new ui::Button();
+    go->SetText(L"立即去抢");
+    go->SetFloat(true);
+    go->SetFixedWidth(80);
+    go->SetFixedHeight(30);
+    const ui::UiPoint at = owner->ScreenToClient(spot);
+    go->SetMargin(ui::UiRect(at.x - 40, at.y - 15, 0, 0), false);
+    go->AttachClick([this](ui::EventArgs*) {
+        ShowSeckillForm(owner_hwnd());
+        return true;
+    });
+    ASSERT_TRUE(owner->GetRoot()->Add(go));
+    owner->LayoutIfNeeded();
+    ASSERT_EQ(owner->FindControlAt(owner->ScreenToClient(spot)), go);
+
+    const std::vector<ui::Window*> hit = ui_ext_test::ClickBurst(*driver, owner.get(), go, 3, [this] {
+        driver->Advance(std::chrono::milliseconds(50));
+        DrainNet();
+    });
+    auto* form = dynamic_cast<SeckillForm*>(driver->FindWindow(L"SeckillForm"));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->selected(), 1);
+    EXPECT_EQ(hit, (std::vector<ui::Window*>{owner.get(), form, form})) << "立即领取 was under the pointer";
+    DrainNet();
+    EXPECT_EQ(Sent(grab), 0u) << "a phone was claimed before the page was seen";
+    EXPECT_TRUE(OpenBoxes().empty());
+
+    driver->Advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(driver->Click(form, L"btn_seckill"));
+    DrainNet();
+    DrainNet();
+    EXPECT_EQ(Sent(grab), 1u) << "a click of its own claims";
+    while (!OpenBoxes().empty()) TakeBox();
 }
 
 }  // namespace

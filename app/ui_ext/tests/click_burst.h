@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/core/click_sequence.h"
 #include "ui/core/control.h"
 #include "ui/core/window.h"
 #include "ui/testing/test_driver.h"
@@ -36,6 +37,8 @@ inline std::vector<ui::Window*> ClickBurst(ui::TestDriver& driver, ui::Window* w
                                            const std::function<void()>& between = {}) {
     std::vector<ui::Window*> targets;
     if (!window || !control) return targets;
+    // The user has seen what the burst starts on; what it opens on the way is another matter.
+    ui::click_sequence::ForgetShowings();
     window->LayoutIfNeeded();
     const ui::UiRect& r = control->GetPos();
     const ui::UiPoint spot =

@@ -158,7 +158,7 @@ void ScrollableBox::HandleEvent(EventArgs& event) {
 }
 
 Control* ScrollableBox::FindControlAt(UiPoint pt) {
-    if (!IsVisible() || !rect_.Contains(pt)) return nullptr;
+    if (!IsVisible() || !rect_.Contains(pt) || !IsSeen()) return nullptr;
     if (vbar_ && vbar_->IsVisible() && vbar_->GetPos().Contains(pt)) return vbar_.get();
     if (hbar_ && hbar_->IsVisible() && hbar_->GetPos().Contains(pt)) return hbar_.get();
     return Box::FindControlAt(pt);

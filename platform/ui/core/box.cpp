@@ -126,7 +126,7 @@ Control* Box::FindChildAt(UiPoint pt) {
 }
 
 Control* Box::FindControlAt(UiPoint pt) {
-    if (!IsVisible() || !rect_.Contains(pt)) return nullptr;
+    if (!IsVisible() || !rect_.Contains(pt) || !IsSeen()) return nullptr;
     if (mouse_child_) {
         if (Control* c = FindChildAt(pt)) return c;
     }
@@ -134,7 +134,17 @@ Control* Box::FindControlAt(UiPoint pt) {
 }
 
 void Box::Paint(IRenderContext& render, const UiRect& paint_rect) {
+    // A box's alpha (its fade) is its content's too: at 0 nothing of it shows, as nothing of
+    // it takes the pointer.
+    const int alpha = GetAlpha();
+    if (alpha <= 0) return;
     Control::Paint(render, paint_rect);
+    if (alpha < 255) render.BeginLayer();
+    PaintItems(render, paint_rect);
+    if (alpha < 255) render.EndLayer(alpha);
+}
+
+void Box::PaintItems(IRenderContext& render, const UiRect& paint_rect) {
     const UiPoint offset = GetRenderOffset();
     if (offset.x == 0 && offset.y == 0) {
         for (Control* c : items_) {

@@ -59,6 +59,8 @@ protected:
     std::unique_ptr<Layout> layout_;
 
 private:
+    void PaintItems(IRenderContext& render, const UiRect& paint_rect);
+
     bool mouse_child_ = true;
 };
 

@@ -225,7 +225,17 @@ void Control::SetVisible(bool visible) {
 void Control::SetVisibleNow(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
+    if (visible) {
+        shown_ = click_sequence::NoteShowing();
+        shown_at_paint_ = window_ ? window_->GetPaintCount() : 0;
+    }
     Arrange();
+}
+
+bool Control::IsSeen() const {
+    if (alpha_ <= 0) return false;
+    // A window that is painted shows the control once a paint came after it showed.
+    return !shown_.noted || !window_ || window_->GetPaintCount() == 0 || window_->GetPaintCount() > shown_at_paint_;
 }
 
 void Control::SetEnabled(bool enabled) {
@@ -380,7 +390,7 @@ void Control::Arrange() {
 }
 
 Control* Control::FindControlAt(UiPoint pt) {
-    if (!visible_ || !rect_.Contains(pt)) return nullptr;
+    if (!visible_ || !rect_.Contains(pt) || !IsSeen()) return nullptr;
     return mouse_enabled_ ? this : nullptr;
 }
 

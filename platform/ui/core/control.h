@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/base/weak_callback.h"
+#include "ui/core/click_sequence.h"
 #include "ui/core/events.h"
 #include "ui/core/geometry.h"
 #include "ui/resource/image_info.h"
@@ -158,8 +159,12 @@ public:
     virtual void SetPlacement(UiRect rc);
     // Asks for a new layout (size, visibility or children changed).
     virtual void Arrange();
-    // Hit test: the innermost control at the point that takes mouse input.
+    // Hit test: the innermost control at the point that takes mouse input. What the user
+    // cannot see takes none: a control at alpha 0 (a fade that has not begun to show it),
+    // or one shown since its window was last painted, with what it holds.
     virtual Control* FindControlAt(UiPoint pt);
+    // When the control last came up (hidden to shown), and where the pointer was then.
+    const click_sequence::Showing& GetShowing() const { return shown_; }
     // Offset of the drawn content (scrolling, rolling animations).
     UiPoint GetRenderOffset() const { return render_offset_; }
     void SetRenderOffset(UiPoint offset);
@@ -274,6 +279,8 @@ public:
     std::weak_ptr<void> GetWeakFlag() const { return alive_; }
 
 protected:
+    // Whether the pointer may find this control: it is drawn to be seen.
+    bool IsSeen() const;
     template <class F>
     static EventCallback WrapWeak(nbase::WeakCallback<F> callback) {
         return [callback = std::move(callback)](EventArgs* e) -> bool {
@@ -302,6 +309,8 @@ private:
     std::wstring name_;
     bool inited_ = false;
     bool visible_ = true;
+    click_sequence::Showing shown_;
+    uint64_t shown_at_paint_ = 0;  // the window's paint count when it came up
     bool enabled_ = true;
     bool float_ = false;
     bool mouse_enabled_ = true;

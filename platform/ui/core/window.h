@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/base/weak_callback.h"
+#include "ui/core/click_sequence.h"
 #include "ui/core/events.h"
 #include "ui/core/geometry.h"
 #include "ui/core/window_types.h"
@@ -267,6 +268,13 @@ public:
     void AfterNextPresent(std::function<void()> done) { present_waiters_.push_back(std::move(done)); }
     // The display back-end's side: a paint was put on the display (or failed to be).
     void NotifyPresented(bool shown);
+    // The painter's side: the window's picture was painted anew (what was due of it). The
+    // count tells what a control shown since cannot have been seen in; a window never painted
+    // (a headless one) counts none.
+    void NotePainted() { ++paint_count_; }
+    uint64_t GetPaintCount() const { return paint_count_; }
+    // When the window last came up, and where the pointer was then.
+    const click_sequence::Showing& GetShowing() const { return shown_; }
 
     // Option groups: options that share a group name in this window.
     void AddOptionGroup(const std::wstring& group, Control* control);
@@ -309,6 +317,8 @@ private:
     uint32_t ex_style_ = 0;
     bool layered_ = false;
     bool visible_ = false;
+    click_sequence::Showing shown_;
+    uint64_t paint_count_ = 0;
     bool enabled_ = true;
     bool accept_files_ = false;
     bool topmost_ = false;

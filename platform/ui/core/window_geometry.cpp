@@ -19,6 +19,7 @@ void Window::ShowWindow(bool show, bool take_focus) {
             RaiseLocked(t, this);
         }
         if (!was) {
+            shown_ = click_sequence::NoteShowing();
             GetWindowBackend().OnWindowShown(this, true);
             SendMessage(WM_SHOWWINDOW, 1, 0);
         }

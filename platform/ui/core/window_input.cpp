@@ -38,6 +38,7 @@ struct Press {
 };
 Press last_press;
 std::optional<Press> orphaned;
+unsigned long long showings_generation = 0;
 
 bool SameSpot(UiPoint a, UiPoint b) {
     return std::fabs(a.x - b.x) <= kDoubleClickSlop && std::fabs(a.y - b.y) <= kDoubleClickSlop;
@@ -49,14 +50,47 @@ namespace click_sequence {
 
 void NotePress(HWND window, UiPoint screen_point) { last_press = {window, screen_point, nbase::TaskClock::now()}; }
 
+namespace {
+
+// Whether `window` is `owner` or owned by it, through any number of owners.
+bool IsOrOwnedBy(HWND window, HWND owner) {
+    for (int depth = 0; window && depth < 64; ++depth) {
+        if (window == owner) return true;
+        Window* w = WindowFromHandle(window);
+        window = w ? w->GetParentHWND() : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
 void NoteClosed(HWND window, HWND owner) {
-    if (!window || last_press.window != window) return;
+    if (!window) return;
+    // The window the gesture was handed to goes too (it closed with the box that took the
+    // press): the gesture goes up to its owner.
+    if (orphaned && orphaned->window == window) {
+        if (owner)
+            orphaned->window = owner;
+        else
+            orphaned.reset();
+    }
+    // The window that took the press, or one it owns, which goes with it.
+    if (!last_press.window || !IsOrOwnedBy(last_press.window, window)) return;
     if (owner && nbase::TaskClock::now() - last_press.when <= kDoubleClickTime) {
         orphaned = last_press;
         orphaned->window = owner;
     }
     last_press.window = nullptr;
 }
+
+Showing NoteShowing() { return Showing{nbase::TaskClock::now(), Screen::GetCursorPos(), true, showings_generation}; }
+
+bool ContinuesBurst(const Showing& shown, UiPoint screen_point) {
+    return shown.noted && shown.generation == showings_generation &&
+           nbase::TaskClock::now() - shown.when <= kDoubleClickTime && SameSpot(shown.pointer, screen_point);
+}
+
+void ForgetShowings() { ++showings_generation; }
 
 bool SwallowPress(HWND window, UiPoint screen_point) {
     if (!orphaned || orphaned->window != window) return false;
@@ -117,11 +151,19 @@ void Window::RouteMouse(UINT msg, WPARAM wparam, LPARAM lparam) {
                 // Its release finds nothing pushed and goes nowhere either.
                 const UiPoint screen = ClientToScreen(pt);
                 if (click_sequence::SwallowPress(hwnd_, screen)) return;
+                // Opened by the burst this press belongs to, under the pointer.
+                if (click_sequence::ContinuesBurst(shown_, screen)) return;
                 click_sequence::NotePress(hwnd_, screen);
             }
             Control* hit = FindControlAt(pt);
             SetHover(hit, pt);
             if (hit != hover_) return;  // a hover handler changed the tree
+            if (msg != WM_RBUTTONDOWN) {
+                const UiPoint screen = ClientToScreen(pt);
+                for (Control* c = hit; c; c = c->GetParent()) {
+                    if (click_sequence::ContinuesBurst(c->GetShowing(), screen)) return;
+                }
+            }
             if (!hit || hit->IsAreaFocusAllowed()) {
                 Control* holder = hit;
                 while (holder && !holder->IsAreaFocusEnabled()) holder = holder->GetParent();

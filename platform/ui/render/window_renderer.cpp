@@ -143,7 +143,10 @@ UiRect WindowRenderer::Render() {
         }
     }
     if (!copied.IsEmpty()) bitmap_.MarkDirty();
-    if (!dirty.IsEmpty()) PaintArea(window_, bitmap_, dirty, background_);
+    if (!dirty.IsEmpty()) {
+        PaintArea(window_, bitmap_, dirty, background_);
+        window_.NotePainted();
+    }
     return dirty.Union(copied);
 }
 

@@ -50,6 +50,13 @@ bool OnDraggableCaption(Window* w, UiPoint p) {
 // move, as a desktop's drag threshold.
 constexpr int kDragThreshold = 4;
 
+// How long after a window is mapped the manager's placement of it is put back where the
+// program placed it (centred, say), and how often: a manager places a new window as it maps
+// it, and again when another window goes at the same time; a window that it keeps moving
+// is left where it wants it.
+constexpr auto kHoldPlaceAfterMap = std::chrono::milliseconds(1500);
+constexpr int kMostPlaceRestores = 3;
+
 bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
     SDL_GetWindowPosition(sdl, &sx, &sy);
@@ -189,6 +196,8 @@ void SdlWindowBackend::Map(Window* w) {
     // without a window manager.
     if (!IsToolTipWindow(w) || !X11MapWithoutFocus(n->sdl)) SDL_ShowWindow(n->sdl);
     if (w->IsIconic()) SDL_MinimizeWindow(n->sdl);
+    n->hold_place_until = std::chrono::steady_clock::now() + kHoldPlaceAfterMap;
+    n->place_restores = 0;
     // Mapped on top of the stack. The windows it owns that were mapped before it are its own
     // again (a manager that took them on while it was not there learns whose they are) and go
     // back above it; those that waited for it go up now.
@@ -211,6 +220,10 @@ void SdlWindowBackend::Map(Window* w) {
     SchedulePaint(hwnd, *n);
     // It became the active window while it waited: the display learns of it now.
     if (GetActiveWindow() == hwnd) OnWindowActivated(w);
+}
+
+void SdlWindowBackend::EndPlaceHold(HWND hwnd) {
+    if (Native* n = Find(hwnd)) n->hold_place_until = {};
 }
 
 void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
@@ -469,8 +482,15 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
             SchedulePaint(hwnd, *n);
             return;
         case SDL_WINDOWEVENT_MOVED:
-            if (e.data1 != Round(rc.left) || e.data2 != Round(rc.top))
-                w->SetWindowPos(nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (e.data1 == Round(rc.left) && e.data2 == Round(rc.top)) return;
+            if (managed_ && !w->IsZoomed() && n->place_restores < kMostPlaceRestores &&
+                std::chrono::steady_clock::now() < n->hold_place_until) {
+                // The manager placed the new window itself: back where the program put it.
+                ++n->place_restores;
+                SDL_SetWindowPosition(n->sdl, Round(rc.left), Round(rc.top));
+                return;
+            }
+            w->SetWindowPos(nullptr, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             n->full_present = true;
@@ -539,6 +559,7 @@ void SdlWindowBackend::HandleWindowEvent(Window* w, const SDL_WindowEvent& e) {
 
 void SdlWindowBackend::HandleInput(Window* w, const SDL_Event& event) {
     const HWND hwnd = w->GetHWND();
+    if (event.type == SDL_MOUSEBUTTONDOWN) EndPlaceHold(hwnd);
     const bool press = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN;
     if (!w->IsWindowEnabled()) {
         if (press) ForwardToModal(w);
@@ -573,9 +594,15 @@ bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
             if (event.button.button != SDL_BUTTON_LEFT) return false;
             const UiPoint p{static_cast<double>(event.button.x), static_cast<double>(event.button.y)};
             if (!OnDraggableCaption(w, p)) return false;
+            n->hold_place_until = {};  // the user may move it now
             CaptionPress press;
             press.hwnd = hwnd;
-            pointer(&press.start_x, &press.start_y);
+            // Where the press was, not where the pointer is by now: a busy program finds the
+            // press with the drag's moves queued behind it, the pointer already further on.
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(n->sdl, &wx, &wy);
+            press.start_x = wx + event.button.x;
+            press.start_y = wy + event.button.y;
             const UiRect rc = w->GetWindowRect();
             press.left = Round(rc.left);
             press.top = Round(rc.top);
@@ -599,11 +626,17 @@ bool SdlWindowBackend::TrackCaptionPress(Window* w, const SDL_Event& event) {
             const int dx = x - caption_press_->start_x, dy = y - caption_press_->start_y;
             if (!caption_press_->moving && std::abs(dx) < kDragThreshold && std::abs(dy) < kDragThreshold) return true;
             if (managed_ && !caption_press_->moving) {
-                // The manager moves it from here on, with the pointer it now holds, by as much
-                // as the pointer has moved since the press; when the button went up meanwhile,
-                // its release is still on its way to us.
-                if (X11BeginWindowMove(n->sdl, caption_press_->start_x, caption_press_->start_y))
+                // What the pointer moved before the program got to it (a busy one finds the
+                // press with the pointer far on) moves the window now; the manager moves it
+                // from here on, with the pointer it now holds. When the button went up
+                // meanwhile, its release is still on its way to us, and the window follows
+                // the pointer itself until then.
+                w->SetWindowPos(nullptr, caption_press_->left + dx, caption_press_->top + dy, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                if (X11BeginWindowMove(n->sdl, x, y))
                     caption_press_.reset();
+                else
+                    caption_press_->moving = true;
                 return true;
             }
             // No manager to move it: the window follows the pointer until the release.

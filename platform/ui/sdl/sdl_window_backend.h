@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,10 @@ private:
         bool paint_posted = false;
         bool full_present = true;  // the next paint shows all of the picture
         bool translucent = false;  // a 32-bit window whose alpha the compositor shows
+        // Just mapped, the window stays where the program put it: a manager's own placement
+        // of it until then is undone (a few times at most), a move by the user is not.
+        std::chrono::steady_clock::time_point hold_place_until{};
+        int place_restores = 0;
     };
 
     Native* Find(HWND hwnd);
@@ -77,6 +82,8 @@ private:
     static bool SameWords(const Native& native, const SDL_Surface& surface);
     // Shows the window on the display, and the owned windows that waited for it.
     void Map(Window* w);
+    // The user takes over where the window is: the manager's moves are the window's from now.
+    void EndPlaceHold(HWND hwnd);
     Window* WindowOfEvent(Uint32 sdl_window_id) const;
     // One drop's files gather between its begin and complete events, then go to the window.
     void CollectDrop(const SDL_DropEvent& drop);

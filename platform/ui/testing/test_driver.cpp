@@ -10,6 +10,7 @@
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
 #include "ui/core/box.h"
+#include "ui/core/click_sequence.h"
 #include "ui/core/modal_loop.h"
 #include "ui/core/ui_thread.h"
 #include "ui/core/window_backend.h"
@@ -124,6 +125,7 @@ void TestDriver::Mouse(Window* window, UINT msg, UiPoint pt, WPARAM wparam) {
 }
 
 void TestDriver::ClickAt(Window* window, UiPoint pt) {
+    click_sequence::ForgetShowings();
     Mouse(window, WM_MOUSEMOVE, pt);
     Mouse(window, WM_LBUTTONDOWN, pt);
     Mouse(window, WM_LBUTTONUP, pt);
@@ -167,6 +169,7 @@ bool TestDriver::DoubleClick(Window* window, const std::wstring& name) {
     Control* c = Usable(window, name);
     if (!c) return false;
     const UiPoint pt = Centre(c);
+    click_sequence::ForgetShowings();
     Mouse(window, WM_MOUSEMOVE, pt);
     Mouse(window, WM_LBUTTONDOWN, pt);
     Mouse(window, WM_LBUTTONUP, pt);

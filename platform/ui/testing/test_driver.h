@@ -43,7 +43,9 @@ public:
     Window* ActiveWindow() const;
     Control* Find(Window* window, const std::wstring& name) const;
 
-    // Mouse.
+    // Mouse. A click (or double click) of these is a deliberate one, made once the user has
+    // seen what is on the screen: a window or box that just came up under the pointer takes
+    // it (a test of quick clicks sends the window messages itself).
     bool Click(Window* window, const std::wstring& name);
     bool DoubleClick(Window* window, const std::wstring& name);
     bool RightClick(Window* window, const std::wstring& name);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "real_window_env.h"
@@ -82,14 +83,27 @@ void CheckATapOnTheCaptionLeavesTheWindowWhereItIs(SdlWindowTest& t) {
 }
 
 // The caption dragged with the button held moves the window by as much as the pointer moved;
-// afterwards the window takes clicks as before.
-void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
+// afterwards the window takes clicks as before. With `unseen_popup`, the drag starts on the
+// part of the caption that a pop-up box covers while nothing of it is seen yet (a fade that
+// has not begun): the box takes no part in it.
+void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t, bool unseen_popup = false) {
     CaptionForm f;
     OpenCaptionForm(t, f, "sdl-drag-" + std::to_string(getpid()), 200, 150);
     if (testing::Test::HasFatalFailure()) return;
+    int popup_presses = 0;
+    if (unseen_popup) {
+        ui::Control* popup = f.form->FindControl(L"popup");
+        popup->SetAlpha(0);
+        popup->SetVisible(true);
+        f.form->FindControl(L"popup_picture")->AttachEvent(ui::kEventMouseButtonDown, [&](ui::EventArgs*) {
+            ++popup_presses;
+            return true;
+        });
+        t.driver->RunUntil([] { return false; }, 300ms);
+    }
     const auto before = t.ScreenOrigin(f.xid);
     ASSERT_TRUE(before);
-    const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;
+    const int x = static_cast<int>(before->x) + (unseen_popup ? 200 : 60), y = static_cast<int>(before->y) + 20;
     ASSERT_TRUE(t.Run({"xdotool",
                        "mousemove",
                        std::to_string(x),
@@ -124,10 +138,50 @@ void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t) {
         },
         5s))
         << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
+    EXPECT_EQ(popup_presses, 0) << "the unseen box took the press";
     // The toolkit knows where it is now.
     EXPECT_TRUE(t.driver->RunUntil([&] { return f.form->GetWindowRect().left == moved.x; }, 5s));
     // The pointer goes on without a button: the window stays.
     ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "120", "90"}));
+    t.driver->RunUntil([] { return false; }, 300ms);
+    const auto after = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, moved.x);
+    EXPECT_EQ(after->y, moved.y);
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the drag was swallowed";
+    f.form->Close();
+    t.driver->RunUntilIdle();
+}
+
+// A quick drag from the empty middle of the caption while the program is busy (drawing,
+// say): the press, the pointer's move and the release are all queued before it looks. The
+// window moves by as much as the pointer moved from where the press was, not from where
+// the pointer is by the time the press is handled.
+void CheckAQuickDragOnABusyWindowMovesIt(SdlWindowTest& t) {
+    CaptionForm f;
+    OpenCaptionForm(t, f, "sdl-quick-drag-" + std::to_string(getpid()), 200, 150);
+    if (testing::Test::HasFatalFailure()) return;
+    const auto before = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(before);
+    const int x = static_cast<int>(before->x) + 160, y = static_cast<int>(before->y) + 20;
+    os::Process drag =
+        os::Process::Spawn(ToolPath("xdotool"), {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1",
+                                                 "mousemove_relative", "70", "50", "sleep", "0.2", "mouseup", "1"});
+    ASSERT_TRUE(drag.started());
+    std::this_thread::sleep_for(150ms);  // busy: the press and the move wait in the queue
+    ASSERT_TRUE(t.driver->RunUntil([&] { return drag.WaitUntil(std::chrono::steady_clock::now()).has_value(); }, 5s));
+    ui::UiPoint moved{};
+    EXPECT_TRUE(t.driver->RunUntil(
+        [&] {
+            const auto at = t.ScreenOrigin(f.xid);
+            if (at) moved = *at;
+            return at && at->x == before->x + 70 && at->y == before->y + 50;
+        },
+        5s))
+        << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
+    // Nothing holds it afterwards: the pointer moves on alone and its button is the button's.
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "100", "80"}));
     t.driver->RunUntil([] { return false; }, 300ms);
     const auto after = t.ScreenOrigin(f.xid);
     ASSERT_TRUE(after);
@@ -147,6 +201,14 @@ TEST_F(SdlBareDesktopInputTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
 }
 TEST_F(SdlWindowTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
 TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionMovesTheWindow) { CheckADragOnTheCaptionMovesTheWindow(*this); }
+TEST_F(SdlWindowTest, AQuickDragOnABusyWindowMovesIt) { CheckAQuickDragOnABusyWindowMovesIt(*this); }
+TEST_F(SdlBareDesktopInputTest, AQuickDragOnABusyWindowMovesIt) { CheckAQuickDragOnABusyWindowMovesIt(*this); }
+TEST_F(SdlWindowTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
+    CheckADragOnTheCaptionMovesTheWindow(*this, true);
+}
+TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
+    CheckADragOnTheCaptionMovesTheWindow(*this, true);
+}
 
 // The first click on a window of ours that another window has the focus from acts as well as
 // activating it, on a button and on a check box: whether the program takes it as it comes or

@@ -72,6 +72,11 @@ void BuildDeviceTreeRows(ui::TreeView* tree, UserData& store) {
                 continue;
             }
             row->InitItem(it->second);
+            // A group that comes back selected shows its phones, as its selection did: also
+            // phones its record outlived, such as the new, unshown records of an account
+            // switched away from and back to. Their rows keep their own selection, as after
+            // the group's ShowAll.
+            if (group->selected) it->second->shown = true;
             row->SetName(Utf8ToWide(code));
             ++counts.rows;
             if (it->second->ticked) ++counts.titleTicked;

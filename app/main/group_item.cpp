@@ -119,7 +119,9 @@ GroupItem::~GroupItem() = default;
 void GroupItem::InitItem() {
     SetContextMenuUsed(true);
     FindControls();
-    ListContainerElement::Selected(group_->selected, false);
+    // The flag alone, as for the device rows: the tree would raise the unselect of the row
+    // selected before.
+    SetSelectedFlag(group_->selected);
     ui::AttachToggle(*this, [this](bool on) { ShowAll(on); });
     AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
         ShowMenu();

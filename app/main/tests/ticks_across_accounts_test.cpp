@@ -12,6 +12,7 @@
 #include "account/tests/account_test_env.h"
 #include "core/model/user_data.h"
 #include "core/threads/misc_thread.h"
+#include "main/device_item.h"
 #include "main/group_item.h"
 #include "main/preview_item.h"
 #include "ui/control/checkbox.h"
@@ -44,6 +45,19 @@ protected:
 
     static GroupItem* Group(MainForm* main, std::int64_t id) {
         return dynamic_cast<GroupItem*>(main->FindControl(std::to_wstring(id)));
+    }
+    // A phone's row of the tree (the grid's tile has the same name).
+    static DeviceItem* Row(MainForm* main, const char* code) {
+        auto* tree = dynamic_cast<ui::Box*>(main->FindControl(L"padcode_tree"));
+        return tree ? dynamic_cast<DeviceItem*>(tree->FindSubControl(Utf8ToWide(code))) : nullptr;
+    }
+    void ClickRow(MainForm* main, const char* code) {
+        DeviceItem* row = Row(main, code);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->IsVisible());
+        const ui::UiRect& r = row->GetPos();
+        driver->ClickAt(main, ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        Settle(main);
     }
     static std::vector<std::string> Ticked() {
         std::vector<std::string> codes;
@@ -154,6 +168,26 @@ TEST_F(TicksAcrossAccountsTest, SigningOutAndInAgainKeepsTheTicksEveryTime) {
         EXPECT_EQ(Shown(), kGamePhones);
         EXPECT_EQ(VisibleTiles(main).size(), std::min<std::size_t>(4, main->tiles_per_page()));
     }
+    // The tree still selects one row at a time: another group's row takes the selection.
+    ASSERT_TRUE(driver->Click(main, L"102"));
+    Settle(main);
+    EXPECT_FALSE(Group(main, kGameGroup)->IsSelected());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"CPH-DEV-0003", "HS-DEV-0006"}));
+    // So does a phone's own row that comes back selected.
+    ui::Control* fold = Group(main, kGameGroup)->FindSubControl(L"chk_fold");
+    ASSERT_NE(fold, nullptr);
+    const ui::UiRect& r = fold->GetPos();
+    driver->ClickAt(main, ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ClickRow(main, "CPH-DEV-0001");
+    ASSERT_EQ(Shown(), std::vector<std::string>{"CPH-DEV-0001"});
+    main = SignOutAndInAgain(main);
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(Row(main, "CPH-DEV-0001"), nullptr);
+    EXPECT_TRUE(Row(main, "CPH-DEV-0001")->IsSelected());
+    ASSERT_TRUE(driver->Click(main, L"102"));
+    Settle(main);
+    EXPECT_FALSE(Row(main, "CPH-DEV-0001")->IsSelected());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"CPH-DEV-0003", "HS-DEV-0006"}));
 }
 
 // The phones' records go with the other account's list, so their ticks do too; the group

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "account/info_form.h"
 #include "account/tests/signin_test_env.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
@@ -20,6 +21,7 @@
 #include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
+#include "ui/control/richedit.h"
 
 namespace {
 
@@ -59,6 +61,54 @@ protected:
         DrainNet();
         DrainNet();
         return main;
+    }
+    // The account window's "退出登录" answered with "确定", then the sign-in by code in the
+    // sign-in window, which opens the new main window.
+    MainForm* SignOutAndInByCode(MainForm* main) {
+        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
+        auto* info = dynamic_cast<InfoForm*>(driver->FindWindow(L"InfoForm"));
+        EXPECT_NE(info, nullptr);
+        if (!info) return nullptr;
+        EXPECT_TRUE(driver->Click(info, L"btn_logout"));
+        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.size() != 1u) return nullptr;
+        boxes[0]->GetYesButton()->Activate();
+        driver->RunUntilIdle();
+        LoginForm* login = Login();
+        EXPECT_NE(login, nullptr);
+        EXPECT_EQ(Main(), nullptr);
+        if (!login) return nullptr;
+        auto* phone = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_phone"));
+        EXPECT_NE(phone, nullptr);
+        if (!phone) return nullptr;
+        phone->SetText(Utf8ToWide(kDemo));
+        EXPECT_TRUE(driver->Click(login, L"btn_code"));
+        DrainNet();
+        auto* code = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_code"));
+        EXPECT_NE(code, nullptr);
+        if (!code) return nullptr;
+        code->SetText(L"246810");
+        EXPECT_TRUE(driver->Click(login, L"btn_login"));
+        MainForm* next = nullptr;
+        EXPECT_TRUE(driver->RunUntil([&] {
+            DrainNet();
+            next = Main();
+            return next && next->GetLoadingBox() && !next->GetLoadingBox()->IsVisible();
+        }));
+        return next;
+    }
+    // Closes what the sign-in put up over the main window (the weekly reward, the group
+    // buying countdown); the number closed.
+    std::size_t ClosePopUps() {
+        std::size_t closed = 0;
+        for (nim_comp::WindowEx* window : nim_comp::WindowsManager::GetInstance()->GetAllWindows()) {
+            if (window->GetWindowClassName() == window_class::MainForm) continue;
+            window->Close();
+            ++closed;
+        }
+        driver->RunUntilIdle();
+        return closed;
     }
     // Clicks the group row's tick box and waits for the page's session work.
     void TickGroup(MainForm* main) {
@@ -113,16 +163,9 @@ TEST_F(SignInAgainTest, TheTicksOfASecondSignInPlayOnThePage) {
     TickGroup(main);  // unticked: the page is empty again
     ASSERT_TRUE(PageTiles(main).empty());
 
-    auto* login = dynamic_cast<LoginForm*>(main->Logout(true, kDemo));
-    driver->RunUntilIdle();
-    ASSERT_NE(login, nullptr);
-    ASSERT_EQ(Main(), nullptr);
-    login->DestroyWindow();
-    driver->RunUntilIdle();
-    SignInDemoAccount();
-
-    main = OpenMain();
+    main = SignOutAndInByCode(main);
     ASSERT_NE(main, nullptr);
+    EXPECT_GT(ClosePopUps(), 0u);
     TickGroup(main);
     ASSERT_EQ(PageTiles(main).size(), onPage);
     EXPECT_EQ(WaitForPictures(main, 60s), std::vector<std::string>{}) << "the second sign-in's page";

@@ -3,6 +3,7 @@
 // window at 视图60%, then, round after round, 退出登录 and a sign-in of the same account; the
 // ticks come back with the account, and the round is timed from the sign-out until every
 // in-house tile of the shown page has a picture, and from the new main window until then.
+// The round goes the user's way: 退出登录 and 确定 in the account window, the code sign-in.
 // The program's clock moves with the wall clock, so its timers and the connection pacing run
 // at their real pace. Prints one line a round and the slowest round.
 //   bash scripts/bench.sh bench_sign_in_round
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "account/info_form.h"
 #include "account/tests/signin_test_env.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
@@ -27,6 +29,7 @@
 #include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
+#include "ui/control/richedit.h"
 
 namespace {
 
@@ -131,15 +134,29 @@ TEST_F(SignInRound, FortyFourTickedPhones) {
 
     double slowest = 0;
     for (int round = 1; round <= Rounds(); ++round) {
+        // The account window's "退出登录", answered with "确定" (the clock starts), then the
+        // sign-in by code in the sign-in window, which opens the new main window.
+        ASSERT_TRUE(driver->Click(main, L"box_avatar"));
+        auto* info = dynamic_cast<InfoForm*>(driver->FindWindow(L"InfoForm"));
+        ASSERT_NE(info, nullptr);
+        ASSERT_TRUE(driver->Click(info, L"btn_logout"));
+        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
         const Wall::time_point out = Wall::now();
-        auto* login = dynamic_cast<LoginForm*>(main->Logout(true, kDemo));
+        boxes[0]->GetYesButton()->Activate();
         driver->RunUntilIdle();
+        LoginForm* login = Login();
         ASSERT_NE(login, nullptr);
-        login->DestroyWindow();
-        driver->RunUntilIdle();
-        SignInDemoAccount();
-        main = OpenMain();
-        ASSERT_NE(main, nullptr);
+        auto* phone = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_phone"));
+        ASSERT_NE(phone, nullptr);
+        phone->SetText(Utf8ToWide(kDemo));
+        ASSERT_TRUE(driver->Click(login, L"btn_code"));
+        DrainNet();
+        auto* code = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_code"));
+        ASSERT_NE(code, nullptr);
+        code->SetText(L"246810");
+        ASSERT_TRUE(driver->Click(login, L"btn_login"));
+        ASSERT_TRUE(driver->RunUntil([&] { return (main = Main()) != nullptr; }, 30s));
         const Wall::time_point shown = Wall::now();
         const bool played = WaitForPictures(main, 60s);
         const Wall::time_point end = Wall::now();

@@ -104,7 +104,9 @@ void DeviceItem::InitItem(std::shared_ptr<PadInfo> pad) {
     pad_ = std::move(pad);
     SetContextMenuUsed(true);
     checkbox_select_ = dynamic_cast<ui::CheckBox*>(FindSubControl(L"checkbox_select"));
-    ListContainerElement::Selected(pad_->shown, false);
+    // The flag alone: selected through the tree, the row would take the selection from the
+    // row selected before it and raise that row's unselect, which unshows its phones.
+    SetSelectedFlag(pad_->shown);
     ui::AttachToggle(*this, [this](bool on) { OnShownChanged(on); });
     AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
         ShowMenu();

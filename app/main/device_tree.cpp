@@ -72,6 +72,17 @@ void BuildDeviceTreeRows(ui::TreeView* tree, UserData& store) {
                 continue;
             }
             row->InitItem(it->second);
+            // A group that comes back selected shows its phones, as its selection did: also
+            // phones its record outlived, such as the new, unshown records of an account
+            // switched away from and back to. Their rows keep their own selection, as after
+            // the group's ShowAll.
+            if (group->selected) {
+                it->second->shown = true;
+            } else if (it->second->shown && row->GetOwner()) {
+                // The row that comes back selected is the tree's current one, the one the
+                // next selection unselects (the group row holds it when it is selected).
+                row->GetOwner()->SetCurrentIndex(row->GetListIndex());
+            }
             row->SetName(Utf8ToWide(code));
             ++counts.rows;
             if (it->second->ticked) ++counts.titleTicked;

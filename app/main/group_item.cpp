@@ -119,7 +119,11 @@ GroupItem::~GroupItem() = default;
 void GroupItem::InitItem() {
     SetContextMenuUsed(true);
     FindControls();
-    ListContainerElement::Selected(group_->selected, false);
+    // The flag alone, as for the device rows: the tree would raise the unselect of the row
+    // selected before. It is the tree's current row all the same, the one the next
+    // selection unselects.
+    SetSelectedFlag(group_->selected);
+    if (group_->selected && GetOwner()) GetOwner()->SetCurrentIndex(GetListIndex());
     ui::AttachToggle(*this, [this](bool on) { ShowAll(on); });
     AttachEvent(ui::kEventMouseMenu, [this](ui::EventArgs*) {
         ShowMenu();

@@ -191,6 +191,10 @@ void Session::HandlePlay(const PhoneInput& in) {
     {
         std::lock_guard l(device_->mu);
         device_->screen.video = video;
+        // A new stream plays pictures and sound until this connection's play control says
+        // otherwise: a pause an earlier connection asked for ended with it.
+        device_->screen.video_on = true;
+        device_->screen.audio_on = true;
     }
     // Noted before the answer goes, so whoever reads the answer finds the note.
     server_.PlayAnswered(instance_no_);

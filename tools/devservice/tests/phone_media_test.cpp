@@ -145,6 +145,24 @@ TEST_F(PhoneTest, PlayControlPausesTheVideo) {
     EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.width == 144; }));
 }
 
+// A pause is the connection's: the next one that plays the phone gets its pictures, as a
+// fresh stream plays until told otherwise.
+TEST_F(PhoneTest, ANewChannelPlaysAPhoneAnEarlierOnePaused) {
+    {
+        Channel c = OpenPlaying(144, 256, 30);
+        ASSERT_TRUE(c.recorder->WaitVideo([](const auto& v) { return !v.empty(); }));
+        ASSERT_EQ(c.lane->SendPlayControlReq(false, false), 0);
+        ASSERT_TRUE(c.recorder->Wait("avplay 0 success"));
+    }
+    Channel next = OpenPlaying(144, 256, 30);
+    PictureWatcher pictures(*next.recorder);
+    EXPECT_TRUE(pictures.Wait([](const DecodedPicture& p) { return p.width == 144; }));
+    const auto screen = phone().screen(instance_);
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->video_on);
+    EXPECT_TRUE(screen->audio_on);
+}
+
 TEST_F(PhoneTest, StreamsOpusSound) {
     Channel c = OpenPlaying();
     ASSERT_TRUE(c.recorder->WaitAudio(3));

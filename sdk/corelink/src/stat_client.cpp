@@ -158,10 +158,11 @@ void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<ga
         return;
     }
     unreachable_ = false;
-    // What waited for the key pair goes first, then what came while it was sent.
+    // What waited for the key pair takes its place by the order of delivery: before what came
+    // while it was sent.
     std::deque<Numbered> waiting;
     waiting.swap(pending_);
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) queued_.push_front(std::move(*it));
+    for (Numbered& m : waiting) Queue(std::move(m));
     SendQueued();
     settled_.notify_all();
 }

@@ -5,13 +5,15 @@
 # seed is printed, so a failing order can be run again:
 #   bash scripts/test-shuffled.sh build-reltest            (a seed drawn now)
 #   SKYLET_SHUFFLE_SEED=1234 bash scripts/test-shuffled.sh build-test
-# Each program runs with the environment and in the folder ctest gives its tests. Exits non-zero
-# when a program fails.
+# Each program runs with the environment and in the folder ctest gives its tests, for at most
+# SKYLET_SHUFFLE_TIMEOUT seconds (3600 unless given), so that a test that hangs in some order
+# fails the run rather than holding it. Exits non-zero when a program fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:?usage: test-shuffled.sh <build tree>}
 seed=${SKYLET_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
+limit=${SKYLET_SHUFFLE_TIMEOUT:-3600}
 
 # One line per program: its path, the folder its tests run in and their environment (as ctest
 # has them), tab-separated, the environment's entries separated by the unit separator.
@@ -41,12 +43,19 @@ while IFS=$'\t' read -r program folder env; do
     IFS=$'\x1f' read -r -a vars <<<"$env"
   fi
   log=$(mktemp)
-  if (cd "${folder:-$(dirname "$program")}" && env "${vars[@]}" "$program" --gtest_shuffle \
-        --gtest_random_seed="$seed" >"$log" 2>&1); then
+  status=0
+  (cd "${folder:-$(dirname "$program")}" && timeout --kill-after=30 "$limit" env "${vars[@]}" "$program" \
+    --gtest_shuffle --gtest_random_seed="$seed" >"$log" 2>&1) || status=$?
+  if [ "$status" -eq 0 ]; then
     echo "test-shuffled: $(basename "$program") passed"
   else
-    echo "test-shuffled: $(basename "$program") FAILED (seed $seed):"
-    grep -E '^\[  FAILED  \]|Failure$|^[^ ].*: Failure' "$log" | head -n 40 || tail -n 40 "$log"
+    if [ "$status" -eq 124 ]; then
+      echo "test-shuffled: $(basename "$program") did not end within $limit s (seed $seed); its last lines:"
+      tail -n 20 "$log"
+    else
+      echo "test-shuffled: $(basename "$program") FAILED (seed $seed, exit $status):"
+      grep -E '^\[  FAILED  \]|Failure$|^[^ ].*: Failure' "$log" | head -n 40 || tail -n 40 "$log"
+    fi
     failed+=("$(basename "$program")")
   fi
   rm -f "$log"

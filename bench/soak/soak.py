@@ -5,10 +5,13 @@ killed and restarted on another, while the program's resources are sampled. Prin
 sample, then each outage's figures and the drift per hour. Started by bench/soak/soak.sh, which
 builds the programs first; stdlib only, so /usr/bin/python3 runs it.
 
-Connection attempts are counted from the kernel's socket table (ss), polled four times a second:
-every connection to the stand-in's ports leaves a socket on one side for a minute (TIME-WAIT), so
-each one made is seen once, and counted once for as long as it is listed. A connection refused outright while the stand-in is dead leaves
-nothing and is not counted.
+Connection attempts are the program's own connect() calls to the stand-in's ports, read with
+strace (-f, only connect traced, through a seccomp filter so that no other call of the program
+stops): each call is one attempt as the kernel sees it, one SYN on loopback, whether it is then
+answered or refused, so the attempts refused while the stand-in is dead count as any other. No
+root is needed (the program is strace's own child), and the soak's own connections are not
+among them. A socket table polled from outside (ss) would miss the refused ones: they leave no
+socket behind.
 """
 import argparse
 import http.client
@@ -110,57 +113,58 @@ class Service:
                 self.kill()
 
 
-class Attempts(threading.Thread):
-    """Connections made to the stand-in's ports, by the second they were first seen and the port
-    they went to. The soak's own connections (its reading of the stand-in's plays) are left out."""
+# A TCP connect() of the program in strace's record (-f -yy -ttt): the time, and the port it went
+# to. A call another thread interrupted ends its line "<unfinished ...>", with the address given;
+# its "resumed" line carries no address and is not counted again.
+CONNECT = re.compile(r"^\d+ (\d+)\.\d+ connect\(\d+<TCP(?:v6)?:\[.*?\]>, \{sa_family=AF_INET6?, sin6?_port=htons\((\d+)\)")
 
-    def __init__(self, ports):
+
+class Attempts(threading.Thread):
+    """The program's connection attempts to the stand-in's ports, by the second of the connect() call
+    and the port it went to, read from strace's record as it grows."""
+
+    def __init__(self, ports, record):
         super().__init__(daemon=True)
         self.ports = set(ports)
-        self.seen = {}
-        self.events = []  # (second, client port, service port)
-        self.own = set()  # client ports of the soak's own connections
+        self.record = record
+        self.events = []  # (second, service port)
         self.lock = threading.Lock()
         self.done = threading.Event()
 
-    def run(self):
-        filt = " or ".join(f"dport = :{p} or sport = :{p}" for p in sorted(self.ports))
-        while not self.done.is_set():
-            try:
-                out = subprocess.run(["ss", "-Htan", f"( {filt} )"], capture_output=True, text=True, timeout=5).stdout
-            except subprocess.TimeoutExpired:
-                continue
-            now = int(time.time())
-            listed = set()
-            with self.lock:
-                for line in out.splitlines():
-                    cols = line.split()
-                    if len(cols) < 5 or cols[0] == "LISTEN":
-                        continue
-                    local, peer = cols[3].rsplit(":", 1)[1], cols[4].rsplit(":", 1)[1]
-                    lp, pp = int(local), int(peer)
-                    # One key per connection, whichever side's socket is seen: the client's port.
-                    key = (lp, pp) if pp in self.ports else (pp, lp)
-                    listed.add(key)
-                    if key not in self.seen:
-                        self.seen[key] = now
-                        self.events.append((now, key[0], key[1]))
-                # A client port comes back for a new connection only after the old socket is gone
-                # (TIME-WAIT included); a connection that lives on stays counted once, however long.
-                for key in [k for k in self.seen if k not in listed]:
-                    del self.seen[key]
-            self.done.wait(0.25)
+    @staticmethod
+    def command(record):
+        """The strace command line the program is started under."""
+        return ["strace", "-f", "--seccomp-bpf", "-yy", "-qq", "-ttt", "-e", "trace=connect", "-e", "signal=none",
+                "-o", record, "--"]
 
-    def mine(self, client_port):
-        with self.lock:
-            self.own.add(client_port)
+    def run(self):
+        while not os.path.exists(self.record) and not self.done.is_set():
+            self.done.wait(0.1)
+        with open(self.record, errors="replace") as f:
+            partial = ""
+            while True:
+                chunk = f.read()
+                if not chunk:
+                    if self.done.is_set():
+                        break
+                    self.done.wait(0.25)
+                    continue
+                lines = (partial + chunk).split("\n")
+                partial = lines.pop()
+                found = []
+                for line in lines:
+                    m = CONNECT.match(line)
+                    if m and int(m.group(2)) in self.ports:
+                        found.append((int(m.group(1)), int(m.group(2))))
+                with self.lock:
+                    self.events.extend(found)
 
     def between(self, start, end, port=None):
-        """(total, busiest second) of the attempts first seen in [start, end), to `port` or any."""
+        """(total, busiest second) of the attempts made in [start, end), to `port` or any."""
         per_second = {}
         with self.lock:
-            for second, client, service in self.events:
-                if start <= second < end and client not in self.own and (port is None or service == port):
+            for second, service in self.events:
+                if start <= second < end and (port is None or service == port):
                     per_second[second] = per_second.get(second, 0) + 1
         return sum(per_second.values()), max(per_second.values(), default=0)
 
@@ -169,15 +173,13 @@ class Plays:
     """The stand-in's record of the phones it plays (GET /devservice/phone/plays): per instance
     the connections playing it now and when its newest play was answered (ms since the epoch)."""
 
-    def __init__(self, port, ca_file, attempts):
-        self.port, self.attempts = port, attempts
+    def __init__(self, port, ca_file):
+        self.port = port
         self.context = ssl.create_default_context(cafile=ca_file)
 
     def read(self):
         conn = http.client.HTTPSConnection("localhost", self.port, context=self.context, timeout=3)
         try:
-            conn.connect()
-            self.attempts.mine(conn.sock.getsockname()[1])
             conn.request("GET", "/devservice/phone/plays")
             reply = conn.getresponse()
             if reply.status != 200:
@@ -545,6 +547,8 @@ def main():
     ap.add_argument("--interact", type=float, default=120, help="seconds between paging and typing")
     ap.add_argument("--sample", type=float, default=10, help="seconds between samples")
     ap.add_argument("--display", type=int, default=101, help="the Xvfb display number")
+    ap.add_argument("--ports", default="", help="PORT,PHONE_PORT: the stand-in's service and phone ports "
+                    "(two free loopback ports unless given)")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program (repeatable)")
     ap.add_argument("--keep", action="store_true", help="keep the scratch folder")
     ap.add_argument("--wrap", default="", help="a command line the program is started under, e.g. "
@@ -567,10 +571,18 @@ def main():
     scratch = tempfile.mkdtemp(prefix="skylet-soak-")
     log(f"scratch folder {scratch}")
     make_pki(scratch)
-    port, phone_port = free_ports(2)
+    if args.ports:
+        try:
+            port, phone_port = (int(p) for p in args.ports.split(","))
+        except ValueError:
+            raise SystemExit("soak: --ports takes two numbers, PORT,PHONE_PORT")
+    else:
+        port, phone_port = free_ports(2)
+    if not shutil.which("strace"):
+        raise SystemExit("soak: strace is needed to count the program's connection attempts")
     service = Service(devservice, scratch, port, phone_port, args.phones)
     service.start()
-    attempts = Attempts([port, phone_port])
+    attempts = Attempts([port, phone_port], f"{scratch}/connects.txt")
     attempts.start()
 
     # The program in a folder of its own with config.ini beside it, and a fresh user's folders.
@@ -588,11 +600,13 @@ def main():
     for item in args.env:
         name, _, value = item.partition("=")
         env[name] = value
-    plays = Plays(port, f"{scratch}/ca.pem", attempts)
+    plays = Plays(port, f"{scratch}/ca.pem")
     wall_launch = time.time()
-    launched = subprocess.Popen(shlex.split(args.wrap) + [f"{bindir}/skylet"], cwd=home, env=env,
-                                stdout=open(f"{scratch}/stdout.txt", "w"), stderr=open(f"{scratch}/stderr.txt", "w"))
-    program = Program(launched) if args.wrap else launched
+    launched = subprocess.Popen(Attempts.command(attempts.record) + shlex.split(args.wrap) + [f"{bindir}/skylet"],
+                                cwd=home, env=env, stdout=open(f"{scratch}/stdout.txt", "w"),
+                                stderr=open(f"{scratch}/stderr.txt", "w"))
+    # Under strace (and any wrapper): the program is the descendant running skylet.
+    program = Program(launched)
     kinds = [k.strip() for k in args.kinds.split(",") if k.strip()]
     rows, outages = [], []
     try:
@@ -693,22 +707,27 @@ def main():
             program.kill()
             launched.wait()
         attempts.done.set()
+        attempts.join(30)
         service.stop()
         display.close()
 
     # Each outage: the program's figures over its last minute before the outage against the minute
     # before the next one (or the end), so each step is read once the program has settled again.
     # The connections of the minute after the return, to the service (http) and to the phones
-    # (phone), tell what one start costs: each start opens one phone connection.
+    # (phone), tell what one start costs: each start opens one phone connection. The busiest second
+    # of the outage itself counts the attempts the stand-in refused (killed) or left unanswered
+    # (stopped), its first second included.
     print()
     print(f"{'outage':>6} {'kind':>5} {'at_min':>6} {'rss_before':>10} {'rss_after':>9} {'step_MiB':>8} "
-          f"{'threads':>9} {'fds':>9} {'conn/s_max_after':>16} {'http/phone_1min':>15} {'log_KB':>7}")
+          f"{'threads':>9} {'fds':>9} {'conn/s_max_down':>15} {'conn/s_max_after':>16} {'http/phone_1min':>15} "
+          f"{'log_KB':>7}")
     for i, o in enumerate(outages):
         if "back_t" not in o:
             continue
         until = outages[i + 1]["t"] if i + 1 < len(outages) else rows[-1]["t"] + 1
         after = [r for r in rows if until - 60 <= r["t"] < until and r["t"] > o["back_t"] and r["phase"] == "up"]
         rss_after = statistics.median([r["rss"] for r in after]) if after else float("nan")
+        _, down = attempts.between(int(o["wall"]), int(o["back"]))
         _, burst = attempts.between(int(o["back"]), int(o["back"]) + int(until - o["back_t"]))
         http_n, _ = attempts.between(int(o["back"]), int(o["back"]) + 60, port)
         phone_n, _ = attempts.between(int(o["back"]), int(o["back"]) + 60, phone_port)
@@ -716,7 +735,7 @@ def main():
         print(f"{i + 1:6d} {o['kind']:>5} {o['t'] / 60:6.1f} {o['rss_before'] or float('nan'):10.1f} "
               f"{rss_after:9.1f} {rss_after - (o['rss_before'] or float('nan')):8.1f} "
               f"{o['threads_before']}->{after[-1]['threads'] if after else '?':<4} "
-              f"{o['fds_before']}->{after[-1]['fds'] if after else '?':<4} {burst:16d} "
+              f"{o['fds_before']}->{after[-1]['fds'] if after else '?':<4} {down:15d} {burst:16d} "
               f"{f'{http_n}/{phone_n}':>15} "
               f"{(log_during[-1] - log_during[0]) if len(log_during) > 1 else 0:7.1f}")
     # Each return: how long until every tile's phone played again, and the phone windows' state.

@@ -264,6 +264,19 @@ void CQVDataControl::RaiseStatus(int code, const char* msg) {
     if (auto notic = Upward()) notic->OnStatusNotic(code, msg ? msg : "");
 }
 
+namespace {
+
+// Whether a request of a session got an answer tells the statistics client whether the
+// service is there.
+void TellStatClient(int result) {
+    if (result == 0)
+        StatServiceAnswered();
+    else
+        StatServiceUnreachable();
+}
+
+}  // namespace
+
 void CQVDataControl::RequestFailed(int code, const char* text1) {
     RaiseStatus(code, StatusText(code));
     ReportStat(false, kCollectSdkError, code, text1, "");
@@ -412,7 +425,10 @@ void CQVDataControl::OnPhoneConnectRsp(int result, int httpCode, std::shared_ptr
     const char* instance = instance_no_.c_str();
     // An answer with code 0 that could not be read in full carries no session: it
     // failed like a request that got no answer.
-    const bool unreadable = rsp && rsp->code == 0 && (rsp->sessionId.empty() || rsp->streamInfo.webSocketDomain.empty());
+    const bool unreadable =
+        rsp && rsp->code == 0 && (rsp->sessionId.empty() || rsp->streamInfo.webSocketDomain.empty());
+    // The statistics of a failure to reach the service wait until it answers again.
+    TellStatClient(result);
     if (result != 0 || !rsp || (httpCode == 200 && unreadable)) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "[%s]GetPhoneConnect failed; Error code [%d]", instance,
                    QV_HTTP_PHONE_CONNECT_FAILED);
@@ -510,6 +526,7 @@ void CQVDataControl::OnRefreshSessionRsp(int result, int httpCode, std::shared_p
     const std::string text1 = rsp ? rsp->requestPath : "";
     const char* instance = instance_no_.c_str();
     const bool unreadable = rsp && rsp->code == 0 && rsp->sessionId.empty();
+    TellStatClient(result);
     // A session that cannot be refreshed cannot authenticate again: its channel would
     // only keep reconnecting, so every failure closes it.
     if (result != 0 || !rsp || (httpCode == 200 && unreadable)) {

@@ -1,5 +1,6 @@
 #include "stat_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -23,6 +24,7 @@ struct ClientSlot {
     bool tried = false;             // a client was started since the last stop
     bool started = false;           // any client was started in this process
     std::string userId, accessKey;  // the account the last client was started for
+    std::string statUrl;            // and the statistics service's address it reported to
     // Held through a whole start or stop, so that a hand-over is not run twice at once.
     std::mutex changeMu;
 };
@@ -34,79 +36,141 @@ ClientSlot& Slot() {
 
 }  // namespace
 
-StatClient::StatClient(std::shared_ptr<gatepost::IGatepost> client) : client_(std::move(client)) {}
+StatClient::StatClient(std::shared_ptr<gatepost::IGatepost> client, std::function<bool()> hasKeyPair)
+    : client_(std::move(client)), hasKeyPair_(std::move(hasKeyPair)) {
+    if (!hasKeyPair_) hasKeyPair_ = [] { return gatepost::IGatepost::HasStatMessageSecurityToken(); };
+}
 
 int StatClient::Start(const std::string& apiUrl, const std::string& userId, const std::string& accessKey,
                       const std::string& secret) {
     int result = client_->Init(apiUrl.c_str(), userId.c_str(), accessKey.c_str(), secret.c_str(), kLibraryVersion,
                                shared_from_this(), 5000, 5000, true);
     if (result != 0) return result;
-    client_->GetStatMessageSecurityToken("", nullptr);
+    std::lock_guard l(mu_);
+    // Known already (a start after a stop keeps it): nothing is asked and no answer comes.
+    asking_ = !hasKeyPair_() && client_->GetStatMessageSecurityToken("", nullptr) == 0;
     return 0;
 }
 
 void StatClient::Stop() { client_->UnInit(); }
 
-bool StatClient::Send(const gatepost::MessageCollect& message) {
-    if (client_->StatMessageCollect(message, "", nullptr) != 0) return false;
-    ++unanswered_;
-    return true;
-}
-
 void StatClient::Deliver(gatepost::MessageCollect message) {
     std::lock_guard l(mu_);
+    Numbered numbered{nextNumber_++, std::move(message)};
     if (!pending_.empty()) {
-        Keep(std::move(message));
+        Keep(std::move(numbered));
+        AskKeyPair();
         return;
     }
-    if (queued_.size() >= kMaxQueued) {
-        SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
-                   static_cast<int>(queued_.front().collectType));
-        queued_.pop_front();
-    }
-    queued_.push_back(std::move(message));
+    Queue(std::move(numbered));
     SendQueued();
 }
 
-void StatClient::SendQueued() {
-    while (unanswered_ < kInFlight && !queued_.empty() && pending_.empty()) {
-        gatepost::MessageCollect next = std::move(queued_.front());
+void StatClient::Queue(Numbered message) {
+    if (queued_.size() >= kMaxQueued) {
+        // While the service is down every drop is of the same kind: the first one is told,
+        // the count once it is back.
+        if (!unreachable_ || droppedWhileDown_ == 0)
+            SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
+                       static_cast<int>(queued_.front().message.collectType));
+        if (unreachable_) ++droppedWhileDown_;
         queued_.pop_front();
-        if (!Send(next)) Keep(std::move(next));
     }
+    // A message that comes back after no answer goes before the later ones.
+    auto at = std::upper_bound(queued_.begin(), queued_.end(), message.number,
+                               [](std::uintptr_t number, const Numbered& m) { return number < m.number; });
+    queued_.insert(at, std::move(message));
+}
+
+void StatClient::SendQueued() {
+    if (!unreachable_ && droppedWhileDown_ > 0) {
+        SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat reports dropped while the service did not answer: %zu",
+                   droppedWhileDown_);
+        droppedWhileDown_ = 0;
+    }
+    while (!unreachable_ && static_cast<int>(out_.size()) < kInFlight && !queued_.empty() && pending_.empty()) {
+        Numbered next = std::move(queued_.front());
+        queued_.pop_front();
+        if (client_->StatMessageCollect(next.message, "", reinterpret_cast<void*>(next.number)) == 0) {
+            out_.emplace(next.number, std::move(next.message));
+            continue;
+        }
+        if (!hasKeyPair_()) {
+            // The request client asked for the pair itself (or an ask is out already).
+            asking_ = true;
+            Keep(std::move(next));
+            continue;
+        }
+        SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report refused: collect type [%d]",
+                   static_cast<int>(next.message.collectType));
+    }
+}
+
+void StatClient::AskKeyPair() {
+    if (asking_ || unreachable_ || pending_.empty() || hasKeyPair_()) return;
+    asking_ = client_->GetStatMessageSecurityToken("", nullptr) == 0;
 }
 
 bool StatClient::Drain(std::chrono::milliseconds limit) {
     std::unique_lock l(mu_);
-    return settled_.wait_for(l, limit, [this] { return unanswered_ == 0 && pending_.empty() && queued_.empty(); });
+    return settled_.wait_for(l, limit, [this] { return out_.empty() && pending_.empty() && queued_.empty(); });
 }
 
-void StatClient::OnMessageCollectRsp(int, int, std::shared_ptr<gatepost::MessageCollectRsp>, const char*, void*) {
+void StatClient::ServiceUnreachable() {
     std::lock_guard l(mu_);
-    if (unanswered_ > 0) --unanswered_;
+    unreachable_ = true;
+}
+
+void StatClient::ServiceAnswered() {
+    std::lock_guard l(mu_);
+    if (!unreachable_) return;
+    unreachable_ = false;
+    AskKeyPair();
+    SendQueued();
+}
+
+void StatClient::OnMessageCollectRsp(int result, int, std::shared_ptr<gatepost::MessageCollectRsp>, const char*,
+                                     void* user) {
+    std::lock_guard l(mu_);
+    auto it = out_.find(reinterpret_cast<std::uintptr_t>(user));
+    if (it != out_.end()) {
+        Numbered message{it->first, std::move(it->second)};
+        out_.erase(it);
+        if (result != 0) {
+            // No answer: the service is down or unreachable; the message waits with the
+            // others until it answers.
+            unreachable_ = true;
+            Queue(std::move(message));
+        }
+    }
+    if (result == 0) unreachable_ = false;
     SendQueued();
     settled_.notify_all();
 }
 
 void StatClient::OnSecurityTokenRsp(int result, int httpCode, std::shared_ptr<gatepost::SecurityTokenRsp> rsp,
                                     const char*, void*) {
-    if (result != 0 || httpCode != 200 || !rsp || rsp->code != 0) {
+    std::lock_guard l(mu_);
+    asking_ = false;
+    if (result != 0) unreachable_ = true;
+    if (result != 0 || httpCode != 200 || !rsp || rsp->code != 0 || !hasKeyPair_()) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "stat key pair not received [%d][%d]", result, httpCode);
         return;
     }
-    std::lock_guard l(mu_);
-    // What waited for the key pair goes first, then what came while it was sent.
-    std::deque<gatepost::MessageCollect> waiting;
+    unreachable_ = false;
+    // What waited for the key pair takes its place by the order of delivery: before what came
+    // while it was sent.
+    std::deque<Numbered> waiting;
     waiting.swap(pending_);
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) queued_.push_front(std::move(*it));
+    for (Numbered& m : waiting) Queue(std::move(m));
     SendQueued();
     settled_.notify_all();
 }
 
-void StatClient::Keep(gatepost::MessageCollect message) {
+void StatClient::Keep(Numbered message) {
     if (pending_.size() >= kMaxPending) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogWarning, "stat report dropped: collect type [%d]",
-                   static_cast<int>(pending_.front().collectType));
+                   static_cast<int>(pending_.front().message.collectType));
         pending_.pop_front();
     }
     pending_.push_back(std::move(message));
@@ -147,11 +211,15 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
     std::lock_guard change(slot.changeMu);
     std::shared_ptr<StatClient> previous;
     bool otherAccount = false;
+    const std::string setting = StatBaseUrl();
+    const std::string statUrl = setting.empty() ? apiUrl : setting;
     {
         std::lock_guard l(slot.mu);
-        const bool sameAccount = slot.userId == userId && slot.accessKey == accessKey;
+        // The key pair is the statistics service's for the account: another service's
+        // would sign for what this one never handed out.
+        const bool sameAccount = slot.userId == userId && slot.accessKey == accessKey && slot.statUrl == statUrl;
         if (slot.tried && sameAccount) return;
-        // A start after a stop for the account before keeps the key pair it got.
+        // A start after a stop for the account and service before keeps the key pair it got.
         otherAccount = slot.started && !sameAccount;
         previous = slot.client;
     }
@@ -173,8 +241,8 @@ void StartStatClient(const std::string& apiUrl, const std::string& userId, const
     slot.started = true;
     slot.userId = userId;
     slot.accessKey = accessKey;
-    std::string base = StatBaseUrl();
-    gatepost::IGatepost::SetStatBaseUrl(base.empty() ? apiUrl.c_str() : base.c_str());
+    slot.statUrl = statUrl;
+    gatepost::IGatepost::SetStatBaseUrl(statUrl.c_str());
     auto client = std::make_shared<StatClient>(gatepost::IGatepost::Create());
     if (client->Start(apiUrl, userId, accessKey, accessSecretKey) != 0) {
         SKYSDK_LOG("[CORELINK]", skysdk::kLogError, "stat client start failed");
@@ -209,6 +277,38 @@ void StopStatClient() {
         slot.tried = false;
     }
     if (client) client->Stop();
+}
+
+namespace {
+
+std::shared_ptr<StatClient> RunningClient() {
+    auto& slot = Slot();
+    std::lock_guard l(slot.mu);
+    return slot.client;
+}
+
+}  // namespace
+
+void StatServiceUnreachable() {
+    if (auto client = RunningClient()) client->ServiceUnreachable();
+}
+
+void StatServiceAnswered() {
+    if (auto client = RunningClient()) client->ServiceAnswered();
+}
+
+void ResetStatClientForTesting() {
+    StopStatClient();
+    auto& slot = Slot();
+    {
+        std::lock_guard change(slot.changeMu);
+        std::lock_guard l(slot.mu);
+        slot.started = false;
+        slot.userId.clear();
+        slot.accessKey.clear();
+        slot.statUrl.clear();
+    }
+    gatepost::IGatepost::ForgetStatMessageSecurityToken();
 }
 
 }  // namespace corelink

@@ -3,7 +3,12 @@
 // statistics service.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,6 +19,7 @@
 #include "devservice/line_phones.h"
 #include "devservice/service.h"
 #include "fakes.h"
+#include "log_capture.h"
 #include "stat_client.h"
 #include "testsupport/test_pki.h"
 #include "wirelane/ws_manager.h"
@@ -29,9 +35,73 @@ constexpr uint32_t kPlayReq = 1002;
 constexpr uint32_t kMsgTransRes = 2008;
 constexpr uint32_t kInputModeReq = 2014;
 
+// A loopback peer on a given port that takes every connection and closes it at once, as a
+// service that is down refuses it, and counts them.
+class ClosingPeer {
+public:
+    explicit ClosingPeer(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        // The port's last connections may take a moment to be let go.
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (!(listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(50ms);
+        listening_ = listening_ && ::listen(fd_, 64) == 0;
+        if (listening_) thread_ = std::thread([this] { Serve(); });
+    }
+    ~ClosingPeer() {
+        ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    bool listening() const { return listening_; }
+    int taken() const { return taken_; }
+    // Waits until no connection came for `quiet`, at most `limit`.
+    void WaitQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int seen = taken_;
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+            if (taken_ != seen) {
+                seen = taken_;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= quiet) {
+                return;
+            }
+        }
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) return;
+            ++taken_;
+            ::close(c);
+        }
+    }
+
+    int fd_ = -1;
+    bool listening_ = false;
+    std::atomic<int> taken_{0};
+    std::thread thread_;
+};
+
 class EndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override { Start({}); }
+    void SetUp() override {
+        // Tests in one process share its statistics client and key pair: each begins as a
+        // fresh process, whatever ran before it.
+        corelink::ResetStatClientForTesting();
+        Start({});
+    }
 
     void TearDown() override {
         if (session) session->UnInit();
@@ -302,6 +372,115 @@ TEST_F(EndToEndTest, EachAccountsStatisticsCarryTheKeyPairOfItsOwnClient) {
     // The same account again keeps its client and its pair.
     reportAs("u-20002", second, "second account again");
     EXPECT_EQ(keyOf("second account again"), secondKey);
+}
+
+// The texts of the statistics messages a service received, in their order.
+std::vector<std::string> CollectedTexts(devservice::Service& service) {
+    std::vector<std::string> texts;
+    for (const auto& m : service.sdk().collected_messages()) texts.push_back(m["data"]["requestUrl"].asString());
+    return texts;
+}
+
+bool WaitCollected(devservice::Service& service, const std::string& text, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto texts = CollectedTexts(service);
+        if (std::find(texts.begin(), texts.end(), text) != texts.end()) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// A client stopped and started again for the same account, but for another service, asks that
+// service for its own statistics key pair rather than signing with the one the first handed out.
+TEST_F(EndToEndTest, AStartForAnotherServiceAsksItForAKeyPairOfItsOwn) {
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "on the first service", ""), 0);
+    ASSERT_TRUE(WaitCollected(*service, "on the first service"));
+    ASSERT_EQ(session->UnInit(), 0);
+    corelink::StopStatClient();
+
+    devservice::Service other;
+    ASSERT_TRUE(other.Start());
+    ASSERT_NE(other.base_url(), service->base_url());
+    const corelink::QvVideoParam video;
+    ASSERT_EQ(session->Init("u-10001", account.access_key.c_str(), account.secret.c_str(), instance.c_str(), 0, notic,
+                            &video, nullptr, 2, other.base_url().c_str()),
+              0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "on the second service", ""), 0);
+    EXPECT_TRUE(WaitCollected(other, "on the second service"));
+    EXPECT_EQ(other.requests_to("/stat/message/security-token").size(), 1u);
+    ASSERT_EQ(session->UnInit(), 0);
+    corelink::StopStatClient();
+}
+
+// A report the statistics service's client refuses for what it is (here a collect type it does
+// not know), while the key pair is there, is dropped: the reports after it still go.
+TEST_F(EndToEndTest, AReportRefusedForItselfStopsNoneAfterIt) {
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "before", ""), 0);
+    ASSERT_TRUE(WaitCollected(*service, "before"));
+    LogCapture log;
+    ASSERT_EQ(session->ReportStat(false, 99, 60701002, "of no known type", ""), 0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "after", ""), 0);
+    EXPECT_TRUE(WaitCollected(*service, "after"));
+    EXPECT_EQ(CollectedTexts(*service), (std::vector<std::string>{"before", "after"}));
+    EXPECT_TRUE(log.Contains("stat report refused"));
+}
+
+// While the service is down (its port refuses every connection) the reports, those of the failed
+// requests included, wait instead of each trying to reach it; once it answers a session again,
+// they all go.
+TEST_F(EndToEndTest, ReportsWaitWhileTheServiceRefusesAndAllGoOnceItAnswers) {
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->ReportStat(false, 0, 60701002, "before", ""), 0);
+    ASSERT_TRUE(WaitCollected(*service, "before"));
+    ASSERT_EQ(session->UnInit(), 0);
+    // The statistics client's kept connection goes with it, so the port comes free.
+    corelink::StopStatClient();
+    const int port = service->port();
+    lines.Stop();
+    service.reset();
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const corelink::QvVideoParam video;
+    std::vector<std::string> held;
+    {
+        ClosingPeer down(port);
+        ASSERT_TRUE(down.listening());
+        ASSERT_EQ(session->Init("u-10001", account.access_key.c_str(), account.secret.c_str(), instance.c_str(), 0,
+                                notic, &video, nullptr, 2, url.c_str()),
+                  0);
+        ASSERT_EQ(session->GetPhoneConnect(), 0);
+        ASSERT_TRUE(journal.Wait("up Status " + std::to_string(corelink::QV_HTTP_PHONE_CONNECT_FAILED)));
+        for (int i = 0; i < 20; ++i) {
+            held.push_back("during the outage " + std::to_string(i));
+            ASSERT_EQ(session->ReportStat(false, 0, 60701002, held.back().c_str(), ""), 0);
+        }
+        down.WaitQuiet(500ms, 10s);
+        // The phone-connect request, and at most the reports that were out when it failed.
+        EXPECT_LE(down.taken(), 1 + corelink::StatClient::kInFlight);
+        ASSERT_EQ(session->UnInit(), 0);
+    }
+
+    devservice::Options back;
+    back.port = port;
+    service = std::make_unique<devservice::Service>(back);
+    ASSERT_TRUE(service->Start());
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(session->GetPhoneConnect(), 0);
+    ASSERT_TRUE(WaitCollected(*service, held.back()));
+    auto texts = CollectedTexts(*service);
+    std::erase_if(texts, [](const std::string& t) { return t.rfind("during", 0) != 0; });
+    // Two go at once, so two neighbours may arrive either way round.
+    std::sort(texts.begin(), texts.end());
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(texts, held);
+    // The phone-connect failure's own report went too.
+    const auto failures = service->sdk().collected_messages();
+    EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const Json::Value& m) {
+        return m["data"]["errorCode"].asString() == std::to_string(corelink::QV_HTTP_PHONE_CONNECT_FAILED);
+    }));
 }
 
 TEST_F(EndToEndTest, WssSessionWithTheTestCa) {

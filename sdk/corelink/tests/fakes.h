@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -206,9 +207,21 @@ public:
         journal_.Add("gatepost GetStatMessageSecurityToken");
         return 0;
     }
-    int StatMessageCollect(const gatepost::MessageCollect& m, const char*, void*) override {
-        if (statResult == 0) journal_.Add("gatepost StatMessageCollect " + std::to_string(m.collectTime));
+    int StatMessageCollect(const gatepost::MessageCollect& m, const char*, void* user) override {
+        if (statResult == 0) {
+            journal_.Add("gatepost StatMessageCollect " + std::to_string(m.collectTime));
+            std::lock_guard l(mu_);
+            statUsers_.push_back(user);
+        }
         return statResult;
+    }
+    // The user value of the oldest message sent and not yet answered (taken), to answer it with.
+    void* TakeStatUser() {
+        std::lock_guard l(mu_);
+        if (statUsers_.empty()) return nullptr;
+        void* user = statUsers_.front();
+        statUsers_.pop_front();
+        return user;
     }
     int PhoneGroupControlConnect(const char* const*, unsigned int, const char*, void*) override { return -1; }
     int Screenshot(const gatepost::ScreenshotReq&, const std::vector<std::string>&, const char*, void*) override {
@@ -232,6 +245,7 @@ private:
     Journal& journal_;
     std::mutex mu_;
     std::shared_ptr<gatepost::IGatepostNotic> notic_;
+    std::deque<void*> statUsers_;
 };
 
 class RecordingCollector final : public tallybox::ITallybox {

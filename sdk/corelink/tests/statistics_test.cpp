@@ -80,7 +80,8 @@ TEST(StatClient, ReportsWaitBoundedForTheKeyPairAndGoAFewAtATime) {
     Journal journal;
     LogCapture log;
     auto gatepost = std::make_shared<FakeGatepost>(journal);
-    auto client = std::make_shared<corelink::StatClient>(gatepost);
+    // The fake refuses every message while the key pair is missing, and only then.
+    auto client = std::make_shared<corelink::StatClient>(gatepost, [&gatepost] { return gatepost->statResult == 0; });
     ASSERT_EQ(client->Start("http://127.0.0.1:1", "u", "ak", "sk"), 0);
     EXPECT_EQ(journal.With("gatepost GetStatMessageSecurityToken").size(), 1u);
     for (int i = 1; i <= 70; ++i) {
@@ -95,13 +96,15 @@ TEST(StatClient, ReportsWaitBoundedForTheKeyPairAndGoAFewAtATime) {
     auto rsp = std::make_shared<gatepost::SecurityTokenRsp>();
     rsp->code = 0;
     gatepost->Answer([&](gatepost::IGatepostNotic& n) { n.OnSecurityTokenRsp(0, 200, rsp, "", nullptr); });
-    // A few at a time: each answer, a failure too, lets the next go.
+    // A few at a time: each answer, one the service refused too, lets the next go.
     EXPECT_EQ(journal.With("gatepost StatMessageCollect").size(), std::size_t{corelink::StatClient::kInFlight});
-    auto answer = [&](int result) {
-        gatepost->Answer([&](gatepost::IGatepostNotic& n) { n.OnMessageCollectRsp(result, 0, nullptr, "", nullptr); });
+    auto answer = [&](int result, int httpCode = 200) {
+        gatepost->Answer([&](gatepost::IGatepostNotic& n) {
+            n.OnMessageCollectRsp(result, httpCode, nullptr, "", gatepost->TakeStatUser());
+        });
     };
     for (int i = 0; i < 64; ++i) {
-        answer(i % 2 == 0 ? 0 : 28);
+        answer(0, i % 2 == 0 ? 200 : 500);
         EXPECT_EQ(journal.With("gatepost StatMessageCollect").size(),
                   std::min<std::size_t>(64, corelink::StatClient::kInFlight + i + 1));
     }
@@ -125,6 +128,41 @@ TEST(StatClient, ReportsWaitBoundedForTheKeyPairAndGoAFewAtATime) {
     EXPECT_FALSE(client->Drain(std::chrono::milliseconds(0)));
     for (int i = 0; i < 11; ++i) answer(0);
     EXPECT_EQ(journal.With("gatepost StatMessageCollect").back(), "gatepost StatMessageCollect 81");
+    EXPECT_TRUE(client->Drain(std::chrono::milliseconds(0)));
+    client->Stop();
+}
+
+// A message that got no answer (the service is down) is kept and nothing more is sent until
+// the service answers a request again; then the messages go in their order.
+TEST(StatClient, NothingIsSentWhileTheServiceDoesNotAnswer) {
+    Journal journal;
+    auto gatepost = std::make_shared<FakeGatepost>(journal);
+    gatepost->statResult = 0;
+    auto client = std::make_shared<corelink::StatClient>(gatepost, [] { return true; });
+    ASSERT_EQ(client->Start("http://127.0.0.1:1", "u", "ak", "sk"), 0);
+    auto deliver = [&](int64_t time) {
+        gatepost::MessageCollect m;
+        m.collectTime = time;
+        client->Deliver(m);
+    };
+    auto answer = [&](int result) {
+        gatepost->Answer([&](gatepost::IGatepostNotic& n) {
+            n.OnMessageCollectRsp(result, result == 0 ? 200 : 0, nullptr, "", gatepost->TakeStatUser());
+        });
+    };
+    for (int i = 1; i <= 3; ++i) deliver(i);
+    answer(-2);  // 1 got no answer; 2 is still out
+    deliver(4);
+    EXPECT_EQ(journal.With("gatepost StatMessageCollect"),
+              (std::vector<std::string>{"gatepost StatMessageCollect 1", "gatepost StatMessageCollect 2"}));
+    answer(-2);  // 2 neither
+    EXPECT_FALSE(client->Drain(std::chrono::milliseconds(0)));
+    client->ServiceAnswered();
+    for (int i = 0; i < 4; ++i) answer(0);
+    const auto sent = journal.With("gatepost StatMessageCollect");
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()),
+              (std::vector<std::string>{"gatepost StatMessageCollect 1", "gatepost StatMessageCollect 2",
+                                        "gatepost StatMessageCollect 3", "gatepost StatMessageCollect 4"}));
     EXPECT_TRUE(client->Drain(std::chrono::milliseconds(0)));
     client->Stop();
 }

@@ -523,6 +523,8 @@ void IGatepost::SetStatMessageSecurityToken(const char* accessKey, const char* a
 
 void IGatepost::ForgetStatMessageSecurityToken() { ForgetStatKeys(); }
 
+bool IGatepost::HasStatMessageSecurityToken() { return StatKeys().Complete(); }
+
 void IGatepost::SetStatBaseUrl(const char* statBaseUrl) { SetStatBaseUrlSetting(OrEmpty(statBaseUrl)); }
 
 void IGatepost::SetCaPath(const char* caPath) { SetCaPathSetting(OrEmpty(caPath)); }

@@ -67,6 +67,8 @@ public:
     // Lets go of the process-wide statistics key pair, so that the next offer sets it again:
     // for a process whose statistics move to another account.
     static void ForgetStatMessageSecurityToken();
+    // Whether the process-wide statistics key pair is known.
+    static bool HasStatMessageSecurityToken();
 
     // Library settings, the same for every client object: the statistics service's
     // base address (statistics requests are refused while it is empty), and the

@@ -602,14 +602,13 @@ void PadForm::MoveBatchWindow() {
 }
 
 void PadForm::OpenBatchApps() {
-    // This window comes forward first: the list, which it owns, opens or comes to the front
-    // after it and so stands over it, docked at its edge (beside the screen's edge it lies
-    // over this window).
+    // The list is this window's own, so it stays over this window when this one comes to the
+    // front and keeps the focus (beside the screen's edge the list lies over it).
+    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
+    MoveBatchWindow();
     if (IsIconic()) Restore();
     ShowWindow(true, true);
     SetForegroundWindow();
-    ui::SendMessage(owner_, pad_msg::kOpenBatchApps, reinterpret_cast<ui::WPARAM>(phone_->instanceCode.c_str()), 0);
-    MoveBatchWindow();
 }
 
 ui::LRESULT PadForm::OnClose(ui::UINT, ui::WPARAM, ui::LPARAM, bool& handled) {

@@ -34,6 +34,16 @@ void RaiseLocked(WindowTable& t, Window* w) {
         while (pos != z.end() && (*pos)->IsTopmost()) ++pos;
     }
     z.insert(pos, w);
+    // Windows it owns stay above it, in their own order, as the desktop keeps them: raising
+    // a window never buries what it owns.
+    std::vector<Window*> owned;
+    for (Window* o : z) {
+        if (o != w && o->GetParentHWND() == w->GetHWND()) owned.push_back(o);
+    }
+    for (Window* o : owned) {
+        z.erase(std::remove(z.begin(), z.end(), o), z.end());
+        z.insert(std::find(z.begin(), z.end(), w), o);
+    }
 }
 
 void ActivateHandle(HWND hwnd) {

@@ -7,6 +7,7 @@
 #include "os/url_opener.h"
 #include "ui/base/task_threads.h"
 #include "ui/core/clipboard.h"
+#include "ui/core/ui_log.h"
 
 namespace nim_comp {
 
@@ -120,7 +121,13 @@ void CefControl::ShowState(const std::wstring& host, const std::wstring& note) {
 
 bool CefControl::OpenInBrowser(const std::wstring& url) {
     if (HostOf(url).empty()) return false;
-    return Opener()->Open(WideToUtf8(url)) == os::DesktopError::kNone;
+    // The launcher's verdict may take its whole bound (a second and more): waited for here,
+    // the window would stand still meanwhile, its fades and paints with it, while the clicks
+    // the user goes on making pile up and each reach what was under the pointer before.
+    Opener()->OpenThen(WideToUtf8(url), [](os::DesktopError verdict) {
+        if (verdict != os::DesktopError::kNone) ui::UiLogWarning("the desktop did not open a page in its browser");
+    });
+    return true;
 }
 
 void CefControl::SetUrlOpener(std::shared_ptr<os::UrlOpener> opener) {

@@ -56,7 +56,7 @@ public:
 
     // Hands a web address to the desktop's browser, as LoadUrl does, without a control:
     // pages the client opens outright (an activity's link). False for an address that is
-    // not http or https, and when the browser could not be started.
+    // not http or https; the launcher's verdict is not waited for.
     static bool OpenInBrowser(const std::wstring& url);
 
     // Where pages go: the desktop's browser unless replaced (tests: a recording opener).

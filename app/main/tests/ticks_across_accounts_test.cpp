@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "account/account_switch_form.h"
-#include "account/info_form.h"
-#include "account/tests/account_test_env.h"
 #include "core/model/user_data.h"
-#include "core/threads/misc_thread.h"
 #include "main/device_item.h"
-#include "main/group_item.h"
 #include "main/preview_item.h"
+#include "main/tests/account_rounds.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
-#include "ui_ext/client_controls.h"
 
 namespace {
 
@@ -26,26 +21,8 @@ using namespace account_test;
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开", four phones
 const std::vector<std::string> kGamePhones = {"CPH-DEV-0001", "CPH-DEV-0002", "BD-DEV-0008", "HW-DEV-0010"};
 
-class TicksAcrossAccountsTest : public AccountWindowTest {
+class TicksAcrossAccountsTest : public AccountRoundsTest {
 protected:
-    void SetUp() override {
-        AccountWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        // The page's sessions start, resume and pause on the misc thread.
-        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
-        ASSERT_TRUE(misc->Start());
-        workers.push_back(std::move(misc));
-        service.welfare().SetConfig("multi_group_buy", "1");  // no group-buying countdown window
-        SignIn(kSecond, kSecondPassword);
-        SignIn(kDemo, kDemoPassword);
-        ui::RegisterClientControls();
-        ShowMainForm(false);
-        ASSERT_NE(WaitForMain(), nullptr);
-    }
-
-    static GroupItem* Group(MainForm* main, std::int64_t id) {
-        return dynamic_cast<GroupItem*>(main->FindControl(std::to_wstring(id)));
-    }
     // A phone's row of the tree (the grid's tile has the same name).
     static DeviceItem* Row(MainForm* main, const char* code) {
         auto* tree = dynamic_cast<ui::Box*>(main->FindControl(L"padcode_tree"));
@@ -83,68 +60,6 @@ protected:
             if (tile && tile->IsVisible()) codes.push_back(tile->pad()->instanceCode);
         }
         return codes;
-    }
-    // Waits until the page's sessions were started or paused and the loading overlay, which
-    // takes the mouse meanwhile, is gone.
-    void Settle(MainForm* main) {
-        ASSERT_TRUE(driver->RunUntil([main] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
-    }
-    // Waits until the main window of the current account is up with its lists in and its
-    // loading overlay gone.
-    MainForm* WaitForMain() {
-        MainForm* main = nullptr;
-        EXPECT_TRUE(driver->RunUntil([&] {
-            DrainNet();
-            main = Main();
-            ui::Box* loading = main ? main->GetLoadingBox() : nullptr;
-            return main && Group(main, 0) && (!loading || !loading->IsVisible());
-        }));
-        return main;
-    }
-    // The account window's sign-out, answered with "确定", then the sign-in by code.
-    MainForm* SignOutAndInAgain(MainForm* main) {
-        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = Form<InfoForm>(L"InfoForm");
-        EXPECT_NE(info, nullptr);
-        if (!info) return nullptr;
-        EXPECT_TRUE(driver->Click(info, L"btn_logout"));
-        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-        EXPECT_EQ(boxes.size(), 1u);
-        if (boxes.size() != 1u) return nullptr;
-        boxes[0]->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-        LoginForm* login = Login();
-        EXPECT_NE(login, nullptr);
-        if (!login) return nullptr;
-        EXPECT_EQ(Main(), nullptr);
-        SetText(login, L"edit_phone", Utf8ToWide(kDemo));
-        EXPECT_TRUE(driver->Click(login, L"btn_code"));
-        DrainNet();
-        SetText(login, L"edit_code", L"246810");
-        EXPECT_TRUE(driver->Click(login, L"btn_login"));
-        return WaitForMain();
-    }
-    // The account window's switch to the row of `account`.
-    MainForm* SwitchTo(MainForm* main, std::int64_t account) {
-        const OldMain old(main);
-        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = Form<InfoForm>(L"InfoForm");
-        EXPECT_NE(info, nullptr);
-        if (!info) return nullptr;
-        EXPECT_TRUE(driver->Click(info, L"btn_switch"));
-        auto* form = Form<AccountSwitchForm>(L"AccountSwitchForm");
-        EXPECT_NE(form, nullptr);
-        if (!form) return nullptr;
-        auto* list = dynamic_cast<ui::ListBox*>(form->FindControl(L"listbox_account_list"));
-        for (int row = 0; list && row < static_cast<int>(list->GetCount()); ++row) {
-            EXPECT_TRUE(driver->SelectItem(form, L"listbox_account_list", row));
-            if (form->selected().id == account) break;
-        }
-        EXPECT_EQ(form->selected().id, account);
-        EXPECT_TRUE(driver->Click(form, L"btn_switch"));
-        DrainNet();
-        EXPECT_TRUE(driver->RunUntil([&] { return old.ReplacedBy(Main()); }));
-        return WaitForMain();
     }
 };
 

@@ -1,0 +1,106 @@
+#pragma once
+
+// The demo account's main window against the stand-in, with the ways an account leaves it
+// and comes back that the user takes: the account window's sign-out and a sign-in by code,
+// and its switch to another account.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account/account_switch_form.h"
+#include "account/info_form.h"
+#include "account/tests/account_test_env.h"
+#include "core/threads/misc_thread.h"
+#include "main/group_item.h"
+#include "ui/control/list_box.h"
+#include "ui_ext/client_controls.h"
+
+namespace account_test {
+
+class AccountRoundsTest : public AccountWindowTest {
+protected:
+    void SetUp() override {
+        AccountWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The page's sessions start, resume and pause on the misc thread.
+        auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
+        ASSERT_TRUE(misc->Start());
+        workers.push_back(std::move(misc));
+        service.welfare().SetConfig("multi_group_buy", "1");  // no group-buying countdown window
+        SignIn(kSecond, kSecondPassword);
+        SignIn(kDemo, kDemoPassword);
+        ui::RegisterClientControls();
+        ShowMainForm(false);
+        ASSERT_NE(WaitForMain(), nullptr);
+    }
+
+    static GroupItem* Group(MainForm* main, std::int64_t id) {
+        return dynamic_cast<GroupItem*>(main->FindControl(std::to_wstring(id)));
+    }
+    // Waits until the page's sessions were started or paused and the loading overlay, which
+    // takes the mouse meanwhile, is gone.
+    void Settle(MainForm* main) {
+        ASSERT_TRUE(driver->RunUntil([main] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
+    }
+    // Waits until the main window of the current account is up with its lists in and its
+    // loading overlay gone.
+    MainForm* WaitForMain() {
+        MainForm* main = nullptr;
+        EXPECT_TRUE(driver->RunUntil([&] {
+            DrainNet();
+            main = Main();
+            ui::Box* loading = main ? main->GetLoadingBox() : nullptr;
+            return main && Group(main, 0) && (!loading || !loading->IsVisible());
+        }));
+        return main;
+    }
+    // The account window's sign-out, answered with "确定", then the sign-in by code.
+    MainForm* SignOutAndInAgain(MainForm* main) {
+        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
+        auto* info = Form<InfoForm>(L"InfoForm");
+        EXPECT_NE(info, nullptr);
+        if (!info) return nullptr;
+        EXPECT_TRUE(driver->Click(info, L"btn_logout"));
+        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.size() != 1u) return nullptr;
+        boxes[0]->GetYesButton()->Activate();
+        driver->RunUntilIdle();
+        LoginForm* login = Login();
+        EXPECT_NE(login, nullptr);
+        if (!login) return nullptr;
+        EXPECT_EQ(Main(), nullptr);
+        SetText(login, L"edit_phone", Utf8ToWide(kDemo));
+        EXPECT_TRUE(driver->Click(login, L"btn_code"));
+        DrainNet();
+        SetText(login, L"edit_code", L"246810");
+        EXPECT_TRUE(driver->Click(login, L"btn_login"));
+        return WaitForMain();
+    }
+    // The account window's switch to the row of `account`.
+    MainForm* SwitchTo(MainForm* main, std::int64_t account) {
+        const OldMain old(main);
+        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
+        auto* info = Form<InfoForm>(L"InfoForm");
+        EXPECT_NE(info, nullptr);
+        if (!info) return nullptr;
+        EXPECT_TRUE(driver->Click(info, L"btn_switch"));
+        auto* form = Form<AccountSwitchForm>(L"AccountSwitchForm");
+        EXPECT_NE(form, nullptr);
+        if (!form) return nullptr;
+        auto* list = dynamic_cast<ui::ListBox*>(form->FindControl(L"listbox_account_list"));
+        for (int row = 0; list && row < static_cast<int>(list->GetCount()); ++row) {
+            EXPECT_TRUE(driver->SelectItem(form, L"listbox_account_list", row));
+            if (form->selected().id == account) break;
+        }
+        EXPECT_EQ(form->selected().id, account);
+        EXPECT_TRUE(driver->Click(form, L"btn_switch"));
+        DrainNet();
+        EXPECT_TRUE(driver->RunUntil([&] { return old.ReplacedBy(Main()); }));
+        return WaitForMain();
+    }
+};
+
+}  // namespace account_test

@@ -56,10 +56,10 @@ public:
     static std::wstring HostOf(const std::wstring& url);
 
     // Hands a web address to the desktop's browser, as LoadUrl does, without a control:
-    // pages the client opens outright (an activity's link). Returns at once; the verdict
-    // comes to `done` later on the calling thread's loop: kInvalidArgument for an address
-    // that is not http or https, kUnavailable or kFailed when the browser could not be
-    // started.
+    // pages the client opens outright (an activity's link, the static site's pages). Returns
+    // at once; the verdict comes to `done` later on the calling thread's loop:
+    // kInvalidArgument for an address that is not http or https, kUnavailable or kFailed when
+    // the browser could not be started.
     static void OpenInBrowser(const std::wstring& url, std::function<void(os::DesktopError)> done);
 
     // Where pages go: the desktop's browser unless replaced (tests: a recording opener).

@@ -204,7 +204,7 @@ void AuthForm::OnAuthorized() {
     Close();
 }
 
-void AuthForm::OpenAgreement() { OpenStaticPage("/app/auth_agreement.html"); }
+void AuthForm::OpenAgreement() { OpenStaticPage("/app/auth_agreement.html", *this); }
 
 void AuthForm::RequestAuthList() {
     RequestFor(*this, "/app/authorize/list", "GET", "", [this](const Json::Value& reply) { FillAuthLists(reply); });

@@ -98,8 +98,8 @@ void TransferForm::SetUpControls() {
     rich_sms_code_->SetLimitText(6);
     sms_code_.Bind(btn_sms_code);
 
-    agreement->AttachClick(ToWeakCallback([](ui::EventArgs*) {
-        OpenStaticPage("/app/transfer_agreement.html");
+    agreement->AttachClick(ToWeakCallback([this](ui::EventArgs*) {
+        OpenStaticPage("/app/transfer_agreement.html", *this);
         return true;
     }));
     pwd_auth->AttachSelect(ToWeakCallback([this](ui::EventArgs*) {

@@ -1,5 +1,6 @@
 #include "main/setting_host_impl.h"
 
+#include "core/model/startup_tables.h"
 #include "core/store/config_manager.h"
 #include "core/model/user_data.h"
 #include "main/main_desktop.h"
@@ -7,6 +8,7 @@
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "ui/comp/windows_manager.h"
+#include "ui_ext/page_opener.h"
 
 namespace {
 
@@ -89,9 +91,16 @@ std::vector<std::shared_ptr<PreviewSessionPort>> MainSettingHost::SessionsInList
 }
 
 void MainSettingHost::OpenWebPage(const std::string& url) {
-    std::shared_ptr<os::UrlOpener> opener = GetMainDesktop().urlOpener;
-    if (!opener) opener = os::CreateDesktopUrlOpener();
-    opener->Open(url);
+    // A failure is said over the settings window that asked, or the main window without one.
+    ui::Window* owner =
+        nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::SettingForm, window_class::SettingForm);
+    if (!owner) owner = main_;
+    if (!owner) return;
+    if (const std::shared_ptr<os::UrlOpener> opener = GetMainDesktop().urlOpener) {
+        OpenPageOrSayWhyNot(*opener, url, *owner);
+    } else {
+        OpenPageOrSayWhyNot(url, *owner);
+    }
 }
 
 std::string MainSettingHost::SiteUrl() const { return ConfigManager::GetInstance().GetWebSiteUrl(); }

@@ -1,8 +1,9 @@
 #include "shop/activity_box.h"
 
 #include "base/text_convert.h"
-#include "browser/cef_control.h"
 #include "core/model/event_bus.h"
+#include "ui/core/window.h"
+#include "ui_ext/page_opener.h"
 
 void ActivityBox::Set(const std::string& imageUrl, const std::string& linkUrl, int activityType) {
     imageUrl_ = imageUrl;
@@ -24,8 +25,9 @@ void ActivityBox::Set(const std::string& imageUrl, const std::string& linkUrl, i
 
 bool ActivityBox::OnDetail() {
     if (!linkUrl_.empty()) {
-        // Only a web page is opened; the desktop is never handed another kind of address.
-        nim_comp::CefControl::OpenInBrowser(Utf8ToWide(linkUrl_));
+        // Only a web page is opened; the desktop is never handed another kind of address. The
+        // box is out of sight by the time the launcher says, so its window tells a failure.
+        if (ui::Window* window = GetWindow()) OpenPageOrSayWhyNot(linkUrl_, *window);
     } else {
         EventBus::GetInstance().Notify(AppEvent::OpenStore, activityType_);
     }

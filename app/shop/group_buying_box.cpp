@@ -193,7 +193,9 @@ void GroupBuyingBox::BindCreateOrder() {
         show(L"box_package_list", false);
         show(L"box_vendor_list", true);
     });
-    click(L"btn_agreement", [] { OpenStaticPage("/app/vip.html"); });
+    click(L"btn_agreement", [this] {
+        if (ui::Window* window = GetWindow()) OpenStaticPage("/app/vip.html", *window);
+    });
     click(L"gb_btn_sub", [this] {
         if (SelectedPackage()) SetCount(std::max(1, count_ - 1));
     });

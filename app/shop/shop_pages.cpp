@@ -112,8 +112,8 @@ void ShopPages::InitPayPage() {
     on(L"btn_game_list_fold", ui::kEventUnSelect, [this] {
         if (ui::Control* tiles = Find(L"tile_game_list")) tiles->SetVisible(false);
     });
-    on(L"btn_agreement", ui::kEventClick, [] { OpenStaticPage("/app/vip.html"); });
-    on(L"btn_agreement_novice", ui::kEventClick, [] { OpenStaticPage("/app/vip.html"); });
+    on(L"btn_agreement", ui::kEventClick, [this] { OpenStaticPage("/app/vip.html", *window_); });
+    on(L"btn_agreement_novice", ui::kEventClick, [this] { OpenStaticPage("/app/vip.html", *window_); });
     on(L"btn_sub", ui::kEventClick, [this] { OnCountMinus(); });
     on(L"btn_add", ui::kEventClick, [this] { OnCountPlus(); });
     on(L"label_total", ui::kEventTextChange, [this] { OnCountEdited(); });

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/text_convert.h"
+#include "browser/open_then.h"
 #include "core/store/config_manager.h"
 #include "core/net/json_parse.h"
 #include "core/util/qr_bmp.h"
@@ -70,12 +71,15 @@ void ShopPages::ShowNovicePayment(int payType, const std::string& payUrl) {
         SelectPage(L"tabbox_sub_pay", 1);
         RequestOrderInfo();
         // Only a web address goes to the browser; when none can be started the user is
-        // told so, and the details page stays for "刷新" once paid elsewhere.
+        // told so once the launcher has said, and the details page stays for "刷新" once paid
+        // elsewhere. The launcher is never waited for here.
         if (!opener_) opener_ = os::CreateDesktopUrlOpener();
-        if (!os::IsWebUrl(payUrl) || opener_->Open(payUrl) != os::DesktopError::kNone) {
-            OpenMsgBox(window_ ? window_->GetHWND() : nullptr, {}, L"无法打开支付页面，请稍后重试", L"系统提示",
-                       L"STRING_OK", true, L"", false);
-        }
+        browser::OpenUrlThen(*opener_, payUrl, ToWeakCallback([this](os::DesktopError verdict) {
+            // A window closed before the launcher said hears nothing.
+            if (verdict == os::DesktopError::kNone || !window_ || !ui::IsWindow(window_->GetHWND())) return;
+            OpenMsgBox(window_->GetHWND(), {}, L"无法打开支付页面，请稍后重试", L"系统提示", L"STRING_OK", true, L"",
+                       false);
+        }));
     } else if (payType == kPayTypeQrCode) {
         SelectPage(L"tabbox_sub_pay", 2);
         ShowPaymentQr();

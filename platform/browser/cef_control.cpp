@@ -4,10 +4,10 @@
 
 #include "base/text_convert.h"
 #include "browser/browser_runtime.h"
+#include "browser/open_then.h"
 #include "os/url_opener.h"
 #include "ui/base/task_threads.h"
 #include "ui/core/clipboard.h"
-#include "ui/core/ui_log.h"
 
 namespace nim_comp {
 
@@ -81,16 +81,9 @@ void CefControl::OpenCurrent() {
     const std::wstring url = url_;
     verdicts_.Cancel();
     auto show = verdicts_.ToWeakCallback([this, url](os::DesktopError verdict) { ShowVerdict(url, verdict); });
-    const std::optional<int> thread = nbase::TaskThreads::GetRegistry().CurrentId();
-    if (!thread) {
-        // No loop to take the verdict back: it is waited for here.
-        show(Opener()->Open(WideToUtf8(url)));
-        return;
-    }
-    ShowState(HostOf(url), kOpeningNote);
-    Opener()->OpenThen(WideToUtf8(url), [thread = *thread, show](os::DesktopError verdict) {
-        nbase::TaskThreads::Post(thread, [show, verdict] { show(verdict); });
-    });
+    // Without a loop to take the verdict back it is waited for here, and shown at once.
+    if (nbase::TaskThreads::GetRegistry().CurrentId()) ShowState(HostOf(url), kOpeningNote);
+    browser::OpenUrlThen(*Opener(), WideToUtf8(url), std::move(show));
 }
 
 void CefControl::ShowVerdict(const std::wstring& url, os::DesktopError verdict) {
@@ -119,15 +112,8 @@ void CefControl::ShowState(const std::wstring& host, const std::wstring& note) {
     note_->SetText(note);
 }
 
-bool CefControl::OpenInBrowser(const std::wstring& url) {
-    if (HostOf(url).empty()) return false;
-    // The launcher's verdict may take its whole bound (a second and more): waited for here,
-    // the window would stand still meanwhile, its fades and paints with it, while the clicks
-    // the user goes on making pile up and each reach what was under the pointer before.
-    Opener()->OpenThen(WideToUtf8(url), [](os::DesktopError verdict) {
-        if (verdict != os::DesktopError::kNone) ui::UiLogWarning("the desktop did not open a page in its browser");
-    });
-    return true;
+void CefControl::OpenInBrowser(const std::wstring& url, std::function<void(os::DesktopError)> done) {
+    browser::OpenUrlThen(*Opener(), WideToUtf8(url), std::move(done));
 }
 
 void CefControl::SetUrlOpener(std::shared_ptr<os::UrlOpener> opener) {

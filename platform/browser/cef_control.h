@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,9 +56,11 @@ public:
     static std::wstring HostOf(const std::wstring& url);
 
     // Hands a web address to the desktop's browser, as LoadUrl does, without a control:
-    // pages the client opens outright (an activity's link). False for an address that is
-    // not http or https; the launcher's verdict is not waited for.
-    static bool OpenInBrowser(const std::wstring& url);
+    // pages the client opens outright (an activity's link, the static site's pages). Returns
+    // at once; the verdict comes to `done` later on the calling thread's loop:
+    // kInvalidArgument for an address that is not http or https, kUnavailable or kFailed when
+    // the browser could not be started.
+    static void OpenInBrowser(const std::wstring& url, std::function<void(os::DesktopError)> done);
 
     // Where pages go: the desktop's browser unless replaced (tests: a recording opener).
     // Null restores the desktop's.

@@ -1,10 +1,19 @@
 #include "devices/auth_form.h"
 #include "devices/tests/devices_test_env.h"
 
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
 #include "base/text_convert.h"
 #include "core/model/startup_tables.h"
+#include "testsupport/desktop_xvfb.h"
+#include "testsupport/scratch_dir.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
+#include "ui/core/clipboard.h"
+#include "ui_ext/page_opener.h"
 
 namespace {
 
@@ -283,6 +292,81 @@ TEST_F(AuthFormTest, AgreementOpensTheStaticPageInTheBrowser) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(driver->Click(form, L"btn_auth_agreement"));
     EXPECT_EQ(opener->opened(), std::vector<std::string>{service.base_url() + "/app/auth_agreement.html"});
+}
+
+// The desktop's opener, with the verdicts it has handed on so far: each is counted once the
+// handler it was given has returned. What the launcher's thread touches outlives the opener.
+class CountingUrlOpener : public os::UrlOpener {
+public:
+    explicit CountingUrlOpener(std::shared_ptr<os::UrlOpener> desktop) : desktop_(std::move(desktop)) {}
+    os::DesktopError Open(const std::string& url) override { return desktop_->Open(url); }
+    void OpenThen(const std::string& url, Verdict done) override {
+        desktop_->OpenThen(url, [seen = seen_, done = std::move(done)](os::DesktopError verdict) {
+            done(verdict);
+            std::lock_guard lock(seen->mutex);
+            seen->verdicts.push_back(verdict);
+        });
+    }
+    std::vector<os::DesktopError> verdicts() const {
+        std::lock_guard lock(seen_->mutex);
+        return seen_->verdicts;
+    }
+
+private:
+    struct Seen {
+        std::mutex mutex;
+        std::vector<os::DesktopError> verdicts;
+    };
+    std::shared_ptr<os::UrlOpener> desktop_;
+    std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+};
+
+// A slow launcher that then finds no way to open the page, as xdg-open does on a desktop without
+// a browser: the click returns at once, the failure is said over the form with the address
+// (copied for the user), never as opened; a form closed before the launcher says gets nothing.
+TEST_F(AuthFormTest, ASlowBrowserNeverHoldsTheClickAndItsFailureIsSaidOverTheFormWhileItIsOpen) {
+    REQUIRE_TEST_DISPLAY();
+    testsupport::ScratchDir scratch;
+    const std::filesystem::path gate = scratch / "gate";
+    // Held until the test lets it go (20 s at most), then gives up.
+    const std::filesystem::path launcher =
+        scratch.WriteScript("xdg-open", "n=0\nwhile [ ! -e '" + gate.string() +
+                                            "' ] && [ $n -lt 1000 ]; do sleep 0.02; n=$((n+1)); done\nexit 3");
+    auto counted = std::make_shared<CountingUrlOpener>(
+        os::CreateDesktopUrlOpener(desktop_test::TestDisplay::Name(), launcher.string()));
+    nim_comp::CefControl::SetUrlOpener(counted);
+    const std::string url = service.base_url() + "/app/auth_agreement.html";
+    Tick({"CPH-DEV-0001"});
+    AuthForm* form = Open(0);
+    ASSERT_NE(form, nullptr);
+    ui::GetClipboard().SetText(L"before");
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(driver->Click(form, L"btn_auth_agreement"));
+    // Well under the launcher's bound, which is what a wait for it would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+        << "the UI thread waited for the launcher";
+    driver->RunUntilIdle();
+    EXPECT_TRUE(OpenBoxes().empty()) << "said before the launcher has";
+    std::ofstream(gate).put('\n');
+    ASSERT_TRUE(driver->RunUntil([&] { return !OpenBoxes().empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(counted->verdicts(), std::vector<os::DesktopError>{os::DesktopError::kFailed});
+    ASSERT_EQ(OpenBoxes().size(), 1u);
+    EXPECT_EQ(OpenBoxes()[0]->GetParentHWND(), form->GetHWND());
+    EXPECT_EQ(TakeBox().first, std::wstring(kPageNotOpenedCopiedNote) + L"\n" + Utf8ToWide(url));
+    EXPECT_EQ(ui::GetClipboard().GetText(), std::optional<std::wstring>(Utf8ToWide(url)));
+
+    // Closed while the launcher still runs: its failure comes back to no one.
+    std::filesystem::remove(gate);
+    ASSERT_TRUE(driver->Click(form, L"btn_auth_agreement"));
+    form->Close();
+    driver->RunUntilIdle();
+    ASSERT_EQ(Registered(), nullptr);
+    std::ofstream(gate).put('\n');
+    ASSERT_TRUE(driver->RunUntil([&] { return counted->verdicts().size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(counted->verdicts().back(), os::DesktopError::kFailed) << "a failure that would have been said";
+    driver->RunUntilIdle();
+    EXPECT_TRUE(OpenBoxes().empty());
 }
 
 // A failed list or record request is reported and keeps the rows the list had; a reply without

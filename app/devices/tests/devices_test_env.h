@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/cef_control.h"
 #include "core/store/config_manager.h"
 #include "core/model/event_bus.h"
 #include "core/net/http_client.h"
@@ -19,7 +20,6 @@
 #include "core/threads/misc_thread.h"
 #include "core/tests/config_test_env.h"
 #include "core/model/user_data.h"
-#include "devices/static_page.h"
 #include "devservice/service.h"
 #include "main/instance_list.h"
 #include "os/url_opener.h"
@@ -59,7 +59,7 @@ protected:
             workers.push_back(std::move(worker));
         }
         SignIn(kDemo);
-        SetStaticPageOpenerForTesting(opener);
+        nim_comp::CefControl::SetUrlOpener(opener);
         for (AppEvent id : {AppEvent::InstancesChanged, AppEvent::GroupsChanged, AppEvent::ErrorMessage}) {
             raised[static_cast<int>(id)] = 0;  // the net thread only counts
             auto event = std::make_shared<Event>();
@@ -73,7 +73,7 @@ protected:
         for (AppEvent id : {AppEvent::InstancesChanged, AppEvent::GroupsChanged, AppEvent::ErrorMessage}) {
             EventBus::GetInstance().Unsubscribe(id, this);
         }
-        SetStaticPageOpenerForTesting(nullptr);
+        nim_comp::CefControl::SetUrlOpener(nullptr);
         nim_comp::WindowsManager::GetInstance()->DestroyAllWindows();
         driver->RunUntilIdle();
         driver.reset();

@@ -56,8 +56,8 @@ protected:
         }));
         return main;
     }
-    // The account window's sign-out, answered with "确定", then the sign-in by code.
-    MainForm* SignOutAndInAgain(MainForm* main) {
+    // The account window's sign-out, answered with "确定", then the sign-in of `mobile` by code.
+    MainForm* SignOutAndInAgain(MainForm* main, const std::string& mobile = kDemo) {
         EXPECT_TRUE(driver->Click(main, L"box_avatar"));
         auto* info = Form<InfoForm>(L"InfoForm");
         EXPECT_NE(info, nullptr);
@@ -72,7 +72,7 @@ protected:
         EXPECT_NE(login, nullptr);
         if (!login) return nullptr;
         EXPECT_EQ(Main(), nullptr);
-        SetText(login, L"edit_phone", Utf8ToWide(kDemo));
+        SetText(login, L"edit_phone", Utf8ToWide(mobile));
         EXPECT_TRUE(driver->Click(login, L"btn_code"));
         DrainNet();
         SetText(login, L"edit_code", L"246810");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "account/tests/signin_test_env.h"
+#include "base/text_convert.h"
 #include "main/tests/main_window_fixture.h"
 #include "core/model/clipboard_history.h"
 #include "core/model/window_messages.h"
@@ -25,6 +26,8 @@
 #include "ui/core/window_backend.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/hotkey_adapter.h"
+#include "ui_ext/page_opener.h"
+#include "ui_ext/tests/open_boxes.h"
 
 namespace {
 
@@ -537,9 +540,23 @@ TEST_F(MainActionsTest, TheSettingsWindowReachesHotKeysPhoneWindowsSessionsAndTh
         EXPECT_EQ(leveled, code != Codes()[1]) << code;
     }
 
-    host.OpenWebPage(host.StaticSiteUrl() + "/app/privacy_policy.html");
+    const std::string privacy = host.StaticSiteUrl() + "/app/privacy_policy.html";
+    host.OpenWebPage(privacy);
     EXPECT_EQ(desk.url_opener->opened(),
               (std::vector<std::string>{ConfigManager::GetInstance().GetStaticSiteUrl() + "/app/privacy_policy.html"}));
+    driver->RunUntilIdle();
+    EXPECT_TRUE(ui_ext_test::OpenMsgBoxes().empty()) << "an opened page says nothing";
+    // A browser that cannot start is said over the settings window, never taken as opened.
+    desk.url_opener->SetAvailable(false);
+    host.OpenWebPage(privacy);
+    driver->RunUntilIdle();
+    std::vector<nim_comp::MsgBox*> boxes = ui_ext_test::OpenMsgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetParentHWND(), form->GetHWND());
+    EXPECT_EQ(boxes[0]->GetContent()->GetText(), std::wstring(kPageNotOpenedCopiedNote) + L"\n" + Utf8ToWide(privacy));
+    boxes[0]->GetYesButton()->Activate();
+    driver->RunUntilIdle();
+    desk.url_opener->SetAvailable(true);
     EXPECT_EQ(host.SiteUrl(), ConfigManager::GetInstance().GetWebSiteUrl());
 
     // The window closes through its close button and the main window is usable again.

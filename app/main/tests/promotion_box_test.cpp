@@ -1,11 +1,13 @@
 // The promotion picture the main window lays over its page, against the stand-in: after a
 // sign-out and a sign-in, an account switch and an outage, what the user has not seen of it
 // takes no click, and what is on the screen takes it and opens its page once, without the
-// window standing still while the desktop's launcher decides.
+// window standing still while the desktop's launcher decides; the page around it is dimmed.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -176,6 +178,74 @@ TEST_F(PromotionBoxTest, TheReminderIsDrawnOrTakesNothingAfterASignOutASwitchAnd
         driver->RunUntilIdle();
         ASSERT_TRUE(main->IsWindowEnabled());
         ClickThePictureAsItComesUp(main, 11min);
+    }
+}
+
+// The page around the picture is dimmed each time it comes up, as the window paints it (only
+// what is due): for the flash-sale account, whose page is empty, and after a sign-out and a
+// sign-in of the demo account, whose tree and tool bar are full and whose picture is then in
+// the cache and set before the box shows.
+TEST_F(PromotionBoxTest, ThePageAroundThePictureIsDimmedForEachAccountSignedIn) {
+    // The picture is downloaded on the image threads, as in the program.
+    for (ThreadId id : {kThreadHttpImage1, kThreadHttpImage2}) {
+        auto worker = std::make_unique<MiscThread>(id, std::string(ThreadName(id)));
+        ASSERT_TRUE(worker->Start());
+        workers.push_back(std::move(worker));
+    }
+    MainForm* main = Main();
+    for (const char* mobile : {"13500135000", "13800138000"}) {
+        SCOPED_TRACE(mobile);
+        main = SignOutAndInAgain(main, mobile);
+        ASSERT_NE(main, nullptr);
+        ui::WindowRenderer renderer(*main);
+        renderer.Render();
+        // A spot of the tree column, left of the picture and its buttons, and its colour undimmed.
+        ui::Control* tree = main->FindControl(L"box_treeview");
+        ASSERT_NE(tree, nullptr);
+        const int x = static_cast<int>(tree->GetPos().left) + 10, y = static_cast<int>(tree->GetPos().bottom) - 10;
+        const std::uint32_t plain = renderer.GetBitmap().GetPixel(x, y);
+        ActivityBox* box = nullptr;
+        for (auto waited = 0ms; waited < 10s && !(box && box->IsVisible()); waited += 100ms) {
+            driver->Advance(100ms);
+            DrainNet();
+            renderer.Render();
+            box = Picture(main);
+        }
+        ASSERT_TRUE(box && box->IsVisible()) << "the reminder put no picture up";
+        // Its fade, a frame a paint.
+        for (int frame = 0; frame < 10; ++frame) {
+            driver->Advance(40ms);
+            DrainNet();
+            renderer.Render();
+        }
+        ASSERT_EQ(box->GetAlpha(), 255);
+        // lightcolor2 (#99000000) over the page: 40 % of each channel is left.
+        const std::uint32_t dimmed = renderer.GetBitmap().GetPixel(x, y);
+        const auto dimmedBy60Percent = [plain, dimmed] {
+            for (int shift : {0, 8, 16}) {
+                const double before = (plain >> shift) & 0xFF, after = (dimmed >> shift) & 0xFF;
+                if (std::abs(after - before * 0.4) > 2) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(dimmedBy60Percent()) << std::hex << "the page around the picture: 0x" << plain << " before, 0x"
+                                         << dimmed << " with the picture up";
+        // The picture and the buttons are drawn over the dim, as they are.
+        ui::Control* picture = box->FindSubControl(L"image_url");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_GT(picture->GetPos().GetWidth(), 0) << "the picture was not downloaded";
+        const ui::UiPoint middle = Centre(picture);
+        EXPECT_NE(renderer.GetBitmap().GetPixel(static_cast<int>(middle.x), static_cast<int>(middle.y)), dimmed);
+        ui::Control* close = box->FindSubControl(L"btn_close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(renderer.GetBitmap().GetPixel(static_cast<int>(close->GetPos().left) + 3,
+                                                static_cast<int>(close->GetPos().top) + 3) &
+                      0xFFFFFF,
+                  0xFFFFFFu);
+        ASSERT_TRUE(driver->Click(main, L"btn_close"));
+        driver->Advance(400ms);
+        renderer.Render();
+        EXPECT_FALSE(box->IsVisible());
     }
 }
 

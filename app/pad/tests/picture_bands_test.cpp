@@ -41,8 +41,10 @@ public:
             joined_.notify_all();
             // The caller holds its first band until a thread of the pool has one, then runs
             // out of bands while the pool's are still being written.
-            if (slowHelpers && caller)
+            if (slowHelpers && caller && !held_) {
+                held_ = true;
                 joined_.wait_for(lock, std::chrono::seconds(5), [this] { return writers_.size() >= 2; });
+            }
         }
         if (slowHelpers && !caller) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return Fill(dst, size, firstRow, rows);
@@ -75,6 +77,7 @@ private:
     mutable std::mutex mu_;
     mutable std::set<std::thread::id> writers_;
     mutable std::condition_variable joined_;
+    mutable bool held_ = false;  // the caller has held its first band
     const std::thread::id caller_ = std::this_thread::get_id();
 };
 
@@ -154,13 +157,17 @@ TEST(PictureBands, WindowsWritingAtOnceEachGetTheirOwnPicture) {
 namespace {
 
 // Run by exit() after the static objects made later than its registration are gone, as a
-// decode thread still writing while the process exits would be.
+// decode thread still writing while the process exits would be. A thread of the pool must
+// take a band of it: the caller alone would write the picture right even with the pool gone
+// (its memory left as it was), so only a helper at work shows the pool is still there.
 void WriteBandsWhileExiting() {
     CountedPicture picture(16, 720, 9);
+    picture.slowHelpers = true;
     std::vector<uint32_t> px(size_t(16) * 720, 0);
     if (!ui::PictureBands::Write(picture, reinterpret_cast<char*>(px.data()), int(px.size() * 4)) ||
         !Matches(picture, px))
         std::_Exit(3);
+    if (picture.Writers() < 2) std::_Exit(4);
 }
 
 void ExitWhileAPictureIsStillToBeWritten() {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/log.h"
 #include "handset/handset.h"
 #include "phone_fixture.h"
 #include "skysdk/log.h"
@@ -53,6 +56,36 @@ TEST_F(HandsetKeyLogTest, ProgramRecordSetsLevelFolderAndFile) {
 
     const std::string log = ReadAll(temp.path() / "日志" / "log" / "QV_PHONE.log");
     EXPECT_NE(log.find("[HANDSET]send key [0x41]->[0x1E] [1]"), std::string::npos) << log;
+}
+
+// With the log folding like lines, every key the phone sends keeps its own line: which key,
+// and whether pressed or released, are what a line of input says, though they are numbers.
+TEST_F(HandsetKeyLogTest, EveryKeySentKeepsItsOwnLineWhenTheLogFolds) {
+    handset::QvLogParam param;
+    param.level = 0;
+    SetText(param.dir, temp.path().string());
+    SetText(param.name, "KEYS");
+    handset::IHandset::SetLogParam(&param);
+    Playing();
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    log->SetRepeatWindow(60000);
+    std::vector<std::string> expected;
+    for (int key : {0x41, 0x53})
+        for (bool down : {true, false}) {
+            EXPECT_EQ(phone->SendKey(down, key), 0);
+            char line[64];
+            std::snprintf(line, sizeof line, "[HANDSET]send key [0x%X]->[0x%X] [%d]\n", key,
+                          handset::IHandset::GetAndroidKeyCodeWithWinKey(static_cast<uint8_t>(key)), down ? 1 : 0);
+            expected.push_back(line);
+        }
+    EXPECT_EQ(phone->SendControlKey(1), 0);  // back
+    EXPECT_EQ(phone->SendControlKey(2), 0);  // menu
+    expected.push_back("[HANDSET]Send android key[158]\n");
+    expected.push_back("[HANDSET]Send android key[139]\n");
+    log->SetRepeatWindow(0);
+
+    const std::string text = ReadAll(temp.path() / "KEYS.log");
+    for (const std::string& line : expected) EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 TEST_F(HandsetLogTest, NullMeansTheDefaults) {

@@ -114,6 +114,7 @@ void MsgBox::Answer(MsgBoxResult button) {
     uint32_t result = button;
     if (ck_no_prompt_ && ck_no_prompt_->IsVisible() && ck_no_prompt_->IsSelected()) result |= MB_NOPROMPT;
     result_ = static_cast<MsgBoxResult>(result);
+    answered_ = true;
     ReleaseOwner();
     Close(1);
 }
@@ -142,10 +143,19 @@ void MsgBox::ReleaseOwner() {
 ui::LRESULT MsgBox::HandleMessage(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam) {
     // Esc answers like the no button.
     if (msg == ui::WM_KEYDOWN && wparam == ui::VK_ESCAPE && IsWindowEnabled()) Answer(MB_NO);
+    // The window system's close of the box itself (its frame's close, Alt+F4) is the user's
+    // answer too; it reports MB_NONE.
+    if (msg == ui::WM_SYSCOMMAND && (wparam & 0xFFF0) == ui::SC_CLOSE && !IsDestroyed()) answered_ = true;
     return ui::WindowImplBase::HandleMessage(msg, wparam, lparam);
 }
 
 ui::LRESULT MsgBox::OnClose(ui::UINT msg, ui::WPARAM wparam, ui::LPARAM lparam, bool& handled) {
+    // Anyone else's close (a program closing windows, a posted close that outlived its reason)
+    // would hand the callback an answer the user never gave.
+    if (!answered_) {
+        handled = true;
+        return 0;
+    }
     // The owner is enabled before the box goes, so that it can take the activation.
     ReleaseOwner();
     return ui::WindowImplBase::OnClose(msg, wparam, lparam, handled);

@@ -32,6 +32,11 @@ namespace nim_comp {
 // only when nothing holds it any more: neither another box over it nor a modal child
 // (each holds it through the toolkit's count). UI thread only; the window deletes itself
 // once destroyed.
+//
+// A box ends only by its own answer: a button, Esc, or the system close command aimed at the
+// box itself (the window system's close of it). A close request from anywhere else is refused
+// and the box stays up, so that nothing but the user decides what its callback hears; only
+// the owner's going takes the box along unanswered (result MB_NONE).
 class MsgBox : public ui::WindowImplBase {
 public:
     static constexpr const wchar_t* kClassName = L"MsgBox";
@@ -101,6 +106,9 @@ private:
     ui::Button* btn_close_ = nullptr;
     ui::CheckBox* ck_no_prompt_ = nullptr;
     MsgBoxResult result_ = MB_NONE;
+    // Set by the box's own ways out (its buttons, Esc, the system close command): only then
+    // does a close request close it.
+    bool answered_ = false;
     MsgboxCallback callback_;
     ui::HWND owner_ = nullptr;  // the window this box disabled, until it is given back
 };

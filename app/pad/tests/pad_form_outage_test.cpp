@@ -40,8 +40,9 @@ TEST_F(PadFormOutageTest, ThePreviewBehindAWindowClosedOnAnOutagePlaysAgain) {
 
 // While the window shows its error box the session stays stopped, whatever the main window
 // does: a page change with the phone on the page (the misc thread's page work starts the
-// sessions of the page) connects nothing, the window under the box stays frozen, and the box's
-// answer closes it; only then does the preview play again.
+// sessions of the page) connects nothing, the window under the box stays frozen, a close
+// request nobody answered ends neither, and the box's answer closes it; only then does the
+// preview play again.
 TEST_F(PadFormOutageTest, APageChangeStartsNothingBehindTheErrorBox) {
     PadForm* form = OpenPlaying();
     ASSERT_NE(form, nullptr);
@@ -70,6 +71,15 @@ TEST_F(PadFormOutageTest, APageChangeStartsNothingBehindTheErrorBox) {
     EXPECT_FALSE(session_->IsActive()) << "the session started behind the box";
     EXPECT_EQ(phone().connections_accepted(), 0) << "the session connected behind the box";
     EXPECT_TRUE(ui::IsWindow(hwnd));
+
+    // Close requests that nobody answered, to the window and to its box, end neither: the box
+    // ends only by its answer, and only that closes the window.
+    const ui::HWND box = boxes[0]->GetHWND();
+    ui::PostMessage(hwnd, ui::WM_CLOSE, 1, 0);
+    ui::PostMessage(box, ui::WM_CLOSE, 1, 0);
+    driver_->RunUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(ui::IsWindow(box)) << "the box ended without an answer";
+    EXPECT_TRUE(ui::IsWindow(hwnd)) << "the window closed without an answer";
 
     boxes[0]->GetYesButton()->Activate();
     ASSERT_TRUE(driver_->RunUntil([&] { return !ui::IsWindow(hwnd); }, 5s)) << "the window stayed open";

@@ -182,6 +182,13 @@ TEST_F(ActivityReminderTest, BoxesOfOtherWindowsEndOnlyByTheirOwnAnswerWhileTheP
     ASSERT_NE(Notice(), nullptr);
     driver->Advance(std::chrono::minutes(3));
     driver->RunUntilIdle();
+    // Close requests nobody answered, as a program closing its windows sends them: to the
+    // phone windows (which their boxes hold) and to the boxes themselves.
+    for (int i = 0; i < 2; ++i) {
+        ui::PostMessage(windows[i], ui::WM_CLOSE, 1, 0);
+        ui::PostMessage(boxes[i], ui::WM_CLOSE, 1, 0);
+    }
+    driver->RunUntilIdle();
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(ui::IsWindow(boxes[i])) << "box " << i << " ended without an answer";
         EXPECT_TRUE(ui::IsWindow(windows[i])) << "window " << i << " closed by itself";

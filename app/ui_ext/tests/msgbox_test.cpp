@@ -183,6 +183,40 @@ TEST_F(MsgBoxTest, ContentRunsDrawInTheirColoursByName) {
     EXPECT_EQ(result, MB_YES);
 }
 
+// Only the box's own ways out end it: a close request from anyone else, sent or posted, with
+// any code, leaves it up and its callback unheard; its button or the system close command
+// still end it.
+TEST_F(MsgBoxTest, ACloseRequestThatIsNotItsAnswerLeavesTheBoxUp) {
+    // Handles only: a box that went is not touched again.
+    const auto close_unasked = [this](ui::HWND hwnd) {
+        ui::SendMessage(hwnd, ui::WM_CLOSE, 0, 0);
+        ui::PostMessage(hwnd, ui::WM_CLOSE, 1, 0);
+        if (ui::Window* still = ui::WindowFromHandle(hwnd)) still->Close(1);
+        driver->RunUntilIdle();
+    };
+    for (const bool by_button : {true, false}) {
+        SCOPED_TRACE(by_button ? "then its button" : "then the system close command");
+        std::optional<uint32_t> result;
+        Open(result, L"确定", false, L"取消", false);
+        ASSERT_NE(Box(), nullptr);
+        const ui::HWND hwnd = Box()->GetHWND();
+        close_unasked(hwnd);
+        ASSERT_TRUE(ui::IsWindow(hwnd)) << "a close nobody answered ended the box";
+        EXPECT_FALSE(result) << "the callback heard an answer the user never gave";
+        EXPECT_FALSE(parent->IsWindowEnabled());
+
+        if (by_button)
+            ASSERT_TRUE(driver->Click(Box(), L"btn_no"));
+        else
+            ui::SendMessage(hwnd, ui::WM_SYSCOMMAND, ui::SC_CLOSE, 0);
+        driver->RunUntilIdle();
+        EXPECT_FALSE(ui::IsWindow(hwnd));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(*result, by_button ? MB_NO : MB_NONE);
+        EXPECT_TRUE(parent->IsWindowEnabled());
+    }
+}
+
 TEST_F(MsgBoxTest, TheOwnerStaysDisabledUntilItsLastBoxCloses) {
     std::optional<uint32_t> first, second;
     Open(first, L"确定", false, L"取消", false);

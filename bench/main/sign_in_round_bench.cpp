@@ -26,7 +26,6 @@
 #include "main/preview_item.h"
 #include "main/tests/main_window_fixture.h"
 #include "pad/video_view.h"
-#include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
@@ -40,17 +39,6 @@ using signin_test::kDemo;
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
 
-devservice::Options ManyPhones() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    options.inhouse_phones = kInHousePhones;
-    return options;
-}
-
 int Rounds() {
     const char* text = std::getenv("SKYLET_BENCH_ROUNDS");
     const int rounds = text ? std::atoi(text) : 3;
@@ -61,16 +49,7 @@ double Seconds(Wall::duration d) { return std::chrono::duration<double>(d).count
 
 class SignInRound : public main_test::MainWindowFixture {
 protected:
-    SignInRound() : MainWindowFixture(true, ManyPhones()) {}
-
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        MainWindowFixture::SetUp();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    SignInRound() : MainWindowFixture(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
 
     MainForm* OpenMain() {
         UserSettings::GetInstance().viewScale = 2;  // "视图60%"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,7 +17,6 @@
 #include "main/tests/main_window_fixture.h"
 #include "pad/pad_control.h"
 #include "pad/video_view.h"
-#include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
@@ -31,29 +29,10 @@ using namespace signin_test;
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
 
-devservice::Options ManyPhones() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    options.inhouse_phones = kInHousePhones;
-    return options;
-}
-
 class SignInAgainTest : public main_test::MainWindowFixture {
 protected:
-    SignInAgainTest() : MainWindowFixture(true, ManyPhones()) {}
-
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        MainWindowFixture::SetUp();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    SignInAgainTest()
+        : MainWindowFixture(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
 
     MainForm* OpenMain() {
         UserSettings::GetInstance().viewScale = 2;  // "视图60%"

@@ -18,23 +18,21 @@
 #include <thread>
 #include <vector>
 
-#include "account/info_form.h"
 #include "account/tests/signin_test_env.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
 #include "main/group_item.h"
 #include "main/preview_item.h"
+#include "main/tests/account_rounds.h"
 #include "main/tests/main_window_fixture.h"
 #include "pad/video_view.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
-#include "ui/control/richedit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Wall = std::chrono::steady_clock;
-using signin_test::kDemo;
 
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
@@ -47,9 +45,9 @@ int Rounds() {
 
 double Seconds(Wall::duration d) { return std::chrono::duration<double>(d).count(); }
 
-class SignInRound : public main_test::MainWindowFixture {
+class SignInRound : public account_test::SignOutRound<main_test::MainWindowFixture> {
 protected:
-    SignInRound() : MainWindowFixture(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
+    SignInRound() : SignOutRound(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
 
     MainForm* OpenMain() {
         UserSettings::GetInstance().viewScale = 2;  // "视图60%"
@@ -115,26 +113,10 @@ TEST_F(SignInRound, FortyFourTickedPhones) {
     for (int round = 1; round <= Rounds(); ++round) {
         // The account window's "退出登录", answered with "确定" (the clock starts), then the
         // sign-in by code in the sign-in window, which opens the new main window.
-        ASSERT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = dynamic_cast<InfoForm*>(driver->FindWindow(L"InfoForm"));
-        ASSERT_NE(info, nullptr);
-        ASSERT_TRUE(driver->Click(info, L"btn_logout"));
-        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        const Wall::time_point out = Wall::now();
-        boxes[0]->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-        LoginForm* login = Login();
+        Wall::time_point out;
+        LoginForm* login = SignOut(main, &out);
         ASSERT_NE(login, nullptr);
-        auto* phone = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_phone"));
-        ASSERT_NE(phone, nullptr);
-        phone->SetText(Utf8ToWide(kDemo));
-        ASSERT_TRUE(driver->Click(login, L"btn_code"));
-        DrainNet();
-        auto* code = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_code"));
-        ASSERT_NE(code, nullptr);
-        code->SetText(L"246810");
-        ASSERT_TRUE(driver->Click(login, L"btn_login"));
+        ASSERT_TRUE(SignInByCode(login));
         ASSERT_TRUE(driver->RunUntil([&] { return (main = Main()) != nullptr; }, 30s));
         const Wall::time_point shown = Wall::now();
         const bool played = WaitForPictures(main, 60s);

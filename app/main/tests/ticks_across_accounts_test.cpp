@@ -36,22 +36,17 @@ protected:
         driver->ClickAt(main, ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         Settle(main);
     }
-    static std::vector<std::string> Ticked() {
+    // The codes of the phones in the list's order whose `flag` is set.
+    static std::vector<std::string> Codes(bool PadInfo::*flag) {
         std::vector<std::string> codes;
         const UserData& store = UserData::GetInstance();
         for (const std::string& code : store.orderedCodes) {
-            if (store.padInfos.at(code)->ticked) codes.push_back(code);
+            if ((*store.padInfos.at(code)).*flag) codes.push_back(code);
         }
         return codes;
     }
-    static std::vector<std::string> Shown() {
-        std::vector<std::string> codes;
-        const UserData& store = UserData::GetInstance();
-        for (const std::string& code : store.orderedCodes) {
-            if (store.padInfos.at(code)->shown) codes.push_back(code);
-        }
-        return codes;
-    }
+    static std::vector<std::string> Ticked() { return Codes(&PadInfo::ticked); }
+    static std::vector<std::string> Shown() { return Codes(&PadInfo::shown); }
     static std::vector<std::string> VisibleTiles(MainForm* main) {
         std::vector<std::string> codes;
         auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));

@@ -33,6 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Wall = std::chrono::steady_clock;
+using main_test::PageTiles;
 
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
@@ -64,15 +65,6 @@ protected:
             driver->Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
             last += std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
         }
-    }
-    static std::vector<Item*> PageTiles(MainForm* main) {
-        std::vector<Item*> tiles;
-        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
-        for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
-            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
-            if (tile && tile->IsVisible()) tiles.push_back(tile);
-        }
-        return tiles;
     }
     // The in-house tiles of the page without a picture.
     static int Dark(MainForm* main) {

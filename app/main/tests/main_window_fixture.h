@@ -6,13 +6,16 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/tests/signin_test_env.h"
 #include "core/threads/misc_thread.h"
 #include "core/model/user_data.h"
 #include "main/main_form.h"
+#include "main/preview_item.h"
 #include "pad/video_view.h"
 #include "testsupport/test_pki.h"
+#include "ui/control/list_box.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/http_image.h"
@@ -30,6 +33,17 @@ inline devservice::Options WithEmulatedPhone(int inHousePhones = 0) {
     options.phone = phone;
     options.inhouse_phones = inHousePhones;
     return options;
+}
+
+// The tiles the main window's page shows, in the grid's order.
+inline std::vector<Item*> PageTiles(MainForm* main) {
+    std::vector<Item*> tiles;
+    auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
+    for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
+        auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
+        if (tile && tile->IsVisible()) tiles.push_back(tile);
+    }
+    return tiles;
 }
 
 // Whether the phone library plays the phones' sound into SDL's dummy audio driver, so that

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using main_test::PageTiles;
 using namespace signin_test;
 
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
@@ -71,16 +72,6 @@ protected:
         group->checkbox()->Activate();
         driver->RunUntilIdle();
         ASSERT_TRUE(driver->RunUntil([main] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
-    }
-    // The tiles the page shows.
-    static std::vector<Item*> PageTiles(MainForm* main) {
-        std::vector<Item*> tiles;
-        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
-        for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
-            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
-            if (tile && tile->IsVisible()) tiles.push_back(tile);
-        }
-        return tiles;
     }
     static bool HasPicture(Item* tile) {
         auto* view = dynamic_cast<ui::DuiVideoView*>(tile->GetVideoDisplay());

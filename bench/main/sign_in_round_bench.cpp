@@ -18,38 +18,25 @@
 #include <thread>
 #include <vector>
 
-#include "account/info_form.h"
 #include "account/tests/signin_test_env.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
 #include "main/group_item.h"
 #include "main/preview_item.h"
+#include "main/tests/account_rounds.h"
 #include "main/tests/main_window_fixture.h"
 #include "pad/video_view.h"
-#include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
-#include "ui/control/richedit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Wall = std::chrono::steady_clock;
-using signin_test::kDemo;
+using main_test::PageTiles;
 
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
-
-devservice::Options ManyPhones() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    options.inhouse_phones = kInHousePhones;
-    return options;
-}
 
 int Rounds() {
     const char* text = std::getenv("SKYLET_BENCH_ROUNDS");
@@ -59,18 +46,9 @@ int Rounds() {
 
 double Seconds(Wall::duration d) { return std::chrono::duration<double>(d).count(); }
 
-class SignInRound : public main_test::MainWindowFixture {
+class SignInRound : public account_test::SignOutRound<main_test::MainWindowFixture> {
 protected:
-    SignInRound() : MainWindowFixture(true, ManyPhones()) {}
-
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        MainWindowFixture::SetUp();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    SignInRound() : SignOutRound(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
 
     MainForm* OpenMain() {
         UserSettings::GetInstance().viewScale = 2;  // "视图60%"
@@ -87,15 +65,6 @@ protected:
             driver->Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
             last += std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
         }
-    }
-    static std::vector<Item*> PageTiles(MainForm* main) {
-        std::vector<Item*> tiles;
-        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
-        for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
-            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
-            if (tile && tile->IsVisible()) tiles.push_back(tile);
-        }
-        return tiles;
     }
     // The in-house tiles of the page without a picture.
     static int Dark(MainForm* main) {
@@ -136,26 +105,10 @@ TEST_F(SignInRound, FortyFourTickedPhones) {
     for (int round = 1; round <= Rounds(); ++round) {
         // The account window's "退出登录", answered with "确定" (the clock starts), then the
         // sign-in by code in the sign-in window, which opens the new main window.
-        ASSERT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = dynamic_cast<InfoForm*>(driver->FindWindow(L"InfoForm"));
-        ASSERT_NE(info, nullptr);
-        ASSERT_TRUE(driver->Click(info, L"btn_logout"));
-        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-        ASSERT_EQ(boxes.size(), 1u);
-        const Wall::time_point out = Wall::now();
-        boxes[0]->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-        LoginForm* login = Login();
+        Wall::time_point out;
+        LoginForm* login = SignOut(main, &out);
         ASSERT_NE(login, nullptr);
-        auto* phone = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_phone"));
-        ASSERT_NE(phone, nullptr);
-        phone->SetText(Utf8ToWide(kDemo));
-        ASSERT_TRUE(driver->Click(login, L"btn_code"));
-        DrainNet();
-        auto* code = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_code"));
-        ASSERT_NE(code, nullptr);
-        code->SetText(L"246810");
-        ASSERT_TRUE(driver->Click(login, L"btn_login"));
+        ASSERT_TRUE(SignInByCode(login));
         ASSERT_TRUE(driver->RunUntil([&] { return (main = Main()) != nullptr; }, 30s));
         const Wall::time_point shown = Wall::now();
         const bool played = WaitForPictures(main, 60s);

@@ -5,6 +5,7 @@
 // and its switch to another account.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +16,58 @@
 #include "core/threads/misc_thread.h"
 #include "main/group_item.h"
 #include "ui/control/list_box.h"
+#include "ui/control/richedit.h"
 #include "ui_ext/client_controls.h"
 
 namespace account_test {
 
-class AccountRoundsTest : public AccountWindowTest {
+// The account window's "退出登录" answered with "确定", and the demo account's sign-in by
+// code in the sign-in window it leaves, on any of the sign-in fixtures.
+template <class Fixture>
+class SignOutRound : public Fixture {
+protected:
+    using Fixture::Fixture;
+
+    // The sign-in window the sign-out leaves, with no main window beside it; when given,
+    // `confirmed` gets the time "确定" was pressed.
+    LoginForm* SignOut(MainForm* main, std::chrono::steady_clock::time_point* confirmed = nullptr) {
+        ui::TestDriver& driver = *this->driver;
+        EXPECT_TRUE(driver.Click(main, L"box_avatar"));
+        auto* info = dynamic_cast<InfoForm*>(driver.FindWindow(L"InfoForm"));
+        EXPECT_NE(info, nullptr);
+        if (!info) return nullptr;
+        EXPECT_TRUE(driver.Click(info, L"btn_logout"));
+        std::vector<nim_comp::MsgBox*> boxes = Fixture::OpenBoxes();
+        EXPECT_EQ(boxes.size(), 1u);
+        if (boxes.size() != 1u) return nullptr;
+        if (confirmed) *confirmed = std::chrono::steady_clock::now();
+        boxes[0]->GetYesButton()->Activate();
+        driver.RunUntilIdle();
+        LoginForm* login = Fixture::Login();
+        EXPECT_NE(login, nullptr);
+        EXPECT_EQ(Fixture::Main(), nullptr);
+        return login;
+    }
+    // Types `mobile` (the demo account's number unless told), asks for a code, types it and signs in; false when
+    // the window lacks one of its fields. The caller waits for the main window.
+    bool SignInByCode(LoginForm* login, const std::string& mobile = signin_test::kDemo) {
+        ui::TestDriver& driver = *this->driver;
+        auto* phone = dynamic_cast<ui::RichEdit*>(driver.Find(login, L"edit_phone"));
+        EXPECT_NE(phone, nullptr);
+        if (!phone) return false;
+        phone->SetText(Utf8ToWide(mobile));
+        EXPECT_TRUE(driver.Click(login, L"btn_code"));
+        this->DrainNet();
+        auto* code = dynamic_cast<ui::RichEdit*>(driver.Find(login, L"edit_code"));
+        EXPECT_NE(code, nullptr);
+        if (!code) return false;
+        code->SetText(L"246810");
+        EXPECT_TRUE(driver.Click(login, L"btn_login"));
+        return true;
+    }
+};
+
+class AccountRoundsTest : public SignOutRound<AccountWindowTest> {
 protected:
     void SetUp() override {
         AccountWindowTest::SetUp();
@@ -57,26 +105,9 @@ protected:
         return main;
     }
     // The account window's sign-out, answered with "确定", then the sign-in of `mobile` by code.
-    MainForm* SignOutAndInAgain(MainForm* main, const std::string& mobile = kDemo) {
-        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = Form<InfoForm>(L"InfoForm");
-        EXPECT_NE(info, nullptr);
-        if (!info) return nullptr;
-        EXPECT_TRUE(driver->Click(info, L"btn_logout"));
-        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-        EXPECT_EQ(boxes.size(), 1u);
-        if (boxes.size() != 1u) return nullptr;
-        boxes[0]->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-        LoginForm* login = Login();
-        EXPECT_NE(login, nullptr);
-        if (!login) return nullptr;
-        EXPECT_EQ(Main(), nullptr);
-        SetText(login, L"edit_phone", Utf8ToWide(mobile));
-        EXPECT_TRUE(driver->Click(login, L"btn_code"));
-        DrainNet();
-        SetText(login, L"edit_code", L"246810");
-        EXPECT_TRUE(driver->Click(login, L"btn_login"));
+    MainForm* SignOutAndInAgain(MainForm* main, const std::string& mobile = signin_test::kDemo) {
+        LoginForm* login = SignOut(main);
+        if (!login || !SignInByCode(login, mobile)) return nullptr;
         return WaitForMain();
     }
     // The account window's switch to the row of `account`.

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -15,7 +14,6 @@
 #include "main/preview_item.h"
 #include "main/tests/main_window_fixture.h"
 #include "pad/video_view.h"
-#include "testsupport/test_pki.h"
 #include "ui/render/window_renderer.h"
 
 namespace {
@@ -25,27 +23,15 @@ using namespace signin_test;
 
 constexpr const char* kInHouse = "CPH-DEV-0001";
 
-devservice::Options WithUnmarkedPhone() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    phone.frame_mark = false;
-    options.phone = phone;
-    return options;
-}
-
 class InHouseTileTest : public main_test::MainWindowFixture {
 protected:
-    InHouseTileTest() : MainWindowFixture(true, WithUnmarkedPhone()) {}
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        MainWindowFixture::SetUp();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
+    InHouseTileTest() : MainWindowFixture(true, WithUnmarkedPhone(), main_test::Audio::kDummy) {}
+
+    // The emulated phone streaming as the run command does, without its frame mark.
+    static devservice::Options WithUnmarkedPhone() {
+        devservice::Options options = main_test::WithEmulatedPhone();
+        options.phone->frame_mark = false;
+        return options;
     }
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,7 +21,6 @@
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "pad/pad_window_opener.h"
-#include "testsupport/test_pki.h"
 #include "ui/comp/windows_manager.h"
 #include "ui/core/window_table.h"
 
@@ -33,21 +31,10 @@ namespace msg = devservice::phone::msg;
 
 constexpr const char* kInHouse = "CPH-DEV-0001";
 
-devservice::Options WithPhone() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    return options;
-}
-
 class PhoneWindowTest : public main_test::MainWindowFixture {
 protected:
-    PhoneWindowTest() : MainWindowFixture(true, WithPhone()) {}
+    PhoneWindowTest() : MainWindowFixture(true, main_test::WithEmulatedPhone(), main_test::Audio::kDummy) {}
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         MainWindowFixture::SetUp();
         if (HasFatalFailure()) return;
         main = ShowMainForm(false);
@@ -56,10 +43,6 @@ protected:
         ASSERT_NE(main, nullptr);
         ASSERT_TRUE(driver->Click(main, L"btn_main_search"));
         ASSERT_TRUE(driver->RunUntil([this] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
     }
     static nim_comp::WindowEx* BatchWindow() {
         return nim_comp::WindowsManager::GetInstance()->GetWindow(window_class::BatchStartForm,

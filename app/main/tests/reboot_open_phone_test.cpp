@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,7 +13,6 @@
 #include "pad/pad_control.h"
 #include "pad/pad_form.h"
 #include "pad/pad_window_opener.h"
-#include "testsupport/test_pki.h"
 
 namespace {
 
@@ -23,23 +21,11 @@ using namespace signin_test;
 
 constexpr const char* kInHouse = "CPH-DEV-0001";
 
-// The stand-in with its emulated phone over wss.
-devservice::Options WithPhone() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    return options;
-}
-
 class RebootOpenPhoneTest : public main_test::MainWindowFixture {
 protected:
-    RebootOpenPhoneTest() : MainWindowFixture(true, WithPhone()) {}
+    RebootOpenPhoneTest() : MainWindowFixture(true, main_test::WithEmulatedPhone(), main_test::Audio::kDummy) {}
 
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
         MainWindowFixture::SetUp();
         if (HasFatalFailure()) return;
         service.commands().SetRestartTime(2s);
@@ -47,10 +33,6 @@ protected:
         DrainNet();
         DrainNet();
         ASSERT_NE(main, nullptr);
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
     }
     MainForm* main = nullptr;
 };

@@ -3,57 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "account/info_form.h"
 #include "account/tests/signin_test_env.h"
 #include "core/model/user_data.h"
 #include "core/store/user_settings.h"
 #include "main/group_item.h"
 #include "main/preview_item.h"
+#include "main/tests/account_rounds.h"
 #include "main/tests/main_window_fixture.h"
 #include "pad/pad_control.h"
 #include "pad/video_view.h"
-#include "testsupport/test_pki.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
-#include "ui/control/richedit.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using main_test::PageTiles;
 using namespace signin_test;
 
 constexpr std::int64_t kGameGroup = 101;  // "游戏多开": the demo account's clones join it
 constexpr int kInHousePhones = 44;
 
-devservice::Options ManyPhones() {
-    const auto& pki = testsupport::TestPki::Get();
-    devservice::Options options;
-    devservice::PhoneOptions phone;
-    phone.cert_file = pki.cert_file;
-    phone.key_file = pki.key_file;
-    options.phone = phone;
-    options.inhouse_phones = kInHousePhones;
-    return options;
-}
-
-class SignInAgainTest : public main_test::MainWindowFixture {
+class SignInAgainTest : public account_test::SignOutRound<main_test::MainWindowFixture> {
 protected:
-    SignInAgainTest() : MainWindowFixture(true, ManyPhones()) {}
-
-    void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        MainWindowFixture::SetUp();
-    }
-    void TearDown() override {
-        MainWindowFixture::TearDown();
-        unsetenv("SDL_AUDIODRIVER");
-    }
+    SignInAgainTest() : SignOutRound(true, main_test::WithEmulatedPhone(kInHousePhones), main_test::Audio::kDummy) {}
 
     MainForm* OpenMain() {
         UserSettings::GetInstance().viewScale = 2;  // "视图60%"
@@ -65,31 +43,8 @@ protected:
     // The account window's "退出登录" answered with "确定", then the sign-in by code in the
     // sign-in window, which opens the new main window.
     MainForm* SignOutAndInByCode(MainForm* main) {
-        EXPECT_TRUE(driver->Click(main, L"box_avatar"));
-        auto* info = dynamic_cast<InfoForm*>(driver->FindWindow(L"InfoForm"));
-        EXPECT_NE(info, nullptr);
-        if (!info) return nullptr;
-        EXPECT_TRUE(driver->Click(info, L"btn_logout"));
-        std::vector<nim_comp::MsgBox*> boxes = OpenBoxes();
-        EXPECT_EQ(boxes.size(), 1u);
-        if (boxes.size() != 1u) return nullptr;
-        boxes[0]->GetYesButton()->Activate();
-        driver->RunUntilIdle();
-        LoginForm* login = Login();
-        EXPECT_NE(login, nullptr);
-        EXPECT_EQ(Main(), nullptr);
-        if (!login) return nullptr;
-        auto* phone = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_phone"));
-        EXPECT_NE(phone, nullptr);
-        if (!phone) return nullptr;
-        phone->SetText(Utf8ToWide(kDemo));
-        EXPECT_TRUE(driver->Click(login, L"btn_code"));
-        DrainNet();
-        auto* code = dynamic_cast<ui::RichEdit*>(driver->Find(login, L"edit_code"));
-        EXPECT_NE(code, nullptr);
-        if (!code) return nullptr;
-        code->SetText(L"246810");
-        EXPECT_TRUE(driver->Click(login, L"btn_login"));
+        LoginForm* login = SignOut(main);
+        if (!login || !SignInByCode(login)) return nullptr;
         MainForm* next = nullptr;
         EXPECT_TRUE(driver->RunUntil([&] {
             DrainNet();
@@ -117,16 +72,6 @@ protected:
         group->checkbox()->Activate();
         driver->RunUntilIdle();
         ASSERT_TRUE(driver->RunUntil([main] { return !main->GetLoadingBox() || !main->GetLoadingBox()->IsVisible(); }));
-    }
-    // The tiles the page shows.
-    static std::vector<Item*> PageTiles(MainForm* main) {
-        std::vector<Item*> tiles;
-        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
-        for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
-            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
-            if (tile && tile->IsVisible()) tiles.push_back(tile);
-        }
-        return tiles;
     }
     static bool HasPicture(Item* tile) {
         auto* view = dynamic_cast<ui::DuiVideoView*>(tile->GetVideoDisplay());

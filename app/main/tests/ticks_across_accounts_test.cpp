@@ -11,6 +11,7 @@
 #include "main/device_item.h"
 #include "main/preview_item.h"
 #include "main/tests/account_rounds.h"
+#include "main/tests/main_window_fixture.h"
 #include "ui/control/checkbox.h"
 #include "ui/control/list_box.h"
 
@@ -36,40 +37,35 @@ protected:
         driver->ClickAt(main, ui::UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         Settle(main);
     }
-    static std::vector<std::string> Ticked() {
+    // The game group's row clicked, which shows its phones, and its tick box: all four ticked.
+    void TickGamePhones(MainForm* main) {
+        ASSERT_TRUE(driver->Click(main, std::to_wstring(kGameGroup).c_str()));
+        Settle(main);
+        Group(main, kGameGroup)->checkbox()->Activate();
+        Settle(main);
+        ASSERT_EQ(Ticked(), kGamePhones);
+    }
+    // The codes of the phones in the list's order whose `flag` is set.
+    static std::vector<std::string> Codes(bool PadInfo::*flag) {
         std::vector<std::string> codes;
         const UserData& store = UserData::GetInstance();
         for (const std::string& code : store.orderedCodes) {
-            if (store.padInfos.at(code)->ticked) codes.push_back(code);
+            if ((*store.padInfos.at(code)).*flag) codes.push_back(code);
         }
         return codes;
     }
-    static std::vector<std::string> Shown() {
-        std::vector<std::string> codes;
-        const UserData& store = UserData::GetInstance();
-        for (const std::string& code : store.orderedCodes) {
-            if (store.padInfos.at(code)->shown) codes.push_back(code);
-        }
-        return codes;
-    }
+    static std::vector<std::string> Ticked() { return Codes(&PadInfo::ticked); }
+    static std::vector<std::string> Shown() { return Codes(&PadInfo::shown); }
     static std::vector<std::string> VisibleTiles(MainForm* main) {
         std::vector<std::string> codes;
-        auto* grid = dynamic_cast<ui::ListBox*>(main->FindControl(L"tile_list"));
-        for (std::size_t i = 0; grid && i < grid->GetCount(); ++i) {
-            auto* tile = dynamic_cast<Item*>(grid->GetItemAt(i));
-            if (tile && tile->IsVisible()) codes.push_back(tile->pad()->instanceCode);
-        }
+        for (Item* tile : main_test::PageTiles(main)) codes.push_back(tile->pad()->instanceCode);
         return codes;
     }
 };
 
 TEST_F(TicksAcrossAccountsTest, SigningOutAndInAgainKeepsTheTicksEveryTime) {
     MainForm* main = Main();
-    ASSERT_TRUE(driver->Click(main, std::to_wstring(kGameGroup).c_str()));  // the row: its phones shown
-    Settle(main);
-    Group(main, kGameGroup)->checkbox()->Activate();
-    Settle(main);
-    ASSERT_EQ(Ticked(), kGamePhones);
+    ASSERT_NO_FATAL_FAILURE(TickGamePhones(main));
     for (int round = 1; round <= 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         main = SignOutAndInAgain(main);
@@ -110,11 +106,7 @@ TEST_F(TicksAcrossAccountsTest, SigningOutAndInAgainKeepsTheTicksEveryTime) {
 // the grid and the tick buttons agree from the first click on.
 TEST_F(TicksAcrossAccountsTest, AnAccountSwitchedAwayFromAndBackStartsOverAndTicksAtTheFirstClick) {
     MainForm* main = Main();
-    ASSERT_TRUE(driver->Click(main, std::to_wstring(kGameGroup).c_str()));  // the row: its phones shown
-    Settle(main);
-    Group(main, kGameGroup)->checkbox()->Activate();
-    Settle(main);
-    ASSERT_EQ(Ticked(), kGamePhones);
+    ASSERT_NO_FATAL_FAILURE(TickGamePhones(main));
 
     main = SwitchTo(main, 10002);
     ASSERT_NE(main, nullptr);

@@ -195,12 +195,15 @@ void CheckAQuickDragOnABusyWindowMovesIt(SdlWindowTest& t) {
 
 // A small window the dragged one owns, shown over its page without taking the activation (a
 // count-down float over the main window): it is above its owner before a drag of the owner's
-// caption and stays so afterwards, and after the owner's size changes.
-void CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(SdlWindowTest& t) {
-    const std::string tag = std::to_string(getpid());
+// caption and stays so afterwards, and after the owner's size changes. The owner is of a fixed
+// size, or sizable with a smallest size (as the main window is).
+void CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(SdlWindowTest& t, bool sizable) {
+    const std::string tag = std::to_string(getpid()) + (sizable ? "-sizable" : "");
     CaptionForm owner;
-    OpenCaptionForm(t, owner, "sdl-drag-owner-" + tag, 200, 150);
+    OpenCaptionForm(t, owner, "sdl-drag-owner-" + tag, 200, 150,
+                    ui::WS_CAPTION | ui::WS_SYSMENU | (sizable ? ui::WS_THICKFRAME : 0u));
     if (testing::Test::HasFatalFailure()) return;
+    if (sizable) owner.form->SetMinInfo(300, 200, false);
     const auto before = t.ScreenOrigin(owner.xid);
     ASSERT_TRUE(before);
     const std::string float_title = "sdl-drag-float-" + tag;
@@ -292,10 +295,18 @@ TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow)
 }
 
 TEST_F(SdlWindowTest, ADragOnTheCaptionKeepsTheOwnedWindowsAbove) {
-    CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this);
+    for (const bool sizable : {false, true}) {
+        SCOPED_TRACE(sizable ? "sizable owner" : "owner of a fixed size");
+        CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this, sizable);
+        if (HasFatalFailure()) return;
+    }
 }
 TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionKeepsTheOwnedWindowsAbove) {
-    CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this);
+    for (const bool sizable : {false, true}) {
+        SCOPED_TRACE(sizable ? "sizable owner" : "owner of a fixed size");
+        CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this, sizable);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // The first click on a window of ours that another window has the focus from acts as well as

@@ -57,13 +57,6 @@ constexpr int kDragThreshold = 4;
 constexpr auto kHoldPlaceAfterMap = std::chrono::milliseconds(1500);
 constexpr int kMostPlaceRestores = 3;
 
-bool SameRect(SDL_Window* sdl, int x, int y, int w, int h) {
-    int sx = 0, sy = 0, sw = 0, sh = 0;
-    SDL_GetWindowPosition(sdl, &sx, &sy);
-    SDL_GetWindowSize(sdl, &sw, &sh);
-    return sx == x && sy == y && sw == w && sh == h;
-}
-
 }  // namespace
 
 SdlWindowBackend::SdlWindowBackend(std::shared_ptr<SdlVideo> video, unsigned long argb_visual, bool managed)
@@ -234,15 +227,31 @@ void SdlWindowBackend::OnWindowBoundsChanged(Window* w) {
     const int cx = std::max(1, Round(rc.GetWidth())), cy = std::max(1, Round(rc.GetHeight()));
     const UiSize min = w->GetMinInfo();
     const UiRect shadow = w->GetShadowCorner();
+    // SDL's sizing calls on X11 raise the window as well (for managers that apply new size
+    // hints only with a restack), even when the size stays, and its minimum size is set
+    // with a size call: each goes only when its value changes, so that a move (a caption
+    // drag, the window system's reports of its own moves) leaves the stacking alone.
+    bool raised = false;
     if (min.cx > 0 || min.cy > 0) {
-        SDL_SetWindowMinimumSize(n->sdl, std::max(1, Round(min.cx + shadow.left + shadow.right)),
-                                 std::max(1, Round(min.cy + shadow.top + shadow.bottom)));
+        const int min_w = std::max(1, Round(min.cx + shadow.left + shadow.right));
+        const int min_h = std::max(1, Round(min.cy + shadow.top + shadow.bottom));
+        int now_w = 0, now_h = 0;
+        SDL_GetWindowMinimumSize(n->sdl, &now_w, &now_h);
+        if (now_w != min_w || now_h != min_h) {
+            SDL_SetWindowMinimumSize(n->sdl, min_w, min_h);
+            raised = true;
+        }
     }
-    // The window system reports its own moves back; what it already has is not set again.
-    if (!SameRect(n->sdl, x, y, cx, cy)) {
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    SDL_GetWindowPosition(n->sdl, &sx, &sy);
+    SDL_GetWindowSize(n->sdl, &sw, &sh);
+    if (sw != cx || sh != cy) {
         SDL_SetWindowSize(n->sdl, cx, cy);
-        SDL_SetWindowPosition(n->sdl, x, y);
+        raised = true;
     }
+    if (sx != x || sy != y) SDL_SetWindowPosition(n->sdl, x, y);
+    // Without a manager nothing keeps the windows it owns above it: they follow it up.
+    if (raised && !managed_ && !(SDL_GetWindowFlags(n->sdl) & SDL_WINDOW_HIDDEN)) RaiseOwnedWindows(w);
     SchedulePaint(w->GetHWND(), *n);
 }
 

@@ -193,6 +193,90 @@ void CheckAQuickDragOnABusyWindowMovesIt(SdlWindowTest& t) {
     t.driver->RunUntilIdle();
 }
 
+// A small window the dragged one owns, shown over its page without taking the activation (a
+// count-down float over the main window): it is above its owner before a drag of the owner's
+// caption and stays so afterwards, and after the owner's size changes. The owner is of a fixed
+// size, or sizable with a smallest size (as the main window is).
+void CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(SdlWindowTest& t, bool sizable) {
+    const std::string tag = std::to_string(getpid()) + (sizable ? "-sizable" : "");
+    CaptionForm owner;
+    OpenCaptionForm(t, owner, "sdl-drag-owner-" + tag, 200, 150,
+                    ui::WS_CAPTION | ui::WS_SYSMENU | (sizable ? ui::WS_THICKFRAME : 0u));
+    if (testing::Test::HasFatalFailure()) return;
+    if (sizable) owner.form->SetMinInfo(300, 200, false);
+    const auto before = t.ScreenOrigin(owner.xid);
+    ASSERT_TRUE(before);
+    const std::string float_title = "sdl-drag-float-" + tag;
+    auto* owned = new ui_test::TestForm(L"SdlForm", Utf8ToWide(float_title), L"sdl_form.xml");
+    ASSERT_TRUE(owned->RegisterAndCreate(owner.form->GetHWND(), Utf8ToWide(float_title), 0, ui::WS_EX_TOOLWINDOW));
+    owned->SetWindowText(Utf8ToWide(float_title));
+    owned->SetWindowPos(nullptr, static_cast<int>(before->x) + 180, static_cast<int>(before->y) + 60, 100, 100,
+                        ui::SWP_NOZORDER);
+    owned->ShowWindow(true, false);
+    const ::Window owned_x = t.WaitForMappedWindow(float_title);
+    ASSERT_NE(owned_x, 0u);
+    ASSERT_TRUE(t.driver->RunUntil([&] { return t.StackedAbove(owner.xid, owned_x); }, 10s))
+        << "the owned window went up under its owner";
+    // A click on the owner's page below the float: the owner is the active window, under it still.
+    ASSERT_TRUE(t.ClickScreen(ui::UiPoint{before->x + 250, before->y + 200}));
+    ASSERT_TRUE(t.driver->RunUntil([&] { return ui::GetActiveWindow() == owner.form->GetHWND(); }, 5s));
+    t.driver->RunUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(t.StackedAbove(owner.xid, owned_x)) << "a click on the owner put it over the window it owns";
+
+    // The empty middle of the caption, dragged 40 px to the right in two unequal steps (SDL
+    // drops a motion that leaves the pointer where it last was in the window, as the window's
+    // own move after an equal step would).
+    const int x = static_cast<int>(before->x) + 60, y = static_cast<int>(before->y) + 20;
+    ASSERT_TRUE(t.Run({"xdotool",
+                       "mousemove",
+                       std::to_string(x),
+                       std::to_string(y),
+                       "mousedown",
+                       "1",
+                       "sleep",
+                       "0.1",
+                       "mousemove_relative",
+                       "10",
+                       "0",
+                       "sleep",
+                       "0.1",
+                       "mousemove_relative",
+                       "30",
+                       "0",
+                       "sleep",
+                       "0.3",
+                       "mouseup",
+                       "1"}));
+    ui::UiPoint moved{};
+    EXPECT_TRUE(t.driver->RunUntil(
+        [&] {
+            const auto at = t.ScreenOrigin(owner.xid);
+            if (at) moved = *at;
+            return at && at->x == before->x + 40 && at->y == before->y;
+        },
+        5s))
+        << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
+    t.driver->RunUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(t.StackedAbove(owner.xid, owned_x)) << "the drag put the owner over the window it owns";
+
+    // The owner grows (the page asks for more room), which the window system may take as a
+    // restack of it as well: the float stays above it.
+    owner.form->SetWindowPos(nullptr, 0, 0, 360, 280, ui::SWP_NOMOVE | ui::SWP_NOZORDER | ui::SWP_NOACTIVATE);
+    XWindowAttributes attrs{};
+    EXPECT_TRUE(t.driver->RunUntil(
+        [&] {
+            XSync(t.x_, False);
+            return XGetWindowAttributes(t.x_, owner.xid, &attrs) && attrs.width == 360 && attrs.height == 280;
+        },
+        5s))
+        << "the window is " << attrs.width << "x" << attrs.height;
+    t.driver->RunUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(t.StackedAbove(owner.xid, owned_x)) << "the new size put the owner over the window it owns";
+    owned->Close();
+    owner.form->Close();
+    t.driver->RunUntilIdle();
+}
+
 TEST_F(SdlWindowTest, ATapOnTheCaptionLeavesTheWindowWhereItIs) {
     CheckATapOnTheCaptionLeavesTheWindowWhereItIs(*this);
 }
@@ -208,6 +292,21 @@ TEST_F(SdlWindowTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
 }
 TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionUnderAnUnseenBoxMovesTheWindow) {
     CheckADragOnTheCaptionMovesTheWindow(*this, true);
+}
+
+TEST_F(SdlWindowTest, ADragOnTheCaptionKeepsTheOwnedWindowsAbove) {
+    for (const bool sizable : {false, true}) {
+        SCOPED_TRACE(sizable ? "sizable owner" : "owner of a fixed size");
+        CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this, sizable);
+        if (HasFatalFailure()) return;
+    }
+}
+TEST_F(SdlBareDesktopInputTest, ADragOnTheCaptionKeepsTheOwnedWindowsAbove) {
+    for (const bool sizable : {false, true}) {
+        SCOPED_TRACE(sizable ? "sizable owner" : "owner of a fixed size");
+        CheckADragOnTheCaptionKeepsTheOwnedWindowsAbove(*this, sizable);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // The first click on a window of ours that another window has the focus from acts as well as

@@ -115,8 +115,10 @@ class Service:
 
 # A TCP connect() of the program in strace's record (-f -yy -ttt): the time, and the port it went
 # to. A call another thread interrupted ends its line "<unfinished ...>", with the address given;
-# its "resumed" line carries no address and is not counted again.
-CONNECT = re.compile(r"^\d+ (\d+)\.\d+ connect\(\d+<TCP(?:v6)?:\[.*?\]>, \{sa_family=AF_INET6?, sin6?_port=htons\((\d+)\)")
+# its "resumed" line carries no address and is not counted again. strace pads the thread id to
+# the width of the widest one so far, so once ids wrap around a shorter one is followed by more
+# than one space.
+CONNECT = re.compile(r"^\d+\s+(\d+)\.\d+ connect\(\d+<TCP(?:v6)?:\[.*?\]>, \{sa_family=AF_INET6?, sin6?_port=htons\((\d+)\)")
 
 
 class Attempts(threading.Thread):

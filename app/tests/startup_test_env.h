@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/net/http_client.h"
 #include "core/startup/main_thread.h"
 #include "core/tests/config_test_env.h"
 #include "devservice/service.h"
@@ -51,13 +52,15 @@ inline nim_comp::WindowEx* Registered(const wchar_t* class_name) {
     return nim_comp::WindowsManager::GetInstance()->GetWindow(class_name, class_name);
 }
 
-// What the program's shut-down closes for good, as the process ends, opened again after a
-// run in a test: the window registry, and the UI thread's queue, which a toolkit used
-// headlessly later in the same process (laying a skin out on the test's thread) needs, or
-// the work it posts is dropped and nothing is laid out.
+// What the program's shut-down leaves closed for good, as the process ends, set back after a
+// run in a test so that later tests of the same process start as in a new one: the window
+// registry; the UI thread's queue, which a toolkit used headlessly later (laying a skin out
+// on the test's thread) needs, or the work it posts is dropped and nothing is laid out; and
+// the expired sign-in prompt of a box left open, which would keep every later one from showing.
 inline void AfterProgramRun() {
     nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
     ui::OpenUiThreadQueue();
+    HttpClient::GetInstance().ForgetReloginPromptForTesting();
 }
 
 // A program folder, data folder and lock folder of the test's own, the service stand-in

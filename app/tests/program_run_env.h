@@ -19,6 +19,7 @@
 #include "devservice/service.h"
 #include "os/process.h"
 #include "testsupport/scratch_dir.h"
+#include "ui/core/ui_thread.h"
 #include "ui/resource/global_manager.h"
 #include "ui_ext/client_controls.h"
 #include "ui_ext/tests/res_form_test_env.h"
@@ -168,6 +169,11 @@ struct SkinWindow {
 inline std::vector<std::vector<ui::UiRect>> SkinPlaces(const std::vector<SkinWindow>& windows) {
     std::vector<std::vector<ui::UiRect>> places;
     ui::BindUiThread();
+    // Closed, the queue drops the layout the forms post: every place would come out empty.
+    if (ui::IsUiThreadQueueClosed()) {
+        ADD_FAILURE() << "the UI thread's queue is closed: a program run earlier in this process left it so";
+        return places;
+    }
     if (!ui::GlobalManager::Instance().Startup(fs::path(SKYLET_RES_DIR).wstring(), {}, L"themes\\default",
                                                L"lang\\zh_CN")) {
         ADD_FAILURE() << "the skin did not load";

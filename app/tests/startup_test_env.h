@@ -8,11 +8,13 @@
 #include <memory>
 #include <thread>
 
+#include "core/net/http_client.h"
 #include "core/startup/main_thread.h"
 #include "core/tests/config_test_env.h"
 #include "devservice/service.h"
 #include "ui/base/task_threads.h"
 #include "ui/comp/windows_manager.h"
+#include "ui/core/ui_thread.h"
 
 namespace startup_test {
 
@@ -50,6 +52,17 @@ inline nim_comp::WindowEx* Registered(const wchar_t* class_name) {
     return nim_comp::WindowsManager::GetInstance()->GetWindow(class_name, class_name);
 }
 
+// What the program's shut-down leaves closed for good, as the process ends, set back after a
+// run in a test so that later tests of the same process start as in a new one: the window
+// registry; the UI thread's queue, which a toolkit used headlessly later (laying a skin out
+// on the test's thread) needs, or the work it posts is dropped and nothing is laid out; and
+// the expired sign-in prompt of a box left open, which would keep every later one from showing.
+inline void AfterProgramRun() {
+    nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
+    ui::OpenUiThreadQueue();
+    HttpClient::GetInstance().ForgetReloginPromptForTesting();
+}
+
 // A program folder, data folder and lock folder of the test's own, the service stand-in
 // on loopback with config.ini pointing at it, and the UI thread object on a thread of its
 // own (started by Start, ended by Stop).
@@ -68,11 +81,10 @@ protected:
         main = std::make_unique<MainThread>(std::move(options));
         ASSERT_TRUE(main->Start(nbase::MessageLoop::Type::kUI));
     }
-    // Quits the loop and joins the thread, which shuts down. Shut-down closes the window
-    // registry for good, as the process ends; the next run in the same test opens it again.
+    // Quits the loop and joins the thread, which shuts down (AfterProgramRun).
     void Stop() {
         main.reset();
-        nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
+        AfterProgramRun();
     }
 
     devservice::Service service;

@@ -47,7 +47,7 @@ class TrustedCaTest : public core_test::ConfigTest {
 protected:
     void TearDown() override {
         main.reset();
-        nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
+        startup_test::AfterProgramRun();
         CurlRequest::SetSettings(saved);
         gatepost::IGatepost::SetCaPath(nullptr);
     }
@@ -85,7 +85,7 @@ TEST_F(TrustedCaTest, TheServiceIsReachedOnlyThroughTheConfiguredAuthority) {
         // The SDK's service client trusts the same authorities.
         EXPECT_EQ(SdkHttpGet(service.base_url() + "/static/probe.png", service.base_url()), c.reached ? 200 : -1);
         main.reset();
-        nim_comp::WindowsManager::GetInstance()->SetStopRegister(false);
+        startup_test::AfterProgramRun();
     }
     EXPECT_EQ(service.requests_to("/api/app/version/check").size(), 1u);
 }

@@ -148,6 +148,10 @@ public:
 
     // Tests: the wall clock the credential age is measured with.
     void SetClockForTesting(WallClock now);
+    // Tests: a box still open when a program run shut down never answers (its answer is
+    // dropped with the UI thread), so the next run in the process could never prompt; this
+    // forgets it, as the end of the process would.
+    void ForgetReloginPromptForTesting() { reloginPromptShowing_.store(false); }
 
 private:
     void Execute(const ApiRequest& request);

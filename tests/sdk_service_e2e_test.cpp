@@ -82,6 +82,10 @@ private:
 class SdkServiceE2E : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The statistics key pair is the process's, not the client object's: one that an
+        // earlier test took from its own service would be kept (a set pair is not asked for
+        // again) and would sign this test's statistics requests for the wrong service.
+        gatepost::IGatepost::ForgetStatMessageSecurityToken();
         devservice::Options o;
         o.cert_file = testsupport::TestPki::Get().cert_file;
         o.key_file = testsupport::TestPki::Get().key_file;
@@ -95,6 +99,7 @@ protected:
     }
     void TearDown() override {
         if (client_) client_->UnInit();
+        gatepost::IGatepost::ForgetStatMessageSecurityToken();
     }
     int Init(const char* secret) {
         return client_->Init(service_->base_url().c_str(), "10001", kAccessKey, secret, "1.0.0", answers_, 5000, 5000,

@@ -55,6 +55,14 @@ public:
         return 0;
     }
 
+    void Stop() override {
+        std::lock_guard l(mu_);
+        WriteHeldCounts();
+        repeats_.clear();
+        CloseFile();
+        started_ = false;
+    }
+
     void SetSink(Sink sink) override { std::lock_guard l(mu_); sink_ = std::move(sink); }
 
     void SetRepeatWindow(int ms) override {

@@ -48,6 +48,10 @@ public:
     // Opens the file with the settings made so far. Lines written before are kept in
     // memory (a bounded number) and flushed then.
     virtual int Start() = 0;
+    // Writes the held repeat counts and closes the file: lines written after are kept in
+    // memory again, as before the first Start, and flushed by the next Start into the file
+    // its settings name then (another folder or name too).
+    virtual void Stop() = 0;
 
     virtual void Write(int& level, int& tid, const char* format, ...)
         __attribute__((format(printf, 4, 5))) = 0;

@@ -36,6 +36,11 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         auto log = base::IBaseLogInterface::GetLogInstance();
+        // The logger is the process's: each test starts from one not yet started, whatever
+        // an earlier test of this program left.
+        log->Stop();
+        log->SetRepeatWindow(0);
+        log->SetSink({});
         log->SetLogLevel(20);
         log->SetLogDir(dir_.string());
         log->SetLogFileName("T");
@@ -44,7 +49,13 @@ protected:
         log->SetLogFlag(0);
     }
     void TearDown() override {
-        base::IBaseLogInterface::GetLogInstance()->SetSink({});
+        auto log = base::IBaseLogInterface::GetLogInstance();
+        log->SetSink({});
+        log->SetRepeatWindow(0);
+        // Lines a test wrote without starting the logger would go into the next test's file:
+        // they are written into this test's folder, which goes.
+        log->Start();
+        log->Stop();
         fs::remove_all(dir_);
     }
     fs::path dir_;
@@ -73,6 +84,34 @@ TEST_F(LogTest, LinesBeforeStartAreFlushedAndFilesRotateWithinCount) {
     EXPECT_TRUE(fs::exists(dir_ / "T.2.log"));
     EXPECT_FALSE(fs::exists(dir_ / "T.3.log"));
     EXPECT_LE(fs::file_size(dir_ / "T.1.log"), 1024u);
+}
+
+// Stopped, the logger keeps lines again until it is started, and then writes them, and the held
+// counts it had, where its settings point now.
+TEST_F(LogTest, AStoppedLoggerStartsAgainInItsNewFolder) {
+    auto log = base::IBaseLogInterface::GetLogInstance();
+    ASSERT_EQ(log->Start(), 0);
+    log->SetRepeatWindow(60'000);
+    Log(20, "first run");
+    Log(20, "first run");
+    log->Stop();
+    Log(20, "while stopped");
+    EXPECT_EQ(ReadAll(dir_ / "T.log").find("while stopped"), std::string::npos);
+
+    log->SetLogDir((dir_ / "again").string());
+    log->SetLogFileName("U");
+    ASSERT_EQ(log->Start(), 0);
+    Log(20, "first run");  // the folding memory went with the stop: written, not counted
+    log->SetRepeatWindow(0);
+
+    std::vector<std::string> texts;
+    std::istringstream first(ReadAll(dir_ / "T.log"));
+    for (std::string text; std::getline(first, text);) texts.push_back(text.substr(text.find("[TEST]")));
+    EXPECT_EQ(texts, (std::vector<std::string>{"[TEST]first run", "[TEST]first run (repeated 1 more times in 0 s)"}));
+    texts.clear();
+    std::istringstream again(ReadAll(dir_ / "again" / "U.log"));
+    for (std::string text; std::getline(again, text);) texts.push_back(text.substr(text.find("[TEST]")));
+    EXPECT_EQ(texts, (std::vector<std::string>{"[TEST]while stopped", "[TEST]first run"}));
 }
 
 TEST_F(LogTest, ThreadIdsDifferAndConcurrentWritesAreWhole) {

@@ -129,6 +129,10 @@ void ConnectPacer::ForgetStarts() {
         std::lock_guard lock(mutex_);
         creditUs_ = burst_ * spacingUs_;
         refilledAt_.reset();
+        // A timer armed on a misc thread that has gone since would never fire, and would keep
+        // the next one from being armed: the turns are handed out afresh and a timer armed
+        // anew (should the old one still fire, it only hands out the turns that are due).
+        timerAt_.reset();
     }
     Pump();
 }

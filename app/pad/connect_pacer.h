@@ -72,8 +72,9 @@ public:
     int InFlight() const;
     int Waiting() const;
     int Resting() const;
-    // Forgets the starts made so far, as a program that just began (the places and the
-    // waiting turns stay).
+    // Forgets the starts made so far and the timer armed for the next turns, as a program
+    // that just began, whose misc thread may be a new one (the places and the waiting turns
+    // stay).
     void ForgetStarts();
     // The pace of starts: `perSecond` a second with a burst of `burst`, the first restart
     // after a picture within `firstRestartSpreadUs` (the program's is kStartsPerSecond,

@@ -15,6 +15,7 @@
 #include "account/tests/account_test_env.h"
 #include "core/threads/misc_thread.h"
 #include "main/group_item.h"
+#include "pad/connect_pacer.h"
 #include "ui/control/list_box.h"
 #include "ui/control/richedit.h"
 #include "ui_ext/client_controls.h"
@@ -76,6 +77,9 @@ protected:
         auto misc = std::make_unique<MiscThread>(kThreadMisc, std::string(ThreadName(kThreadMisc)));
         ASSERT_TRUE(misc->Start());
         workers.push_back(std::move(misc));
+        // The timer that would hand out the next connection turns went with an earlier test's
+        // misc thread: the pace starts as in a program that just began.
+        ConnectPacer::Get().ForgetStarts();
         service.welfare().SetConfig("multi_group_buy", "1");  // no group-buying countdown window
         SignIn(kSecond, kSecondPassword);
         SignIn(kDemo, kDemoPassword);

@@ -13,6 +13,7 @@
 #include "core/model/user_data.h"
 #include "main/main_form.h"
 #include "main/preview_item.h"
+#include "pad/connect_pacer.h"
 #include "pad/video_view.h"
 #include "testsupport/test_pki.h"
 #include "ui/control/list_box.h"
@@ -76,7 +77,11 @@ protected:
         }
         MainForm::SetHandOffTimeoutForTesting(std::chrono::milliseconds(200));
         SignInDemoAccount();
+        // The sessions of an earlier test go (and give back their places), and the pace of
+        // connections starts as in a program that just began: the timer that would hand out
+        // the next turns went with that test's misc thread.
         UserData::ResetInstanceForTesting();
+        ConnectPacer::Get().ForgetStarts();
     }
     void TearDown() override {
         SignInTest::TearDown();

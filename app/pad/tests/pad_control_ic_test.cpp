@@ -481,6 +481,36 @@ TEST_F(PadControlICTest, SessionsStartingAndFailingTogetherArePacedAndTheShownGo
     EXPECT_EQ(ConnectPacer::Get().Waiting(), 0);
 }
 
+// The timer that hands out the next turn runs on the misc thread: when that thread goes
+// with the timer pending and a new one comes (a program that begins again in its process),
+// forgetting the starts arms the timer anew, so a start that waits for its turn gets it.
+TEST(ConnectPacerTest, AStartWaitingForItsTurnGetsItOnAMiscThreadThatCameAfterward) {
+    nbase::TestClock clock;
+    ConnectPacer& pacer = ConnectPacer::Get();
+    pacer.SetPace(ConnectPacer::kStartsPerSecond, ConnectPacer::kStartBurst);
+    const int earlier[2] = {};
+    {
+        SessionThreads gone;
+        // The burst's one start goes; the next waits for the credit, on a timer of this thread.
+        ASSERT_TRUE(pacer.Enter(&earlier[0], {}, [] {}));
+        ASSERT_FALSE(pacer.Enter(&earlier[1], {}, [] {}));
+        pacer.Leave(&earlier[0]);
+        pacer.Leave(&earlier[1]);
+    }
+    SessionThreads threads;
+    pacer.ForgetStarts();
+    const int later[2] = {};
+    std::atomic<bool> turn{false};
+    ASSERT_TRUE(pacer.Enter(&later[0], {}, [] {}));
+    ASSERT_FALSE(pacer.Enter(&later[1], {}, [&turn] { turn.store(true); }));
+    ASSERT_TRUE(nbase::TaskThreads::FastForwardBy(clock, std::chrono::seconds(1)));
+    EXPECT_TRUE(turn.load());
+    EXPECT_EQ(pacer.Waiting(), 0);
+    pacer.Leave(&later[0]);
+    pacer.Leave(&later[1]);
+    EXPECT_EQ(pacer.InFlight(), 0);
+}
+
 // A window's session that an error stopped stays stopped under the error box: a page change
 // of the main window, a resume or a restart that was waiting start nothing until the box is
 // answered and the window lets the session go; then it plays again as a preview.

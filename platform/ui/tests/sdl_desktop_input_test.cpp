@@ -57,6 +57,21 @@ void OpenCaptionForm(SdlWindowTest& t, CaptionForm& f, const std::string& title,
     t.driver->RunUntil([] { return false; }, 300ms);
 }
 
+// After a drag that left the window at `moved`: nothing holds it, the pointer moves on alone
+// (the window stays) and the button's click is the button's. Closes the form.
+void ExpectTheDragLetGo(SdlWindowTest& t, CaptionForm& f, ui::UiPoint moved) {
+    ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "120", "90"}));
+    t.driver->RunUntil([] { return false; }, 300ms);
+    const auto after = t.ScreenOrigin(f.xid);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, moved.x);
+    EXPECT_EQ(after->y, moved.y);
+    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
+    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the drag was swallowed";
+    f.form->Close();
+    t.driver->RunUntilIdle();
+}
+
 // A press and release on the caption with no pause between them (a touchpad's tap), then the
 // pointer moves on with no button held: the window stays where it was, and the next click on
 // its button is the button's.
@@ -141,17 +156,7 @@ void CheckADragOnTheCaptionMovesTheWindow(SdlWindowTest& t, bool unseen_popup = 
     EXPECT_EQ(popup_presses, 0) << "the unseen box took the press";
     // The toolkit knows where it is now.
     EXPECT_TRUE(t.driver->RunUntil([&] { return f.form->GetWindowRect().left == moved.x; }, 5s));
-    // The pointer goes on without a button: the window stays.
-    ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "120", "90"}));
-    t.driver->RunUntil([] { return false; }, 300ms);
-    const auto after = t.ScreenOrigin(f.xid);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->x, moved.x);
-    EXPECT_EQ(after->y, moved.y);
-    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the drag was swallowed";
-    f.form->Close();
-    t.driver->RunUntilIdle();
+    ExpectTheDragLetGo(t, f, moved);
 }
 
 // A quick drag from the empty middle of the caption while the program is busy (drawing,
@@ -180,17 +185,7 @@ void CheckAQuickDragOnABusyWindowMovesIt(SdlWindowTest& t) {
         },
         5s))
         << "the window is at " << moved.x << "," << moved.y << ", was at " << before->x << "," << before->y;
-    // Nothing holds it afterwards: the pointer moves on alone and its button is the button's.
-    ASSERT_TRUE(t.Run({"xdotool", "mousemove_relative", "--sync", "100", "80"}));
-    t.driver->RunUntil([] { return false; }, 300ms);
-    const auto after = t.ScreenOrigin(f.xid);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->x, moved.x);
-    EXPECT_EQ(after->y, moved.y);
-    ASSERT_TRUE(t.ClickScreen(t.CentreOnScreen(*after, f.form->FindControl(L"btn_ok"))));
-    EXPECT_TRUE(t.driver->RunUntil([&] { return f.clicks == 1; }, 5s)) << "the click after the drag was swallowed";
-    f.form->Close();
-    t.driver->RunUntilIdle();
+    ExpectTheDragLetGo(t, f, moved);
 }
 
 // A small window the dragged one owns, shown over its page without taking the activation (a

@@ -219,6 +219,18 @@ TEST_F(PromotionBoxTest, ThePageAroundThePictureIsDimmedForEachAccountSignedIn) 
             renderer.Render();
         }
         ASSERT_EQ(box->GetAlpha(), 255);
+        // The picture comes over the network on the image threads, in real time while the
+        // window's clock stands still: it is waited for, and the window painted with it.
+        ui::Control* picture = box->FindSubControl(L"image_url");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(driver->RunUntil(
+            [&] {
+                main->LayoutIfNeeded();
+                return picture->GetPos().GetWidth() > 0;
+            },
+            10s))
+            << "the picture was not downloaded";
+        renderer.Render();
         // lightcolor2 (#99000000) over the page: 40 % of each channel is left.
         const std::uint32_t dimmed = renderer.GetBitmap().GetPixel(x, y);
         const auto dimmedBy60Percent = [plain, dimmed] {
@@ -231,9 +243,6 @@ TEST_F(PromotionBoxTest, ThePageAroundThePictureIsDimmedForEachAccountSignedIn) 
         EXPECT_TRUE(dimmedBy60Percent()) << std::hex << "the page around the picture: 0x" << plain << " before, 0x"
                                          << dimmed << " with the picture up";
         // The picture and the buttons are drawn over the dim, as they are.
-        ui::Control* picture = box->FindSubControl(L"image_url");
-        ASSERT_NE(picture, nullptr);
-        ASSERT_GT(picture->GetPos().GetWidth(), 0) << "the picture was not downloaded";
         const ui::UiPoint middle = Centre(picture);
         EXPECT_NE(renderer.GetBitmap().GetPixel(static_cast<int>(middle.x), static_cast<int>(middle.y)), dimmed);
         ui::Control* close = box->FindSubControl(L"btn_close");

@@ -16,6 +16,7 @@ extern "C" {
 
 #include <cmath>
 
+#include "../bare_h264.h"
 #include "codec/codec_interface.h"
 #include "devservice/phone_video.h"
 
@@ -122,44 +123,21 @@ public:
             ok_ = layer_ && layer_->init(kCodecH264Decoder, &param) == 0;
             return;
         }
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        ctx_ = avcodec_alloc_context3(codec);
-        if (threads > 1) {
-            ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            ctx_->thread_type = FF_THREAD_SLICE;
-            ctx_->thread_count = threads;
-        }
-        ok_ = ctx_ && pkt_ && frame_ && avcodec_open2(ctx_, codec, nullptr) == 0;
-    }
-    ~FullDecoder() {
-        av_frame_free(&frame_);
-        av_packet_free(&pkt_);
-        avcodec_free_context(&ctx_);
+        bare_ = std::make_unique<BareH264ToBgra>(kWidth, kHeight, threads);
+        ok_ = bare_->ok();
     }
     bool ok() const { return ok_; }
     bool Decode(const std::string& packet) {
-        if (layer_) {
-            CVideoDecodeOutParam out;
-            return layer_->decode(reinterpret_cast<const uint8_t*>(packet.data()), int(packet.size()), &out) == 1 &&
-                   ICodecInterface::ImageCopyToBuffer(bgra_.data(), int(bgra_.size()), &out, 0) == int(bgra_.size());
-        }
-        av_new_packet(pkt_, int(packet.size()));
-        std::memcpy(pkt_->data, packet.data(), packet.size());
-        avcodec_send_packet(ctx_, pkt_);
-        av_packet_unref(pkt_);
-        if (avcodec_receive_frame(ctx_, frame_) != 0) return false;
-        libyuv::I420ToARGB(frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1], frame_->data[2],
-                           frame_->linesize[2], bgra_.data(), kWidth * 4, kWidth, kHeight);
-        av_frame_unref(frame_);
-        return true;
+        if (!layer_) return bare_->Decode(packet);
+        CVideoDecodeOutParam out;
+        return layer_->decode(reinterpret_cast<const uint8_t*>(packet.data()), int(packet.size()), &out) == 1 &&
+               ICodecInterface::ImageCopyToBuffer(bgra_.data(), int(bgra_.size()), &out, 0) == int(bgra_.size());
     }
 
 private:
     std::shared_ptr<ICodecInterface> layer_;
-    AVCodecContext* ctx_ = nullptr;
-    AVPacket* pkt_ = av_packet_alloc();
-    AVFrame* frame_ = av_frame_alloc();
     std::vector<uint8_t> bgra_ = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
+    std::unique_ptr<BareH264ToBgra> bare_;
     bool ok_ = false;
 };
 

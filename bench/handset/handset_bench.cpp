@@ -16,6 +16,7 @@ extern "C" {
 }
 #include <libyuv.h>
 
+#include "../bare_h264.h"
 #include "codec/codec_interface.h"
 #include "devservice/phone_video.h"
 #include "phone_control.h"
@@ -248,44 +249,9 @@ void BM_BareDecodeAndConvert(benchmark::State& state) {
 // phone's stream (the low-delay flag, slice threads: the phone library asks for 4 for a stream
 // of this size, and the stream comes in four slices a picture); otherwise libavcodec's defaults
 // (one thread).
-class BareDecoder {
+class BareDecoder : public BareH264ToBgra {
 public:
-    explicit BareDecoder(bool likeThePhone) {
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-        ctx_ = avcodec_alloc_context3(codec);
-        if (likeThePhone) {
-            ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            ctx_->thread_type = FF_THREAD_SLICE;
-            ctx_->thread_count = 4;
-        }
-        ok_ = ctx_ && pkt_ && frame_ && avcodec_open2(ctx_, codec, nullptr) == 0;
-    }
-    ~BareDecoder() {
-        av_frame_free(&frame_);
-        av_packet_free(&pkt_);
-        avcodec_free_context(&ctx_);
-    }
-    bool ok() const { return ok_; }
-    // One packet to its BGRA picture.
-    bool Decode(const std::string& packet) {
-        av_new_packet(pkt_, int(packet.size()));
-        std::memcpy(pkt_->data, packet.data(), packet.size());
-        avcodec_send_packet(ctx_, pkt_);
-        av_packet_unref(pkt_);
-        if (avcodec_receive_frame(ctx_, frame_) != 0) return false;
-        libyuv::I420ToARGB(frame_->data[0], frame_->linesize[0], frame_->data[1], frame_->linesize[1], frame_->data[2],
-                           frame_->linesize[2], bgra_.data(), kWidth * 4, kWidth, kHeight);
-        benchmark::DoNotOptimize(bgra_.data());
-        av_frame_unref(frame_);
-        return true;
-    }
-
-private:
-    AVCodecContext* ctx_ = nullptr;
-    AVPacket* pkt_ = av_packet_alloc();
-    AVFrame* frame_ = av_frame_alloc();
-    std::vector<uint8_t> bgra_ = std::vector<uint8_t>(size_t(kWidth) * kHeight * 4);
-    bool ok_ = false;
+    explicit BareDecoder(bool likeThePhone) : BareH264ToBgra(kWidth, kHeight, likeThePhone ? 4 : 1) {}
 };
 
 // The same bare decoder on a thread of its own, a packet handed to it and its picture handed
